@@ -1,23 +1,29 @@
-// Kalmeto: the program entry. Parses the arguments, then starts the windows or
-// runs a headless command.
-#include <cstring>
+// Kalmeto: the program entry. A headless command when the arguments name one,
+// else the windows.
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "Application.h"
+#include "project/Headless.h"
 
 namespace {
 
 const char* const kUsage =
     "Использование: kalmeto [ФАЙЛ.biz]\n"
+    "       kalmeto --report ФАЙЛ [--format json|text|csv] [--decimal-separator РАЗДЕЛИТЕЛЬ]\n"
+    "       kalmeto --convert ВХОД ВЫХОД\n"
     "  --help       эта справка\n"
     "  --version    версия программы\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) { std::cout << kUsage; return 0; }
-        if (std::strcmp(argv[i], "--version") == 0) { std::cout << "kalmeto " KALMETO_VERSION "\n"; return 0; }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help") { std::cout << kUsage; return 0; }
+        if (a == "--version") { std::cout << "kalmeto " KALMETO_VERSION "\n"; return 0; }
     }
-    std::cerr << kUsage;
-    return 1;
+    if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args);
+    return kalmeto::gui::RunApplication(argc, argv);
 }
