@@ -1,0 +1,42 @@
+#pragma once
+// The calculation state: one record for the whole run, never saved. Period
+// arrays keep the numbering of the tables they feed (index 0 unused where the
+// numbering starts at 1).
+#include <array>
+#include <string>
+
+#include "calc/Numbers.h"
+#include "calc/StringConstant.h"
+
+namespace kalmeto {
+
+struct TCalcState {
+    std::array<Extended, kPeriodCount> DaysPerPeriod{};  // [0..6]: year .. working hour
+    Extended UnitsPerDay = 0;
+    std::array<Extended, 9> UnitsPerPeriod{};            // [1..8]: value columns, 8 = one unit
+    std::array<Extended, kPageCount> PerUnitFactor{};    // [1..10] per page
+    Currency Batch;
+    Extended RevenuePerUnit = 0;
+    std::array<Extended, kPageCount> PageSum{};
+    std::array<Extended, kPageCount> UnforeseenMultiplier{};
+    std::array<Extended, kPageCount> PageTotal{};
+    Extended ProfitPerUnit = 0;
+    Extended TotalCostPerUnit = 0;
+
+    TCalcState() { PerUnitFactor[1] = 1; }
+};
+
+// What the secondary windows reach back for; the main window implements it.
+class TMainLink {
+public:
+    virtual ~TMainLink() = default;
+    virtual TCalcState& CalcState() = 0;
+    virtual void SetModified(bool value) = 0;
+    virtual void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) = 0;
+    // The category chooser committed its text for the remembered row.
+    virtual void CategoryChosen() = 0;
+    // The tab captions, copied at the first activation.
+    virtual const std::array<std::string, kPageCount>& PageNames() const = 0;
+};
+
+}  // namespace kalmeto
