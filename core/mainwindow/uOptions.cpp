@@ -1,0 +1,71 @@
+#include "mainwindow/uOptions.h"
+
+#include <cmath>
+
+#include "mainwindow/IniFile.h"
+
+namespace kalmeto {
+
+namespace {
+
+// A stored real as money; a value that does not fit keeps the default.
+Currency RealToMoney(Extended value, Currency fallback) {
+    try {
+        return RoundMoney(value);
+    } catch (const ArithmeticError&) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+std::string CutTo255(const std::string& text) {
+    if (text.size() <= 255) return text;
+    std::size_t n = 255;
+    // Step back over continuation bytes so no character is split.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+TProgramOptions::TProgramOptions(TIniFile* settings, bool* hintSwitch)
+    : settings_(settings), hintSwitch_(hintSwitch) {
+    Read();
+}
+
+TProgramOptions::~TProgramOptions() { Write(); }
+
+void TProgramOptions::Read() {
+    if (!settings_) return;
+    TIniFile& f = *settings_;
+    Rotate = f.ReadBool("Diagram", "Rotate", true);
+    dfHours = RealToMoney(f.ReadFloat("Defaults", "dfHours", 10), Currency::FromUnits(100000));
+    dfDZ = CutTo255(f.ReadString("Defaults", "dfDZ", "Гривна"));
+    // Byte fields keep the low eight bits of what is stored.
+    dfCBItem = static_cast<std::uint8_t>(f.ReadInteger("Defaults", "dfCBItem", 0));
+    dfSmens = static_cast<std::uint8_t>(f.ReadInteger("Defaults", "dfSmens", 1));
+    dfRiskProcent =
+        RealToMoney(f.ReadFloat("Defaults", "dfRiskProcent", 20), Currency::FromUnits(200000));
+    autoload = static_cast<std::uint8_t>(f.ReadInteger("Options", "autoload", 0));
+    const bool hints = f.ReadBool("Options", "showhint", true);
+    if (hintSwitch_) *hintSwitch_ = hints;
+}
+
+void TProgramOptions::Write() {
+    if (!settings_) return;
+    TIniFile& f = *settings_;
+    f.WriteBool("Diagram", "Rotate", Rotate);
+    f.WriteFloat("Defaults", "dfHours", dfHours.ToExtended());
+    f.WriteString("Defaults", "dfDZ", dfDZ);
+    f.WriteInteger("Defaults", "dfCBItem", dfCBItem);
+    f.WriteInteger("Defaults", "dfSmens", dfSmens);
+    f.WriteFloat("Defaults", "dfRiskProcent", dfRiskProcent.ToExtended());
+    f.WriteInteger("Options", "autoload", autoload);
+    f.WriteBool("Options", "showhint", hintSwitch_ ? *hintSwitch_ : true);
+}
+
+bool TProgramOptions::Edit() {
+    if (!EditDialog) return false;
+    return EditDialog(*this);
+}
+
+}  // namespace kalmeto

@@ -1,0 +1,55 @@
+#pragma once
+// The program options: read from the settings file when the main window is
+// created, written back when it is destroyed.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "calc/Numbers.h"
+
+namespace kalmeto {
+
+class TIniFile;
+
+class TProgramOptions {
+public:
+    // Keeps the settings file (not owned) and the application's hint switch,
+    // and reads the options. Either may be null: defaults, nothing written.
+    TProgramOptions(TIniFile* settings, bool* hintSwitch);
+    // Writes the options.
+    ~TProgramOptions();
+    TProgramOptions(const TProgramOptions&) = delete;
+    TProgramOptions& operator=(const TProgramOptions&) = delete;
+
+    void Read();
+    void Write();
+
+    // The options dialog, supplied by whoever can show it; returns whether
+    // the user accepted. Without one, Edit changes nothing.
+    std::function<bool(TProgramOptions&)> EditDialog;
+    bool Edit();
+
+    TIniFile* Settings() const { return settings_; }
+    bool* HintSwitch() const { return hintSwitch_; }
+
+    bool Rotate = true;
+    Currency dfRiskProcent = Currency::FromUnits(200000);
+    Currency dfHours = Currency::FromUnits(100000);
+    std::string dfDZ = "Гривна";
+    std::uint8_t dfCBItem = 0;
+    std::uint8_t dfSmens = 1;
+    std::uint8_t autoload = 0;
+
+    // The batch period a new project gets: dfCBItem, or 0 when the stored
+    // value lies outside the seven periods.
+    int NewProjectPeriod() const { return dfCBItem < 7 ? dfCBItem : 0; }
+
+private:
+    TIniFile* settings_;
+    bool* hintSwitch_;
+};
+
+// The first 255 bytes of a UTF-8 text, not splitting a character.
+std::string CutTo255(const std::string& text);
+
+}  // namespace kalmeto
