@@ -1,0 +1,32 @@
+#pragma once
+// Windows-1251, the single-byte code page of the project files, and UTF-8,
+// the form of every text in memory.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalmeto {
+
+// The character a Windows-1251 byte stands for (0x98, unassigned, stands for U+0098).
+char32_t Cp1251ToCodePoint(std::uint8_t byte);
+// The byte for a character, or -1 when Windows-1251 lacks it.
+int CodePointToCp1251(char32_t codePoint);
+
+// Decodes one UTF-8 character at text[pos]; returns its length (1 to 4) and
+// the character, or 0 when the bytes there are not a valid sequence.
+int DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoint);
+void AppendUtf8(std::string& out, char32_t codePoint);
+bool IsValidUtf8(std::string_view text);
+
+// UTF-8 -> Windows-1251: "?" for each character Windows-1251 lacks and for
+// each byte of an invalid sequence. Appends to out.
+void AppendUtf8AsCp1251(std::string& out, std::string_view utf8);
+std::string Utf8ToCp1251(std::string_view utf8);
+// Windows-1251 -> UTF-8. Appends to out.
+void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251);
+std::string Cp1251ToUtf8(std::string_view cp1251);
+
+// The text cut to at most maxChars characters, never inside a character.
+std::string_view Utf8Prefix(std::string_view utf8, std::size_t maxChars);
+
+}  // namespace kalmeto
