@@ -21,6 +21,21 @@ constexpr Color Black = 0x000000, White = 0xFFFFFF, Red = 0xFF0000, Blue = 0x000
                 BtnFace = 0xF0F0F0, Info = 0xFFFFE1;
 }
 
+// Shift keys and mouse buttons held during a key or mouse event.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                      ssMiddle = 32, ssDouble = 64;
+
+// Key codes of key-down events, numbered as the toolkit the program came from
+// numbers them (letters and digits are their upper-case ASCII codes).
+namespace vk {
+constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
+              Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
+              Right = 39, Down = 40, Insert = 45, Delete = 46, F1 = 112, F2 = 113, F3 = 114,
+              F4 = 115, F5 = 116, F6 = 117, F7 = 118, F8 = 119, F9 = 120, F10 = 121, F11 = 122,
+              F12 = 123;
+}
+
 class TControl {
 public:
     explicit TControl(std::string name = {}) : Name(std::move(name)) {}
@@ -256,6 +271,7 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 class TForm {
 public:
     virtual ~TForm() = default;
+    std::string Name;  // also the window's settings file section
     Notifier Changed;
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string c) { if (c != caption_) { caption_ = std::move(c); Changed.Notify(); } }
