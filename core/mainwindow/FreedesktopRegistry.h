@@ -1,0 +1,97 @@
+#pragma once
+// The file type registry kept as the files a freedesktop desktop reads, in
+// the user's own XDG folders (nothing system-wide is touched):
+//
+//   key                                  file and line
+//   ".biz"                               $XDG_CONFIG_HOME/mimeapps.list, [Default Applications]
+//                                        application/x-kalmeto-project=kalmeto.desktop;
+//                                        (the value "Kalmeto_project" stands for kalmeto.desktop
+//                                        first in that list; another program's entry first reads
+//                                        back as its desktop file name; no line: no key)
+//   "Kalmeto_project"                    $XDG_DATA_HOME/mime/packages/kalmeto.xml: the MIME type
+//                                        application/x-kalmeto-project, glob *.biz, magic 03 'BIZ',
+//                                        value in <comment>; then update-mime-database
+//   "Kalmeto_project\Shell"              $XDG_DATA_HOME/applications/kalmeto.desktop, Actions=
+//   "Kalmeto_project\Shell\Open"         the same file, [Desktop Action Open] Name=
+//   "Kalmeto_project\Shell\Open\Command" the same file, Exec= of the entry and of the action:
+//                                        "PROGRAM" "%1" becomes the program path quoted and
+//                                        escaped as the Desktop Entry rules require, then %f;
+//                                        read back the other way
+//   "Kalmeto_project\DefaultIcon"        the same file, Icon=kalmeto (the program's icon is put
+//                                        into $XDG_DATA_HOME/icons/hicolor when its file is
+//                                        known); reads back as the icon value last written
+//
+// The desktop entry and the MIME package are whole files the program owns;
+// mimeapps.list is shared with other programs, so only its one line is
+// changed and everything else in it is kept. Every file is replaced
+// atomically. Values are kept in memory from the first read; a write goes to
+// its file when the key is closed.
+#include <map>
+#include <string>
+
+#include "ports/Registry.h"
+
+namespace kalmeto {
+
+inline constexpr const char* kProjectMimeType = "application/x-kalmeto-project";
+inline constexpr const char* kDesktopFileName = "kalmeto.desktop";
+
+struct XdgFolders {
+    std::string DataHome;    // $XDG_DATA_HOME, else ~/.local/share
+    std::string ConfigHome;  // $XDG_CONFIG_HOME, else ~/.config
+};
+// From the environment; an unset or relative variable falls back to the
+// default under $HOME.
+XdgFolders XdgFoldersFromEnvironment();
+
+class FreedesktopRegistry : public Registry {
+public:
+    // iconSource: the program's icon file (SVG or PNG) to copy into the
+    // user's icon theme folder with the desktop entry; "" or missing: none.
+    explicit FreedesktopRegistry(XdgFolders folders, std::string iconSource = {});
+    ~FreedesktopRegistry() override;
+
+    bool KeyExists(const std::string& key) override;
+    void OpenKey(const std::string& key) override;
+    std::string ReadDefault() override;
+    void WriteDefault(const std::string& value) override;
+    void CloseKey() override;
+
+    std::string MimePackagePath() const;
+    std::string DesktopEntryPath() const;
+    std::string MimeAppsPath() const;
+
+    // Run update-mime-database (and update-desktop-database) after the MIME
+    // package or the desktop entry changed, when they are installed.
+    bool RunDatabaseUpdates = true;
+
+    // Exec= for a program path: quoted and escaped, then " %f".
+    static std::string DesktopExecFor(const std::string& programPath);
+    // The program path back from Exec= when it is exactly one quoted or plain
+    // program followed by %f; false otherwise.
+    static bool ProgramFromDesktopExec(const std::string& exec, std::string& programPath);
+
+private:
+    enum class Key { None, Extension, FileClass, Shell, ShellOpen, Command, DefaultIcon };
+    static Key KeyFor(const std::string& key);
+    void LoadDesktopEntry();
+    void LoadMimePackage();
+    void LoadMimeApps();
+    void StoreDesktopEntry();
+    void StoreMimePackage();
+    void StoreMimeApps();
+    std::string Value(Key key);
+
+    XdgFolders folders_;
+    std::string iconSource_;
+    Key open_ = Key::None;
+    bool dirty_ = false;
+
+    // What the files hold (loaded once).
+    bool desktopLoaded_ = false, mimeLoaded_ = false, appsLoaded_ = false;
+    bool desktopExists_ = false, mimeExists_ = false;
+    std::map<Key, std::string> values_;
+    std::map<Key, bool> present_;
+};
+
+}  // namespace kalmeto

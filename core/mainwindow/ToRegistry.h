@@ -1,0 +1,31 @@
+#pragma once
+// The ".biz" file type and the help file: at every start the program makes
+// sure project files open with it, asking before it changes anything; the
+// help menu opens the help page with the desktop's viewer.
+#include <string>
+
+#include "ports/Dialogs.h"
+#include "ports/Registry.h"
+#include "ports/Shell.h"
+
+namespace kalmeto {
+
+// The open command as it is kept for the file class: the program path and
+// the placeholder %1, each between double quotes, one blank apart.
+std::string OpenCommandFor(const std::string& programPath);
+// The icon value: the program path followed by ",0".
+std::string IconValueFor(const std::string& programPath);
+
+// Asks, then registers the program as the handler of ".biz" files. Any
+// registry failure gives one warning and the program goes on starting.
+void RegisterFileType(Registry& registry, Dialogs& dialogs, const std::string& programPath);
+
+// dataFolder + "Help/Index.htm".
+std::string HelpFilePath(const std::string& dataFolder);
+// Opens the help page; a missing file or viewer gives no message.
+void ShowHelp(Shell& shell, const std::string& dataFolder);
+
+// The full path of the running program file ("" when it cannot be told).
+std::string RunningProgramPath();
+
+}  // namespace kalmeto
