@@ -1,0 +1,215 @@
+#include "AboutView.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace kalmeto::gui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QColor ToQColor(Color c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+// A label or picture that reports a click with the left button.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(std::function<void()> onClick, QWidget* parent)
+        : QLabel(parent), onClick_(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_)
+            onClick_();
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+QFrame* BlackPanel(QWidget* parent, const TControl& c, bool lowered) {
+    auto* f = new QFrame(parent);
+    f->setGeometry(c.Left, c.Top, c.Width, c.Height);
+    f->setAutoFillBackground(true);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    f->setPalette(pal);
+    if (lowered) {
+        f->setFrameShape(QFrame::Panel);
+        f->setFrameShadow(QFrame::Sunken);
+        f->setLineWidth(2);
+    }
+    return f;
+}
+
+QLabel* MakeLabel(QWidget* parent, const TLabel& model, int pixelSize, Qt::Alignment align,
+                  std::function<void()> onClick = {}) {
+    QLabel* label = onClick ? new ClickLabel(std::move(onClick), parent) : new QLabel(parent);
+    label->setText(Q(model.Caption()));
+    label->setGeometry(model.Left, model.Top, model.Width, model.Height);
+    label->setAlignment(align);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ToQColor(model.FontColor()));
+    label->setPalette(pal);
+    if (!model.Hint().empty()) label->setToolTip(Q(model.Hint()));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFrame* Line(QWidget* parent, const TControl& c) {
+    auto* line = new QFrame(parent);
+    line->setGeometry(c.Left, c.Top, c.Width, c.Height);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
+
+AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setObjectName("FormAbout");
+    setWindowTitle(Q(model_.Caption()));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(model_.ClientWidth, model_.ClientHeight);
+    setModal(true);
+
+    QFont base = font();
+    base.setPixelSize(11);
+    setFont(base);
+
+    QFrame* panel1 = BlackPanel(this, model_.Panel1, true);
+
+    logo_ = new ClickLabel([this] { model_.Image1.Click(); }, panel1);
+    logo_->setGeometry(model_.Image1.Left, model_.Image1.Top, model_.Image1.Width,
+                       model_.Image1.Height);
+    logo_->setScaledContents(model_.Image1.Stretch);
+    logo_->setToolTip(Q(model_.Image1.Hint()));
+    if (!model_.Image1.Picture().empty()) {
+        QPixmap pixmap(Q(model_.Image1.Picture()));
+        if (!pixmap.isNull()) logo_->setPixmap(pixmap);
+    }
+
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    MakeLabel(panel1, model_.Label1, 13, centred, [this] { model_.Label1.Click(); });
+    MakeLabel(panel1, model_.Label2, 13, left, [this] { model_.Label2.Click(); });
+    Line(panel1, model_.Bevel1);
+    MakeLabel(panel1, model_.Label10, 13, left, [this] { model_.Label10.Click(); });
+    MakeLabel(panel1, model_.Label11, 11, centred, [this] { model_.Label11.Click(); });
+    Line(panel1, model_.Bevel2);
+    MakeLabel(panel1, model_.Label12, 11, centred);
+    MakeLabel(panel1, model_.Label13, 11, centred);
+    MakeLabel(panel1, model_.Label14, 11, centred, [this] { model_.Label14.Click(); });
+
+    auto* close = new QPushButton(Q(model_.BClose.Caption), panel1);
+    close->setGeometry(model_.BClose.Left, model_.BClose.Top, model_.BClose.Width,
+                       model_.BClose.Height);
+    close->setToolTip(Q(model_.BClose.Hint()));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, [this] { model_.BClose.Click(); });
+
+    QFrame* banner = BlackPanel(panel1, model_.Panel2, true);
+    MakeLabel(banner, model_.Label3, 24, Qt::AlignHCenter | Qt::AlignTop);
+    QLabel* version = MakeLabel(banner, model_.Label4, 11, Qt::AlignHCenter | Qt::AlignBottom);
+    version->setGeometry(0, model_.Panel2.Height - model_.Label4.Height - 4,
+                         model_.Panel2.Width, model_.Label4.Height);
+
+    QFrame* viewport = BlackPanel(panel1, model_.Panel3, false);
+    auto* text = new QWidget(viewport);
+    text->setGeometry(model_.Panel4.Left, model_.Panel4.Top, model_.Panel4.Width,
+                      model_.Panel4.Height);
+    text->setAutoFillBackground(true);
+    {
+        QPalette pal = text->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        text->setPalette(pal);
+    }
+    textPanel_ = text;
+    MakeLabel(text, model_.Label5, 11, centred);
+    MakeLabel(text, model_.Label6, 11, centred);
+    MakeLabel(text, model_.Label9, 11, centred);
+    MakeLabel(text, model_.Label8, 13, centred);
+    MakeLabel(text, model_.Label7, 11, centred);
+    exclamation_ = MakeLabel(text, model_.VZ, 35, centred);
+    {
+        QFont bang = exclamation_->font();
+        bang.setFamily("Verdana");
+        bang.setBold(true);
+        exclamation_->setFont(bang);
+        exclamation_->resize(24, 44);
+    }
+
+    scrollTimer_ = new QTimer(this);
+    connect(scrollTimer_, &QTimer::timeout, this, [this] { model_.T1.Tick(); });
+    iconTimer_ = new QTimer(this);
+    connect(iconTimer_, &QTimer::timeout, this, [this] { model_.PA.Timer.Tick(); });
+    FollowTimer(model_.T1, *scrollTimer_);
+    FollowTimer(model_.PA.Timer, *iconTimer_);
+
+    auto refresh = [this] { Refresh(); };
+    connections_.emplace_back(&model_.Panel4.Changed, model_.Panel4.Changed.Connect(refresh));
+    connections_.emplace_back(&model_.VZ.Changed, model_.VZ.Changed.Connect(refresh));
+    connections_.emplace_back(&model_.Icon.Changed, model_.Icon.Changed.Connect(refresh));
+
+    model_.ShowModal = [this] { exec(); };
+    model_.CloseRequest = [this] { accept(); };
+    Refresh();
+}
+
+AboutView::~AboutView() {
+    for (auto& [notifier, id] : connections_) notifier->Disconnect(id);
+    model_.ShowModal = nullptr;
+    model_.CloseRequest = nullptr;
+}
+
+void AboutView::FollowTimer(TTimer& timer, QTimer& qtimer) {
+    auto follow = [&timer, &qtimer] {
+        qtimer.setInterval(timer.Interval);
+        if (timer.Enabled() && !qtimer.isActive())
+            qtimer.start();
+        else if (!timer.Enabled() && qtimer.isActive())
+            qtimer.stop();
+    };
+    connections_.emplace_back(&timer.Changed, timer.Changed.Connect(follow));
+    follow();
+}
+
+void AboutView::Refresh() {
+    textPanel_->move(model_.Panel4.Left, model_.Panel4.Top);
+    exclamation_->setVisible(model_.VZ.Visible());
+    const std::string& icon = model_.Icon.Icon().Name;
+    setWindowIcon(icon.empty() ? QIcon() : QIcon(Q(icon)));
+}
+
+void AboutView::done(int result) {
+    QDialog::done(result);
+    model_.FormClose();
+}
+
+void BindApplicationIcon(TIconSlot& applicationIcon) {
+    auto apply = [&applicationIcon] {
+        const std::string& name = applicationIcon.Icon().Name;
+        QApplication::setWindowIcon(name.empty() ? QIcon() : QIcon(Q(name)));
+    };
+    applicationIcon.Changed.Connect(apply);
+    apply();
+}
+
+}  // namespace kalmeto::gui
