@@ -80,6 +80,8 @@ public:
     using TControl::TControl;
     std::string Caption;
     NotifyEvent OnClick;
+    // The picture from the main window's image list (-1: none).
+    int ImageIndex = -1;
     void Click() { if (Enabled()) Fire(OnClick); }
 };
 

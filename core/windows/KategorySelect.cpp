@@ -1,0 +1,134 @@
+#include "windows/KategorySelect.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "calc/CalcState.h"
+#include "calc/Cp1251.h"
+#include "calc/Numbers.h"
+
+namespace kalmeto {
+
+namespace {
+
+constexpr std::size_t kMaxTextChars = 255;
+
+// The sort weight of one character: small forms by the program's case maps,
+// the no-break space as a space, ё right after е.
+std::uint32_t SortWeight(char32_t cp) {
+    const int byte = CodePointToCp1251(cp);
+    if (byte >= 0) {
+        const auto lower = LowerLetter(static_cast<std::uint8_t>(byte));
+        cp = Cp1251ToCodePoint(lower);
+    }
+    if (cp == 0x00A0) cp = 0x20;
+    if (cp == 0x0451) return 0x0435u * 2 + 1;
+    return static_cast<std::uint32_t>(cp) * 2;
+}
+
+// Reads one character's weight at pos and advances; an invalid byte weighs
+// as itself.
+std::uint32_t NextWeight(std::string_view s, std::size_t& pos) {
+    char32_t cp = 0;
+    const int len = DecodeUtf8(s, pos, cp);
+    if (len <= 0) {
+        const auto b = static_cast<unsigned char>(s[pos]);
+        ++pos;
+        return static_cast<std::uint32_t>(b) * 2;
+    }
+    pos += static_cast<std::size_t>(len);
+    return SortWeight(cp);
+}
+
+}  // namespace
+
+bool CategoryTextLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::uint32_t wa = NextWeight(a, i);
+        const std::uint32_t wb = NextWeight(b, j);
+        if (wa != wb) return wa < wb;
+    }
+    return i >= a.size() && j < b.size();
+}
+
+void SortCategoryTexts(std::vector<std::string>& texts) {
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const std::string& a, const std::string& b) { return CategoryTextLess(a, b); });
+}
+
+TFormCB::TFormCB() : CB("CB") {
+    Name = "FormCB";
+    ClientWidth = 149;
+    ClientHeight = 24;
+    Width = 149;
+    Height = 24;
+    CB.DropDownList = false;
+    CB.Left = 0;
+    CB.Top = 0;
+    CB.Width = 149;
+    CB.Height = 23;
+    CB.OnClick = [this] { CBClick(); };
+}
+
+std::string TFormCB::TidyCategory(std::string_view text) {
+    std::string_view s = Utf8Prefix(text, kMaxTextChars);
+    // Only trailing spaces go; leading and inner ones stay.
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.empty()) return {};
+    char32_t cp = 0;
+    int first = DecodeUtf8(s, 0, cp);
+    if (first <= 0) first = 1;
+    std::string out = UpperText(s.substr(0, static_cast<std::size_t>(first)));
+    out += LowerText(s.substr(static_cast<std::size_t>(first)));
+    return out;
+}
+
+void TFormCB::ClosePopup() { SetVisible(false); }
+
+void TFormCB::AcceptChoice() {
+    FDone = true;
+    if (link_) link_->CategoryChosen();
+    ClosePopup();
+}
+
+void TFormCB::CancelChoice() {
+    FDone = true;
+    ClosePopup();
+}
+
+void TFormCB::TidyAndAccept() {
+    if (FDone) return;
+    CB.Text = TidyCategory(CB.Text);
+    CB.Changed.Notify();
+    AcceptChoice();
+}
+
+void TFormCB::CBClick() {
+    // Choosing an item puts its text into the edit part as listed.
+    if (CB.ItemIndex() >= 0) {
+        CB.Text = CB.ItemText();
+        CB.Changed.Notify();
+    }
+    AcceptChoice();
+}
+
+void TFormCB::CBDblClick() { TidyAndAccept(); }
+
+void TFormCB::CBKeyPress(char& key) {
+    if (key == 27) {
+        key = 0;
+        CancelChoice();
+    } else if (key == 13) {
+        key = 0;
+        TidyAndAccept();
+    }
+}
+
+void TFormCB::FormActivate() { FDone = false; }
+
+void TFormCB::FormDeactivate() {
+    if (!FDone) TidyAndAccept();
+}
+
+}  // namespace kalmeto

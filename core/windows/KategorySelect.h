@@ -1,0 +1,61 @@
+#pragma once
+// The category chooser: a borderless pop-up with a combo box over the cost
+// table's "Категория" and "Субкатегория" cells. Its item list is the list of
+// known categories, kept sorted without regard to case; the diagram window
+// rebuilds it after every change of the category index.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "components/Controls.h"
+
+namespace kalmeto {
+
+class TMainLink;
+
+// The order of the sorted lists (the chooser's items, the diagram's list by
+// name): case is ignored through the program's letter-case maps, a no-break
+// space counts as a space, ё sorts after е; texts equal but for case keep the
+// order in which they came (the later one goes behind).
+bool CategoryTextLess(std::string_view a, std::string_view b);
+void SortCategoryTexts(std::vector<std::string>& texts);
+
+class TFormCB : public TForm {
+public:
+    TFormCB();
+
+    // Editable text field with the drop-down list of known categories.
+    TComboBox CB;
+
+    // Accepted or cancelled since the last activation.
+    bool FDone = false;
+    // The cost table row whose category is being chosen.
+    int FRow = 0;
+
+    void SetMainLink(TMainLink* link) { link_ = link; }
+
+    // Handlers.
+    void CBClick();            // an item of the list was chosen
+    void CBDblClick();
+    void CBKeyPress(char& key);  // 27 cancels, 13 accepts tidied
+    void FormActivate();
+    void FormDeactivate();     // the pop-up lost the focus (also when it closes)
+
+    void AcceptChoice();
+    void CancelChoice();
+    void TidyAndAccept();
+
+    // Trailing spaces dropped, the first character capital, the rest small;
+    // cut to 255 characters first.
+    static std::string TidyCategory(std::string_view text);
+
+    // The known categories as the combo box holds them.
+    const std::vector<std::string>& KnownCategories() const { return CB.Items(); }
+
+private:
+    void ClosePopup();
+
+    TMainLink* link_ = nullptr;
+};
+
+}  // namespace kalmeto

@@ -1,0 +1,27 @@
+#pragma once
+// The cost summary window: what each periodic cost page costs per unit of
+// product, as a share of the revenue and per period, with a total line. A
+// read-only table; the recalculation writes its value cells.
+#include "components/Controls.h"
+#include "components/MathSG.h"
+#include "components/VButObjects.h"
+
+namespace kalmeto {
+
+class TIniFile;
+
+class TFormRashod : public TForm {
+public:
+    TFormRashod();
+
+    // 10 columns, 12 rows: headers, pages 1 to 10, "Всего".
+    TMathSG SG;
+    TAcBitBtn* FToggle = nullptr;  // the main window's "З&атраты" toggle
+
+    // Position from the settings file (may be null), the fixed texts.
+    void FormCreate(TIniFile* settings);
+    void FormHide();
+    void FormDestroy(TIniFile* settings);
+};
+
+}  // namespace kalmeto

@@ -1,0 +1,267 @@
+#pragma once
+// The diagram window: the project's costs by category. It owns the category
+// index the cost pages feed while the user edits, builds the known categories
+// from it (the chooser's list), and while it is shown holds one TKategory node
+// per category, a pie with one slice per category that has periodic costs, and
+// the tables of the selected category.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "calc/Numbers.h"
+#include "calc/StringConstant.h"
+#include "components/Controls.h"
+#include "components/MathSG.h"
+
+namespace kalmeto {
+
+class TMainLink;
+class TIniFile;
+class TResumeForm;
+
+// ---------------------------------------------------------------------------
+// Category index: per cost page the costs with their category texts, in the
+// order the page's rows were visited (from the last row up).
+struct TIndexEntry {
+    std::string Category;     // empty: the row has no category
+    std::string Subcategory;
+    Currency Cost;
+};
+
+class TCategoryIndex {
+public:
+    void ClearPage(int page);
+    void Add(int page, std::string_view category, std::string_view subcategory, Currency cost);
+    // Pages 10 down to 0.
+    void Clear();
+
+    const std::vector<TIndexEntry>& Entries(int page) const { return pages_[Checked(page)].entries; }
+    int Count(int page) const { return static_cast<int>(pages_[Checked(page)].entries.size()); }
+
+    // The distinct category texts of a page, in the order first met.
+    const std::vector<std::string_view>& PageCategories(int page) const;
+    // The entries of one category (exact comparison) on a page, in index order;
+    // null when the page has none.
+    const std::vector<int>* EntriesOf(int page, std::string_view category) const;
+
+private:
+    struct Page {
+        std::vector<TIndexEntry> entries;
+        // Grouping by category, rebuilt on demand after a change of the page.
+        mutable bool grouped = true;
+        mutable std::vector<std::string_view> categories;
+        mutable std::unordered_map<std::string_view, std::vector<int>> groups;
+    };
+    static int Checked(int page);
+    void Group(const Page& page) const;
+
+    std::array<Page, kPageCount> pages_;
+};
+
+// ---------------------------------------------------------------------------
+// One category's costs gathered from every page, each as money per unit of
+// product (page 0: money), the largest first.
+struct TKategoryItem {
+    std::string Subcategory;
+    int Page = 0;
+    Extended Value = 0;
+};
+
+class TKategory {
+public:
+    // A user's category or the untitled one; appends its line to the list.
+    static TKategory* CreateNamed(TResumeForm& form, std::string_view name);
+    // The unforeseen surcharges of every page that has them.
+    static TKategory* CreateUnforeseen(TResumeForm& form);
+    ~TKategory() = default;
+
+    std::string FCategoryName;
+    std::int32_t FItemCount = 0;
+    Extended FPeriodicSum = 0;    // pages 1 to 10, per unit of product
+    Extended FInvestmentSum = 0;  // page 0
+    Extended FLastValue = 0;      // the smallest value, while FItemCount > 0
+    Color FSliceColor = 0;
+    std::int32_t FSliceIndex = -1;
+
+    // Converts the amount (page 0 as it is, else by the page's per-unit factor)
+    // and inserts the item behind every item of greater or equal value.
+    void AddItem(std::string_view subcategory, int page, Extended amount);
+    // The item at the read position, which then moves on; false past the end.
+    bool ReadItem(TKategoryItem& item);
+    void ResetRead() { readPos_ = 0; }
+    // The items in stored order.
+    const std::vector<TKategoryItem>& Items() const;
+    // Adds every index entry of the node's category.
+    void CollectItems();
+    // Fills the window's tables, captions, hints and status bar.
+    void ShowCategory();
+
+private:
+    TKategory(TResumeForm& form, std::string name);
+
+    TResumeForm& form_;
+    // Kept in order of adding; put in stored order when read (a stable sort by
+    // value, largest first, is exactly the order of inserting one by one).
+    mutable std::vector<TKategoryItem> items_;
+    mutable bool sorted_ = true;
+    std::size_t readPos_ = 0;
+};
+
+// The list of categories: each line carries its node.
+class TKategoryList : public TListBox {
+public:
+    using TListBox::TListBox;
+    int Count() const { return static_cast<int>(Items().size()); }
+    TKategory* Object(int i) const;
+    void Add(std::string line, std::unique_ptr<TKategory> node);
+    void Delete(int i);
+    // Empties the list and destroys the nodes.
+    void Clear();
+    // Destroys the nodes; the lines stay.
+    void FreeObjects();
+    // Moves the line with its node from one position to another.
+    void Move(int from, int to);
+    // Once, by the line texts ignoring case; equal lines keep their order.
+    void SortByText();
+    // Largest periodic sum first; equal sums keep their order.
+    void SortByPeriodicSum();
+
+private:
+    std::vector<std::unique_ptr<TKategory>> objects_;
+};
+
+// ---------------------------------------------------------------------------
+// The pie as data: the view only draws it.
+struct TPieSlice {
+    Extended Value = 0;
+    std::string Label;
+    Color SliceColor = 0;
+    int Index = 0;
+};
+
+class TPieChart : public TControl {
+public:
+    using TControl::TControl;
+
+    void Clear();
+    // Returns the new slice's index (0, 1, 2 ... in the order added).
+    int AddSlice(Extended value, std::string label, Color color);
+    void SetSliceColor(int index, Color color);
+    const std::vector<TPieSlice>& Slices() const { return slices_; }
+
+    // Degrees 0 to 359.
+    int RotationAngle() const { return rotation_; }
+    void SetRotationAngle(int angle);
+    // New angle := old + by, modulo 360.
+    void Rotate(int by);
+
+    // Fixed looks of the chart.
+    std::string Title = "Соотношение затрат между собой:";
+    Color TitleColor = colors::Blue;
+    int TitleFontHeight = 12;                 // pixels, Arial
+    Color GradientStart = colors::Black, GradientEnd = colors::White;
+    Color MarkBackColor = 0xFFFFDF;           // light yellow behind the slice labels
+    int Elevation = 315, Rotation3D = 360, Perspective = 0;
+
+private:
+    std::vector<TPieSlice> slices_;
+    int rotation_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+inline constexpr Color kHighlightColor = 0x000088;  // the selected category's slice
+inline constexpr Color kNegativeSliceColor = 0x808080;
+
+// The colour of slice k (from 0, in the order added) with percentage p.
+Color SliceColor(int k, Currency percent);
+
+class TResumeForm : public TForm {
+public:
+    TResumeForm();
+    ~TResumeForm() override;
+
+    void SetMainLink(TMainLink* link) { link_ = link; }
+    TMainLink* MainLink() const { return link_; }
+
+    // --- controls ---
+    TPanel Panel1;
+    TGroupBox GBKategorys;
+    TKategoryList LB;
+    TPanel Panel2;
+    TRadioGroup RGSort;
+    TCheckBox cbRotate;
+    TPanel PSg;
+    TGroupBox GBZatraty;
+    TMathSG SGResume;
+    TGroupBox GBRaz;
+    TMathSG SGRaz;
+    TStatusBar SB;
+    TPieChart Chart1;
+    TTimer Timer1;
+
+    // --- fields ---
+    Extended FDragAngle = 0;
+    std::uint8_t FSortMode = 0;     // 0 by costs, 1 alphabetical; saved with the project
+    TComboBox* FKnownCategories = nullptr;  // the chooser's list, set by the main window
+    std::int16_t FPieAngle = 0;     // saved with the project
+    // The highlighted slice (-1: none) and the colour it had before.
+    int FHighlightSlice = -1;
+    Color FHighlightSavedColor = 0;
+    int ModalResult = 0;
+
+    // --- the category index ---
+    void ClearIndexPage(int page);
+    void AddIndexEntry(int page, std::string_view category, std::string_view subcategory, Currency cost);
+    void ClearIndex();
+    void RebuildKnownCategories();
+    const TCategoryIndex& Index() const { return index_; }
+
+    // --- handlers ---
+    // Placement with size from the settings file (may be null), the headers,
+    // the rotation box from the option.
+    void FormCreate(TIniFile* settings);
+    void FormDestroy(TIniFile* settings);
+    void FormActivate();
+    void FormClose();
+    void FormResize();
+    void FormKeyDown(int& key, TShiftState shift);
+    void PSgResize();
+    void LBClick();
+    void RGSortClick();
+    void cbRotateClick();
+    void Timer1Timer();
+    void Chart1ClickSeries(int sliceIndex);
+    void Chart1MouseDown(TShiftState button, int x, int y);
+    void Chart1MouseMove(TShiftState shift, int x, int y);
+    void Chart1MouseUp(TShiftState button, int x, int y);
+
+    // --- operations ---
+    void FillDiagram(int order);
+    Extended MouseAngle(int x, int y) const;
+    void UpdateTimer();
+
+    // Shown modally by the main window: visible, activated, then the view's
+    // loop runs in ShowModalHook (none headless). Returns the modal result.
+    int ShowModal();
+    std::function<void()> ShowModalHook;
+    // F8 or the window's close button.
+    void Close();
+
+    // The name of page i as the main window's tab shows it.
+    const std::string& PageName(int page) const;
+
+private:
+    bool RotateOption() const;
+    void SetRotateOption(bool on);
+    void Modified();
+
+    TMainLink* link_ = nullptr;
+    TCategoryIndex index_;
+};
+
+}  // namespace kalmeto
