@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "calc/Numbers.h"
+#include "TestSupport.h"
+
+namespace kalmeto {
+namespace {
+
+// Every format test runs under Russian settings: a comma separator.
+class NumbersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = DecimalSeparator();
+        SetDecimalSeparator(",");
+    }
+    void TearDown() override { SetDecimalSeparator(saved_); }
+    std::string saved_;
+};
+
+TEST(NumberFilter, KeepsTheNumberAndDropsTheRest) {
+    struct Case { const char* in; const char* out; bool negative; };
+    const Case cases[] = {
+        {"a1b2", "12", false},
+        {"--5", "-5", true},
+        {"5-", "5", false},
+        {"1,2.3", "1,23", false},
+        {".-5", ".5", false},
+        {"-.", "-", true},
+        {"12,", "12", false},
+        {"", "", false},
+        {"1 234,56 руб.", "1234,56", false},
+        {"x-y", "", true},
+    };
+    for (const auto& c : cases) {
+        const FilteredNumber f = FilterNumber(c.in);
+        EXPECT_EQ(f.text, c.out) << c.in;
+        EXPECT_EQ(f.negative, c.negative) << c.in;
+    }
+}
+
+TEST(NumberFilter, ResultIsAtMost255Characters) {
+    EXPECT_EQ(FilterNumber(std::string(400, '7')).text.size(), 255u);
+}
+
+TEST(WholeNumberReading, FollowsTheDigitsItTakes) {
+    struct Case { const char* in; Int64 out; };
+    const Case cases[] = {
+        {"250,5", 250},
+        {"  -7", -7},
+        {"12abc", 12},
+        {"", 0},
+        {"abc", 0},
+        {"+5", 5},
+        {"-", 0},
+        {"$1F", 31},
+        {"0x10", 16},
+        {"-X10", -16},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        // Stops before the digit that would overflow.
+        {"9223372036854775808", 922337203685477580},
+        {"99999999999999999999", 999999999999999999},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadWholeNumber(c.in), c.out) << c.in;
+}
+
+TEST(RealNumberReading, AcceptsCommaAndFullStopAndNeverRefuses) {
+    struct Case { const char* in; Extended out; };
+    const Case cases[] = {
+        {",5", 0.5L},
+        {"-0.5", -0.5L},
+        {"-,5", -0.5L},
+        {"-0,5", -0.5L},
+        {"-", 0},
+        {"", 0},
+        {"abc", 0},
+        {"1 234,5", 1234.5L},
+        {"0,05", 5.0L / 100},
+        {"12,", 12},
+        {"12.34.56", 12 + 3456.0L / 10000},
+        {"5-", 5},
+        {"--5", -5},
+        {"-5,25", -5.25L},
+        {"1250,5", 1250.5L},
+        // Only the first 17 fraction digits count, cut and not rounded.
+        {"0,12345678901234567999", 12345678901234567.0L / 1e17L},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadRealNumber(c.in), c.out) << c.in;
+    EXPECT_FALSE(std::signbit(ReadRealNumber("-")));
+}
+
+TEST(RealNumberReading, HugeAndLongTextsKeepTheProgramRunning) {
+    for (const std::string text : {std::string("12345678901234567890123,5"), std::string(300, '9'),
+                                   std::string("-") + std::string(254, '9'), std::string(1000, ',')}) {
+        const Extended v = ReadRealNumber(text);
+        EXPECT_TRUE(std::isfinite(v)) << text;
+    }
+}
+
+TEST(MoneyReading, RoundsToFourDecimalsTiesToEven) {
+    struct Case { const char* in; std::int64_t units; };
+    const Case cases[] = {
+        {"1,23456", 12346},
+        {"-1,23456", -12346},
+        {"1.5", 15000},
+        {"1,5", 15000},
+        {"0,00005", 0},
+        {"0,00015", 2},
+        {"0,00025", 2},
+        {"-0,00015", -2},
+        {"922337203685477", 9223372036854770000},
+        {"abc", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadMoney(c.in).Units(), c.units) << c.in;
+}
+
+TEST(MoneyReading, OutOfRangeIsAnArithmeticError) {
+    EXPECT_THROW(ReadMoney("1000000000000000"), ArithmeticError);
+    EXPECT_THROW(ReadMoney("-99999999999999999"), ArithmeticError);
+    EXPECT_THROW(RoundMoney(std::numeric_limits<Extended>::quiet_NaN()), ArithmeticError);
+    EXPECT_THROW(RoundMoney(std::numeric_limits<Extended>::infinity()), ArithmeticError);
+    EXPECT_THROW(RoundMoney(9.3e14L), ArithmeticError);
+    EXPECT_EQ(RoundMoney(-922337203685477.5808L).Units(), INT64_MIN);
+}
+
+TEST_F(NumbersTest, MoneyFormatShowsAtMostFourDecimalsWithoutTrailingZeros) {
+    struct Case { std::int64_t units; const char* out; };
+    const Case cases[] = {
+        {25000, "2,5"},
+        {1000000, "100"},
+        {1, "0,0001"},
+        {125000, "12,5"},
+        {-1, "-0,0001"},
+        {-125000, "-12,5"},
+        {0, "0"},
+        {123456789, "12345,6789"},
+        {INT64_MAX, "922337203685477,5807"},
+        {INT64_MIN, "-922337203685477,5808"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatMoney(Currency::FromUnits(c.units)), c.out) << c.units;
+    SetDecimalSeparator(".");
+    EXPECT_EQ(FormatMoney(Currency::FromUnits(25000)), "2.5");
+}
+
+TEST_F(NumbersTest, GeneralFloatFormat) {
+    struct Case { Extended in; const char* out; };
+    const Case cases[] = {
+        {365, "365"},
+        {0.5L, "0,5"},
+        {0, "0"},
+        {-0.0L, "0"},
+        {1.0L / 3, "0,333333333333333"},
+        {2.0L / 3, "0,666666666666667"},
+        {-2.25L, "-2,25"},
+        {0.1L, "0,1"},
+        {1234.5L, "1234,5"},
+        {999999999999999.0L, "999999999999999"},
+        {123456789012345.6L, "123456789012346"},
+        {1e15L, "1E15"},
+        {9999999999999999.0L, "1E16"},
+        {1.5e20L, "1,5E20"},
+        {0.00001L, "0,00001"},
+        {0.000012345L, "0,000012345"},
+        {0.000001L, "1E-6"},
+        {-1.5e-7L, "-1,5E-7"},
+        {1e100L, "1E100"},
+        {std::numeric_limits<Extended>::infinity(), "INF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatReal(c.in), c.out) << static_cast<double>(c.in);
+}
+
+TEST_F(NumbersTest, WholeAndRoundedFormats) {
+    EXPECT_EQ(FormatWholeNumber(0), "0");
+    EXPECT_EQ(FormatWholeNumber(-42), "-42");
+    EXPECT_EQ(FormatWholeNumber(INT64_MIN), "-9223372036854775808");
+    EXPECT_EQ(FormatRoundedReal(1.23456L), "1,2346");
+    EXPECT_EQ(FormatRoundedReal(2.0L / 3), "0,6667");
+    EXPECT_EQ(FormatRoundedReal(0.00004L), "0");
+    EXPECT_THROW(FormatRoundedReal(1e300L), ArithmeticError);
+}
+
+TEST(NumberHelpers, SmallOperations) {
+    for (int year : {2024, 2000, 1900, 2100, 0, -4}) EXPECT_EQ(DaysInYear(year), 366) << year;
+    for (int year : {2023, 2025, -1, 1}) EXPECT_EQ(DaysInYear(year), 365) << year;
+    EXPECT_TRUE(BitIsSet(129, 0));
+    EXPECT_TRUE(BitIsSet(129, 7));
+    EXPECT_FALSE(BitIsSet(129, 1));
+    EXPECT_EQ(FromPercent(20), 0.2L);
+    EXPECT_EQ(ToPercent(0.25L), 25);
+    EXPECT_EQ(Quoted("Сырьё"), "\"Сырьё\"");
+    EXPECT_EQ(Divide(1, 4), 0.25L);
+    EXPECT_THROW(Divide(1, 0), ArithmeticError);
+    EXPECT_THROW(Divide(0, -0.0L), ArithmeticError);
+}
+
+TEST(LetterCase, TablesAreExactInverses) {
+    EXPECT_EQ(UpperLetter(0xB8), 0xA8);  // ё -> Ё
+    EXPECT_EQ(LowerLetter(0xC6), 0xE6);  // Ж -> ж
+    EXPECT_EQ(UpperLetter('{'), '[');
+    EXPECT_EQ(LowerLetter(']'), '}');
+    EXPECT_EQ(UpperLetter(0x7F), '_');
+    EXPECT_EQ(UpperLetter('`'), '`');
+    EXPECT_EQ(LowerLetter('`'), '`');
+    EXPECT_EQ(UpperLetter(0x83), 0x81);
+    EXPECT_EQ(UpperLetter(0xB4), 0xA5);  // ґ -> Ґ
+    int changed = 0;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (UpperLetter(byte) != byte) {
+            ++changed;
+            EXPECT_EQ(LowerLetter(UpperLetter(byte)), byte) << b;
+        }
+        if (LowerLetter(byte) != byte) EXPECT_EQ(UpperLetter(LowerLetter(byte)), byte) << b;
+    }
+    EXPECT_EQ(changed, 31 + 32 + 13);
+}
+
+TEST(LetterCase, TextsMapTheCharactersOfTheCodePage) {
+    EXPECT_EQ(UpperText("ёжик {x} ў і ґ"), "ЁЖИК [X] Ў І Ґ");
+    EXPECT_EQ(LowerText("ПРИВЕТ Ї [A]"), "привет ї {a}");
+    // Characters Windows-1251 lacks stay as they are, and so do broken bytes.
+    EXPECT_EQ(UpperText("straße ä"), "STRAßE ä");
+    EXPECT_EQ(UpperText(std::string("a\xFF" "b")), std::string("A\xFF" "B"));
+}
+
+TEST(DecimalSeparatorSetting, EmptyMeansFullStop) {
+    const std::string saved = DecimalSeparator();
+    SetDecimalSeparator("");
+    EXPECT_EQ(DecimalSeparator(), ".");
+    SetDecimalSeparator(saved);
+}
+
+// Builds a Russian locale in a private folder when the system has the sources.
+TEST(DecimalSeparatorSetting, ReadFromTheEnvironmentLocale) {
+    const std::string dir = test::BinaryPath("numbers-locale");
+    const std::string command = "mkdir -p '" + dir + "' && localedef -i ru_RU -f UTF-8 '" + dir +
+                                "/ru_RU.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build ru_RU";
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    ::setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    EXPECT_EQ(LocaleDecimalSeparator(), ",");
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(LocaleDecimalSeparator(), ".");
+    ::setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+    EXPECT_EQ(LocaleDecimalSeparator(), ".");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LOCPATH");
+}
+
+}  // namespace
+}  // namespace kalmeto

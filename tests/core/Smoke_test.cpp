@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "calc/Numbers.h"
-TEST(Smoke, Builds) { SUCCEED(); }
