@@ -1,0 +1,142 @@
+#include "QtDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace kalmeto::gui {
+
+namespace {
+const char* const kCaption = "Внимание";
+const char* const kFilter = "Проекты программы Kalmeto (*.biz)";
+
+void RussianButtons(QMessageBox& box) {
+    const struct { QMessageBox::StandardButton button; const char* text; } names[] = {
+        {QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "Отмена"},
+        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}};
+    for (const auto& n : names)
+        if (QAbstractButton* b = box.button(n.button)) b->setText(QString::fromUtf8(n.text));
+}
+
+std::string ToStd(const QString& s) { return s.toStdString(); }
+}  // namespace
+
+QString MessageText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+QWidget* QtDialogs::Parent() const {
+    if (parent_) return parent_;
+    return QApplication::activeWindow();
+}
+
+std::unique_ptr<QMessageBox> QtDialogs::MakeBox(BoxKind kind, const std::string& text) const {
+    auto box = std::make_unique<QMessageBox>(Parent());
+    box->setWindowTitle(QString::fromUtf8(kCaption));
+    box->setText(MessageText(text));
+    box->setWindowModality(Qt::ApplicationModal);
+    switch (kind) {
+        case BoxKind::OkCancel:
+            box->setIcon(QMessageBox::Question);
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setEscapeButton(QMessageBox::Cancel);
+            break;
+        case BoxKind::Warning:
+            box->setIcon(QMessageBox::Warning);
+            box->setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxKind::YesNoCancel:
+            box->setIcon(QMessageBox::Question);
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box->setDefaultButton(QMessageBox::Yes);
+            box->setEscapeButton(QMessageBox::Cancel);
+            break;
+    }
+    RussianButtons(*box);
+    return box;
+}
+
+bool QtDialogs::AskOkCancel(const std::string& text) {
+    auto box = MakeBox(BoxKind::OkCancel, text);
+    box->exec();
+    return box->clickedButton() == box->button(QMessageBox::Ok);
+}
+
+void QtDialogs::Warn(const std::string& text) {
+    MakeBox(BoxKind::Warning, text)->exec();
+}
+
+int QtDialogs::AskYesNoCancel(const std::string& text) {
+    auto box = MakeBox(BoxKind::YesNoCancel, text);
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    if (clicked == box->button(QMessageBox::Yes)) return 0;
+    if (clicked == box->button(QMessageBox::No)) return 1;
+    return 2;  // Cancel, Escape or the box closed
+}
+
+void QtDialogs::ShowMessage(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), MessageText(text),
+                    QMessageBox::Ok, Parent());
+    RussianButtons(box);
+    box.exec();
+}
+
+void QtDialogs::ShowError(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), MessageText(text),
+                    QMessageBox::Ok, Parent());
+    RussianButtons(box);
+    box.exec();
+}
+
+std::unique_ptr<QFileDialog> QtDialogs::MakeFileDialog(bool save, const std::string& initialPath) const {
+    auto dialog = std::make_unique<QFileDialog>(Parent());
+    dialog->setWindowTitle(QString::fromUtf8(save ? "Сохранить как" : "Открыть"));
+    dialog->setNameFilter(QString::fromUtf8(kFilter));
+    dialog->setDefaultSuffix(QStringLiteral("biz"));
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The replace question is ours, so that it is asked in the program's words.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog->setSizeGripEnabled(true);
+    if (!initialPath.empty()) {
+        const QFileInfo info(QString::fromStdString(initialPath));
+        if (info.dir().exists()) dialog->setDirectory(info.absolutePath());
+        if (!info.fileName().isEmpty()) dialog->selectFile(info.fileName());
+    }
+    return dialog;
+}
+
+bool QtDialogs::AskOverwrite(const QString& path) const {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
+                    QString::fromUtf8("Файл %1 уже существует.\nЗаменить его?")
+                        .arg(QFileInfo(path).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, Parent());
+    box.setDefaultButton(QMessageBox::No);
+    RussianButtons(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtDialogs::OpenFileDialog(const std::string& initialPath, std::string& path) {
+    auto dialog = MakeFileDialog(false, initialPath);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+    path = ToStd(dialog->selectedFiles().first());
+    return true;
+}
+
+bool QtDialogs::SaveFileDialog(const std::string& initialPath, std::string& path) {
+    auto dialog = MakeFileDialog(true, initialPath);
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+        const QString chosen = dialog->selectedFiles().first();
+        if (QFileInfo::exists(chosen) && !AskOverwrite(chosen)) continue;
+        path = ToStd(chosen);
+        return true;
+    }
+}
+
+}  // namespace kalmeto::gui

@@ -1,0 +1,21 @@
+#pragma once
+// Between a window model's placement (Left, Top, Width, Height, WindowState)
+// and the Qt window that shows it. The size is the window's own area without
+// the window manager's frame, the position that of the frame: both come back
+// exactly as they were saved, whatever decorations the desktop adds.
+#include "components/Controls.h"
+
+class QWidget;
+
+namespace kalmeto::gui {
+
+// Applies the model's placement to the window (before it is shown).
+// A position on no screen at all is moved onto the primary screen.
+void ApplyPlacement(QWidget& window, const TForm& model, bool withSize);
+// Copies the window's placement into the model (before SavePlacement). A
+// maximized window gives its normal size and position and the state.
+void CapturePlacement(const QWidget& window, TForm& model);
+// Shows the window normal or maximized as the model says.
+void ShowPlaced(QWidget& window, const TForm& model);
+
+}  // namespace kalmeto::gui
