@@ -53,6 +53,7 @@ public:
     const std::string& Hint() const { return hint_; }
     void SetHint(std::string h) { if (h != hint_) { hint_ = std::move(h); Changed.Notify(); } }
     bool ShowHint = true;
+    int Tag = 0;
 
     // Geometry as the view reports it (or as a model rule sets it).
     int Left = 0, Top = 0, Width = 0, Height = 0;

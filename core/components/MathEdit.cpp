@@ -1,0 +1,126 @@
+#include "components/MathEdit.h"
+
+#include "calc/Cp1251.h"
+#include "ports/Dialogs.h"
+
+namespace kalmeto {
+
+namespace {
+
+// The caption of the edit's message boxes: the application's title.
+constexpr const char* kApplicationTitle = "Kalmeto";
+constexpr std::size_t kMaxTyped = 255;
+
+// Sets a flag for the lifetime of the scope (and restores it after a throw).
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = saved_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+// The kind's word of the error message.
+const char* KindWord(TDigitType kind) {
+    switch (kind) {
+    case dtExtended:
+    case dtCurrency: return "дробного";
+    case dtNone: return "";
+    default: return "целого";
+    }
+}
+
+}  // namespace
+
+TMathEdit::TMathEdit(std::string name, Dialogs* dialogs) : TEdit(std::move(name)), dialogs_(dialogs) {}
+
+void TMathEdit::SetDigitTypeText(TDigitType value) {
+    switch (value) {
+    case dtByte:
+    case dtSmallInt:
+    case dtLongInt:
+    case dtInt64:
+        digitType_ = dtInt64;
+        break;
+    default:
+        digitType_ = value;
+        Normalize();
+        break;
+    }
+}
+
+Int64 TMathEdit::TextInt64() const { return ReadWholeNumber(Text()); }
+Extended TMathEdit::TextExt() const { return ReadRealNumber(Text()); }
+Currency TMathEdit::TextCurr() const { return ReadMoney(Text()); }
+
+void TMathEdit::SetTextInternally(std::string text) {
+    FlagScope scope(internal_);
+    SetText(std::move(text));
+}
+
+void TMathEdit::SetTextInt64(Int64 value) { SetTextInternally(FormatWholeNumber(value)); }
+void TMathEdit::SetTextExt(Extended value) { SetTextInternally(FormatReal(value)); }
+void TMathEdit::SetTextCurr(Currency value) { SetTextInternally(FormatMoney(value)); }
+void TMathEdit::SetTextMoney(Extended value) { SetTextInternally(FormatRoundedReal(value)); }
+
+void TMathEdit::SetNoMinus(bool value) {
+    if (value == noMinus_) return;
+    noMinus_ = value;
+    CheckMinus();
+}
+
+void TMathEdit::Normalize() {
+    if (digitType_ == dtNone) return;
+    FlagScope scope(internal_);
+    if (digitType_ == dtExtended || digitType_ == dtCurrency)
+        SetText(FilterNumber(Text()).text);
+    else
+        SetText(FormatWholeNumber(ReadWholeNumber(Text())));
+}
+
+void TMathEdit::Message(const std::string& text) {
+    if (dialogs_) dialogs_->ShowMessage(kApplicationTitle, text);
+}
+
+bool TMathEdit::CheckMinus() {
+    if (!noMinus_ || digitType_ == dtNone || Text().empty() || Text()[0] != '-') return true;
+    FlagScope scope(internal_);
+    const std::string before = Text();
+    if (ShowErrorMessage) Message("Ввод отрицательного числа запрещён!");
+    SetText(before.substr(1));
+    if (OnErrorChange) {
+        std::string rejected(Utf8Prefix(before, kMaxTyped));
+        OnErrorChange(*this, rejected);
+    }
+    SelectAll();
+    return false;
+}
+
+void TMathEdit::TextChanged() {
+    Fire(OnChange);
+    if (internal_) return;
+    const std::string typed(Utf8Prefix(Text(), kMaxTyped));
+    Normalize();
+    Fire(OnExternChange);
+    if (Text() != typed) {
+        if (ShowErrorMessage) {
+            std::string message = "Неправильный ввод ";
+            const std::string word = KindWord(digitType_);
+            if (!word.empty()) message += word + " ";
+            message += "числа — \"" + typed + "\" !";
+            Message(message);
+        }
+        if (OnErrorChange) {
+            std::string rejected = typed;
+            OnErrorChange(*this, rejected);
+        }
+        SelectAll();
+        return;
+    }
+    if (CheckMinus()) Fire(OnCorrectChange);
+}
+
+}  // namespace kalmeto

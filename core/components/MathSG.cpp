@@ -1,0 +1,728 @@
+#include "components/MathSG.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+#include "mainwindow/IniFile.h"
+#include "project/VMathStream.h"
+
+namespace kalmeto {
+
+namespace {
+
+const std::string kEmpty;
+
+// Holds the grid's notifications back until the outermost scope ends.
+class UpdateScope {
+public:
+    explicit UpdateScope(TStringGrid& grid) : grid_(grid) { grid_.BeginUpdate(); }
+    ~UpdateScope() { grid_.EndUpdate(); }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+private:
+    TStringGrid& grid_;
+};
+
+}  // namespace
+
+// ===========================================================================
+// TStringGrid
+
+TStringGrid::TStringGrid(std::string name) : TControl(std::move(name)) {
+    cells_.resize(static_cast<std::size_t>(colCount_) * static_cast<std::size_t>(rowCount_));
+    colWidths_.assign(static_cast<std::size_t>(colCount_), defaultColWidth_);
+    rowHeights_.assign(static_cast<std::size_t>(rowCount_), defaultRowHeight_);
+}
+
+TStringGrid::~TStringGrid() = default;
+
+const std::string& TStringGrid::Cells(int col, int row) const {
+    if (!InGrid(col, row)) return kEmpty;
+    return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) +
+                  static_cast<std::size_t>(col)];
+}
+
+void TStringGrid::SetCells(int col, int row, std::string text) {
+    if (!InGrid(col, row)) return;
+    std::string& cell = CellRef(col, row);
+    if (cell == text) return;
+    cell = std::move(text);
+    NotifyGrid(TGridChange::CellText, col, row);
+}
+
+void* TStringGrid::Objects(int col, int row) const {
+    const auto it = objects_.find({col, row});
+    return it == objects_.end() ? nullptr : it->second;
+}
+
+void TStringGrid::SetObjects(int col, int row, void* object) {
+    if (!InGrid(col, row)) return;
+    if (object)
+        objects_[{col, row}] = object;
+    else
+        objects_.erase({col, row});
+}
+
+void TStringGrid::ClearObject(int col, int row) {
+    if (!objects_.empty()) objects_.erase({col, row});
+}
+
+void TStringGrid::EraseObjectsOutside() {
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        if (!InGrid(it->first.first, it->first.second))
+            it = objects_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TStringGrid::SetColCount(int count) {
+    count = std::max(count, 1);
+    if (count == colCount_) return;
+    const std::size_t rows = static_cast<std::size_t>(rowCount_);
+    const std::size_t oldCols = static_cast<std::size_t>(colCount_);
+    const std::size_t newCols = static_cast<std::size_t>(count);
+    std::vector<std::string> cells(rows * newCols);
+    const std::size_t keep = std::min(oldCols, newCols);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < keep; ++c) cells[r * newCols + c] = std::move(cells_[r * oldCols + c]);
+    cells_ = std::move(cells);
+    colCount_ = count;
+    colWidths_.resize(newCols, defaultColWidth_);
+    if (fixedCols_ > colCount_ - 1) fixedCols_ = colCount_ - 1;
+    EraseObjectsOutside();
+    ClampCurrent();
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetRowCount(int count) {
+    count = std::max(count, 1);
+    if (count == rowCount_) return;
+    cells_.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(colCount_));
+    if (count < rowCount_) cells_.shrink_to_fit();
+    rowCount_ = count;
+    rowHeights_.resize(static_cast<std::size_t>(count), defaultRowHeight_);
+    if (fixedRows_ > rowCount_ - 1) fixedRows_ = rowCount_ - 1;
+    EraseObjectsOutside();
+    ClampCurrent();
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetFixedCols(int count) {
+    count = std::clamp(count, 0, colCount_ - 1);
+    if (count == fixedCols_) return;
+    fixedCols_ = count;
+    ClampCurrent();
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetFixedRows(int count) {
+    count = std::clamp(count, 0, rowCount_ - 1);
+    if (count == fixedRows_) return;
+    fixedRows_ = count;
+    ClampCurrent();
+    NotifyGrid(TGridChange::Layout);
+}
+
+int TStringGrid::ColWidths(int col) const {
+    if (col < 0 || col >= colCount_) return defaultColWidth_;
+    return colWidths_[static_cast<std::size_t>(col)];
+}
+
+void TStringGrid::SetColWidths(int col, int width) {
+    if (col < 0 || col >= colCount_) return;
+    width = std::max(width, 0);
+    int& w = colWidths_[static_cast<std::size_t>(col)];
+    if (w == width) return;
+    w = width;
+    NotifyGrid(TGridChange::Layout);
+}
+
+int TStringGrid::RowHeights(int row) const {
+    if (row < 0 || row >= rowCount_) return defaultRowHeight_;
+    return rowHeights_[static_cast<std::size_t>(row)];
+}
+
+void TStringGrid::SetRowHeights(int row, int height) {
+    if (row < 0 || row >= rowCount_) return;
+    height = std::max(height, 0);
+    int& h = rowHeights_[static_cast<std::size_t>(row)];
+    if (h == height) return;
+    h = height;
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetDefaultColWidth(int width) {
+    width = std::max(width, 0);
+    defaultColWidth_ = width;
+    std::fill(colWidths_.begin(), colWidths_.end(), width);
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetDefaultRowHeight(int height) {
+    height = std::max(height, 0);
+    defaultRowHeight_ = height;
+    std::fill(rowHeights_.begin(), rowHeights_.end(), height);
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetGridLineWidth(int width) {
+    width = std::max(width, 0);
+    if (width == gridLineWidth_) return;
+    gridLineWidth_ = width;
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetOptions(TGridOptions options) {
+    if (options == options_) return;
+    options_ = options;
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetScrollBars(TScrollStyle style) {
+    if (style == scrollBars_) return;
+    scrollBars_ = style;
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::SetParentColor(bool on) {
+    if (on == parentColor_) return;
+    parentColor_ = on;
+    NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::ClampCurrent() {
+    const int col = std::clamp(col_, fixedCols_, colCount_ - 1);
+    const int row = std::clamp(row_, fixedRows_, rowCount_ - 1);
+    leftCol_ = std::clamp(leftCol_, fixedCols_, colCount_ - 1);
+    topRow_ = std::clamp(topRow_, fixedRows_, rowCount_ - 1);
+    if (editorOpen_ && !InGrid(editorCol_, editorRow_)) DropEditor();
+    if (col != col_ || row != row_) {
+        col_ = col;
+        row_ = row;
+        NotifyGrid(TGridChange::Current);
+    }
+}
+
+void TStringGrid::ApplyCurrent(int col, int row) {
+    if (col == col_ && row == row_) return;
+    col_ = col;
+    row_ = row;
+    NotifyGrid(TGridChange::Current);
+}
+
+void TStringGrid::FocusCell(int col, int row) {
+    if (!InGrid(col, row) || col < fixedCols_ || row < fixedRows_) return;
+    if (col == col_ && row == row_) return;
+    if (SelectCell(col, row)) ApplyCurrent(col, row);
+}
+
+bool TStringGrid::UserSelectCell(int col, int row) {
+    if (!InGrid(col, row) || col < fixedCols_ || row < fixedRows_) return false;
+    if (col == col_ && row == row_) return true;
+    if (!SelectCell(col, row)) return false;
+    // The selection handler may itself have moved the cell or changed the grid.
+    if (InGrid(col, row) && col >= fixedCols_ && row >= fixedRows_) ApplyCurrent(col, row);
+    return true;
+}
+
+void TStringGrid::SetTopLeft(int leftCol, int topRow) {
+    leftCol_ = std::clamp(leftCol, fixedCols_, colCount_ - 1);
+    topRow_ = std::clamp(topRow, fixedRows_, rowCount_ - 1);
+}
+
+bool TStringGrid::CanEditCell(int col, int row) const {
+    return HasOption(goEditing) && Enabled() && InGrid(col, row) && col >= fixedCols_ &&
+           row >= fixedRows_;
+}
+
+void TStringGrid::SetEditorMode(bool open) {
+    if (open == editorOpen_) return;
+    if (open) {
+        if (!CanEditCell(col_, row_)) return;
+        editorOpen_ = true;
+        editorCol_ = col_;
+        editorRow_ = row_;
+        editorText_ = Cells(col_, row_);
+        NotifyGrid(TGridChange::Editor);
+        return;
+    }
+    // Marked closed before the last hand-over, so that the edit commits at once.
+    editorOpen_ = false;
+    NotifyGrid(TGridChange::Editor);
+    const int col = editorCol_, row = editorRow_;
+    const std::string text = editorText_;
+    SetEditText(col, row, text);
+}
+
+void TStringGrid::DropEditor() {
+    if (!editorOpen_) return;
+    editorOpen_ = false;
+    NotifyGrid(TGridChange::Editor);
+}
+
+void TStringGrid::EditorTextChanged(const std::string& text) {
+    if (!editorOpen_ || text == editorText_) return;
+    editorText_ = text;
+    SetEditText(editorCol_, editorRow_, text);
+}
+
+void TStringGrid::CancelEditor() {
+    if (!editorOpen_) return;
+    editorText_ = Cells(editorCol_, editorRow_);
+    SetEditorMode(false);
+}
+
+void TStringGrid::KeyDown(int& key, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(key, shift);
+}
+
+void TStringGrid::KeyPress(char32_t& key) {
+    if (OnKeyPress) OnKeyPress(key);
+    if (key == U'\r' && !HasOption(goAlwaysShowEditor)) {
+        SetEditorMode(!editorOpen_);
+        key = 0;
+    }
+}
+
+void TStringGrid::DblClick() {
+    Fire(OnDblClick);
+    if (!editorOpen_ && CanEditCell(col_, row_)) SetEditorMode(true);
+}
+
+void TStringGrid::Click() { Fire(OnClick); }
+
+void TStringGrid::MouseMove(TShiftState shift, int x, int y) {
+    if (OnMouseMove) OnMouseMove(shift, x, y);
+}
+
+void TStringGrid::Resize(int width, int height, int clientWidth, int clientHeight) {
+    if (width == Width && height == Height && clientWidth == ClientWidth &&
+        clientHeight == ClientHeight)
+        return;
+    Width = width;
+    Height = height;
+    ClientWidth = clientWidth;
+    ClientHeight = clientHeight;
+    Fire(OnResize);
+}
+
+void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
+    const int line = gridLineWidth_;
+    auto find = [line](int pos, int fixed, int first, int count, const std::vector<int>& sizes) {
+        if (pos < 0) return -1;
+        int edge = 0;
+        for (int i = 0; i < fixed; ++i) {
+            edge += sizes[static_cast<std::size_t>(i)] + line;
+            if (pos < edge) return i;
+        }
+        for (int i = first; i < count; ++i) {
+            edge += sizes[static_cast<std::size_t>(i)] + line;
+            if (pos < edge) return i;
+        }
+        return -1;
+    };
+    col = find(x, fixedCols_, leftCol_, colCount_, colWidths_);
+    row = find(y, fixedRows_, topRow_, rowCount_, rowHeights_);
+}
+
+TGridRect TStringGrid::CellRect(int col, int row) const {
+    TGridRect rect;
+    if (!InGrid(col, row)) return rect;
+    if ((col >= fixedCols_ && col < leftCol_) || (row >= fixedRows_ && row < topRow_)) return rect;
+    const int line = gridLineWidth_;
+    auto start = [line](int index, int fixed, int first, const std::vector<int>& sizes) {
+        int edge = 0;
+        for (int i = 0; i < std::min(index, fixed); ++i) edge += sizes[static_cast<std::size_t>(i)] + line;
+        for (int i = first; i < index; ++i) edge += sizes[static_cast<std::size_t>(i)] + line;
+        return edge;
+    };
+    rect.Left = start(col, fixedCols_, leftCol_, colWidths_);
+    rect.Top = start(row, fixedRows_, topRow_, rowHeights_);
+    rect.Right = rect.Left + colWidths_[static_cast<std::size_t>(col)];
+    rect.Bottom = rect.Top + rowHeights_[static_cast<std::size_t>(row)];
+    return rect;
+}
+
+bool TStringGrid::SelectCell(int col, int row) {
+    bool canSelect = true;
+    if (OnSelectCell) OnSelectCell(col, row, canSelect);
+    return canSelect;
+}
+
+void TStringGrid::SetEditText(int col, int row, const std::string& text) {
+    // The platform grid stores every change of the editor at once.
+    if (Cells(col, row) != text) SetCells(col, row, text);
+    if (OnSetEditText) OnSetEditText(col, row, text);
+}
+
+void TStringGrid::NotifyGrid(TGridChange::Kind kind, int col, int row) {
+    if (updateDepth_ > 0) {
+        switch (kind) {
+        case TGridChange::CellText:
+        case TGridChange::AllTexts: pendingTexts_ = true; break;
+        case TGridChange::Layout: pendingLayout_ = true; break;
+        case TGridChange::Current: pendingCurrent_ = true; break;
+        case TGridChange::Editor: pendingEditor_ = true; break;
+        }
+        return;
+    }
+    GridChanged.Notify(TGridChange{kind, col, row});
+}
+
+void TStringGrid::BeginUpdate() { ++updateDepth_; }
+
+void TStringGrid::EndUpdate() {
+    if (updateDepth_ == 0 || --updateDepth_ > 0) return;
+    const bool layout = pendingLayout_, texts = pendingTexts_, current = pendingCurrent_,
+               editor = pendingEditor_;
+    pendingLayout_ = pendingTexts_ = pendingCurrent_ = pendingEditor_ = false;
+    if (layout) GridChanged.Notify(TGridChange{TGridChange::Layout});
+    if (texts) GridChanged.Notify(TGridChange{TGridChange::AllTexts});
+    if (editor) GridChanged.Notify(TGridChange{TGridChange::Editor});
+    if (current || layout) GridChanged.Notify(TGridChange{TGridChange::Current});
+}
+
+void TStringGrid::SwapCellTexts(int col, int rowA, int rowB) {
+    std::swap(CellRef(col, rowA), CellRef(col, rowB));
+    NotifyGrid(TGridChange::CellText, col, rowA);
+    NotifyGrid(TGridChange::CellText, col, rowB);
+}
+
+// ===========================================================================
+// TVStringGrid
+
+TVStringGrid::TVStringGrid(std::string name) : TStringGrid(std::move(name)) {}
+
+TVStringGrid::~TVStringGrid() { SaveColsToIni(iniFile_); }
+
+void TVStringGrid::SetEditText(int col, int row, const std::string& text) {
+    editCell_.Pending = EditorMode();
+    if (editCell_.Pending) {
+        // The cell keeps its old text while the user types.
+        editCell_.Col = col;
+        editCell_.Row = row;
+        editCell_.Text = text;
+        return;
+    }
+    CommitEditText(col, row, text);
+}
+
+bool TVStringGrid::SelectCell(int col, int row) {
+    CommitPendingEdit();
+    return TStringGrid::SelectCell(col, row);
+}
+
+void TVStringGrid::CommitPendingEdit() {
+    if (EditorMode()) SetEditorMode(false);
+    if (editCell_.Pending) {
+        editCell_.Pending = false;
+        CommitEditText(editCell_.Col, editCell_.Row, editCell_.Text);
+    }
+    editCell_.Pending = false;
+}
+
+void TVStringGrid::DropEditor() {
+    TStringGrid::DropEditor();
+    editCell_.Pending = false;
+}
+
+void TVStringGrid::CommitEditText(int col, int row, const std::string& text) {
+    if (Cells(col, row) == text) return;
+    SetCells(col, row, text);
+    if (OnSetEditText) OnSetEditText(col, row, text);
+}
+
+void TVStringGrid::LoadColsFromIni(TIniFile* file) {
+    iniFile_ = file;
+    if (!file) return;
+    UpdateScope scope(*this);
+    for (int i = 0; i < ColCount(); ++i)
+        SetColWidths(i, file->ReadInteger(Name, "colw" + std::to_string(i), ColWidths(i)));
+}
+
+void TVStringGrid::SaveColsToIni(TIniFile* file) {
+    if (!file) return;
+    for (int i = 0; i < ColCount(); ++i)
+        file->WriteInteger(Name, "colw" + std::to_string(i), ColWidths(i));
+}
+
+void TVStringGrid::Clear() {
+    {
+        UpdateScope scope(*this);
+        // The table is emptied as a whole: an edit still open belongs to what goes.
+        DropEditor();
+        SetRowCount(FixedRows() + 1);
+        ClearRow(FixedRows());
+    }
+    Fire(OnClear);
+}
+
+void TVStringGrid::ClearRow(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    UpdateScope scope(*this);
+    for (int c = FixedCols(); c < ColCount(); ++c) {
+        SetCells(c, row, std::string());
+        ClearObject(c, row);
+    }
+}
+
+bool TVStringGrid::SwapRows(int rowA, int rowB, bool allColumns, bool allowFixed, bool selectB) {
+    const int last = RowCount() - 1;
+    if (rowA < 0 || rowB < 0 || rowA > last || rowB > last) return false;
+    if (!allowFixed && (rowA < FixedRows() || rowB < FixedRows())) return false;
+    // An edit still open belongs to the row it was typed in: commit it first.
+    CommitPendingEdit();
+    {
+        UpdateScope scope(*this);
+        const int first = allColumns ? 0 : FixedCols();
+        if (rowA != rowB)
+            for (int c = ColCount() - 1; c >= first; --c) SwapCellTexts(c, rowA, rowB);
+    }
+    if (selectB) SetRow(rowB);
+    return true;
+}
+
+void TVStringGrid::ToLine(int index, bool vertical, const std::vector<std::string>& list) {
+    UpdateScope scope(*this);
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(vertical ? RowCount() : ColCount()), list.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (list[i].empty()) continue;
+        if (vertical)
+            SetCells(index, static_cast<int>(i), list[i]);
+        else
+            SetCells(static_cast<int>(i), index, list[i]);
+    }
+}
+
+void TVStringGrid::Paint() { Fire(OnPaint); }
+
+// ===========================================================================
+// TMathSG
+
+TMathSG::TMathSG(std::string name) : TVStringGrid(std::move(name)) {}
+
+Int64 TMathSG::GetCellInt64(int col, int row) const { return ReadWholeNumber(Cells(col, row)); }
+Extended TMathSG::GetCellExt(int col, int row) const { return ReadRealNumber(Cells(col, row)); }
+Currency TMathSG::GetCellCurr(int col, int row) const { return ReadMoney(Cells(col, row)); }
+
+void TMathSG::SetCellInt64(int col, int row, Int64 value) { SetCells(col, row, FormatWholeNumber(value)); }
+void TMathSG::SetCellExt(int col, int row, Extended value) { SetCells(col, row, FormatReal(value)); }
+void TMathSG::SetCellCurr(int col, int row, Currency value) { SetCells(col, row, FormatMoney(value)); }
+
+std::uint8_t TMathSG::GetColKind(int col) const {
+    if (col < 0 || col >= kColKindCount) return ckText;
+    return colKinds_[col];
+}
+
+bool TMathSG::SetColKind(int col, std::uint8_t kind) {
+    if (col < 0 || col >= kColKindCount) return false;
+    colKinds_[col] = kind;
+    return true;
+}
+
+bool TMathSG::SaveToStream(TMathStream& stream) {
+    return WriteCells(stream, FixedCols(), FixedRows(), ColCount() - FixedCols(),
+                      RowCount() - FixedRows());
+}
+
+bool TMathSG::LoadFromStream(TMathStream& stream, bool exactSize) {
+    return ReadCells(stream, FixedCols(), FixedRows(), exactSize);
+}
+
+bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int colCount, int rowCount) {
+    if (colCount < 0 || rowCount < 0) return false;
+
+    // One growth of the buffer for the whole block: an upper bound of its size
+    // (a cell text never grows in the conversion to Windows-1251).
+    std::size_t estimate = 12;
+    for (int c = firstCol; c < firstCol + colCount; ++c) {
+        const std::uint8_t kind = GetColKind(c);
+        estimate += 1 + (static_cast<std::size_t>(rowCount) + 7) / 8;
+        for (int r = firstRow; r < firstRow + rowCount; ++r) {
+            const std::string& text = Cells(c, r);
+            if (text.empty()) continue;
+            estimate += kind == ckText ? 1 + std::min<std::size_t>(text.size(), 255)
+                                       : (kind == ckReal ? 10 : 8);
+        }
+    }
+    const std::size_t start = stream.Position();
+    stream.Reserve(std::max(stream.Size(), start + estimate));
+
+    if (!stream.WriteInt32(0) || !stream.WriteInt32(colCount) || !stream.WriteInt32(rowCount))
+        return false;
+    for (int c = firstCol; c < firstCol + colCount; ++c) {
+        const std::uint8_t kind = GetColKind(c);
+        if (!stream.WriteByte(kind)) return false;
+        for (int groupStart = 0; groupStart < rowCount; groupStart += 8) {
+            const std::size_t maskPos = stream.Position();
+            if (!stream.WriteByte(0)) return false;
+            std::uint8_t mask = 0;
+            const int groupEnd = std::min(groupStart + 8, rowCount);
+            for (int i = groupStart; i < groupEnd; ++i) {
+                const int r = firstRow + i;
+                const std::string& text = Cells(c, r);
+                if (text.empty()) continue;
+                mask = static_cast<std::uint8_t>(mask | (1u << (i - groupStart)));
+                bool ok;
+                switch (kind) {
+                case ckText: ok = stream.WriteString(text); break;
+                case ckReal: ok = stream.WriteReal(Real80::FromLongDouble(GetCellExt(c, r))); break;
+                case ckMoney: ok = stream.WriteMoney(GetCellCurr(c, r)); break;
+                default: ok = stream.WriteInt64(GetCellInt64(c, r)); break;
+                }
+                if (!ok) return false;
+            }
+            if (mask != 0 && !stream.WriteValueAt(&mask, vcBool, maskPos)) return false;
+        }
+    }
+    const std::size_t length = stream.Position() - start;
+    if (length > static_cast<std::size_t>(INT32_MAX)) return false;
+    return stream.WriteInt32At(static_cast<std::int32_t>(length), start);
+}
+
+bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool exactSize) {
+    const std::size_t start = stream.Position();
+    auto refuse = [&stream, start]() {
+        stream.SetPosition(start);
+        return false;
+    };
+    if (firstCol < 0 || firstRow < 0) return false;
+
+    std::int32_t length = 0;
+    if (!stream.ReadInt32(length)) return refuse();
+    const std::size_t size = stream.Size();
+    const std::size_t remaining = size > start + 4 ? size - (start + 4) : 0;
+    if (length < 12 || static_cast<std::size_t>(length) - 4 > remaining) return refuse();
+    const std::size_t end = start + static_cast<std::size_t>(length);
+    const std::int64_t body = static_cast<std::int64_t>(length) - 12;
+
+    std::int32_t colCount = 0, rowCount = 0;
+    if (!stream.ReadInt32(colCount) || !stream.ReadInt32(rowCount)) return refuse();
+    if (colCount < 0 || rowCount < 0) return refuse();
+    // Every column takes at least its kind byte and one mask byte per eight rows;
+    // rows without columns have no bytes at all.
+    const std::int64_t cols = colCount, rows = rowCount;
+    if (cols * (1 + (rows + 7) / 8) > body) return refuse();
+    if (cols == 0 && rows > 0) return refuse();
+    if (static_cast<std::int64_t>(firstCol) + cols > INT_MAX ||
+        static_cast<std::int64_t>(firstRow) + rows > INT_MAX)
+        return refuse();
+
+    // The grid's shape afterwards; it never grows beyond what the block's bytes
+    // can account for.
+    const std::int64_t lastCol = firstCol + cols - 1, lastRow = firstRow + rows - 1;
+    std::int64_t newCols = ColCount(), newRows = RowCount();
+    if (exactSize || newCols < lastCol + 1) newCols = std::max<std::int64_t>(lastCol + 1, FixedCols() + 1);
+    if (exactSize || newRows < lastRow + 1) newRows = std::max<std::int64_t>(lastRow + 1, FixedRows() + 1);
+    const std::int64_t oldCells = static_cast<std::int64_t>(ColCount()) * RowCount();
+    const std::int64_t allowed = std::max<std::int64_t>(
+        oldCells, (static_cast<std::int64_t>(firstCol) + 1) * (firstRow + 1) * (16 * static_cast<std::int64_t>(length) + 16));
+    if (newCols * newRows > allowed) return refuse();
+
+    // Parse everything first; the grid changes only when the whole block held.
+    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(cols));
+    std::vector<std::string> texts(static_cast<std::size_t>(cols * rows));  // column by column
+    std::string text;
+    for (std::int64_t c = 0; c < cols; ++c) {
+        std::uint8_t kind = 0;
+        if (!stream.ReadValue(&kind, vcBool)) return refuse();
+        kinds[static_cast<std::size_t>(c)] = kind;
+        // As SetColKind stores it: columns without an entry read as text.
+        const std::uint8_t effective = (firstCol + c < kColKindCount) ? kind : ckText;
+        std::uint8_t mask = 0;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            if (r % 8 == 0 && !stream.ReadByte(mask)) return refuse();
+            if (!BitIsSet(mask, static_cast<int>(r % 8))) continue;
+            std::string& cell = texts[static_cast<std::size_t>(c * rows + r)];
+            switch (effective) {
+            case ckText:
+                if (!stream.ReadString(cell)) return refuse();
+                break;
+            case ckReal: {
+                Real80 value;
+                if (!stream.ReadReal(value)) return refuse();
+                cell = FormatReal(value.ToLongDouble());
+                break;
+            }
+            case ckMoney: {
+                Currency value;
+                if (!stream.ReadMoney(value)) return refuse();
+                cell = FormatMoney(value);
+                break;
+            }
+            default: {
+                std::int64_t value = 0;
+                if (!stream.ReadInt64(value)) return refuse();
+                cell = FormatWholeNumber(value);
+                break;
+            }
+            }
+            if (stream.Position() > end) return refuse();
+        }
+        if (stream.Position() > end) return refuse();
+    }
+    stream.SetPosition(end);
+
+    UpdateScope scope(*this);
+    DropEditor();
+    for (std::int64_t c = 0; c < cols; ++c)
+        SetColKind(static_cast<int>(firstCol + c), kinds[static_cast<std::size_t>(c)]);
+    SetColCount(static_cast<int>(newCols));
+    SetRowCount(static_cast<int>(newRows));
+    for (std::int64_t c = 0; c < cols; ++c) {
+        const int col = static_cast<int>(firstCol + c);
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const int row = static_cast<int>(firstRow + r);
+            if (!InGrid(col, row)) continue;
+            CellRef(col, row) = std::move(texts[static_cast<std::size_t>(c * rows + r)]);
+            ClearObject(col, row);
+        }
+    }
+    // A block without rows (or columns) still leaves the one data line a grid
+    // always shows, empty.
+    if (exactSize && rows == 0) ClearRow(FixedRows());
+    if (exactSize && cols == 0)
+        for (int r = FixedRows(); r < RowCount(); ++r) SetCells(FixedCols(), r, std::string());
+    NotifyGrid(TGridChange::AllTexts);
+    return true;
+}
+
+void TMathSG::NumberLines(bool rows) {
+    UpdateScope scope(*this);
+    if (rows) {
+        const int col = FixedCols() - 1;
+        if (col < 0) return;
+        for (int r = FixedRows(); r < RowCount(); ++r)
+            SetCells(col, r, FormatWholeNumber(r - FixedRows() + 1));
+    } else {
+        const int row = FixedRows() - 1;
+        if (row < 0) return;
+        for (int c = FixedCols(); c < ColCount(); ++c)
+            SetCells(c, row, FormatWholeNumber(c - FixedCols() + 1));
+    }
+}
+
+void TMathSG::FitCells(int which, int margin) {
+    UpdateScope scope(*this);
+    const int line = GridLineWidth();
+    const int extra = margin + 4;
+    if (which & fcColumns) {
+        const int n = ColCount();
+        const int size = Width;
+        const int d = std::max(0, (size - line - extra) / (n + line));
+        SetDefaultColWidth(d);
+        SetColWidths(n - 1, size - d * (n - 1) - line - extra);
+    }
+    if (which & fcRows) {
+        const int n = RowCount();
+        const int size = Height;
+        const int d = std::max(0, (size - line - extra) / (n + line));
+        SetDefaultRowHeight(d);
+        SetRowHeights(n - 1, size - d * (n - 1) - line - extra);
+    }
+}
+
+}  // namespace kalmeto
