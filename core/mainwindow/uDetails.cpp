@@ -1,0 +1,112 @@
+#include "mainwindow/uDetails.h"
+
+#include "calc/Numbers.h"
+#include "components/VMenus.h"
+#include "mainwindow/uOptions.h"
+
+namespace kalmeto {
+
+TFDetails::TFDetails() {
+    Name = "FDetails";
+    SetCaption("Настройки программы");
+    ClientWidth = 283;
+    ClientHeight = 381;
+
+    gbDefaults.Caption = "Настройки по-умолчанию";
+
+    SGDano.SetColCount(2);
+    SGDano.SetRowCount(4);
+    SGDano.SetFixedCols(1);
+    SGDano.SetFixedRows(0);
+    SGDano.SetDefaultRowHeight(20);
+    SGDano.SetColWidths(0, 164);
+    SGDano.SetColWidths(1, 61);
+    SGDano.SetOption(goEditing, true);
+    SGDano.SetScrollBars(TScrollStyle::ssNone);
+    const char* const titles[] = {"Смен в рабочий день", "Рабочих часов в смену", "Денежная единица",
+                                  "Непредвиденные затраты(%)"};
+    for (int row = 0; row < 4; ++row) SGDano.SetCells(0, row, titles[row]);
+    SGDano.SetCol(1);
+    SGDano.SetRow(0);
+    SGDano.OnSetEditText = [this](int, int, const std::string&) { EnableAccept(); };
+
+    Label1.SetCaption("Партия продукции");
+    CB.Tag = 2000;
+    CB.SetHint("Расчетный период");
+    CB.SetItems({"в год", "в месяц", "в неделю", "в сутки", "в р. день", "в смену", "в р. час"});
+    CB.OnChange = [this] { EnableAccept(); };
+
+    Label2.SetCaption("Длина списка проектов (от 1 до 30 )");
+    meFMaxCount.Width = 41;
+    meFMaxCount.OnCorrectChange = [this] { EnableAccept(); };
+
+    cbLastProject.Caption = "При запуске программы:";
+    cbLastProject.SetItems({"создавать новый файл", "запускать последний проект"});
+    cbLastProject.OnClick = [this] { EnableAccept(); };
+
+    cbShowHint.Caption = "Отображать подсказки";
+    cbShowHint.OnClick = [this] { EnableAccept(); };
+
+    bOk.Caption = "Принять";
+    bOk.SetEnabled(false);
+    bOk.OnClick = [this] { SetModalResult(mrOk); };
+    bCancel.Caption = "Отмена";
+    bCancel.OnClick = [this] { SetModalResult(mrCancel); };
+}
+
+void TFDetails::SetModalResult(int result) {
+    if (result == modalResult_) return;
+    modalResult_ = result;
+    Changed.Notify();
+}
+
+void TFDetails::Fill(const TProgramOptions& options, bool hints, int maxCount) {
+    SGDano.SetCells(1, 0, FormatWholeNumber(options.dfSmens));
+    SGDano.SetCells(1, 1, FormatMoney(options.dfHours));
+    SGDano.SetCells(1, 2, options.dfDZ);
+    SGDano.SetCells(1, 3, FormatMoney(options.dfRiskProcent));
+    CB.SetItemIndex(options.dfCBItem);
+    cbLastProject.SetItemIndex(options.autoload);
+    cbShowHint.SetChecked(hints);
+    meFMaxCount.SetText(FormatWholeNumber(maxCount));
+    // Filling is not a change by the user.
+    bOk.SetEnabled(false);
+}
+
+void TFDetails::Apply(TProgramOptions& options, bool* hints, TMenuList* list) const {
+    // Read everything first: a money value out of range then leaves every
+    // option as it was.
+    const Currency hours = ReadMoney(SGDano.Cells(1, 1));
+    const Currency risk = ReadMoney(SGDano.Cells(1, 3));
+    const Int64 smens = ReadWholeNumber(SGDano.Cells(1, 0));
+    const Int64 maxCount = ReadWholeNumber(meFMaxCount.Text());
+
+    options.dfHours = hours;
+    options.dfDZ = CutTo255(SGDano.Cells(1, 2));
+    options.dfSmens = static_cast<std::uint8_t>(smens & 0xFF);
+    options.dfRiskProcent = risk;
+    // No period chosen keeps the stored one.
+    if (CB.ItemIndex() >= 0) options.dfCBItem = static_cast<std::uint8_t>(CB.ItemIndex());
+    if (cbLastProject.ItemIndex() >= 0) options.autoload = static_cast<std::uint8_t>(cbLastProject.ItemIndex());
+    if (hints) *hints = cbShowHint.Checked();
+    if (list) {
+        // Far outside the range is still outside: the list says so and limits it.
+        const int value = maxCount < -1000 ? -1000 : maxCount > 1000 ? 1000 : static_cast<int>(maxCount);
+        list->SetMaxCount(value);
+    }
+}
+
+bool EditOptions(TProgramOptions& options, TMenuList* list,
+                 const std::function<void(TFDetails&)>& showModal) {
+    TFDetails dialog;
+    const bool* hints = options.HintSwitch();
+    dialog.Fill(options, hints ? *hints : true, list ? list->MaxCount() : 10);
+    dialog.SetVisible(true);
+    if (showModal) showModal(dialog);
+    dialog.SetVisible(false);
+    if (dialog.ModalResult() != mrOk) return false;
+    dialog.Apply(options, options.HintSwitch(), list);
+    return true;
+}
+
+}  // namespace kalmeto

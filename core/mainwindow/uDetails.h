@@ -1,0 +1,65 @@
+#pragma once
+// The options dialog "Настройки программы": the defaults for new projects,
+// the length of the recent projects list, what to do at start and the hint
+// switch. It exists only while it is shown; "Принять" is enabled by the
+// first change the user makes.
+#include <functional>
+#include <string>
+
+#include "components/Controls.h"
+#include "components/MathEdit.h"
+#include "components/MathSG.h"
+
+namespace kalmeto {
+
+class TProgramOptions;
+class TMenuList;
+
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+
+class TFDetails : public TForm {
+public:
+    TFDetails();
+    TFDetails(const TFDetails&) = delete;
+    TFDetails& operator=(const TFDetails&) = delete;
+
+    TGroupBox gbDefaults{"gbDefaults"};
+    TMathSG SGDano{"SGDano"};
+    TLabel Label1{"Label1"};
+    TComboBox CB{"CB"};
+    TLabel Label2{"Label2"};
+    TMathEdit meFMaxCount{"meFMaxCount"};
+    TRadioGroup cbLastProject{"cbLastProject"};
+    TCheckBox cbShowHint{"cbShowHint"};
+    TButton bOk{"bOk"};
+    TButton bCancel{"bCancel"};
+
+    // How the dialog was closed: mrOk by "Принять", mrCancel by "Отмена" or
+    // the close button, mrNone while open.
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result);
+    // The window's own close button.
+    void Close() { SetModalResult(mrCancel); }
+
+    // Any change the user makes.
+    void EnableAccept() { bOk.SetEnabled(true); }
+
+    // The dialog's controls from the options, the hint switch and the list
+    // length; "Принять" disabled afterwards.
+    void Fill(const TProgramOptions& options, bool hints, int maxCount);
+    // The dialog's values into the options, the hint switch and the list.
+    void Apply(TProgramOptions& options, bool* hints, TMenuList* list) const;
+
+private:
+    int modalResult_ = mrNone;
+};
+
+// The whole edit: a dialog is created and filled, shown by showModal (which
+// returns when the dialog is closed), applied when accepted and destroyed.
+// Returns whether the user accepted.
+bool EditOptions(TProgramOptions& options, TMenuList* list,
+                 const std::function<void(TFDetails&)>& showModal);
+
+}  // namespace kalmeto

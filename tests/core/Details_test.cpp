@@ -1,0 +1,154 @@
+// The options dialog: what enables "Принять", what accepting applies and
+// that cancelling changes nothing.
+#include "mainwindow/uDetails.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "FakeDialogs.h"
+#include "components/VMenus.h"
+#include "mainwindow/uOptions.h"
+
+namespace kalmeto {
+namespace {
+
+using test::BoxKind;
+using test::FakeDialogs;
+
+// A finished edit of a value cell, as the grid's editor hands it over.
+void TypeIntoCell(TMathSG& grid, int row, const std::string& text) {
+    grid.UserSelectCell(1, row);
+    grid.SetEditorMode(true);
+    grid.EditorTextChanged(text);
+    grid.SetEditorMode(false);
+}
+
+struct Fixture {
+    FakeDialogs dialogs;
+    bool hints = true;
+    TProgramOptions options{nullptr, &hints};
+    TMenuList list{"mlFile", &dialogs};
+    Fixture() { list.SetMaxCount(10); }
+};
+
+TEST(Details, FilledFromTheOptionsWithAcceptDisabled) {
+    Fixture f;
+    f.hints = false;
+    f.options.autoload = 1;
+    f.options.dfCBItem = 3;
+    TFDetails d;
+    d.Fill(f.options, f.hints, f.list.MaxCount());
+    EXPECT_EQ(d.Caption(), "Настройки программы");
+    EXPECT_EQ(d.SGDano.Cells(0, 3), "Непредвиденные затраты(%)");
+    EXPECT_EQ(d.SGDano.Cells(1, 0), "1");
+    EXPECT_EQ(d.SGDano.Cells(1, 1), "10");
+    EXPECT_EQ(d.SGDano.Cells(1, 2), "Гривна");
+    EXPECT_EQ(d.SGDano.Cells(1, 3), "20");
+    EXPECT_EQ(d.CB.ItemIndex(), 3);
+    EXPECT_EQ(d.cbLastProject.ItemIndex(), 1);
+    EXPECT_FALSE(d.cbShowHint.Checked());
+    EXPECT_EQ(d.meFMaxCount.Text(), "10");
+    EXPECT_FALSE(d.bOk.Enabled());
+}
+
+TEST(Details, EveryKindOfUserChangeEnablesAcceptForGood) {
+    const std::pair<const char*, std::function<void(TFDetails&)>> changes[] = {
+        {"cell", [](TFDetails& d) { TypeIntoCell(d.SGDano, 2, "Евро"); }},
+        {"period", [](TFDetails& d) { d.CB.UserSelect(4); }},
+        {"list length", [](TFDetails& d) { d.meFMaxCount.SetText("12"); }},
+        {"start choice", [](TFDetails& d) { d.cbLastProject.UserSelect(1); }},
+        {"hint box", [](TFDetails& d) { d.cbShowHint.Toggle(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        TFDetails d;
+        d.Fill(f.options, f.hints, f.list.MaxCount());
+        change(d);
+        EXPECT_TRUE(d.bOk.Enabled());
+    }
+    Fixture f;
+    TFDetails d;
+    d.Fill(f.options, f.hints, f.list.MaxCount());
+    d.cbShowHint.Toggle();
+    d.cbShowHint.Toggle();  // back to the old value
+    EXPECT_TRUE(d.bOk.Enabled());
+}
+
+TEST(Details, AcceptAppliesEveryValueAndTheHintSwitchAtOnce) {
+    Fixture f;
+    const bool accepted = EditOptions(f.options, &f.list, [](TFDetails& d) {
+        EXPECT_TRUE(d.Visible());
+        TypeIntoCell(d.SGDano, 0, "300");  // low 8 bits: 44
+        TypeIntoCell(d.SGDano, 1, "7,5");
+        TypeIntoCell(d.SGDano, 2, std::string(300, 'x'));
+        TypeIntoCell(d.SGDano, 3, "abc");  // not a number reads as 0
+        d.CB.UserSelect(6);
+        d.cbLastProject.UserSelect(1);
+        d.cbShowHint.Toggle();
+        d.meFMaxCount.SetText("12");
+        d.bOk.Click();
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(f.options.dfSmens, 44);
+    EXPECT_EQ(f.options.dfHours, Currency::FromUnits(75000));
+    EXPECT_EQ(f.options.dfDZ.size(), 255u);
+    EXPECT_EQ(f.options.dfRiskProcent, Currency::FromUnits(0));
+    EXPECT_EQ(f.options.dfCBItem, 6);
+    EXPECT_EQ(f.options.autoload, 1);
+    EXPECT_FALSE(f.hints);
+    EXPECT_EQ(f.list.MaxCount(), 12);
+    EXPECT_TRUE(f.dialogs.Boxes().empty());
+}
+
+TEST(Details, CancelOrCloseLeavesEverythingAsItWas) {
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "closed" : "Отмена");
+        Fixture f;
+        const bool accepted = EditOptions(f.options, &f.list, [byClose](TFDetails& d) {
+            TypeIntoCell(d.SGDano, 1, "7,5");
+            d.cbShowHint.Toggle();
+            d.meFMaxCount.SetText("3");
+            if (byClose) d.Close(); else d.bCancel.Click();
+        });
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(f.options.dfHours, Currency::FromUnits(100000));
+        EXPECT_TRUE(f.hints);
+        EXPECT_EQ(f.list.MaxCount(), 10);
+    }
+}
+
+TEST(Details, ListLengthOutsideTheRangeIsLimitedWithTheListsMessage) {
+    const struct { const char* typed; int stored; } cases[] = {
+        {"0", 1}, {"31", 30}, {"99999999999999", 30}, {"-5", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Fixture f;
+        EditOptions(f.options, &f.list, [&](TFDetails& d) {
+            d.meFMaxCount.SetText(c.typed);
+            d.bOk.Click();
+        });
+        EXPECT_EQ(f.list.MaxCount(), c.stored);
+        ASSERT_EQ(f.dialogs.Count(BoxKind::Error), 1u);
+        EXPECT_EQ(f.dialogs.Boxes().back().caption, "Ошибка");
+        EXPECT_EQ(f.dialogs.Boxes().back().text, "Максимальная длина списка может быть от 1 до 30");
+    }
+}
+
+TEST(Details, MoneyOutOfRangeChangesNoOption) {
+    Fixture f;
+    EXPECT_THROW(EditOptions(f.options, &f.list,
+                             [](TFDetails& d) {
+                                 TypeIntoCell(d.SGDano, 2, "Евро");
+                                 TypeIntoCell(d.SGDano, 3, "99999999999999999999");
+                                 d.bOk.Click();
+                             }),
+                 ArithmeticError);
+    EXPECT_EQ(f.options.dfDZ, "Гривна");
+    EXPECT_EQ(f.options.dfRiskProcent, Currency::FromUnits(200000));
+}
+
+}  // namespace
+}  // namespace kalmeto
