@@ -1,0 +1,412 @@
+#include "project/ProjectFile.h"
+
+#include <cstring>
+#include <utility>
+
+#include "calc/Cp1251.h"
+#include "project/VMathStream.h"
+
+namespace kalmeto {
+
+std::string NotProgramFileWarning(const std::string& fileName) {
+    return "Файл " + fileName + "\r\nне является файлом программы или повреждён!";
+}
+std::string WrongVersionWarning(const std::string& fileName) {
+    return "Неправильная версия файла\r\n" + fileName;
+}
+std::string OldVersionWarning() {
+    return "Этот файл был создан в предыдущей версии программы. При сохранении файла в данной "
+           "программе, он будет недоступен для предыдущих версий программы \"Kalmeto\"!";
+}
+std::string DamagedFileWarning(const std::string& fileName) {
+    return fileName + "\r\n — файл повреждён!";
+}
+std::string FileBufferWarning() { return "Не удаётся создать файловый буфер"; }
+
+namespace {
+
+constexpr std::uint8_t kSignature[4] = {3, 'B', 'I', 'Z'};
+constexpr std::size_t kVersionOffset = 4;
+constexpr std::size_t kSizeOffset = 5;
+constexpr std::size_t kHeaderOffset = 9;
+constexpr std::size_t kHeaderSize = 40;
+constexpr std::size_t kOldHeaderSize = 48;
+constexpr std::size_t kPageRecordHead = 9;   // percentage and check box
+constexpr std::size_t kBlockHead = 12;       // length, columns, rows
+constexpr int kBatchPeriods = 7;
+
+// A bounded little-endian reader over the image: every read says whether
+// the bytes were there, nothing is read past the limit.
+class Cursor {
+public:
+    Cursor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t Position() const { return pos_; }
+    std::size_t Remaining() const { return size_ - pos_; }
+    bool Skip(std::size_t n) {
+        if (n > Remaining()) return false;
+        pos_ += n;
+        return true;
+    }
+    bool Seek(std::size_t p) {
+        if (p > size_) return false;
+        pos_ = p;
+        return true;
+    }
+    template <typename T>
+    bool Read(T& value) {
+        if (sizeof(T) > Remaining()) return false;
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
+        pos_ += sizeof(T);
+        value = static_cast<T>(v);
+        return true;
+    }
+    bool ReadMoney(Currency& value) {
+        std::int64_t units = 0;
+        if (!Read(units)) return false;
+        value = Currency::FromUnits(units);
+        return true;
+    }
+    bool ReadBool(bool& value) {
+        std::uint8_t b = 0;
+        if (!Read(b)) return false;
+        value = b != 0;
+        return true;
+    }
+    // A short string, converted to UTF-8; false when it does not fit.
+    bool ReadString(std::string& utf8) {
+        std::uint8_t length = 0;
+        if (!Read(length)) return false;
+        if (length > Remaining()) return false;
+        utf8 = Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(data_ + pos_), length));
+        pos_ += length;
+        return true;
+    }
+    bool SkipString() {
+        std::uint8_t length = 0;
+        return Read(length) && Skip(length);
+    }
+    const std::uint8_t* Here() const { return data_ + pos_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+std::size_t ValueSize(std::uint8_t kind) {
+    switch (kind) {
+        case 6: return 10;
+        default: return 8;   // money and whole numbers
+    }
+}
+
+// Money units / 10000 rounded to the nearest whole number, halves to even.
+std::int64_t RoundUnitsToWhole(std::int64_t units) {
+    std::int64_t q = units / 10000;
+    const std::int64_t r = units % 10000;
+    if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+    else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+    return q;
+}
+
+// Reads the header part (project header, names, diagram block) at the cursor.
+bool ParseHeaderPart(Cursor& in, std::uint8_t version, ProjectImage& image) {
+    ProjectHeader& h = image.Header;
+    const std::size_t start = in.Position();
+    if (version == 1) {
+        Currency workingDays;
+        std::uint8_t period = 0;
+        bool ok = in.Read(h.Year) && in.Skip(6) && in.ReadMoney(workingDays) && in.ReadMoney(h.HoursPerShift) &&
+                  in.ReadMoney(h.Batch) && in.ReadMoney(h.Price) && in.Read(period) && in.ReadBool(h.AutoWorkingDays) &&
+                  in.Seek(start + kOldHeaderSize);
+        if (!ok) return false;
+        h.WorkingDays = static_cast<std::uint16_t>(RoundUnitsToWhole(workingDays.Units()));
+        h.ShiftsPerDay = 1;
+        h.BatchPeriod = period;
+    } else {
+        bool ok = in.Read(h.Year) && in.Read(h.WorkingDays) && in.Read(h.ShiftsPerDay) && in.Skip(3) &&
+                  in.ReadMoney(h.HoursPerShift) && in.ReadMoney(h.Batch) && in.ReadMoney(h.Price) &&
+                  in.Read(h.BatchPeriod) && in.ReadBool(h.AutoWorkingDays) && in.Seek(start + kHeaderSize);
+        if (!ok) return false;
+    }
+    if (h.BatchPeriod >= kBatchPeriods) return false;
+    if (!in.ReadString(image.CurrencyName) || !in.ReadString(image.ProductName)) return false;
+    image.Diagram = DiagramSettings{};
+    if (version == 3) {
+        std::uint16_t length = 0;
+        if (!in.Read(length)) return false;
+        const std::size_t blockStart = in.Position();
+        // A shorter block would overlap what follows it.
+        if (length < kDiagramBlockLength) return false;
+        if (!in.Read(image.Diagram.RotationAngle) || !in.Read(image.Diagram.SortOrder)) return false;
+        if (!in.Seek(blockStart) || !in.Skip(length)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t CheckCellBlock(const std::uint8_t* data, std::size_t size, int columns, std::int32_t& rows) {
+    Cursor in(data, size);
+    std::int32_t length = 0, cols = 0, rowCount = 0;
+    if (!in.Read(length) || !in.Read(cols) || !in.Read(rowCount)) return 0;
+    if (length < static_cast<std::int32_t>(kBlockHead) || static_cast<std::size_t>(length) > size) return 0;
+    if (cols < 0 || rowCount < 0) return 0;
+    if (columns >= 0 && cols != columns) return 0;
+    // Every column takes at least its kind byte and a mask byte per group of
+    // eight rows: refuse counts the block cannot hold before reading on.
+    const std::uint64_t groups = (static_cast<std::uint64_t>(rowCount) + 7) / 8;
+    const std::uint64_t least = static_cast<std::uint64_t>(cols) * (1 + groups);
+    const std::size_t body = static_cast<std::size_t>(length) - kBlockHead;
+    if (least > body) return 0;
+    Cursor block(data, static_cast<std::size_t>(length));
+    block.Skip(kBlockHead);
+    for (std::int32_t c = 0; c < cols; ++c) {
+        std::uint8_t kind = 0;
+        if (!block.Read(kind)) return 0;
+        for (std::int32_t r = 0; r < rowCount; r += 8) {
+            std::uint8_t mask = 0;
+            if (!block.Read(mask)) return 0;
+            const std::int32_t inGroup = rowCount - r < 8 ? rowCount - r : 8;
+            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
+                if (!(mask & (1u << bit))) continue;
+                if (kind == 0 ? !block.SkipString() : !block.Skip(ValueSize(kind))) return 0;
+            }
+        }
+    }
+    // The values must fill the block exactly.
+    if (block.Remaining() != 0) return 0;
+    rows = rowCount;
+    return static_cast<std::size_t>(length);
+}
+
+bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out) {
+    std::int32_t rows = 0;
+    const std::size_t length = CheckCellBlock(data, size, -1, rows);
+    if (length == 0) return false;
+    Cursor in(data, length);
+    std::int32_t skip = 0, cols = 0;
+    in.Read(skip);
+    in.Read(cols);
+    in.Read(rows);
+    CellBlock block;
+    block.Kinds.assign(static_cast<std::size_t>(cols), 0);
+    block.Rows.assign(static_cast<std::size_t>(rows), std::vector<std::string>(static_cast<std::size_t>(cols)));
+    for (std::int32_t c = 0; c < cols; ++c) {
+        std::uint8_t kind = 0;
+        in.Read(kind);
+        block.Kinds[static_cast<std::size_t>(c)] = kind;
+        for (std::int32_t r = 0; r < rows; r += 8) {
+            std::uint8_t mask = 0;
+            in.Read(mask);
+            const std::int32_t inGroup = rows - r < 8 ? rows - r : 8;
+            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
+                if (!(mask & (1u << bit))) continue;
+                std::string& cell = block.Rows[static_cast<std::size_t>(r + bit)][static_cast<std::size_t>(c)];
+                if (kind == 0) {
+                    in.ReadString(cell);
+                } else if (kind == 6) {
+                    Real80 real;
+                    std::memcpy(real.bytes.data(), in.Here(), real.bytes.size());
+                    in.Skip(real.bytes.size());
+                    cell = FormatReal(real.ToLongDouble());
+                } else {
+                    std::int64_t value = 0;
+                    in.Read(value);
+                    cell = kind == 7 ? FormatMoney(Currency::FromUnits(value)) : FormatWholeNumber(value);
+                }
+            }
+        }
+    }
+    out = std::move(block);
+    return true;
+}
+
+namespace {
+
+// A page record: percentage, check box, then the cost table's block. The
+// record may hold bytes after the block; they are kept as read.
+bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& page) {
+    Cursor in(data, size);
+    if (!in.ReadMoney(page.UnforeseenPercent) || !in.ReadBool(page.UnforeseenEnabled)) return false;
+    std::int32_t rows = 0;
+    if (CheckCellBlock(in.Here(), in.Remaining(), kCostTableColumns, rows) == 0) return false;
+    page.RowCount = rows;
+    return true;
+}
+
+}  // namespace
+
+ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                             ProjectImage& out) {
+    ImageCheck result;
+    auto refuse = [&](std::string warning) {
+        result.Warnings.push_back(std::move(warning));
+        result.Accepted = false;
+        return result;
+    };
+    if (size < kMinImageSize) return refuse(NotProgramFileWarning(fileName));
+    if (std::memcmp(data, kSignature, sizeof kSignature) != 0) return refuse(NotProgramFileWarning(fileName));
+    const std::uint8_t version = data[kVersionOffset];
+    if (version < 1 || version > 3) return refuse(WrongVersionWarning(fileName));
+    if (version == 1) result.Warnings.push_back(OldVersionWarning());
+    Cursor in(data, size);
+    in.Seek(kSizeOffset);
+    std::uint32_t statedSize = 0;
+    in.Read(statedSize);
+    if (statedSize != size) return refuse(DamagedFileWarning(fileName));
+
+    ProjectImage image;
+    image.Version = version;
+    if (!ParseHeaderPart(in, version, image)) return refuse(DamagedFileWarning(fileName));
+    for (int p = 0; p < kProjectPages; ++p) {
+        PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
+        if (version == 1 && p == kShiftPage) {
+            page.Present = false;
+            continue;
+        }
+        std::int32_t length = 0;
+        if (!in.Read(length)) return refuse(DamagedFileWarning(fileName));
+        if (length < static_cast<std::int32_t>(kPageRecordHead + kBlockHead) ||
+            static_cast<std::size_t>(length) > in.Remaining())
+            return refuse(DamagedFileWarning(fileName));
+        if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
+            return refuse(DamagedFileWarning(fileName));
+        page.Bytes.assign(in.Here(), in.Here() + length);
+        in.Skip(static_cast<std::size_t>(length));
+    }
+    const std::size_t auxLength = CheckCellBlock(in.Here(), in.Remaining(), kAuxTableColumns, image.AuxRowCount);
+    if (auxLength == 0) return refuse(DamagedFileWarning(fileName));
+    image.AuxBlock.assign(in.Here(), in.Here() + auxLength);
+    in.Skip(auxLength);
+    while (in.Remaining() > 0) {
+        std::string line;
+        // A note cut short means the end of the file is not what was written.
+        if (!in.ReadString(line)) return refuse(DamagedFileWarning(fileName));
+        image.Notes.push_back(std::move(line));
+    }
+    out = std::move(image);
+    result.Accepted = true;
+    return result;
+}
+
+std::vector<std::uint8_t> BuildCellBlock(const CellBlock& block) {
+    TMathStream s;
+    const int cols = block.ColCount();
+    const int rows = block.RowCount();
+    s.WriteInt32(0);
+    s.WriteInt32(cols);
+    s.WriteInt32(rows);
+    for (int c = 0; c < cols; ++c) {
+        const std::uint8_t kind = block.Kinds[static_cast<std::size_t>(c)];
+        s.WriteByte(kind);
+        std::size_t maskAt = 0;
+        std::uint8_t mask = 0;
+        for (int r = 0; r < rows; ++r) {
+            if (r % 8 == 0) {
+                maskAt = s.Position();
+                mask = 0;
+                s.WriteByte(0);
+            }
+            const auto& row = block.Rows[static_cast<std::size_t>(r)];
+            const std::string empty;
+            const std::string& text = static_cast<std::size_t>(c) < row.size() ? row[static_cast<std::size_t>(c)] : empty;
+            if (!text.empty()) {
+                mask = static_cast<std::uint8_t>(mask | (1u << (r % 8)));
+                if (kind == 0) {
+                    s.WriteString(text);
+                } else if (kind == 6) {
+                    s.WriteReal(Real80::FromLongDouble(ReadRealNumber(text)));
+                } else if (kind == 7) {
+                    s.WriteMoney(ReadMoney(text));
+                } else {
+                    s.WriteInt64(ReadWholeNumber(text));
+                }
+            }
+            if (r % 8 == 7 || r == rows - 1) s.WriteValueAt(&mask, vcBool, maskAt);
+        }
+    }
+    s.WriteInt32At(static_cast<std::int32_t>(s.Size()), 0);
+    return s.Bytes();
+}
+
+CellBlock EmptyCostTable() {
+    CellBlock table;
+    table.Kinds = {7, 0, 7, 0, 0};
+    table.Rows.assign(1, std::vector<std::string>(kCostTableColumns));
+    return table;
+}
+
+CellBlock EmptyAuxTable() {
+    CellBlock table;
+    table.Kinds = {0, 7, 0, 0};
+    table.Rows.assign(1, std::vector<std::string>(kAuxTableColumns));
+    return table;
+}
+
+std::vector<std::uint8_t> BuildPageRecord(Currency unforeseenPercent, bool unforeseenEnabled, const CellBlock& table) {
+    TMathStream s;
+    s.WriteMoney(unforeseenPercent);
+    s.WriteBool(unforeseenEnabled);
+    const auto block = BuildCellBlock(table);
+    s.Write(block.data(), block.size());
+    return s.Bytes();
+}
+
+std::vector<std::uint8_t> EmptyPageRecord(Currency unforeseenPercent) {
+    return BuildPageRecord(unforeseenPercent, false, EmptyCostTable());
+}
+
+std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image) {
+    TMathStream s;
+    std::size_t reserve = 512 + image.AuxBlock.size();
+    for (const auto& page : image.Pages) reserve += page.Bytes.size() + 4;
+    s.Reserve(reserve);
+    s.Write(kSignature, sizeof kSignature);
+    s.WriteByte(3);
+    s.WriteInt32(0);
+    const ProjectHeader& h = image.Header;
+    std::uint8_t header[kHeaderSize] = {};
+    auto put = [&header](std::size_t at, std::uint64_t value, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, h.Year, 2);
+    put(2, h.WorkingDays, 2);
+    put(4, h.ShiftsPerDay, 1);
+    put(8, static_cast<std::uint64_t>(h.HoursPerShift.Units()), 8);
+    put(16, static_cast<std::uint64_t>(h.Batch.Units()), 8);
+    put(24, static_cast<std::uint64_t>(h.Price.Units()), 8);
+    put(32, h.BatchPeriod, 1);
+    put(33, h.AutoWorkingDays ? 1 : 0, 1);
+    s.Write(header, sizeof header);
+    s.WriteString(image.CurrencyName);
+    s.WriteString(image.ProductName);
+    std::uint8_t diagram[kDiagramBlockLength] = {};
+    diagram[0] = static_cast<std::uint8_t>(image.Diagram.RotationAngle);
+    diagram[1] = static_cast<std::uint8_t>(image.Diagram.RotationAngle >> 8);
+    diagram[2] = image.Diagram.SortOrder;
+    s.WriteInt16(static_cast<std::int16_t>(kDiagramBlockLength));
+    s.Write(diagram, sizeof diagram);
+    for (const PageRecord& page : image.Pages) {
+        if (page.Bytes.empty()) {
+            const auto empty = EmptyPageRecord();
+            s.WriteInt32(static_cast<std::int32_t>(empty.size()));
+            s.Write(empty.data(), empty.size());
+        } else {
+            s.WriteInt32(static_cast<std::int32_t>(page.Bytes.size()));
+            s.Write(page.Bytes.data(), page.Bytes.size());
+        }
+    }
+    if (image.AuxBlock.empty()) {
+        const auto empty = BuildCellBlock(EmptyAuxTable());
+        s.Write(empty.data(), empty.size());
+    } else {
+        s.Write(image.AuxBlock.data(), image.AuxBlock.size());
+    }
+    for (const std::string& line : image.Notes) s.WriteString(line);
+    s.WriteInt32At(static_cast<std::int32_t>(s.Size()), kSizeOffset);
+    return s.Bytes();
+}
+
+}  // namespace kalmeto

@@ -1,0 +1,129 @@
+#pragma once
+// The ".biz" project image: its byte layout in versions 1 to 3, the checks
+// made before a file is accepted, and the version 3 writer.
+//
+// An image is first parsed whole into a ProjectImage, a plain value; only an
+// image that passes every check (the four of the format and the consistency
+// of everything inside it) is handed to the windows, so a damaged file never
+// leaves the open project half replaced.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "calc/Numbers.h"
+
+namespace kalmeto {
+
+class Dialogs;
+class TMainForm;
+
+constexpr int kProjectPages = 11;
+constexpr int kShiftPage = 7;               // absent from version 1 files
+constexpr std::size_t kMinImageSize = 462;
+constexpr int kCostTableColumns = 5;        // "Цена" ... "Субкатегория"
+constexpr int kAuxTableColumns = 4;         // "Наименование продукции" ... "Стоимость"
+constexpr std::uint16_t kDiagramBlockLength = 20;
+
+struct ProjectHeader {
+    std::uint16_t Year = 0;
+    std::uint16_t WorkingDays = 0;
+    std::uint8_t ShiftsPerDay = 0;
+    Currency HoursPerShift;
+    Currency Batch;
+    Currency Price;
+    std::uint8_t BatchPeriod = 0;   // 0 "в год" ... 6 "в р. час"
+    bool AutoWorkingDays = false;
+    friend bool operator==(const ProjectHeader& a, const ProjectHeader& b) {
+        return a.Year == b.Year && a.WorkingDays == b.WorkingDays && a.ShiftsPerDay == b.ShiftsPerDay &&
+               a.HoursPerShift == b.HoursPerShift && a.Batch == b.Batch && a.Price == b.Price &&
+               a.BatchPeriod == b.BatchPeriod && a.AutoWorkingDays == b.AutoWorkingDays;
+    }
+};
+
+struct DiagramSettings {
+    std::uint16_t RotationAngle = 0;
+    std::uint8_t SortOrder = 0;     // 0 "по затратам", 1 "по алфавиту"
+};
+
+// The data cells of a grid as they travel in a cell block: one kind per
+// column and the texts the grid shows after loading (UTF-8).
+struct CellBlock {
+    std::vector<std::uint8_t> Kinds;
+    std::vector<std::vector<std::string>> Rows;  // Rows[row][column]
+    int ColCount() const { return static_cast<int>(Kinds.size()); }
+    int RowCount() const { return static_cast<int>(Rows.size()); }
+};
+
+// One cost page as the page store holds it.
+struct PageRecord {
+    bool Present = true;            // false only for the shift page of a version 1 file
+    std::vector<std::uint8_t> Bytes;  // the record exactly as stored
+    // Read from the bytes by the parser:
+    Currency UnforeseenPercent;
+    bool UnforeseenEnabled = false;
+    std::int32_t RowCount = 0;
+};
+
+struct ProjectImage {
+    std::uint8_t Version = 3;
+    ProjectHeader Header;
+    std::string CurrencyName;       // UTF-8
+    std::string ProductName;        // UTF-8
+    DiagramSettings Diagram;
+    std::array<PageRecord, kProjectPages> Pages;
+    std::vector<std::uint8_t> AuxBlock;  // the auxiliary products' cell block, exactly as stored
+    std::int32_t AuxRowCount = 0;
+    std::vector<std::string> Notes;      // UTF-8 lines
+};
+
+// The warnings of the checks, file name inserted.
+std::string NotProgramFileWarning(const std::string& fileName);
+std::string WrongVersionWarning(const std::string& fileName);
+std::string OldVersionWarning();
+std::string DamagedFileWarning(const std::string& fileName);
+std::string FileBufferWarning();   // "Не удаётся создать файловый буфер"
+
+struct ImageCheck {
+    bool Accepted = false;
+    // In the order they are shown; the version 1 notice may precede a refusal.
+    std::vector<std::string> Warnings;
+};
+
+// Parses and checks the whole image. On refusal out is left as it was.
+ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                             ProjectImage& out);
+inline ImageCheck ParseProjectImage(const std::vector<std::uint8_t>& bytes, const std::string& fileName,
+                                    ProjectImage& out) {
+    return ParseProjectImage(bytes.data(), bytes.size(), fileName, out);
+}
+
+// Checks one cell block at data[0..size): its stated length must lie within
+// size, and its columns and values must fill exactly that length. Returns the
+// block's length (0 when it is not sound); rows gets its row count.
+std::size_t CheckCellBlock(const std::uint8_t* data, std::size_t size, int columns, std::int32_t& rows);
+// Decodes a sound cell block into texts as the grid shows them after loading.
+bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out);
+
+// The writers. Texts are cut to 255 bytes after conversion to Windows-1251.
+// A money column's text is read as money (ReadMoney may throw ArithmeticError).
+std::vector<std::uint8_t> BuildCellBlock(const CellBlock& block);
+std::vector<std::uint8_t> BuildPageRecord(Currency unforeseenPercent, bool unforeseenEnabled,
+                                          const CellBlock& table);
+// The record of an empty page: one empty row, unforeseen costs off at the given percentage.
+std::vector<std::uint8_t> EmptyPageRecord(Currency unforeseenPercent = {});
+CellBlock EmptyCostTable();
+CellBlock EmptyAuxTable();
+// The version 3 image. A page without bytes is written as an empty page; an
+// empty aux block as an empty auxiliary table.
+std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image);
+
+// Over the main window: WriteProjectImage builds the open project's image in
+// its document buffer (empty on failure, with the buffer warning shown);
+// ReadProjectImage checks the image in the document buffer and, when it is
+// accepted, makes it the open project. The loading flag is the caller's.
+void WriteProjectImage(TMainForm& form);
+bool ReadProjectImage(TMainForm& form, const std::string& fileName);
+
+}  // namespace kalmeto

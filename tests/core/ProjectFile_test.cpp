@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "calc/Cp1251.h"
+#include "project/ProjectFile.h"
+
+namespace kalmeto {
+namespace {
+
+using Buf = std::vector<std::uint8_t>;
+
+// Little-endian bytes written by hand, independent of the program's writer.
+struct B {
+    Buf v;
+    B& u8(unsigned x) { v.push_back(static_cast<std::uint8_t>(x)); return *this; }
+    B& u16(unsigned x) { return u8(x & 0xFF).u8((x >> 8) & 0xFF); }
+    B& i32(std::int64_t x) { for (int i = 0; i < 4; ++i) u8(static_cast<unsigned>((static_cast<std::uint64_t>(x) >> (8 * i)) & 0xFF)); return *this; }
+    B& i64(std::int64_t x) { for (int i = 0; i < 8; ++i) u8(static_cast<unsigned>((static_cast<std::uint64_t>(x) >> (8 * i)) & 0xFF)); return *this; }
+    B& zeros(std::size_t n) { v.insert(v.end(), n, 0); return *this; }
+    B& str(const std::string& utf8) {
+        const std::string raw = Utf8ToCp1251(utf8);
+        u8(static_cast<unsigned>(raw.size()));
+        v.insert(v.end(), raw.begin(), raw.end());
+        return *this;
+    }
+    B& raw(const Buf& b) { v.insert(v.end(), b.begin(), b.end()); return *this; }
+};
+
+// A cell: empty, a text, or a 64-bit value (money units or a whole number).
+using Cell = std::variant<std::monostate, std::string, std::int64_t>;
+
+Buf Block(const std::vector<std::uint8_t>& kinds, const std::vector<std::vector<Cell>>& rows) {
+    B b;
+    b.i32(0).i32(static_cast<std::int64_t>(kinds.size())).i32(static_cast<std::int64_t>(rows.size()));
+    for (std::size_t c = 0; c < kinds.size(); ++c) {
+        b.u8(kinds[c]);
+        for (std::size_t g = 0; g < rows.size(); g += 8) {
+            unsigned mask = 0;
+            B values;
+            for (std::size_t r = g; r < rows.size() && r < g + 8; ++r) {
+                const Cell& cell = rows[r][c];
+                if (std::holds_alternative<std::string>(cell)) { mask |= 1u << (r - g); values.str(std::get<std::string>(cell)); }
+                if (std::holds_alternative<std::int64_t>(cell)) { mask |= 1u << (r - g); values.i64(std::get<std::int64_t>(cell)); }
+            }
+            b.u8(mask).raw(values.v);
+        }
+    }
+    const auto n = b.v.size();
+    for (int i = 0; i < 4; ++i) b.v[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+    return b.v;
+}
+
+const std::vector<std::uint8_t> kCostKinds = {7, 0, 7, 0, 0};
+const std::vector<std::uint8_t> kAuxKinds = {0, 7, 0, 0};
+const Cell E{};
+
+Buf Page(std::int64_t percentUnits, bool enabled, const std::vector<std::vector<Cell>>& rows) {
+    return B().i64(percentUnits).u8(enabled ? 1 : 0).raw(Block(kCostKinds, rows)).v;
+}
+Buf EmptyPage() { return Page(0, false, {{E, E, E, E, E}}); }
+
+// Page p gets one row: price p+1, quantity "p", cost (p+1)*2, category "Кp", subcategory "Sp".
+Buf NumberedPage(int p) {
+    return Page(10000 * p, p % 2 == 1,
+                {{std::int64_t{10000 * (p + 1)}, std::to_string(p), std::int64_t{20000 * (p + 1)},
+                  "К" + std::to_string(p), "S" + std::to_string(p)}});
+}
+
+struct ImageSpec {
+    int version = 3;
+    std::uint16_t diagramLength = 20;
+    std::vector<Buf> pages;  // 11 (10 for version 1)
+    Buf aux = Block(kAuxKinds, {{std::string("Отруби"), std::int64_t{25000}, std::string("2"), E}});
+    std::vector<std::string> notes = {"первая", "вторая"};
+    unsigned batchPeriod = 4;
+    int sizeDelta = 0;
+};
+
+Buf Image(const ImageSpec& s) {
+    B b;
+    b.u8(3).u8('B').u8('I').u8('Z').u8(static_cast<unsigned>(s.version)).i32(0);
+    if (s.version == 1) {
+        b.u16(2023).zeros(6).i64(2475000).i64(80000).i64(1500000).i64(455000).u8(s.batchPeriod).u8(0).zeros(6);
+    } else {
+        b.u16(2024).u16(247).u8(2).zeros(3).i64(80000).i64(1500000).i64(455000).u8(s.batchPeriod).u8(1).zeros(6);
+    }
+    b.str("руб.").str("Хлеб пшеничный");
+    if (s.version == 3) {
+        b.u16(s.diagramLength).u16(135).u8(1);
+        b.zeros(s.diagramLength - 3u);
+    }
+    for (const Buf& page : s.pages) b.i32(static_cast<std::int64_t>(page.size())).raw(page);
+    b.raw(s.aux);
+    for (const auto& line : s.notes) b.str(line);
+    const auto n = b.v.size() + static_cast<std::size_t>(s.sizeDelta);
+    for (int i = 0; i < 4; ++i) b.v[5 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+    return b.v;
+}
+
+ImageSpec Spec(int version) {
+    ImageSpec s;
+    s.version = version;
+    for (int p = 0; p < kProjectPages; ++p)
+        if (!(version == 1 && p == kShiftPage)) s.pages.push_back(NumberedPage(p));
+    return s;
+}
+
+// Numbers are shown with the comma of a Russian locale.
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = DecimalSeparator(); SetDecimalSeparator(","); }
+    void TearDown() override { SetDecimalSeparator(saved_); }
+private:
+    std::string saved_;
+};
+
+std::vector<std::vector<std::string>> Texts(const Buf& block) {
+    CellBlock decoded;
+    EXPECT_TRUE(DecodeCellBlock(block.data(), block.size(), decoded));
+    return decoded.Rows;
+}
+
+TEST_F(ProjectFileTest, ReadsVersionThree) {
+    ProjectImage image;
+    const ImageCheck check = ParseProjectImage(Image(Spec(3)), "/p/plan.biz", image);
+    ASSERT_TRUE(check.Accepted);
+    EXPECT_TRUE(check.Warnings.empty());
+    EXPECT_EQ(image.Version, 3);
+    EXPECT_EQ(image.Header.Year, 2024);
+    EXPECT_EQ(image.Header.WorkingDays, 247);
+    EXPECT_EQ(image.Header.ShiftsPerDay, 2);
+    EXPECT_EQ(image.Header.HoursPerShift.Units(), 80000);
+    EXPECT_EQ(image.Header.Batch.Units(), 1500000);
+    EXPECT_EQ(image.Header.Price.Units(), 455000);
+    EXPECT_EQ(image.Header.BatchPeriod, 4);
+    EXPECT_TRUE(image.Header.AutoWorkingDays);
+    EXPECT_EQ(image.CurrencyName, "руб.");
+    EXPECT_EQ(image.ProductName, "Хлеб пшеничный");
+    EXPECT_EQ(image.Diagram.RotationAngle, 135);
+    EXPECT_EQ(image.Diagram.SortOrder, 1);
+    for (int p = 0; p < kProjectPages; ++p) {
+        const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
+        EXPECT_TRUE(page.Present);
+        EXPECT_EQ(page.Bytes, NumberedPage(p)) << p;  // kept exactly as read
+        EXPECT_EQ(page.UnforeseenPercent.Units(), 10000 * p);
+        EXPECT_EQ(page.UnforeseenEnabled, p % 2 == 1);
+        EXPECT_EQ(page.RowCount, 1);
+    }
+    EXPECT_EQ(Texts(Buf(image.Pages[2].Bytes.begin() + 9, image.Pages[2].Bytes.end())),
+              (std::vector<std::vector<std::string>>{{"3", "2", "6", "К2", "S2"}}));
+    EXPECT_EQ(Texts(image.AuxBlock), (std::vector<std::vector<std::string>>{{"Отруби", "2,5", "2", ""}}));
+    EXPECT_EQ(image.Notes, (std::vector<std::string>{"первая", "вторая"}));
+}
+
+TEST_F(ProjectFileTest, ReadsVersionTwoWithoutDiagram) {
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Image(Spec(2)), "f", image).Accepted);
+    EXPECT_EQ(image.Version, 2);
+    EXPECT_EQ(image.Diagram.RotationAngle, 0);
+    EXPECT_EQ(image.Diagram.SortOrder, 0);
+    EXPECT_EQ(image.Pages[10].Bytes, NumberedPage(10));
+}
+
+TEST_F(ProjectFileTest, LongerDiagramBlockIsSkipped) {
+    ImageSpec s = Spec(3);
+    s.diagramLength = 30;
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
+    EXPECT_EQ(image.Diagram.RotationAngle, 135);
+    EXPECT_EQ(image.Pages[0].Bytes, NumberedPage(0));
+}
+
+TEST_F(ProjectFileTest, ReadsVersionOneWithItsNoticeAndTenPages) {
+    ProjectImage image;
+    const ImageCheck check = ParseProjectImage(Image(Spec(1)), "/old.biz", image);
+    ASSERT_TRUE(check.Accepted);
+    ASSERT_EQ(check.Warnings.size(), 1u);
+    EXPECT_EQ(check.Warnings[0],
+              "Этот файл был создан в предыдущей версии программы. При сохранении файла в данной программе, "
+              "он будет недоступен для предыдущих версий программы \"Kalmeto\"!");
+    EXPECT_EQ(image.Version, 1);
+    EXPECT_EQ(image.Header.Year, 2023);
+    EXPECT_EQ(image.Header.WorkingDays, 248);  // 247.5 to even
+    EXPECT_EQ(image.Header.ShiftsPerDay, 1);
+    EXPECT_EQ(image.Header.HoursPerShift.Units(), 80000);
+    EXPECT_EQ(image.Header.Batch.Units(), 1500000);
+    EXPECT_EQ(image.Header.Price.Units(), 455000);
+    EXPECT_FALSE(image.Header.AutoWorkingDays);
+    EXPECT_FALSE(image.Pages[kShiftPage].Present);
+    EXPECT_TRUE(image.Pages[kShiftPage].Bytes.empty());
+    EXPECT_EQ(image.Pages[6].Bytes, NumberedPage(6));
+    EXPECT_EQ(image.Pages[8].Bytes, NumberedPage(8));   // records 7..9 are pages 8..10
+    EXPECT_EQ(image.Pages[10].Bytes, NumberedPage(10));
+
+    // Written again as version 3: eleven records, the shift page empty.
+    ProjectImage again;
+    ASSERT_TRUE(ParseProjectImage(BuildProjectImage(image), "f", again).Accepted);
+    EXPECT_EQ(again.Version, 3);
+    EXPECT_TRUE(again.Pages[kShiftPage].Present);
+    EXPECT_EQ(again.Pages[kShiftPage].Bytes, EmptyPage());
+    EXPECT_EQ(again.Pages[8].Bytes, NumberedPage(8));
+    EXPECT_EQ(again.Header, image.Header);
+}
+
+TEST_F(ProjectFileTest, OldWorkingDaysRoundHalvesToEven) {
+    struct Case { std::int64_t units; unsigned days; };
+    for (const Case c : {Case{2475000, 248}, Case{2465000, 246}, Case{2465001, 247}, Case{2474999, 247},
+                         Case{655360000, 0}, Case{-15000, 0xFFFE}}) {
+        ImageSpec s = Spec(1);
+        Buf bytes = Image(s);
+        for (int i = 0; i < 8; ++i) bytes[9 + 8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(c.units) >> (8 * i));
+        ProjectImage image;
+        ASSERT_TRUE(ParseProjectImage(bytes, "f", image).Accepted);
+        EXPECT_EQ(image.Header.WorkingDays, c.days) << c.units;
+    }
+}
+
+TEST_F(ProjectFileTest, TheFourChecksInOrder) {
+    const std::string nf = "Файл /x.biz\r\nне является файлом программы или повреждён!";
+    const std::string damaged = "/x.biz\r\n — файл повреждён!";
+    auto withVersion = [](Buf b, std::uint8_t v) { b[4] = v; return b; };
+    Buf good = Image(Spec(3));
+    Buf lower = good;
+    lower[1] = 'b'; lower[2] = 'i'; lower[3] = 'z';
+    Buf shortByOne = Image([] { auto s = Spec(3); s.sizeDelta = -1; return s; }());
+    Buf v1ShortByOne = Image([] { auto s = Spec(1); s.sizeDelta = -1; return s; }());
+    // 462 bytes pass the size test: the next check (the version) speaks.
+    Buf size462(good.begin(), good.begin() + 462);
+    size462[4] = 9;
+    Buf size461(good.begin(), good.begin() + 461);
+
+    struct Case { const char* name; Buf bytes; std::vector<std::string> warnings; };
+    const std::vector<Case> cases = {
+        {"461 bytes", size461, {nf}},
+        {"462 bytes", size462, {"Неправильная версия файла\r\n/x.biz"}},
+        {"lower-case signature", lower, {nf}},
+        {"version 0", withVersion(good, 0), {"Неправильная версия файла\r\n/x.biz"}},
+        {"version 4", withVersion(good, 4), {"Неправильная версия файла\r\n/x.biz"}},
+        {"size field one less", shortByOne, {damaged}},
+        {"version 1, size one less", v1ShortByOne, {OldVersionWarning(), damaged}},
+        {"empty", {}, {nf}},
+    };
+    for (const Case& c : cases) {
+        ProjectImage image;
+        image.ProductName = "untouched";
+        const ImageCheck check = ParseProjectImage(c.bytes, "/x.biz", image);
+        EXPECT_FALSE(check.Accepted) << c.name;
+        EXPECT_EQ(check.Warnings, c.warnings) << c.name;
+        EXPECT_EQ(image.ProductName, "untouched") << c.name;
+    }
+}
+
+TEST_F(ProjectFileTest, InconsistentInsidesAreRefusedAsDamaged) {
+    auto withPage = [](int p, Buf page) { ImageSpec s = Spec(3); s.pages[static_cast<std::size_t>(p)] = std::move(page); return Image(s); };
+    auto patched = [](Buf b, std::size_t at, std::int64_t value) {
+        for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+        return b;
+    };
+    const Buf page = NumberedPage(3);
+    // Offsets inside a page record: 9 block length, 13 columns, 17 rows.
+    Buf blockTooLong = patched(page, 9, static_cast<std::int64_t>(page.size()));       // runs past its record
+    Buf blockTooShortForValues = patched(page, 9, static_cast<std::int64_t>(page.size() - 9 - 1));
+    Buf trailing = page;                      // the block's length says more than its values fill
+    trailing.push_back(0);
+    trailing = patched(trailing, 9, static_cast<std::int64_t>(trailing.size() - 9));
+    Buf negativeRows = patched(page, 17, -1);
+    Buf negativeCols = patched(page, 13, -5);
+    Buf hugeRows = patched(page, 17, 0x7FFFFFFF);
+    Buf manyRows = patched(page, 17, 9);      // a second mask byte per column would be needed
+    Buf fourColumns = B().i64(0).u8(0).raw(Block({7, 0, 7, 0}, {{E, E, E, E}})).v;
+    Buf sixColumns = B().i64(0).u8(0).raw(Block({7, 0, 7, 0, 0, 0}, {{E, E, E, E, E, E}})).v;
+    Buf tooShortRecord = B().i64(0).u8(0).i32(12).v;
+
+    ImageSpec fiveAux = Spec(3);
+    fiveAux.aux = Block({0, 7, 0, 0, 0}, {{E, E, E, E, E}});
+    ImageSpec auxCut = Spec(3);
+    auxCut.aux = patched(auxCut.aux, 0, 2000);
+    auxCut.notes.clear();
+    ImageSpec period7 = Spec(3);
+    period7.batchPeriod = 7;
+    ImageSpec shortDiagram = Spec(3);
+    shortDiagram.diagramLength = 10;
+
+    Buf pageLengthPastEnd = Image(Spec(3));
+    Buf pageLengthZero = Image(Spec(3));
+    Buf pageLengthNegative = Image(Spec(3));
+    {
+        // The first record's length field lies after the header part.
+        const std::size_t at = 9 + 40 + 1 + 4 + 1 + 14 + 2 + 20;
+        pageLengthPastEnd = patched(pageLengthPastEnd, at, 1 << 20);
+        pageLengthZero = patched(pageLengthZero, at, 0);
+        pageLengthNegative = patched(pageLengthNegative, at, -40);
+    }
+    Buf cutNote = Image(Spec(3));
+    cutNote.push_back(5);  // a note of 5 bytes with none following
+    cutNote = patched(cutNote, 5, static_cast<std::int64_t>(cutNote.size()));
+
+    struct Case { const char* name; Buf bytes; };
+    const std::vector<Case> cases = {
+        {"block past its record", withPage(3, blockTooLong)},
+        {"block shorter than its values", withPage(3, blockTooShortForValues)},
+        {"values end before the block", withPage(3, trailing)},
+        {"negative row count", withPage(3, negativeRows)},
+        {"negative column count", withPage(3, negativeCols)},
+        {"huge row count", withPage(3, hugeRows)},
+        {"more rows than bytes", withPage(3, manyRows)},
+        {"page block with four columns", withPage(5, fourColumns)},
+        {"page block with six columns", withPage(5, sixColumns)},
+        {"record too short", withPage(0, tooShortRecord)},
+        {"aux block with five columns", Image(fiveAux)},
+        {"aux block past the image", Image(auxCut)},
+        {"batch period 7", Image(period7)},
+        {"diagram block shorter than its settings", Image(shortDiagram)},
+        {"page length past the end", pageLengthPastEnd},
+        {"page length 0", pageLengthZero},
+        {"page length negative", pageLengthNegative},
+        {"note cut short", cutNote},
+    };
+    for (const Case& c : cases) {
+        ProjectImage image;
+        image.ProductName = "untouched";
+        const ImageCheck check = ParseProjectImage(c.bytes, "/d.biz", image);
+        EXPECT_FALSE(check.Accepted) << c.name;
+        EXPECT_EQ(check.Warnings, std::vector<std::string>{"/d.biz\r\n — файл повреждён!"}) << c.name;
+        EXPECT_EQ(image.ProductName, "untouched") << c.name;
+    }
+}
+
+TEST_F(ProjectFileTest, CellBlockBytes) {
+    CellBlock table = EmptyCostTable();
+    table.Rows = {{"1,5", "2", "3", "Мука", "в/с"}, {"", "", "", "", ""}, {"2.25", "", "", "Соль", ""}};
+    const Buf block = BuildCellBlock(table);
+    // The category column: kind 0, mask 0x05, two short strings.
+    const Buf expected = Block(kCostKinds, {{std::int64_t{15000}, std::string("2"), std::int64_t{30000}, std::string("Мука"), std::string("в/с")},
+                                            {E, E, E, E, E},
+                                            {std::int64_t{22500}, E, E, std::string("Соль"), E}});
+    EXPECT_EQ(block, expected);
+    // Nine rows take two mask bytes per column: 12 + 5 * (1 + 2).
+    CellBlock nine = EmptyCostTable();
+    nine.Rows.assign(9, std::vector<std::string>(5));
+    EXPECT_EQ(BuildCellBlock(nine).size(), 12u + 5u * 3u);
+    nine.Rows[8][1] = "x";
+    const Buf b9 = BuildCellBlock(nine);
+    EXPECT_EQ(b9[12 + 3 + 1], 0x00);  // the second column's first mask: rows 1 to 8
+    EXPECT_EQ(b9[12 + 3 + 2], 0x01);  // its second mask: row 9
+}
+
+TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
+    const std::string longText(300, 'x');
+    const std::string longCyrillic = std::string(150, 'a') + std::string(160, 'b');
+    ProjectImage image;
+    image.Header = {2024, 250, 3, Currency::FromUnits(75000), Currency::FromUnits(1234567), Currency::FromUnits(99999), 6, false};
+    image.CurrencyName = "€ евро";   // the euro sign is in Windows-1251
+    image.ProductName = longText;
+    image.Diagram = {359, 1};
+    for (int p = 0; p < kProjectPages; ++p) {
+        CellBlock t = EmptyCostTable();
+        t.Rows.clear();
+        for (int r = 0; r <= p; ++r)
+            t.Rows.push_back({std::to_string(r + 1) + ",25", std::to_string(p), "", r == 1 ? "" : "Кат" + std::to_string(r), "Суб"});
+        if (p == 4) t.Rows[0][3] = longText;
+        image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(p * 5000), p % 3 == 0, t);
+    }
+    CellBlock aux = EmptyAuxTable();
+    aux.Rows = {{"Отруби", "1,5", "10", "15"}, {"Мешки ✓", "", "", ""}};
+    image.AuxBlock = BuildCellBlock(aux);
+    image.Notes = {"строка 1", "", longText};
+
+    const Buf bytes = BuildProjectImage(image);
+    EXPECT_EQ(bytes[4], 3);
+    ProjectImage back;
+    const ImageCheck check = ParseProjectImage(bytes, "f", back);
+    ASSERT_TRUE(check.Accepted);
+    EXPECT_EQ(back.Header, image.Header);
+    EXPECT_EQ(back.CurrencyName, "€ евро");
+    EXPECT_EQ(back.ProductName, std::string(255, 'x'));
+    EXPECT_EQ(back.Diagram.RotationAngle, 359);
+    EXPECT_EQ(back.Diagram.SortOrder, 1);
+    for (int p = 0; p < kProjectPages; ++p) {
+        const PageRecord& page = back.Pages[static_cast<std::size_t>(p)];
+        EXPECT_EQ(page.Bytes, image.Pages[static_cast<std::size_t>(p)].Bytes);
+        EXPECT_EQ(page.UnforeseenPercent.Units(), p * 5000);
+        EXPECT_EQ(page.UnforeseenEnabled, p % 3 == 0);
+        EXPECT_EQ(page.RowCount, p + 1);
+    }
+    const auto rows4 = Texts(Buf(back.Pages[4].Bytes.begin() + 9, back.Pages[4].Bytes.end()));
+    ASSERT_EQ(rows4.size(), 5u);
+    EXPECT_EQ(rows4[0], (std::vector<std::string>{"1,25", "4", "", std::string(255, 'x'), "Суб"}));
+    EXPECT_EQ(rows4[1][3], "");
+    EXPECT_EQ(Texts(back.AuxBlock), (std::vector<std::vector<std::string>>{{"Отруби", "1,5", "10", "15"}, {"Мешки ?", "", "", ""}}));
+    EXPECT_EQ(back.Notes, (std::vector<std::string>{"строка 1", "", std::string(255, 'x')}));
+
+    // An empty memo ends the file with the auxiliary block.
+    image.Notes.clear();
+    const Buf noNotes = BuildProjectImage(image);
+    ASSERT_GE(noNotes.size(), image.AuxBlock.size());
+    EXPECT_TRUE(std::equal(image.AuxBlock.begin(), image.AuxBlock.end(), noNotes.end() - static_cast<std::ptrdiff_t>(image.AuxBlock.size())));
+    EXPECT_TRUE(ParseProjectImage(noNotes, "f", back).Accepted);
+    EXPECT_TRUE(back.Notes.empty());
+}
+
+TEST_F(ProjectFileTest, ZeroRowBlocksAreSound) {
+    ImageSpec s = Spec(3);
+    s.pages[2] = Page(0, false, {});
+    s.aux = Block(kAuxKinds, {});
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
+    EXPECT_EQ(image.Pages[2].RowCount, 0);
+    EXPECT_EQ(image.AuxRowCount, 0);
+}
+
+}  // namespace
+}  // namespace kalmeto
