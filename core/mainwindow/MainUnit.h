@@ -1,0 +1,277 @@
+#pragma once
+// The main window's model: the working calendar, the product, the cost pages
+// with their page store, the profit table and the business results. The
+// project lives in these controls; every change funnels into Recalculate.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calc/CalcState.h"
+#include "calc/CostPages.h"
+#include "calc/ProjectDocument.h"
+#include "components/Controls.h"
+#include "components/MathEdit.h"
+#include "components/MathSG.h"
+#include "components/VButObjects.h"
+#include "components/VMenus.h"
+#include "mainwindow/uOptions.h"
+#include "project/VMathStream.h"
+
+namespace kalmeto {
+
+class Dialogs;
+class TIniFile;
+class TFormCB;
+class TResumeForm;
+class TFormRashod;
+class TFormProduct;
+
+// Commands the main window hands to whoever implements them: the project
+// lifecycle and the views. An empty slot does nothing (ConfirmSaveChanges:
+// the project may be replaced).
+struct TMainCommands {
+    std::function<bool()> ConfirmSaveChanges;
+    std::function<void()> OpenCommand;
+    std::function<void(const std::string& path)> OpenProject;
+    std::function<void()> SaveProject;
+    std::function<void()> SaveProjectAs;
+    std::function<void(int demo)> OpenDemo;
+    std::function<void()> ShowOptions;     // "Настро&йки"
+    std::function<void()> ShowAbout;       // "&О программе"
+    std::function<void()> ShowHelp;        // "&Справка"
+    std::function<void()> CloseWindow;     // "В&ыход": the view closes the window
+};
+
+class TMainForm : public TForm, public TMainLink {
+public:
+    explicit TMainForm(Dialogs& dialogs);
+    ~TMainForm() override;
+
+    // The secondary windows, created after the main window; not owned, any may
+    // be null (the main window then leaves that window out).
+    void Attach(TFormCB* chooser, TResumeForm* diagram, TFormRashod* costs, TFormProduct* product);
+    TFormCB* FormCB = nullptr;
+    TResumeForm* ResumeForm = nullptr;
+    TFormRashod* FormRashod = nullptr;
+    TFormProduct* FormProduct = nullptr;
+
+    Dialogs& Dlg;
+    TMainCommands Commands;
+    // The local year for a new project (the system clock unless replaced).
+    std::function<int()> CurrentYear;
+
+    // ---- window level -------------------------------------------------------
+    // Fixed texts, options (settings may be null: defaults, nothing stored).
+    void FormCreate(TIniFile* settings);
+    // First activation only: page store, links to the windows, first project.
+    void FormActivate(const std::vector<std::string>& arguments);
+    bool FormCloseQuery();
+    // Writes the options; the panels and the recent list write themselves.
+    void FormDestroy();
+    void Memo1Change();
+    void AcBitBtn1SetActive(bool value);
+    void AcBitBtn2SetActive(bool value);
+    void AcBitBtn3SetActive(bool value);
+    void SGResize();
+    void Panel5Resize();
+    void SGPribylResize();
+    void Timer1Timer();
+    void SetErrorIndicator(bool on);
+    bool ErrorIndicatorOn() const { return errorOn_; }
+
+    std::string ApplicationTitle = "Kalmeto";
+    bool ShowHints = true;  // the application's hint switch
+    TIniFile* Settings = nullptr;
+    std::unique_ptr<TProgramOptions> Options;
+    bool FirstActivationPending = true;
+
+    // ---- project state (lifecycle) ---------------------------------------------
+    std::string FileName;
+    std::string ProjectName;
+    int UntitledNumber = 0;
+    bool Modified = false;
+    bool SaveConfirmed = false;
+    bool Loading = true;   // recalculations are dropped
+    bool Silent = true;    // the recalculation does not mark the project modified
+    int FormatVersion = 3; // the version of an image while it is being read
+    bool AutoWorkingDays = true;
+
+    // Path (may be empty) -> FileName, ProjectName and the captions.
+    void SetFileName(const std::string& path);
+    // Modified flag and the caption's " *".
+    void SetModified(bool value) override;
+
+    // "Новый": the save question, then NewProjectBody.
+    void NewProject();
+    // The new project itself, without the question.
+    void NewProjectBody();
+    void NewProjectValues(TProjectValues& values) const;
+    // Puts the values into the window (values null: a new project's values).
+    void PutProjectIntoWindow(const TProjectValues* fromDocument);
+    // The values as they are read back for saving (pages, aux products and the
+    // notes are not part of them).
+    TProjectValues CollectProjectValues() const;
+
+    // ---- calculation state ---------------------------------------------------
+    TCalcState Calc;
+    TCalcState& CalcState() override { return Calc; }
+    void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) override;
+    const std::array<std::string, kPageCount>& PageNames() const override { return pageNames_; }
+    bool RotateOption() const override;
+    void SetRotateOption(bool value) override;
+    void CategoryChosen() override;
+
+    // ---- menus and tool bars (before the controls that link to them, so that
+    // they outlive them) --------------------------------------------------------
+    // File
+    TMenuItem MFile, MFNew, MFOpen, mGo, MFSave, MFSaveAs, NDemoSep, MDemo1, MDemo2, NExitSep, MExit;
+    // Views
+    TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
+        MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, NViewsSep4,
+        nOptions;
+    // Costs
+    TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
+        MRefresh;
+    // Help
+    TMenuItem MHelp, MHelpShow, NHelpSep, MAbout;
+    // The cost table's pop-up menu.
+    TMenuItem PAddRow, PDelRow, PClearTable, NPopSep1, PRowUp, PRowDown, NPopSep2, PRefresh;
+    std::vector<TMenuItem*> MainMenu;  // the four top-level menus
+    std::vector<TMenuItem*> SGPopap;   // the pop-up's items in order
+    // Tool bar buttons as items (hint, image, click); ToolButton2 drops down mGo.
+    TMenuItem ToolButton1, ToolButton2, ToolButton3, ToolButton4, ToolButton5, ToolButton6,
+        ToolButton10, ToolButton13, ToolButton14, ToolButton7;
+    std::vector<TMenuItem*> TBFile;    // ToolButton1 .. 4
+    std::vector<TMenuItem*> ToolBar1;  // row and page commands (nullptr: separator)
+
+    // ---- working calendar ----------------------------------------------------
+    TMathSG SGDano{"SGDano"};
+    TStatusBar SBVD{"SBVD"};
+    void SGDanoSetEditText(int col, int row, const std::string& text);
+    void CalendarEdited(int row);
+    std::string CurrencyName() const;
+    void CurrencyChanged();
+    void UpdateWorkingLengths();
+    void UpdateUnitsPerPeriod();
+
+    // ---- product ---------------------------------------------------------------
+    TLabel LProductName{"LProductName"};
+    TEdit EProductName{"EProductName"};
+    TLabel LProductPart{"LProductPart"};
+    TComboBox CB{"CB"};
+    TMathEdit EProductPart{"EProductPart"};
+    TLabel Label2{"Label2"};
+    TMathEdit ECena{"ECena"};
+    TMemo Memo1{"Memo1"};
+    void EProductNameChange();
+    void ProductPartChange();
+
+    // ---- cost pages --------------------------------------------------------------
+    TTabControl TC{"TC"};
+    TPanel PStrTitl{"PStrTitl"};
+    TMathSG SG{"SG"};
+    TGroupBox GBSum{"GBSum"};
+    TCheckBox CBNRash{"CBNRash"};
+    TMathEdit ERash{"ERash"};
+    TLabel Label1{"Label1"};
+    TMathSG SGStrRes{"SGStrRes"};
+
+    // The page store: one record per page (unforeseen percentage as money,
+    // the check box as a Boolean byte, then the cell block of the table's data
+    // area); a record is exactly its bytes. The current page's record is out of
+    // date while the user edits it.
+    std::array<TMathStream, kPageCount> PageStore;
+    bool PageStoreCreated = false;
+    int CurrentPage = 0;
+    // The document buffer the project image is built and read in.
+    TMathStream Document;
+
+    void TCChange() { SwitchPage(); }
+    void SwitchPage();
+    void StorePage(int page);
+    void ShowPage(int page);
+    void ShowTitle();
+    std::string PageTitleLine(int page) const;
+    void UpdatePageTotals(bool sum, bool unforeseen, int page);
+    void ShowPageTotals(int page);
+    void RowEdited(int col, int row);
+    void AddRow();
+    void DeleteRow(bool ask = true);
+    void ClearTable(bool ask = true);
+    void RowUp();
+    void RowDown();
+    void OpenCategoryChooser(int row);
+    void EnsureCostForCategory(int row);
+    // The shown page into the category index, then the known categories.
+    void FeedCategoryIndex();
+    // Page p's rows (from the shown table) into the index, without rebuilding.
+    void IndexShownPage(int page);
+    void CBNRashClick();
+    void SGSetEditText(int col, int row, const std::string& text);
+    void SGSelectCell(int col, int row, bool& canSelect);
+    void SGDblClick();
+    void SGKeyPress(char32_t& key);
+    // Where the chooser opens for a cell (screen coordinates), from the cost
+    // table's client origin as the view reports it.
+    struct TChooserPlace { int Left = 0, Top = 0, Width = 0; };
+    TChooserPlace ChooserPlaceFor(int row) const;
+
+    // ---- business results ------------------------------------------------------
+    TGroupBox BGBezubyl{"BGBezubyl"};
+    TMathEdit EBezubyl{"EBezubyl"};
+    TLabel Label3{"Label3"};
+    TLabel LBezUbyl{"LBezUbyl"};
+    TButton Button1{"Button1"};
+    TGroupBox GBRaz{"GBRaz"};
+    TLabel Label6{"Label6"};
+    TMathEdit ERaz{"ERaz"};
+    TLabel Label5{"Label5"};
+    TMathEdit EGPrib{"EGPrib"};
+    TLabel Label4{"Label4"};
+    TMathSG SGOkup{"SGOkup"};
+    TMathSG SGPribyl{"SGPribyl"};
+    void ShowBreakEven(Extended margin, Extended profitAfterFixed);
+    void ShowPayback(Extended net);
+    void TakeBreakEven();
+    void Button1Click() { TakeBreakEven(); }
+
+    // ---- hints -------------------------------------------------------------------
+    void DanoHint(int x, int y);
+    void CostTableHint(int x, int y);
+    void UnforeseenHint();
+    void ProfitTableHint(int x, int y);
+    // The cell variants the mouse handlers use.
+    std::string DanoHintAt(int col, int row) const;
+    std::string CostTableHintAt(int col, int row) const;
+    std::string UnforeseenHintText() const;
+    std::string ProfitTableHintAt(int col, int row) const;
+
+    // ---- layout, panels, toggles, timer -----------------------------------------
+    TGroupBox GBVvod{"GBVvod"};
+    TGroupBox GBZatraty{"GBZatraty"};
+    THidePanel PDano{"PDano", TAlign::alTop};
+    THidePanel Panel2{"Panel2", TAlign::alTop};
+    THidePanel Panel4{"Panel4", TAlign::alClient};
+    THidePanel HPFunc{"HPFunc", TAlign::alTop};
+    THidePanel HPPribyl{"HPPribyl", TAlign::alTop};
+    TAcBitBtn AcBitBtn1{"AcBitBtn1"};
+    TAcBitBtn AcBitBtn2{"AcBitBtn2"};
+    TAcBitBtn AcBitBtn3{"AcBitBtn3"};
+    TTimer Timer1;
+    TMenuList mlFile;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void WritePageTotalsRow(int page);
+    void EmptyRow(int row);
+    void RefreshUnforeseenBox();
+
+    std::array<std::string, kPageCount> pageNames_{};
+    bool errorOn_ = false;
+    int previousPage_ = 0;
+};
+
+}  // namespace kalmeto
