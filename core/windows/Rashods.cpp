@@ -28,15 +28,16 @@ TFormRashod::TFormRashod() : SG("SG") {
     for (int c = 1; c < 10; ++c) SG.SetColWidths(c, 54);
     SG.SetScrollBars(TScrollStyle::ssNone);
     SG.SetOption(goEditing, false);
-}
 
-void TFormRashod::FormCreate(TIniFile* settings) {
-    if (settings) RestorePlacement(*this, *settings, false);
     std::vector<std::string> header{"Затраты на страницах"};
     const auto& titles = PeriodColumnHeaders();
     header.insert(header.end(), titles.begin() + 1, titles.end());
     SG.ToLine(0, false, header);
     SG.SetCells(0, 11, "Всего");
+}
+
+void TFormRashod::FormCreate(TIniFile* settings) {
+    if (settings) RestorePlacement(*this, *settings, false);
 }
 
 void TFormRashod::FormHide() {

@@ -18,7 +18,7 @@ public:
     TMathSG SG;
     TAcBitBtn* FToggle = nullptr;  // the main window's "З&атраты" toggle
 
-    // Position from the settings file (may be null), the fixed texts.
+    // Position from the settings file (may be null).
     void FormCreate(TIniFile* settings);
     void FormHide();
     void FormDestroy(TIniFile* settings);

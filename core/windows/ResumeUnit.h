@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calc/Numbers.h"
+#include "calc/CalcState.h"
 #include "calc/StringConstant.h"
 #include "components/Controls.h"
 #include "components/MathSG.h"
@@ -35,6 +36,11 @@ struct TIndexEntry {
 
 class TCategoryIndex {
 public:
+    TCategoryIndex() = default;
+    // The grouping points into the entries: no copies.
+    TCategoryIndex(const TCategoryIndex&) = delete;
+    TCategoryIndex& operator=(const TCategoryIndex&) = delete;
+
     void ClearPage(int page);
     void Add(int page, std::string_view category, std::string_view subcategory, Currency cost);
     // Pages 10 down to 0.
@@ -57,10 +63,11 @@ private:
         mutable std::vector<std::string_view> categories;
         mutable std::unordered_map<std::string_view, std::vector<int>> groups;
     };
-    static int Checked(int page);
+    // Pages outside 0 to 10 reach a spare page that stays empty.
+    static int Checked(int page) { return page >= 0 && page < kPageCount ? page : kPageCount; }
     void Group(const Page& page) const;
 
-    std::array<Page, kPageCount> pages_;
+    std::array<Page, kPageCount + 1> pages_;
 };
 
 // ---------------------------------------------------------------------------
@@ -116,7 +123,9 @@ private:
 class TKategoryList : public TListBox {
 public:
     using TListBox::TListBox;
-    int Count() const { return static_cast<int>(Items().size()); }
+    int Count() const { return static_cast<int>(lines_.size()); }
+    const std::string& Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
+    // Null for a line whose node was destroyed (after the window closed).
     TKategory* Object(int i) const;
     void Add(std::string line, std::unique_ptr<TKategory> node);
     void Delete(int i);
@@ -124,15 +133,22 @@ public:
     void Clear();
     // Destroys the nodes; the lines stay.
     void FreeObjects();
-    // Moves the line with its node from one position to another.
-    void Move(int from, int to);
     // Once, by the line texts ignoring case; equal lines keep their order.
     void SortByText();
-    // Largest periodic sum first; equal sums keep their order.
+    // Largest periodic sum first; equal sums keep their order (the selection
+    // sort that keeps the first of equal sums gives exactly this order).
     void SortByPeriodicSum();
+    // Many changes, one notification of the view.
+    void BeginUpdate() { ++updating_; }
+    void EndUpdate();
 
 private:
+    void Sync();
+    void Reorder(const std::vector<std::size_t>& order);
+
+    std::vector<std::string> lines_;
     std::vector<std::unique_ptr<TKategory>> objects_;
+    int updating_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -208,6 +224,9 @@ public:
     Extended FDragAngle = 0;
     std::uint8_t FSortMode = 0;     // 0 by costs, 1 alphabetical; saved with the project
     TComboBox* FKnownCategories = nullptr;  // the chooser's list, set by the main window
+    // The program option "Rotate" (TProgramOptions::Rotate), set by the main
+    // window; while unset the window keeps its own switch, on.
+    bool* FRotateOption = nullptr;
     std::int16_t FPieAngle = 0;     // saved with the project
     // The highlighted slice (-1: none) and the colour it had before.
     int FHighlightSlice = -1;
@@ -220,6 +239,9 @@ public:
     void ClearIndex();
     void RebuildKnownCategories();
     const TCategoryIndex& Index() const { return index_; }
+    const std::vector<std::string>& KnownCategories() const { return known_; }
+    // The calculation state of the main window (a zero state while unlinked).
+    TCalcState& Calc();
 
     // --- handlers ---
     // Placement with size from the settings file (may be null), the headers,
@@ -256,12 +278,16 @@ public:
     const std::string& PageName(int page) const;
 
 private:
+    friend class TKategory;
     bool RotateOption() const;
     void SetRotateOption(bool on);
     void Modified();
 
     TMainLink* link_ = nullptr;
+    TCalcState ownCalc_;
     TCategoryIndex index_;
+    std::vector<std::string> known_;  // the known categories, also without a chooser
+    bool ownRotate_ = true;
 };
 
 }  // namespace kalmeto

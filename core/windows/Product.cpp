@@ -1,0 +1,354 @@
+#include "windows/Product.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calc/CalcState.h"
+#include "calc/StringConstant.h"
+#include "mainwindow/IniFile.h"
+#include "mainwindow/Placement.h"
+#include "ports/Dialogs.h"
+#include "project/VMathStream.h"
+
+namespace kalmeto {
+
+namespace {
+
+constexpr int kNameCol = 0, kPriceCol = 1, kQuantityCol = 2, kCostCol = 3;
+constexpr int kAuxCols = 4;
+
+bool Empty(const TMathSG& grid, int col, int row) { return grid.Cells(col, row).empty(); }
+
+Extended Money(const TMathSG& grid, int col, int row) {
+    return grid.GetCellCurr(col, row).ToExtended();
+}
+
+void PutMoney(TMathSG& grid, int col, int row, Extended value) {
+    grid.SetCellCurr(col, row, RoundMoney(value));
+}
+
+// The cost table's completion of price, quantity and cost after an edit of
+// column col (1 to 3) of the row.
+void CompleteRow(TMathSG& grid, int col, int row) {
+    if (col == kCostCol) {
+        const Extended price = Money(grid, kPriceCol, row);
+        if (price != 0) PutMoney(grid, kQuantityCol, row, Money(grid, kCostCol, row) / price);
+        return;
+    }
+    if (col != kPriceCol && col != kQuantityCol) return;
+    const int other = col == kPriceCol ? kQuantityCol : kPriceCol;
+    if (Empty(grid, col, row)) {
+        grid.SetCells(other, row, std::string());
+    } else if (!Empty(grid, other, row)) {
+        PutMoney(grid, kCostCol, row, Money(grid, kPriceCol, row) * Money(grid, kQuantityCol, row));
+    } else {
+        const Extended value = Money(grid, col, row);
+        if (Empty(grid, kCostCol, row) || value == 0) {
+            grid.SetCellCurr(other, row, Currency::FromUnits(10000));
+            PutMoney(grid, kCostCol, row, Money(grid, kPriceCol, row) * Money(grid, kQuantityCol, row));
+        } else {
+            PutMoney(grid, other, row, Money(grid, kCostCol, row) / value);
+        }
+    }
+}
+
+// A cell as 1/10000 units, rounded as money reading rounds, but without the
+// range check: a huge typed or loaded value then shows in the sum and makes
+// the recalculation report its error, instead of breaking off the counting.
+Extended CellUnits(const TMathSG& grid, int col, int row) {
+    return std::nearbyint(ReadRealNumber(grid.Cells(col, row)) * 10000.0L);
+}
+
+}  // namespace
+
+TFormProduct::TFormProduct(Dialogs* dialogs)
+    : Panel2("Panel2"),
+      Label2("Label2"),
+      SG("SG"),
+      Panel1("Panel1", TAlign::alNone, 265),
+      bbAdd("bbAdd"),
+      bbDel("bbDel"),
+      bbClear("bbClear"),
+      bbUp("bbUp"),
+      bbDown("bbDown"),
+      SG2("SG2"),
+      SB("SB"),
+      N1("N1", "Добавить вид продукции"),
+      N2("N2", "Удалить вид продукции"),
+      N3("N3", "Очистить таблицу"),
+      N4("N4", "Переместить строку вверх"),
+      N5("N5", "Переместить строку вниз"),
+      dialogs_(dialogs) {
+    Name = "FormProduct";
+    SetCaption("Продукция");
+    ClientWidth = 632;
+    ClientHeight = 384;
+
+    Panel2.Height = 95;
+    Panel2.SetHint("Панель основной продукции");
+    Label2.SetCaption("Основная продукция");
+    Label2.Height = 25;
+
+    SG.Top = 25;
+    SG.Width = 630;
+    SG.Height = 68;
+    SG.SetColCount(10);
+    SG.SetRowCount(3);
+    SG.SetFixedRows(1);
+    SG.SetFixedCols(1);
+    SG.SetDefaultRowHeight(20);
+    SG.SetColWidths(0, 128);
+    for (int c = 1; c < 10; ++c) SG.SetColWidths(c, 54);
+    SG.SetScrollBars(TScrollStyle::ssNone);
+    SG.SetOption(goEditing, false);
+    SG.OnMouseMove = [this](TShiftState shift, int x, int y) { SGMouseMove(shift, x, y); };
+
+    Panel1.Left = 0;
+    Panel1.Top = 95;
+    Panel1.Width = 632;
+    Panel1.Height = 265;
+    Panel1.SetHint("Панель вспомогательной продукции");
+    Panel1.SetButtonCaption("Вспомогательная продукция на единицу основной продукции");
+    Panel1.SetButtonHint("панель вспомогательной продукции");
+    Panel1.OnClientSetActive = [this](TControl* sender, bool value) { Panel1ClientSetActive(sender, value); };
+
+    struct ButtonSpec {
+        TButton* button;
+        int top;
+        const char* caption;
+        const char* hint;
+        int image;
+    };
+    const ButtonSpec buttons[] = {
+        {&bbAdd, 32, "&добавить", "Добавить строку", 4},
+        {&bbDel, 80, "&удалить", "Удалить строку", 5},
+        {&bbClear, 128, "&очистить", "Очистить таблицу", 6},
+        {&bbUp, 176, "в&верх", "Переместить строку вверх", 8},
+        {&bbDown, 224, "в&низ", "Переместить строку вниз", 9},
+    };
+    for (const auto& b : buttons) {
+        b.button->Left = 13;
+        b.button->Top = b.top;
+        b.button->Width = 79;
+        b.button->Height = 33;
+        b.button->Caption = b.caption;
+        b.button->SetHint(b.hint);
+        b.button->ImageIndex = b.image;
+    }
+    bbAdd.OnClick = [this] { bbAddClick(); };
+    bbDel.OnClick = [this] { bbDelClick(true); };
+    bbClear.OnClick = [this] { bbClearClick(true); };
+    bbUp.OnClick = [this] { bbUpClick(); };
+    bbDown.OnClick = [this] { bbDownClick(); };
+
+    N1.ImageIndex = 4;
+    N2.ImageIndex = 5;
+    N3.ImageIndex = 6;
+    N4.ImageIndex = 8;
+    N5.ImageIndex = 9;
+    N1.OnClick = bbAdd.OnClick;
+    N2.OnClick = bbDel.OnClick;
+    N3.OnClick = bbClear.OnClick;
+    N4.OnClick = bbUp.OnClick;
+    N5.OnClick = bbDown.OnClick;
+    PopupMenu1 = {&N1, &N2, &N3, &N4, &N5};
+
+    SG2.Left = 106;
+    SG2.Top = 31;
+    SG2.Width = 515;
+    SG2.Height = 225;
+    SG2.SetColCount(kAuxCols);
+    SG2.SetRowCount(2);
+    SG2.SetFixedRows(1);
+    SG2.SetFixedCols(0);
+    SG2.SetDefaultRowHeight(20);
+    SG2.SetColWidths(0, 233);
+    SG2.SetColWidths(1, 71);
+    SG2.SetColWidths(2, 127);
+    SG2.SetColWidths(3, 76);
+    SG2.SetOption(goEditing, true);
+    SG2.SetOption(goRangeSelect, true);
+    SG2.OnSetEditText = [this](int col, int row, const std::string& text) { SG2SetEditText(col, row, text); };
+    SG2.OnMouseMove = [this](TShiftState shift, int x, int y) { SG2MouseMove(shift, x, y); };
+
+    SB.Left = 0;
+    SB.Top = 360;
+    SB.Width = 632;
+    SB.Height = 24;
+    SB.Panels = {TStatusPanel{std::string(), 350}, TStatusPanel{std::string(), 50}};
+
+    // Fixed texts.
+    const auto& titles = PeriodColumnHeaders();
+    for (int c = 2; c < 10; ++c) SG.SetCells(c, 0, titles[static_cast<std::size_t>(c)]);
+    SG.SetCells(1, 1, "(единиц)");
+    SG2.ToLine(0, false, {"Наименование продукции", "Цена", "Количество", "Стоимость"});
+    SG2.SetColKind(kPriceCol, ckMoney);
+}
+
+void TFormProduct::FormCreate(TIniFile* settings) {
+    settings_ = settings;
+    if (settings) RestorePlacement(*this, *settings, false);
+}
+
+void TFormProduct::FormActivate() {
+    if (FActivated) return;
+    FActivated = true;
+    LoadHidePanelFromIni(Panel1, settings_);
+}
+
+void TFormProduct::FormHide() {
+    if (FToggle) FToggle->SetActive(false);
+}
+
+void TFormProduct::FormDestroy(TIniFile* settings) {
+    if (settings) SavePlacement(*this, *settings);
+}
+
+bool TFormProduct::Ask(const std::string& text) {
+    // Without a way to ask, nothing is removed.
+    return dialogs_ && AskOkCancel(*dialogs_, text);
+}
+
+void TFormProduct::Modified() {
+    if (link_) link_->SetModified(true);
+}
+
+// --- hints ---
+
+void TFormProduct::SGMouseMove(TShiftState /*shift*/, int x, int y) {
+    int col = -1, row = -1;
+    SG.MouseToCell(x, y, col, row);
+    if (col >= 2 && row >= 1)
+        SG.SetHint(SG.Cells(0, row) + " (" + SG.Cells(col, 0) + ") = " + SG.Cells(col, row));
+    else
+        SG.SetHint(std::string());
+}
+
+void TFormProduct::SG2MouseMove(TShiftState /*shift*/, int x, int y) {
+    int col = -1, row = -1;
+    SG2.MouseToCell(x, y, col, row);
+    if (col < 0 || row < 0) return;
+    if (row == 0)
+        SG2.SetHint("Таблица вспомогательной продукции\r\n" + SG2.Cells(col, 0) + ".");
+    else
+        SG2.SetHint("Строка" + FormatWholeNumber(row) + "\r\n" + SG2.Cells(col, 0) + " = " +
+                    SG2.Cells(col, row));
+}
+
+// --- editing ---
+
+void TFormProduct::SG2SetEditText(int col, int row, const std::string& /*text*/) {
+    if (col >= kPriceCol && col <= kCostCol) CompleteRow(SG2, col, row);
+    Recount(true);
+}
+
+void TFormProduct::Panel1ClientSetActive(TControl* /*sender*/, bool /*value*/) {
+    SB.Top = Panel1.Top + Panel1.Height;
+    SB.Changed.Notify();
+    // The window fits itself to its contents.
+    ClientHeight = SB.Top + SB.Height;
+    Changed.Notify();
+}
+
+// --- row commands ---
+
+void TFormProduct::bbAddClick() {
+    SG2.SetRowCount(SG2.RowCount() + 1);
+    FitNameColumn();
+    SG2.ClearRow(SG2.RowCount() - 1);
+    Modified();
+}
+
+void TFormProduct::bbDelClick(bool byUser) {
+    const int fixed = SG2.FixedRows();
+    const int dataRows = SG2.RowCount() - fixed;
+    if (dataRows > 0) {
+        const int row = std::clamp(SG2.Row(), fixed, SG2.RowCount() - 1);
+        if (!byUser || Ask(DeleteRowQuestion(SG2.Cells(kNameCol, row)))) {
+            if (dataRows == 1) {
+                SG2.ClearRow(fixed);
+            } else {
+                SG2.BeginUpdate();
+                for (int r = row; r + 1 < SG2.RowCount(); ++r)
+                    for (int c = 0; c < SG2.ColCount(); ++c) SG2.SetCells(c, r, SG2.Cells(c, r + 1));
+                SG2.SetRowCount(SG2.RowCount() - 1);
+                SG2.EndUpdate();
+            }
+        }
+    }
+    Recount(byUser);
+}
+
+void TFormProduct::bbClearClick(bool byUser) {
+    if (byUser && !Ask(texts::ClearTableQuestion)) return;
+    SG2.SetRowCount(2);
+    bbDelClick(false);
+    if (byUser && link_) link_->Recalculate(false, true, false, false);
+}
+
+void TFormProduct::bbUpClick() {
+    const int row = SG2.Row();
+    SG2.SwapRows(row, row - 1, false, false, true);
+    Modified();
+}
+
+void TFormProduct::bbDownClick() {
+    const int row = SG2.Row();
+    SG2.SwapRows(row, row + 1, false, false, true);
+    Modified();
+}
+
+// --- operations ---
+
+void TFormProduct::Recount(bool byUser) {
+    const Extended old = FAuxSum;
+    Extended units = 0;
+    int count = 0;
+    for (int r = SG2.RowCount() - 1; r >= SG2.FixedRows(); --r) {
+        if (!Empty(SG2, kCostCol, r)) {
+            ++count;
+            units += CellUnits(SG2, kCostCol, r);
+        } else if (!Empty(SG2, kNameCol, r)) {
+            ++count;
+        }
+    }
+    FAuxSum = units / 10000;
+    AuxCount = count;
+    RefreshStatus();
+    if (byUser && FAuxSum != old && link_) link_->Recalculate(false, true, false, false);
+}
+
+void TFormProduct::RefreshStatus() {
+    SB.SetPanelText(0, "Наименований дополнительной продукции — " + FormatWholeNumber(AuxCount));
+    SB.SetPanelText(1, "На сумму " + SG.Cells(1, 2) + " = " + FormatReal(FAuxSum));
+}
+
+void TFormProduct::FitNameColumn() {
+    if (SG2.ClientWidth <= 0) return;  // not laid out yet
+    SG2.SetColWidths(0, std::max(0, SG2.ClientWidth - 278));
+}
+
+bool TFormProduct::LoadAuxProducts(TMathStream& stream) {
+    const bool read = SG2.LoadFromStream(stream, true);
+    if (read) {
+        // A block with no rows or fewer columns (a damaged file) must not take
+        // away the header row, the one data row or a column of the table.
+        if (SG2.ColCount() < kAuxCols) {
+            const int had = SG2.ColCount();
+            SG2.SetColCount(kAuxCols);
+            const int widths[kAuxCols] = {233, 71, 127, 76};
+            for (int c = had; c < kAuxCols; ++c) SG2.SetColWidths(c, widths[c]);
+            SG2.ToLine(0, false, {"Наименование продукции", "Цена", "Количество", "Стоимость"});
+        }
+        if (SG2.RowCount() < 2) {
+            SG2.SetRowCount(2);
+            SG2.SetFixedRows(1);
+            SG2.ClearRow(1);
+        }
+    }
+    Recount(false);
+    return read;
+}
+
+}  // namespace kalmeto

@@ -1,0 +1,698 @@
+#include "windows/ResumeUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_set>
+#include <utility>
+
+#include "calc/Cp1251.h"
+#include "calc/Recalculate.h"
+#include "mainwindow/IniFile.h"
+#include "mainwindow/Placement.h"
+#include "windows/KategorySelect.h"
+
+namespace kalmeto {
+
+namespace {
+
+constexpr std::size_t kMaxTextChars = 255;
+
+std::string Cut(std::string_view text) { return std::string(Utf8Prefix(text, kMaxTextChars)); }
+
+// The period row writer, but a value too large to be shown as money empties
+// the row instead of breaking off the showing half-way.
+void SafePeriodRow(TMathSG& grid, int col, int row, Extended x, const TCalcState& calc) {
+    try {
+        WritePeriodRow(grid, col, row, x, calc);
+    } catch (const ArithmeticError&) {
+        for (int c = col; c < col + 9; ++c) grid.SetCells(c, row, std::string());
+    }
+}
+
+std::string SafeMoneyText(Extended x) {
+    try {
+        return FormatMoney(RoundMoney(x));
+    } catch (const ArithmeticError&) {
+        return std::string();
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TCategoryIndex
+
+void TCategoryIndex::ClearPage(int page) {
+    if (Checked(page) == kPageCount) return;
+    Page& p = pages_[page];
+    p.entries.clear();
+    p.categories.clear();
+    p.groups.clear();
+    p.grouped = true;
+}
+
+void TCategoryIndex::Add(int page, std::string_view category, std::string_view subcategory,
+                         Currency cost) {
+    if (Checked(page) == kPageCount) return;
+    Page& p = pages_[page];
+    p.entries.push_back(TIndexEntry{Cut(category), Cut(subcategory), cost});
+    p.grouped = false;
+}
+
+void TCategoryIndex::Clear() {
+    for (int page = kPageCount - 1; page >= 0; --page) ClearPage(page);
+}
+
+void TCategoryIndex::Group(const Page& page) const {
+    page.categories.clear();
+    page.groups.clear();
+    const std::string* previous = nullptr;
+    std::vector<int>* previousGroup = nullptr;
+    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+        const std::string& category = page.entries[i].Category;
+        // Rows of one category often follow each other: no hashing for them.
+        if (previousGroup && category == *previous) {
+            previousGroup->push_back(static_cast<int>(i));
+            continue;
+        }
+        auto [it, inserted] = page.groups.try_emplace(std::string_view(category));
+        if (inserted) page.categories.push_back(it->first);
+        it->second.push_back(static_cast<int>(i));
+        previous = &category;
+        previousGroup = &it->second;
+    }
+    page.grouped = true;
+}
+
+const std::vector<std::string_view>& TCategoryIndex::PageCategories(int page) const {
+    const Page& p = pages_[Checked(page)];
+    if (!p.grouped) Group(p);
+    return p.categories;
+}
+
+const std::vector<int>* TCategoryIndex::EntriesOf(int page, std::string_view category) const {
+    const Page& p = pages_[Checked(page)];
+    if (!p.grouped) Group(p);
+    const auto it = p.groups.find(category);
+    return it == p.groups.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------
+// TKategory
+
+TKategory::TKategory(TResumeForm& form, std::string name)
+    : FCategoryName(std::move(name)), form_(form) {}
+
+TKategory* TKategory::CreateNamed(TResumeForm& form, std::string_view name) {
+    // The line reads as a space followed by the name.
+    std::string line = Cut(" " + std::string(name));
+    std::unique_ptr<TKategory> node(new TKategory(form, Cut(name)));
+    TKategory* raw = node.get();
+    form.LB.Add(std::move(line), std::move(node));
+    raw->CollectItems();
+    return raw;
+}
+
+TKategory* TKategory::CreateUnforeseen(TResumeForm& form) {
+    const std::string& name = UnforeseenCategoryName();
+    std::unique_ptr<TKategory> node(new TKategory(form, name));
+    TKategory* raw = node.get();
+    form.LB.Add(name, std::move(node));
+    const TCalcState& calc = form.Calc();
+    for (int page = 0; page < kPageCount; ++page) {
+        if (calc.UnforeseenMultiplier[page] != 1)
+            raw->AddItem("-", page, calc.PageTotal[page] - calc.PageSum[page]);
+    }
+    return raw;
+}
+
+void TKategory::AddItem(std::string_view subcategory, int page, Extended amount) {
+    if (page < 0 || page >= kPageCount) return;
+    Extended value;
+    if (page == 0) {
+        value = amount;
+        FInvestmentSum += value;
+    } else {
+        value = amount * form_.Calc().PerUnitFactor[page];
+        FPeriodicSum += value;
+    }
+    if (FItemCount == 0 || value <= FLastValue) {
+        FLastValue = value;
+    } else {
+        sorted_ = false;
+    }
+    items_.push_back(TKategoryItem{Cut(subcategory), page, value});
+    ++FItemCount;
+}
+
+const std::vector<TKategoryItem>& TKategory::Items() const {
+    if (!sorted_) {
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const TKategoryItem& a, const TKategoryItem& b) { return a.Value > b.Value; });
+        sorted_ = true;
+    }
+    return items_;
+}
+
+bool TKategory::ReadItem(TKategoryItem& item) {
+    const auto& items = Items();
+    if (readPos_ >= items.size()) return false;
+    item = items[readPos_++];
+    return true;
+}
+
+void TKategory::CollectItems() {
+    const std::string_view wanted =
+        FCategoryName == UntitledCategoryName() ? std::string_view() : std::string_view(FCategoryName);
+    const TCategoryIndex& index = form_.Index();
+    for (int page = 0; page < kPageCount; ++page) {
+        const std::vector<int>* rows = index.EntriesOf(page, wanted);
+        if (!rows) continue;
+        const auto& entries = index.Entries(page);
+        for (int i : *rows) {
+            const TIndexEntry& e = entries[static_cast<std::size_t>(i)];
+            AddItem(e.Subcategory, page, e.Cost.ToExtended());
+        }
+    }
+}
+
+void TKategory::ShowCategory() {
+    TResumeForm& f = form_;
+    // Move the highlight from the previous category's slice to this one's.
+    if (f.FHighlightSlice != -1) f.Chart1.SetSliceColor(f.FHighlightSlice, f.FHighlightSavedColor);
+    f.FHighlightSlice = FSliceIndex;
+    if (FSliceIndex != -1) {
+        f.FHighlightSavedColor = FSliceColor;
+        f.Chart1.SetSliceColor(FSliceIndex, kHighlightColor);
+    }
+
+    const std::string suffix = Cut(" по категории " + Quoted(FCategoryName));
+    f.GBZatraty.Caption = "Затраты" + suffix;
+    f.GBRaz.Caption = f.PageName(0) + suffix;
+    f.GBZatraty.Changed.Notify();
+    f.GBRaz.Changed.Notify();
+
+    const TCalcState& calc = f.Calc();
+    const auto& items = Items();
+    int periodic = 0;
+    for (const auto& item : items) periodic += item.Page != 0 ? 1 : 0;
+    const int investments = static_cast<int>(items.size()) - periodic;
+
+    TMathSG& sg = f.SGResume;
+    sg.BeginUpdate();
+    sg.SetRowCount(2 + periodic);
+    sg.SetHint("Периодические затраты\r\n" + suffix);
+    SafePeriodRow(sg, 2, 1, FPeriodicSum, calc);
+
+    TMathSG& raz = f.SGRaz;
+    raz.BeginUpdate();
+    raz.SetColCount(2 + investments);
+    raz.SetCells(1, 1, SafeMoneyText(FInvestmentSum));
+    raz.SetHint("Разовые вложения\r\n" + suffix);
+
+    int row = 2;
+    int col = 2;
+    for (const auto& item : items) {
+        if (item.Page != 0) {
+            sg.SetCells(0, row, item.Subcategory);
+            sg.SetCells(1, row, f.PageName(item.Page));
+            SafePeriodRow(sg, 2, row, item.Value, calc);
+            ++row;
+        } else {
+            raz.SetCells(col, 0, item.Subcategory);
+            raz.SetCells(col, 1, SafeMoneyText(item.Value));
+            ++col;
+        }
+    }
+    raz.EndUpdate();
+    sg.EndUpdate();
+
+    f.SB.SetPanelText(0, "Категория " + Quoted(FCategoryName));
+    f.SB.SetPanelText(1, FormatWholeNumber(FItemCount) + " пунктов всего");
+    f.SB.SetPanelText(2, FormatWholeNumber(periodic) + " — в разделе " + " " + Quoted("Затраты"));
+    f.SB.SetPanelText(3, FormatWholeNumber(investments) + " — в разделе " + " " + Quoted(f.PageName(0)));
+}
+
+// ---------------------------------------------------------------------------
+// TKategoryList
+
+TKategory* TKategoryList::Object(int i) const {
+    if (i < 0 || i >= Count()) return nullptr;
+    return objects_[static_cast<std::size_t>(i)].get();
+}
+
+void TKategoryList::Sync() {
+    if (updating_ == 0) SetItems(lines_);
+}
+
+void TKategoryList::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0) Sync();
+}
+
+void TKategoryList::Add(std::string line, std::unique_ptr<TKategory> node) {
+    lines_.push_back(std::move(line));
+    objects_.push_back(std::move(node));
+    Sync();
+}
+
+void TKategoryList::Delete(int i) {
+    if (i < 0 || i >= Count()) return;
+    lines_.erase(lines_.begin() + i);
+    objects_.erase(objects_.begin() + i);
+    if (ItemIndex() >= Count()) SetItemIndex(-1);
+    Sync();
+}
+
+void TKategoryList::Clear() {
+    lines_.clear();
+    objects_.clear();
+    SetItemIndex(-1);
+    Sync();
+}
+
+void TKategoryList::FreeObjects() {
+    for (auto& node : objects_) node.reset();
+}
+
+void TKategoryList::Reorder(const std::vector<std::size_t>& order) {
+    std::vector<std::string> lines;
+    std::vector<std::unique_ptr<TKategory>> objects;
+    lines.reserve(order.size());
+    objects.reserve(order.size());
+    for (std::size_t i : order) {
+        lines.push_back(std::move(lines_[i]));
+        objects.push_back(std::move(objects_[i]));
+    }
+    lines_ = std::move(lines);
+    objects_ = std::move(objects);
+    Sync();
+}
+
+void TKategoryList::SortByText() {
+    std::vector<std::size_t> order(lines_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return CategoryTextLess(lines_[a], lines_[b]);
+    });
+    Reorder(order);
+}
+
+void TKategoryList::SortByPeriodicSum() {
+    std::vector<std::size_t> order(lines_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto sum = [this](std::size_t i) {
+        return objects_[i] ? objects_[i]->FPeriodicSum : Extended(0);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&sum](std::size_t a, std::size_t b) { return sum(a) > sum(b); });
+    Reorder(order);
+}
+
+// ---------------------------------------------------------------------------
+// TPieChart
+
+void TPieChart::Clear() {
+    if (slices_.empty()) return;
+    slices_.clear();
+    Changed.Notify();
+}
+
+int TPieChart::AddSlice(Extended value, std::string label, Color color) {
+    const int index = static_cast<int>(slices_.size());
+    slices_.push_back(TPieSlice{value, std::move(label), color, index});
+    Changed.Notify();
+    return index;
+}
+
+void TPieChart::SetSliceColor(int index, Color color) {
+    if (index < 0 || index >= static_cast<int>(slices_.size())) return;
+    auto& slice = slices_[static_cast<std::size_t>(index)];
+    if (slice.SliceColor == color) return;
+    slice.SliceColor = color;
+    Changed.Notify();
+}
+
+void TPieChart::SetRotationAngle(int angle) {
+    // A stored angle outside 0..359 (a damaged file) is taken modulo 360.
+    angle %= 360;
+    if (angle < 0) angle += 360;
+    if (angle == rotation_) return;
+    rotation_ = angle;
+    Changed.Notify();
+}
+
+void TPieChart::Rotate(int by) { SetRotationAngle(rotation_ + by % 360); }
+
+// ---------------------------------------------------------------------------
+
+Color SliceColor(int k, Currency percent) {
+    static constexpr Color kByNumber[8] = {0xFFFFFF, 0x00FF00, 0x0000FF, 0xFF00FF,
+                                           0xFFFF00, 0x008000, 0x00FFFF, 0xC0C0C0};
+    if (percent.Units() < 0) return kNegativeSliceColor;
+    if (k == 0) return 0xFF0000;
+    return kByNumber[k % 8];
+}
+
+// ---------------------------------------------------------------------------
+// TResumeForm
+
+TResumeForm::TResumeForm()
+    : Panel1("Panel1"),
+      GBKategorys("GBKategorys"),
+      LB("LB"),
+      Panel2("Panel2"),
+      RGSort("RGSort"),
+      cbRotate("cbRotate"),
+      PSg("PSg"),
+      GBZatraty("GBZatraty"),
+      SGResume("SGResume"),
+      GBRaz("GBRaz"),
+      SGRaz("SGRaz"),
+      SB("SB"),
+      Chart1("Chart1") {
+    Name = "ResumeForm";
+    SetCaption("Диаграмма");
+    Width = 645;
+    Height = 481;
+
+    Panel1.Height = 225;
+    GBKategorys.Width = 199;
+    GBKategorys.Caption = "Категории";
+    LB.SetHint("Список категорий");
+    LB.OnClick = [this] { LBClick(); };
+    Panel2.Height = 86;
+    RGSort.Height = 58;
+    RGSort.Caption = "упорядочить";
+    RGSort.SetItems({"по затратам", "по алфавиту"});
+    RGSort.SetHint("Выбор порядка показа категорий в списке");
+    RGSort.OnClick = [this] { RGSortClick(); };
+    cbRotate.Left = 8;
+    cbRotate.Top = 64;
+    cbRotate.Width = 185;
+    cbRotate.Height = 17;
+    cbRotate.Caption = "Вращение диаграммы";
+    cbRotate.OnClick = [this] { cbRotateClick(); };
+    GBZatraty.Caption = "Затраты";
+    GBRaz.Height = 64;
+    GBRaz.Caption = "Вклады";
+
+    SGResume.SetColCount(11);
+    SGResume.SetRowCount(2);
+    SGResume.SetFixedRows(1);
+    SGResume.SetFixedCols(0);
+    SGResume.SetDefaultRowHeight(20);
+    SGResume.SetColWidths(0, 131);
+    for (int c = 1; c < 11; ++c) SGResume.SetColWidths(c, 44);
+    SGResume.SetScrollBars(TScrollStyle::ssVertical);
+    SGResume.SetOption(goEditing, false);
+    SGResume.OnResize = [this] { PSgResize(); };
+
+    SGRaz.SetColCount(3);
+    SGRaz.SetRowCount(2);
+    SGRaz.SetFixedRows(0);
+    SGRaz.SetFixedCols(1);
+    SGRaz.SetDefaultRowHeight(20);
+    SGRaz.SetColWidths(0, 99);
+    SGRaz.SetColWidths(1, 64);
+    SGRaz.SetColWidths(2, 64);
+    SGRaz.SetScrollBars(TScrollStyle::ssNone);
+    SGRaz.SetOption(goEditing, false);
+
+    SB.Height = 25;
+    SB.Panels.resize(4);
+
+    Timer1.Interval = 90;
+    Timer1.OnTimer = [this] { Timer1Timer(); };
+
+    // Table headers.
+    std::vector<std::string> header{"Субкатегория", "страница"};
+    const auto& titles = PeriodColumnHeaders();
+    header.insert(header.end(), titles.begin() + 1, titles.end());
+    SGResume.ToLine(0, false, header);
+    SGResume.SetCells(0, 1, "Всего");
+    SGRaz.ToLine(0, true, {"Субкатегория", "Стоимость"});
+    SGRaz.SetCells(1, 0, "Всего");
+}
+
+TResumeForm::~TResumeForm() {
+    // The nodes refer to this window: they go first.
+    LB.FreeObjects();
+}
+
+TCalcState& TResumeForm::Calc() { return link_ ? link_->CalcState() : ownCalc_; }
+
+const std::string& TResumeForm::PageName(int page) const {
+    if (page < 0 || page >= kPageCount) {
+        static const std::string none;
+        return none;
+    }
+    if (link_) return link_->PageNames()[static_cast<std::size_t>(page)];
+    return PageTabNames()[static_cast<std::size_t>(page)];
+}
+
+bool TResumeForm::RotateOption() const { return FRotateOption ? *FRotateOption : ownRotate_; }
+
+void TResumeForm::SetRotateOption(bool on) {
+    if (FRotateOption)
+        *FRotateOption = on;
+    else
+        ownRotate_ = on;
+}
+
+void TResumeForm::Modified() {
+    if (link_) link_->SetModified(true);
+}
+
+// --- the category index ---
+
+void TResumeForm::ClearIndexPage(int page) { index_.ClearPage(page); }
+
+void TResumeForm::AddIndexEntry(int page, std::string_view category, std::string_view subcategory,
+                                Currency cost) {
+    index_.Add(page, category, subcategory, cost);
+}
+
+void TResumeForm::ClearIndex() {
+    known_.clear();
+    if (FKnownCategories && !FKnownCategories->Items().empty()) FKnownCategories->SetItems({});
+    index_.Clear();
+}
+
+void TResumeForm::RebuildKnownCategories() {
+    std::vector<std::string> known;
+    std::unordered_set<std::string_view> seen;
+    for (int page = 0; page < kPageCount; ++page) {
+        for (std::string_view category : index_.PageCategories(page)) {
+            const std::string_view text = category.empty() ? std::string_view(UntitledCategoryName()) : category;
+            if (seen.insert(text).second) known.emplace_back(text);
+        }
+    }
+    SortCategoryTexts(known);
+    if (known != known_) known_ = std::move(known);
+    if (FKnownCategories && FKnownCategories->Items() != known_) FKnownCategories->SetItems(known_);
+}
+
+// --- handlers ---
+
+void TResumeForm::FormCreate(TIniFile* settings) {
+    if (settings) RestorePlacement(*this, *settings, true);
+    FSortMode = 0;
+    // Not visible yet: the box's click handler leaves the option alone.
+    cbRotate.SetChecked(RotateOption());
+}
+
+void TResumeForm::FormDestroy(TIniFile* settings) {
+    if (settings) SavePlacement(*this, *settings);
+}
+
+void TResumeForm::FormActivate() {
+    SGResume.Clear();
+    SGResume.SetCells(0, 1, "Всего");
+    LB.Clear();
+    FHighlightSlice = -1;
+
+    TCalcState& calc = Calc();
+    calc.PerUnitFactor[9] = 0.01L * calc.RevenuePerUnit;
+
+    LB.BeginUpdate();
+    const std::vector<std::string> known = FKnownCategories ? FKnownCategories->Items() : known_;
+    for (const std::string& name : known) TKategory::CreateNamed(*this, name);
+    TKategory* unforeseen = TKategory::CreateUnforeseen(*this);
+    if (unforeseen->FItemCount == 0) LB.Delete(LB.Count() - 1);
+    LB.EndUpdate();
+
+    FillDiagram(FSortMode);
+}
+
+void TResumeForm::FormClose() {
+    Timer1.SetEnabled(false);
+    LB.FreeObjects();
+    FHighlightSlice = -1;
+}
+
+void TResumeForm::FormResize() {
+    const int w = Width / 5;
+    if (SB.Panels.size() < 4) SB.Panels.resize(4);
+    SB.Panels[0].Width = std::max(0, 2 * w - 8);
+    for (std::size_t i = 1; i < 4; ++i) SB.Panels[i].Width = std::max(0, w - 4);
+    SB.Changed.Notify();
+}
+
+void TResumeForm::FormKeyDown(int& key, TShiftState /*shift*/) {
+    if (key == vk::F8) {
+        key = 0;
+        Close();
+    }
+}
+
+void TResumeForm::PSgResize() {
+    const int width = SGResume.ClientWidth;
+    if (width <= 0) return;  // not laid out yet
+    const int line = SGResume.GridLineWidth();
+    const int rest = width - 131;
+    SGResume.BeginUpdate();
+    for (int c = 1; c <= 10; ++c) SGResume.SetColWidths(c, std::max(0, rest / 10 - line));
+    SGResume.SetColWidths(0, std::max(0, 131 + rest % 10 - 2 * line));
+    SGResume.EndUpdate();
+}
+
+void TResumeForm::LBClick() {
+    const int i = LB.ItemIndex();
+    if (TKategory* node = LB.Object(i)) node->ShowCategory();
+    PSgResize();
+}
+
+void TResumeForm::RGSortClick() {
+    FillDiagram(RGSort.ItemIndex());
+    Modified();
+}
+
+void TResumeForm::cbRotateClick() {
+    if (!Visible()) return;
+    SetRotateOption(cbRotate.Checked());
+    UpdateTimer();
+    if (!RotateOption()) {
+        FPieAngle = static_cast<std::int16_t>(Chart1.RotationAngle());
+        Modified();
+    }
+}
+
+void TResumeForm::Timer1Timer() { Chart1.Rotate(359); }
+
+void TResumeForm::Chart1ClickSeries(int sliceIndex) {
+    if (sliceIndex < 0) return;
+    for (int i = 0; i < LB.Count(); ++i) {
+        const TKategory* node = LB.Object(i);
+        if (node && node->FSliceIndex == sliceIndex) {
+            LB.SetItemIndex(i);
+            LBClick();
+            return;
+        }
+    }
+}
+
+void TResumeForm::Chart1MouseDown(TShiftState button, int x, int y) {
+    if (!(button & ssLeft)) return;
+    FDragAngle = MouseAngle(x, y);
+    Timer1.SetEnabled(false);
+}
+
+void TResumeForm::Chart1MouseMove(TShiftState shift, int x, int y) {
+    if (!(shift & ssLeft)) return;
+    const Extended previous = FDragAngle;
+    FDragAngle = MouseAngle(x, y);
+    // Halves go to the even neighbour, as the default rounding does.
+    int d = static_cast<int>(std::nearbyint(FDragAngle - previous));
+    if (d < 0)
+        d += 360;
+    else if (d >= 360)
+        d -= 360;
+    Chart1.Rotate(d);
+    FPieAngle = static_cast<std::int16_t>(Chart1.RotationAngle());
+    Modified();
+}
+
+void TResumeForm::Chart1MouseUp(TShiftState /*button*/, int /*x*/, int /*y*/) { UpdateTimer(); }
+
+// --- operations ---
+
+void TResumeForm::FillDiagram(int order) {
+    // A sort order other than the two known (a damaged file) counts as by costs.
+    if (order != 1) order = 0;
+    FSortMode = static_cast<std::uint8_t>(order);
+    RGSort.SetItemIndex(order);
+
+    Timer1.SetEnabled(false);
+    Chart1.Clear();
+    FHighlightSlice = -1;
+
+    if (order == 1)
+        LB.SortByText();
+    else
+        LB.SortByPeriodicSum();
+
+    const Extended total = Calc().TotalCostPerUnit;
+    int k = 0;
+    for (int i = 0; i < LB.Count(); ++i) {
+        TKategory* node = LB.Object(i);
+        if (!node) continue;
+        if (node->FPeriodicSum == 0) {
+            node->FSliceIndex = -1;
+            continue;
+        }
+        // The total cost per unit can be 0 while categories hold costs (a
+        // recalculation that failed early): the share is then taken as 0.
+        Currency percent;
+        if (total != 0) {
+            try {
+                percent = RoundMoney(node->FPeriodicSum / total * 100);
+            } catch (const ArithmeticError&) {
+                percent = Currency();
+            }
+        }
+        const Color color = SliceColor(k, percent);
+        std::string label = node->FCategoryName + " " + FormatMoney(percent) + "%";
+        node->FSliceIndex = Chart1.AddSlice(percent.ToExtended(), std::move(label), color);
+        node->FSliceColor = color;
+        ++k;
+    }
+
+    Chart1.SetRotationAngle(FPieAngle);
+    UpdateTimer();
+
+    if (LB.Count() > 0) {
+        LB.SetItemIndex(0);
+        LBClick();
+    } else {
+        PSgResize();
+    }
+}
+
+Extended TResumeForm::MouseAngle(int x, int y) const {
+    const Extended dx = x - Chart1.Width / 2.0L;
+    const Extended dy = y - Chart1.Height / 2.0L;
+    if (dy == 0) return 90;
+    constexpr Extended kDegreesPerRadian = 180.0L / 3.141592653589793238462643383279502884L;
+    Extended angle = std::atan(dx / dy) * kDegreesPerRadian;
+    if (dy > 0) angle += 180;
+    return angle;
+}
+
+void TResumeForm::UpdateTimer() { Timer1.SetEnabled(RotateOption()); }
+
+int TResumeForm::ShowModal() {
+    ModalResult = 0;
+    SetVisible(true);
+    FormActivate();
+    if (ShowModalHook) ShowModalHook();
+    return ModalResult;
+}
+
+void TResumeForm::Close() {
+    FormClose();
+    ModalResult = 1;
+    SetVisible(false);
+}
+
+}  // namespace kalmeto
