@@ -64,9 +64,11 @@ std::string DataFolder() {
     return program + "../share/kalmeto/";
 }
 
-std::string SettingsFilePath() {
-    const std::string& program = ProgramFolder();
-    if (::access(program.c_str(), W_OK) == 0) return program + "Kalmeto.ini";
+std::string SettingsFilePath() { return SettingsFilePathFor(ProgramFolder()); }
+
+std::string SettingsFilePathFor(const std::string& programFolder) {
+    const std::string program = WithSlash(programFolder);
+    if (IsDirectory(program) && ::access(program.c_str(), W_OK) == 0) return program + "Kalmeto.ini";
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // Relative XDG paths are to be ignored.

@@ -15,6 +15,8 @@ std::string DataFolder();
 // $XDG_CONFIG_HOME/kalmeto/Kalmeto.ini (~/.config by default), the folder
 // being created.
 std::string SettingsFilePath();
+// The same rule for a given program folder (ending with "/").
+std::string SettingsFilePathFor(const std::string& programFolder);
 
 // Reads a whole file; false (and a reason in error) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr);

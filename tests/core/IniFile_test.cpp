@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "calc/Cp1251.h"
+#include "mainwindow/IniFile.h"
+#include "mainwindow/ProgramPaths.h"
+#include "TestSupport.h"
+
+namespace kalmeto {
+namespace {
+
+// A fresh folder per test with one settings file in it.
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = test::BinaryPath(std::string("ini-test-") + info->name());
+        std::system(("rm -rf '" + folder_ + "' && mkdir -p '" + folder_ + "'").c_str());
+        path_ = folder_ + "/Kalmeto.ini";
+        savedSeparator_ = DecimalSeparator();
+        SetDecimalSeparator(",");
+    }
+    void TearDown() override {
+        SetDecimalSeparator(savedSeparator_);
+        std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+    void Put(const std::string& content) { ASSERT_TRUE(WriteFileAtomically(path_, content)); }
+    std::string Content() {
+        std::string content;
+        ReadWholeFile(path_, content);
+        return content;
+    }
+    int FilesInFolder() {
+        int n = 0;
+        if (DIR* d = ::opendir(folder_.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+            ::closedir(d);
+        }
+        return n;
+    }
+
+    std::string folder_;
+    std::string path_;
+    std::string savedSeparator_;
+};
+
+TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefault) {
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Defaults", "dfDZ", "Гривна"), "Гривна");
+    EXPECT_EQ(ini.ReadInteger("mlFile", "maxcount", 30), 30);
+    EXPECT_TRUE(ini.ReadBool("Options", "showhint", true));
+    EXPECT_EQ(ini.ReadFloat("Defaults", "dfHours", 10), 10);
+    EXPECT_FALSE(ini.SectionExists("Options"));
+    EXPECT_FALSE(ini.ValueExists("Options", "autoload"));
+    EXPECT_TRUE(ini.ReadSection("Options").empty());
+    Put("[Options]\nautoload=1\n");
+    EXPECT_EQ(ini.ReadInteger("Options", "other", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Other", "autoload", 7), 7);
+}
+
+TEST_F(IniFileTest, WritesReachTheFileAtOnceInItsForm) {
+    TIniFile ini(path_);
+    EXPECT_TRUE(ini.WriteInteger("Options", "autoload", -3));
+    EXPECT_TRUE(ini.WriteBool("Options", "showhint", true));
+    EXPECT_TRUE(ini.WriteFloat("Defaults", "dfHours", 10.5L));
+    EXPECT_TRUE(ini.WriteString("Defaults", "dfDZ", "Гривна"));
+    EXPECT_TRUE(ini.WriteBool("Options", "showhint", false));
+    EXPECT_FALSE(ini.LastWriteFailed());
+    EXPECT_EQ(Content(), "[Options]\nautoload=-3\nshowhint=0\n\n[Defaults]\ndfHours=10,5\ndfDZ=Гривна\n");
+
+    // Another object on the same file sees everything: nothing is cached.
+    TIniFile other(path_);
+    EXPECT_EQ(other.ReadInteger("Options", "autoload", 0), -3);
+    EXPECT_FALSE(other.ReadBool("Options", "showhint", true));
+    EXPECT_EQ(other.ReadFloat("Defaults", "dfHours", 0), 10.5L);
+    EXPECT_EQ(other.ReadString("Defaults", "dfDZ", ""), "Гривна");
+    EXPECT_EQ(FilesInFolder(), 1);  // no temporary file left behind
+}
+
+TEST_F(IniFileTest, IntegersAndBooleansAcceptDecimalAndHexadecimalOnly) {
+    struct Case { const char* text; int value; };
+    const Case cases[] = {
+        {"12", 12}, {" -5 ", -5}, {"+8", 8}, {"0x1F", 31}, {"$ff", 255}, {"-$10", -16},
+        {"$FFFFFFFF", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"12abc", 99}, {"", 99}, {"abc", 99}, {"1.5", 99}, {"99999999999", 99}, {"$", 99},
+        {"0x", 99}, {"$1FFFFFFFF", 99}, {"- 5", 99},
+    };
+    TIniFile ini(path_);
+    for (const auto& c : cases) {
+        Put(std::string("[S]\nk=") + c.text + "\n");
+        EXPECT_EQ(ini.ReadInteger("S", "k", 99), c.value) << c.text;
+    }
+    struct BoolCase { const char* text; bool value; };
+    const BoolCase bools[] = {{"1", true}, {"0", false}, {"2", true}, {"-1", true}, {"$0", false},
+                              {"yes", true}, {"", true}, {"true", true}};
+    for (const auto& c : bools) {
+        Put(std::string("[S]\nk=") + c.text + "\n");
+        EXPECT_EQ(ini.ReadBool("S", "k", true), c.value) << c.text;
+    }
+    Put("[S]\nk=false\n");
+    EXPECT_FALSE(ini.ReadBool("S", "k", false));
+}
+
+TEST_F(IniFileTest, RealsWithEitherSeparator) {
+    struct Case { const char* text; Extended value; };
+    const Case cases[] = {
+        {"10,5", 10.5L}, {"10.5", 10.5L}, {"20", 20}, {"-2,5e-3", -0.0025L}, {"1E3", 1000},
+        {" 7 ", 7}, {",5", 0.5L},
+        {"abc", -1}, {"1,2,3", -1}, {"", -1}, {"inf", -1}, {"nan", -1}, {"1e", -1}, {"5 руб", -1},
+        {"1e99999", -1},
+    };
+    TIniFile ini(path_);
+    for (const auto& c : cases) {
+        Put(std::string("[S]\nk=") + c.text + "\n");
+        EXPECT_EQ(ini.ReadFloat("S", "k", -1), c.value) << c.text;
+    }
+    EXPECT_TRUE(ini.WriteFloat("S", "k", 1.0L / 3));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "0,333333333333333");
+}
+
+TEST_F(IniFileTest, StringsKeepWhatWasWrittenAndAreReadUpTo2047Characters) {
+    TIniFile ini(path_);
+    const std::string values[] = {"  padded  ", "\"quoted\"", "'single'", "a=b;c", "", "C:/Проекты/x.biz"};
+    for (const auto& v : values) {
+        EXPECT_TRUE(ini.WriteString("mlFile", "0", v));
+        EXPECT_EQ(ini.ReadString("mlFile", "0", "?"), v) << v;
+    }
+    std::string longText;
+    for (int i = 0; i < 3000; ++i) longText += "ы";
+    EXPECT_TRUE(ini.WriteString("mlFile", "1", longText));
+    EXPECT_EQ(ini.ReadString("mlFile", "1", ""), longText.substr(0, 2047 * 2));
+}
+
+TEST_F(IniFileTest, NamesAndValuesThatWouldChangeTheFileShapeAreRefused) {
+    Put("[Options]\nautoload=1\n");
+    const std::string before = Content();
+    TIniFile ini(path_);
+    EXPECT_FALSE(ini.WriteString("mlFile", "0", "a.biz\n[Options]\nautoload=0"));
+    EXPECT_TRUE(ini.LastWriteFailed());
+    EXPECT_FALSE(ini.WriteString("A]\n[B", "k", "v"));
+    EXPECT_FALSE(ini.WriteString("S", "k=x", "v"));
+    EXPECT_FALSE(ini.WriteString("S", "", "v"));
+    EXPECT_EQ(Content(), before);
+    EXPECT_TRUE(ini.WriteString("S", "k", "v"));
+    EXPECT_FALSE(ini.LastWriteFailed());
+}
+
+TEST_F(IniFileTest, DamagedFilesReadWithoutError) {
+    // CR LF, garbage, a key before any section, comments, a repeated section,
+    // a repeated key, odd spacing, a byte-order mark and no final newline.
+    Put("\xEF\xBB\xBForphan=1\r\n"
+        "garbage line\r\n"
+        "[ Options ]\r\n"
+        "; comment=5\r\n"
+        "autoload = 1 \r\n"
+        "=novalue\r\n"
+        "[broken\r\n"
+        "autoload=2\r\n"
+        "[Defaults]\r\n"
+        "dfSmens=3\r\n"
+        "[OPTIONS]\r\n"
+        "showhint=0\r\n"
+        "\x01\x02\x03\r\n"
+        "dfHours=\r\n"
+        "[Diagram]\r\n"
+        "Rotate=0");
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger("Options", "autoload", 0), 1);
+    EXPECT_FALSE(ini.ReadBool("Options", "showhint", true));  // from the repeated section
+    EXPECT_EQ(ini.ReadInteger("Defaults", "dfSmens", 1), 3);
+    EXPECT_FALSE(ini.ReadBool("Diagram", "Rotate", true));
+    EXPECT_EQ(ini.ReadInteger("Options", "comment", 0), 0);
+    EXPECT_EQ(ini.ReadFloat("Options", "dfHours", 10), 10);
+    EXPECT_EQ(ini.ReadString("", "orphan", "none"), "none");
+    EXPECT_EQ(ini.ReadSection("options"), (std::vector<std::string>{"autoload", "showhint", "dfHours"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Options", "Defaults", "Diagram"}));
+
+    // A write keeps everything else and lands where the reads look.
+    EXPECT_TRUE(ini.WriteInteger("Options", "autoload", 0));
+    EXPECT_TRUE(ini.WriteBool("options", "showhint", true));
+    EXPECT_TRUE(ini.WriteInteger("Options", "new", 5));
+    EXPECT_TRUE(ini.WriteBool("Diagram", "Rotate", true));
+    EXPECT_EQ(ini.ReadInteger("Options", "autoload", 9), 0);
+    EXPECT_TRUE(ini.ReadBool("Options", "showhint", false));
+    EXPECT_EQ(ini.ReadInteger("Options", "new", 0), 5);
+    EXPECT_EQ(ini.ReadInteger("Defaults", "dfSmens", 1), 3);
+    const std::string after = Content();
+    EXPECT_NE(after.find("garbage line\n"), std::string::npos);
+    EXPECT_NE(after.find("; comment=5\n"), std::string::npos);
+    EXPECT_NE(after.find("autoload=0\n=novalue\n[broken\nautoload=2\nnew=5\n[Defaults]"), std::string::npos);
+    EXPECT_NE(after.find("Rotate=1\n"), std::string::npos);
+}
+
+TEST_F(IniFileTest, Windows1251FileIsReadAndRewrittenAsUtf8) {
+    Put("[Defaults]\r\ndfDZ=\xC3\xF0\xE8\xE2\xED\xE0\r\n[mlFile]\r\n0=C:\\\xCF\xF0\xEE\xE5\xEA\xF2.biz\r\n");
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Defaults", "dfDZ", ""), "Гривна");
+    EXPECT_TRUE(ini.WriteInteger("Defaults", "dfSmens", 2));
+    EXPECT_TRUE(IsValidUtf8(Content()));
+    EXPECT_EQ(ini.ReadString("Defaults", "dfDZ", ""), "Гривна");
+    EXPECT_EQ(ini.ReadString("mlFile", "0", ""), "C:\\Проект.biz");
+}
+
+TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
+    Put("[mlFile]\ncount=2\n0=a.biz\n1=b.biz\n[Options]\nautoload=1\n[MLFILE]\n2=c.biz\n");
+    TIniFile ini(path_);
+    EXPECT_TRUE(ini.DeleteKey("mlFile", "0"));
+    EXPECT_FALSE(ini.ValueExists("mlFile", "0"));
+    EXPECT_TRUE(ini.ValueExists("mlFile", "1"));
+    EXPECT_TRUE(ini.DeleteKey("mlFile", "nothing"));
+    EXPECT_TRUE(ini.EraseSection("mlFile"));
+    EXPECT_FALSE(ini.SectionExists("mlFile"));
+    EXPECT_EQ(ini.ReadString("mlFile", "2", "gone"), "gone");
+    EXPECT_EQ(ini.ReadInteger("Options", "autoload", 0), 1);
+    EXPECT_EQ(Content(), "[Options]\nautoload=1\n");
+    EXPECT_TRUE(ini.EraseSection("NoSuch"));
+}
+
+TEST_F(IniFileTest, FailedWritesAreReportedAndDoNotThrow) {
+    TIniFile nowhere(folder_ + "/no/such/folder/Kalmeto.ini");
+    EXPECT_FALSE(nowhere.WriteInteger("Options", "autoload", 1));
+    EXPECT_TRUE(nowhere.LastWriteFailed());
+    EXPECT_FALSE(nowhere.LastError().empty());
+    EXPECT_EQ(nowhere.ReadInteger("Options", "autoload", 4), 4);
+
+    // A folder where the file should be: it is neither read nor replaced.
+    ASSERT_EQ(::mkdir(path_.c_str(), 0755), 0);
+    TIniFile blocked(path_);
+    EXPECT_EQ(blocked.ReadString("S", "k", "d"), "d");
+    EXPECT_FALSE(blocked.WriteString("S", "k", "v"));
+    EXPECT_TRUE(blocked.LastWriteFailed());
+}
+
+TEST_F(IniFileTest, ReplacingKeepsThePermissionsAndWritesThroughLinks) {
+    Put("[S]\nk=1\n");
+    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+    const std::string link = folder_ + "/link.ini";
+    ASSERT_EQ(::symlink(path_.c_str(), link.c_str()), 0);
+    TIniFile ini(link);
+    EXPECT_TRUE(ini.WriteInteger("S", "k", 2));
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Content(), "[S]\nk=2\n");
+}
+
+TEST(ProgramPaths, FoldersOfTheRunningProgram) {
+    const std::string& folder = ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    struct stat st {};
+    EXPECT_EQ(::stat((folder + "core_tests").c_str(), &st), 0) << folder;
+    EXPECT_EQ(DataFolder(), folder + "../share/kalmeto/");  // the test folder holds no Demos/
+    EXPECT_EQ(SettingsFilePath(), folder + "Kalmeto.ini");
+}
+
+TEST(ProgramPaths, SettingsGoToTheConfigFolderWhenTheProgramFolderIsNotWritable) {
+    const std::string config = test::BinaryPath("paths-test-config");
+    std::system(("rm -rf '" + config + "'").c_str());
+    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = savedXdg ? savedXdg : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), config + "/kalmeto/Kalmeto.ini");
+    struct stat st {};
+    EXPECT_EQ(::stat((config + "/kalmeto").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // A relative XDG_CONFIG_HOME is ignored in favour of ~/.config.
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (!home.empty() && home[0] == '/')
+        EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), home + "/.config/kalmeto/Kalmeto.ini");
+    if (savedXdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    std::system(("rm -rf '" + config + "'").c_str());
+}
+
+}  // namespace
+}  // namespace kalmeto
