@@ -1,0 +1,261 @@
+#include "project/Lifecycle.h"
+
+#include <exception>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "calc/StringConstant.h"
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/ProgramPaths.h"
+#include "project/ProjectFile.h"
+#include "windows/Product.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+
+namespace {
+
+std::string Decimal(long long value) { return FormatWholeNumber(value); }
+
+void Assign(TMathStream& stream, const std::vector<std::uint8_t>& bytes) {
+    stream.Clear();
+    if (!bytes.empty()) stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+}
+
+// A product name proposed as a file name must stay a name: no folder parts.
+std::string AsFileName(std::string name) {
+    for (char& c : name)
+        if (c == '/' || c == '\0') c = '_';
+    if (name == "." || name == "..") name = "_";
+    return name;
+}
+
+}  // namespace
+
+std::string CannotOpenWarning(const std::string& path) {
+    return path + " — Файл не существует или недоступен.\r\nСоздаю новый!";
+}
+
+// ---- the image over the main window -------------------------------------------
+
+void WriteProjectImage(TMainForm& form) {
+    form.Document.Clear();
+    // A cell still being edited belongs to the table being saved.
+    form.SG.SetEditorMode(false);
+    form.SwitchPage();
+    const TProjectValues values = form.CollectProjectValues();
+    try {
+        ProjectImage image;
+        image.Header.Year = static_cast<std::uint16_t>(values.Year);
+        image.Header.WorkingDays = static_cast<std::uint16_t>(values.WorkingDays);
+        image.Header.ShiftsPerDay = static_cast<std::uint8_t>(values.ShiftsPerDay);
+        image.Header.HoursPerShift = values.HoursPerShift;
+        image.Header.Batch = values.Batch;
+        image.Header.Price = values.Price;
+        // The reader refuses any other index; an unset choice is stored as the first.
+        image.Header.BatchPeriod =
+            values.BatchPeriod >= 0 && values.BatchPeriod < kPeriodCount ? static_cast<std::uint8_t>(values.BatchPeriod) : 0;
+        image.Header.AutoWorkingDays = values.AutoWorkingDays;
+        image.CurrencyName = values.CurrencyName;
+        image.ProductName = values.ProductName;
+        image.Diagram.RotationAngle = values.RotationAngle;
+        image.Diagram.SortOrder = values.SortOrder;
+        for (int p = 0; p < kProjectPages; ++p)
+            image.Pages[static_cast<std::size_t>(p)].Bytes = form.PageStore[static_cast<std::size_t>(p)].Bytes();
+        if (form.FormProduct) {
+            TMathStream aux;
+            form.FormProduct->SG2.SaveToStream(aux);
+            image.AuxBlock = aux.Bytes();
+        }
+        image.Notes = form.Memo1.Lines();
+        const std::vector<std::uint8_t> bytes = BuildProjectImage(image);
+        form.Document.Write(bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        form.Document.Clear();
+        Warn(form.Dlg, FileBufferWarning());
+    }
+}
+
+bool ReadProjectImage(TMainForm& form, const std::string& fileName) {
+    ProjectImage image;
+    const ImageCheck check = ParseProjectImage(form.Document.Data(), form.Document.Size(), fileName, image);
+    for (const std::string& warning : check.Warnings) Warn(form.Dlg, warning);
+    if (!check.Accepted) return false;
+
+    form.FormatVersion = image.Version;
+    TProjectValues values;
+    values.Year = image.Header.Year;
+    values.WorkingDays = image.Header.WorkingDays;
+    values.ShiftsPerDay = image.Header.ShiftsPerDay;
+    values.HoursPerShift = image.Header.HoursPerShift;
+    values.CurrencyName = image.CurrencyName;
+    values.AutoWorkingDays = image.Header.AutoWorkingDays;
+    values.ProductName = image.ProductName;
+    values.Batch = image.Header.Batch;
+    values.BatchPeriod = image.Header.BatchPeriod;
+    values.Price = image.Header.Price;
+    values.RotationAngle = image.Diagram.RotationAngle;
+    values.SortOrder = image.Diagram.SortOrder;
+    form.PutProjectIntoWindow(&values);
+
+    for (int p = 0; p < kProjectPages; ++p) {
+        const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
+        // The shift page of a version 1 file is reset by ShowPage.
+        if (page.Present) Assign(form.PageStore[static_cast<std::size_t>(p)], page.Bytes);
+        form.ShowPage(p);
+        form.UpdatePageTotals(true, true, p);
+        form.IndexShownPage(p);
+    }
+    form.FormatVersion = 3;
+
+    if (form.FormProduct) {
+        TMathStream aux;
+        Assign(aux, image.AuxBlock);
+        form.FormProduct->LoadAuxProducts(aux);
+    }
+    form.Memo1.SetLines(std::move(image.Notes));
+    form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0);
+    form.SwitchPage();
+    return true;
+}
+
+// ---- the lifecycle ---------------------------------------------------------------
+
+TProjectLifecycle::TProjectLifecycle(TMainForm& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+
+void TProjectLifecycle::Install() {
+    form_.Commands.ConfirmSaveChanges = [this] { return ConfirmSaveChanges(); };
+    form_.Commands.OpenCommand = [this] { OpenCommand(); };
+    form_.Commands.OpenProject = [this](const std::string& path) { OpenProject(path); };
+    form_.Commands.SaveProject = [this] { SaveProject(); };
+    form_.Commands.SaveProjectAs = [this] { SaveProjectAs(); };
+    form_.Commands.OpenDemo = [this](int n) { OpenDemo(n); };
+    form_.mlFile.MenuItemClick = [this](const std::string& path) { OpenProject(path); };
+}
+
+bool TProjectLifecycle::ConfirmSaveChanges() {
+    if (!form_.Modified) return true;
+    const std::string target =
+        form_.FileName.empty() ? "Проекте " + Decimal(form_.UntitledNumber) : "файле " + form_.FileName;
+    const int answer = AskYesNoCancel(dialogs_, "Сохранить изменения в " + target + "?");
+    if (answer == 1) return true;
+    if (answer != 0) return false;
+    SaveProject();
+    while (form_.Modified) {
+        // The save dialog was left without saving.
+        if (!form_.SaveConfirmed) return false;
+        const int again = AskYesNoCancel(dialogs_, "Невозможно сохранить файл \r\n" + form_.FileName + "." +
+                                                       "\r\n" + "Хотите сохранить данные в другом файле?");
+        if (again == 0) SaveProjectAs();
+        else if (again == 1) return true;
+        else return false;
+    }
+    return true;
+}
+
+void TProjectLifecycle::NewProject() { form_.NewProject(); }
+
+void TProjectLifecycle::OpenCommand() {
+    std::string path;
+    if (dialogs_.OpenFileDialog(form_.FileName, path) && !path.empty()) OpenProject(path);
+}
+
+void TProjectLifecycle::OpenProject(const std::string& path) {
+    if (!ConfirmSaveChanges()) {
+        lastOpen_ = OpenResult::Cancelled;
+        return;
+    }
+    form_.mlFile.Remove(path);
+    form_.Loading = true;
+    form_.Document.Clear();
+    bool readable = form_.Document.LoadFromFile(path);
+    if (!readable) {
+        form_.Document.Clear();
+        Warn(dialogs_, CannotOpenWarning(path));
+    }
+    if (form_.Document.Size() == 0) {
+        // Named after the path, so that "Сохранить" writes there without a dialog.
+        form_.NewProjectBody();
+        form_.SetFileName(path);
+        lastOpen_ = readable ? OpenResult::Empty : OpenResult::Unreadable;
+        return;
+    }
+    bool accepted = false;
+    try {
+        accepted = ReadProjectImage(form_, path);
+    } catch (...) {
+        form_.Loading = false;
+        form_.FormatVersion = 3;
+        form_.Document.Clear();
+        throw;
+    }
+    form_.Document.Clear();
+    if (!accepted) {
+        form_.Loading = false;
+        lastOpen_ = OpenResult::Refused;
+        return;
+    }
+    form_.Loading = false;
+    form_.Silent = true;
+    form_.Recalculate(true, true, true, true);
+    form_.Silent = false;
+    if (form_.ResumeForm) form_.ResumeForm->RebuildKnownCategories();
+    form_.mlFile.Add(path);
+    form_.SetFileName(path);
+    lastOpen_ = OpenResult::Opened;
+}
+
+void TProjectLifecycle::SaveProject() {
+    if (form_.FileName.empty()) {
+        SaveProjectAs();
+        return;
+    }
+    form_.SaveConfirmed = true;
+    WriteProjectFile();
+}
+
+void TProjectLifecycle::SaveProjectAs() {
+    std::string proposal;
+    if (!form_.FileName.empty()) proposal = form_.FileName;
+    else if (!form_.EProductName.Text().empty()) proposal = AsFileName(form_.EProductName.Text());
+    else proposal = "Проект" + Decimal(form_.UntitledNumber);
+    std::string chosen;
+    form_.SaveConfirmed = dialogs_.SaveFileDialog(proposal, chosen) && !chosen.empty();
+    if (!form_.SaveConfirmed) return;
+    form_.SetFileName(chosen);
+    WriteProjectFile();
+}
+
+bool TProjectLifecycle::WriteProjectFile() {
+    lastWriteError_.clear();
+    WriteProjectImage(form_);
+    if (form_.Document.Size() == 0) {
+        lastWriteError_ = FileBufferWarning();
+        return false;
+    }
+    const std::string_view content(reinterpret_cast<const char*>(form_.Document.Data()), form_.Document.Size());
+    std::string error;
+    const bool written = WriteFileAtomically(form_.FileName, content, &error);
+    form_.Document.Clear();
+    if (!written) {
+        // Told by the save question when the project is closed or replaced.
+        lastWriteError_ = error.empty() ? form_.FileName : error;
+        return false;
+    }
+    form_.SetModified(false);
+    form_.mlFile.Add(form_.FileName);
+    return true;
+}
+
+std::string TProjectLifecycle::DemoPath(int n) {
+    return DataFolder() + "Demos/Demo" + Decimal(n) + ".biz";
+}
+
+void TProjectLifecycle::OpenDemo(int n) {
+    if (n != 1 && n != 2) return;
+    OpenProject(DemoPath(n));
+}
+
+}  // namespace kalmeto

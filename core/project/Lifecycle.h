@@ -1,0 +1,47 @@
+#pragma once
+// The open project's life: new, open, save, save as, the save question and
+// the demo projects, over the main window's model. Install() hands these
+// commands to the main window (its menu, tool bar, recent list and closing).
+#include <string>
+
+namespace kalmeto {
+
+class Dialogs;
+class TMainForm;
+
+class TProjectLifecycle {
+public:
+    TProjectLifecycle(TMainForm& form, Dialogs& dialogs);
+
+    // Fills the main window's command slots and the recent list's click.
+    void Install();
+
+    bool ConfirmSaveChanges();
+    void NewProject();
+    void OpenCommand();
+    void OpenProject(const std::string& path);
+    void SaveProject();
+    void SaveProjectAs();
+    // True when the file was written.
+    bool WriteProjectFile();
+    void OpenDemo(int n);
+    // The path OpenDemo opens.
+    static std::string DemoPath(int n);
+
+    // How the last OpenProject ended.
+    enum class OpenResult { NotAsked, Cancelled, Opened, Refused, Unreadable, Empty };
+    OpenResult LastOpen() const { return lastOpen_; }
+    // Why the last write failed (empty after a good one).
+    const std::string& LastWriteError() const { return lastWriteError_; }
+
+private:
+    TMainForm& form_;
+    Dialogs& dialogs_;
+    OpenResult lastOpen_ = OpenResult::NotAsked;
+    std::string lastWriteError_;
+};
+
+// The message of a file that cannot be opened.
+std::string CannotOpenWarning(const std::string& path);
+
+}  // namespace kalmeto
