@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calc/Cp1251.h"
 #include "mainwindow/IniFile.h"
 
 namespace kalmeto {
@@ -20,11 +21,9 @@ Currency RealToMoney(Extended value, Currency fallback) {
 }  // namespace
 
 std::string CutTo255(const std::string& text) {
+    // 255 characters: one byte each in the files' code page.
     if (text.size() <= 255) return text;
-    std::size_t n = 255;
-    // Step back over continuation bytes so no character is split.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
+    return std::string(Utf8Prefix(text, 255));
 }
 
 TProgramOptions::TProgramOptions(TIniFile* settings, bool* hintSwitch)

@@ -49,7 +49,7 @@ private:
     bool* hintSwitch_;
 };
 
-// The first 255 bytes of a UTF-8 text, not splitting a character.
+// The first 255 characters of a UTF-8 text.
 std::string CutTo255(const std::string& text);
 
 }  // namespace kalmeto

@@ -1,0 +1,351 @@
+// The cost pages: the page store behind the one cost table, the page totals,
+// the row completion and the row commands, and the category cell.
+#include "calc/CostPages.h"
+
+#include "calc/StringConstant.h"
+#include "components/MathSG.h"
+#include "mainwindow/MainUnit.h"
+#include "windows/KategorySelect.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+
+namespace {
+
+constexpr int kPrice = 1, kQuantity = 2, kCost = 3, kCategory = 4, kSubcategory = 5;
+
+// Sets a flag for the lifetime of the scope and puts back what it was.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~FlagScope() { flag_ = saved_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+Extended Money(const TMathSG& grid, int col, int row) {
+    return grid.GetCellCurr(col, row).ToExtended();
+}
+
+}  // namespace
+
+bool CompleteCostRow(TMathSG& grid, int col, int row) {
+    if (col < kPrice || col > kCost) return true;
+    if (row < grid.FixedRows() || row >= grid.RowCount()) return true;
+    try {
+        if (col == kCost) {
+            const Extended price = Money(grid, kPrice, row);
+            if (price != 0)
+                grid.SetCellCurr(kQuantity, row, RoundMoney(Money(grid, kCost, row) / price));
+            return true;
+        }
+        const int other = col == kPrice ? kQuantity : kPrice;
+        auto writeCost = [&] {
+            grid.SetCellCurr(kCost, row,
+                             RoundMoney(Money(grid, kPrice, row) * Money(grid, kQuantity, row)));
+        };
+        if (grid.Cells(col, row).empty()) {
+            grid.SetCells(other, row, "");
+        } else if (!grid.Cells(other, row).empty()) {
+            writeCost();
+        } else {
+            const Extended value = Money(grid, col, row);
+            if (grid.Cells(kCost, row).empty() || value == 0) {
+                grid.SetCellCurr(other, row, Currency::FromUnits(10000));
+                writeCost();
+            } else {
+                grid.SetCellCurr(other, row, RoundMoney(Money(grid, kCost, row) / value));
+            }
+        }
+        return true;
+    } catch (const ArithmeticError&) {
+        // Numbers beyond the money range: the row stays as typed; the
+        // recalculation that follows shows the error indicator.
+        return false;
+    }
+}
+
+// ---- page store -------------------------------------------------------------------
+
+void TMainForm::SwitchPage() {
+    TC.SetEnabled(false);
+    struct Reenable {
+        TTabControl& tc;
+        ~Reenable() { tc.SetEnabled(true); }
+    } reenable{TC};
+    StorePage(CurrentPage);
+    ShowTitle();
+    int selected = TC.TabIndex();
+    if (selected < 0 || selected >= kPageCount) selected = 0;
+    ShowPage(selected);
+    CurrentPage = selected;
+}
+
+void TMainForm::StorePage(int page) {
+    if (page < 0 || page >= kPageCount) return;
+    TMathStream& record = PageStore[page];
+    Currency percent;
+    try {
+        percent = ERash.TextCurr();
+    } catch (const ArithmeticError&) {
+        // A percentage the record cannot hold is stored as 0.
+        percent = Currency();
+    }
+    auto write = [&] {
+        record.Clear();
+        record.WriteMoney(percent);
+        record.WriteBool(CBNRash.Checked());
+        SG.SaveToStream(record);
+        record.SetSize(record.Position());
+    };
+    try {
+        write();
+    } catch (const ArithmeticError&) {
+        // A money cell beyond the money range cannot travel as money: the
+        // page keeps its texts as typed by storing those columns as text.
+        SG.SetColKind(kPrice, ckText);
+        SG.SetColKind(kCost, ckText);
+        write();
+        SG.SetColKind(kPrice, ckMoney);
+        SG.SetColKind(kCost, ckMoney);
+    }
+}
+
+void TMainForm::ShowPage(int page) {
+    if (page < 0 || page >= kPageCount) return;
+    FlagScope loading(Loading, true);
+    SG.BeginUpdate();
+    if (page == 7 && FormatVersion == 1) {
+        // First-version files have no shift page.
+        CBNRash.SetChecked(false);
+        ERash.SetTextCurr(Currency());
+        SG.SetRowCount(SG.FixedRows() + 1);
+        EmptyRow(1);
+        StorePage(7);
+    } else {
+        TMathStream& record = PageStore[page];
+        record.SetPosition(0);
+        Currency percent;
+        bool enabled = false;
+        const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
+        ERash.SetTextCurr(header ? percent : Currency());
+        CBNRash.SetChecked(header && enabled);
+        ERash.SetEnabled(CBNRash.Checked());
+        if (!header || !SG.LoadFromStream(record, true)) {
+            // A record that does not hold together shows as one empty row,
+            // never as the previous page's rows.
+            SG.SetRowCount(SG.FixedRows() + 1);
+            EmptyRow(1);
+        }
+        SG.NumberLines(true);
+        SG.SetColKind(kPrice, ckMoney);
+        SG.SetColKind(kQuantity, ckText);
+        SG.SetColKind(kCost, ckMoney);
+    }
+    SG.EndUpdate();
+    ShowPageTotals(page);
+}
+
+std::string TMainForm::PageTitleLine(int page) const {
+    if (page < 0 || page >= kPageCount) page = 0;
+    const std::string unit =
+        page >= 9 ? "\"%\"" : "денежная единица \"" + CurrencyName() + "\"";
+    return "   " + PageTitles()[page] + "." + "    " + "Единица измерения" + " — " + unit;
+}
+
+void TMainForm::ShowTitle() {
+    const std::string line = PageTitleLine(TC.TabIndex());
+    if (PStrTitl.Caption != line) {
+        PStrTitl.Caption = line;
+        PStrTitl.Changed.Notify();
+    }
+}
+
+// ---- totals -----------------------------------------------------------------------
+
+void TMainForm::UpdatePageTotals(bool sum, bool unforeseen, int page) {
+    if (page < 0 || page >= kPageCount) return;
+    auto total = [&] {
+        Calc.PageTotal[page] = Calc.UnforeseenMultiplier[page] * Calc.PageSum[page];
+        if (page == 0) ERaz.SetTextCurr(RoundMoney(Calc.PageTotal[0]));
+        ShowPageTotals(page);
+    };
+    if (sum) {
+        // Summed in units of 1/10000 as the money values are; wide enough
+        // that no number of rows can overflow it.
+        __int128 units = 0;
+        for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) units += SG.GetCellCurr(kCost, r).Units();
+        Calc.PageSum[page] = static_cast<Extended>(units) / 10000;
+        total();
+    }
+    if (unforeseen) {
+        Calc.UnforeseenMultiplier[page] =
+            ERash.Enabled() ? 1 + ERash.TextCurr().ToExtended() / 100 : 1;
+        total();
+        UnforeseenHint();
+    }
+}
+
+void TMainForm::ShowPageTotals(int page) {
+    if (page < 0 || page >= kPageCount) return;
+    const Extended sum = Calc.PageSum[page];
+    SGStrRes.SetCells(0, 1, FormatMoney(RoundMoney(sum)));
+    SGStrRes.SetCells(1, 1, FormatMoney(RoundMoney((Calc.UnforeseenMultiplier[page] - 1) * sum)));
+    SGStrRes.SetCells(2, 1, FormatMoney(RoundMoney(Calc.PageTotal[page])));
+}
+
+// ---- editing ------------------------------------------------------------------------
+
+void TMainForm::SGSetEditText(int col, int row, const std::string& /*text*/) { RowEdited(col, row); }
+
+void TMainForm::RowEdited(int col, int row) {
+    if (col >= kPrice && col <= kCost) {
+        CompleteCostRow(SG, col, row);
+        if (col == kCost) EnsureCostForCategory(row);
+        Recalculate(false, false, true, false);
+    }
+    FeedCategoryIndex();
+}
+
+void TMainForm::EmptyRow(int row) { SG.ClearRow(row); }
+
+void TMainForm::AddRow() {
+    const int row = SG.RowCount();
+    SG.SetRowCount(row + 1);
+    SG.ClearRow(row);
+    SG.SetCells(0, row, FormatWholeNumber(row));
+    SetModified(true);
+}
+
+void TMainForm::DeleteRow(bool ask) {
+    const int count = SG.RowCount();
+    if (count <= SG.FixedRows()) return;
+    int row = SG.Row();
+    if (row < SG.FixedRows() || row >= count) row = SG.FixedRows();
+    const bool ok = !ask || AskOkCancel(Dlg, DeleteRowQuestion(SG.Cells(0, row)));
+    if (ok) {
+        if (count == SG.FixedRows() + 1) {
+            EmptyRow(row);
+        } else {
+            SG.BeginUpdate();
+            for (int r = row; r < count - 1; ++r)
+                for (int c = kPrice; c <= kSubcategory; ++c) SG.SetCells(c, r, SG.Cells(c, r + 1));
+            SG.SetRowCount(count - 1);
+            SG.EndUpdate();
+        }
+    }
+    Recalculate(false, false, true, false);
+    FeedCategoryIndex();
+}
+
+void TMainForm::ClearTable(bool ask) {
+    if (ask && !AskOkCancel(Dlg, texts::ClearTableQuestion)) return;
+    SG.SetRowCount(SG.FixedRows() + 1);
+    DeleteRow(false);
+}
+
+void TMainForm::RowUp() {
+    const int row = SG.Row();
+    SG.SwapRows(row, row - 1, false, false, true);
+    SetModified(true);
+}
+
+void TMainForm::RowDown() {
+    const int row = SG.Row();
+    SG.SwapRows(row, row + 1, false, false, true);
+    SetModified(true);
+}
+
+// ---- unforeseen costs -------------------------------------------------------------
+
+void TMainForm::CBNRashClick() {
+    ERash.SetEnabled(CBNRash.Checked());
+    Recalculate(false, false, false, true);
+}
+
+// ---- the category cell ------------------------------------------------------------
+
+void TMainForm::SGSelectCell(int col, int /*row*/, bool& /*canSelect*/) {
+    // The category is set only through the chooser.
+    SG.SetOption(goEditing, col != kCategory);
+}
+
+void TMainForm::SGDblClick() {
+    if (SG.Col() == kCategory) OpenCategoryChooser(SG.Row());
+}
+
+void TMainForm::SGKeyPress(char32_t& key) {
+    if (key == U'\r' && SG.Col() == kCategory) OpenCategoryChooser(SG.Row());
+}
+
+TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
+    const TGridRect cell = SG.CellRect(kCategory, row);
+    TChooserPlace place;
+    place.Left = SG.ClientOriginX + cell.Left - 1;
+    place.Top = SG.ClientOriginY + cell.Top - 2;
+    place.Width = SG.ColWidths(kSubcategory) + SG.ColWidths(kCategory) + 5;
+    return place;
+}
+
+void TMainForm::OpenCategoryChooser(int row) {
+    if (!FormCB) return;
+    if (row < SG.FixedRows() || row >= SG.RowCount()) return;
+    {
+        // The category cell becomes current without the selection handler.
+        TSelectCellEvent saved = std::move(SG.OnSelectCell);
+        SG.OnSelectCell = nullptr;
+        SG.FocusCell(kCategory, row);
+        SG.OnSelectCell = std::move(saved);
+    }
+    const TChooserPlace place = ChooserPlaceFor(row);
+    FormCB->Left = place.Left;
+    FormCB->Top = place.Top;
+    FormCB->Width = place.Width;
+    FormCB->CB.Text = SG.Cells(kCategory, row);
+    FormCB->FRow = row;
+    FormCB->SetVisible(true);
+    FormCB->FormActivate();
+}
+
+void TMainForm::CategoryChosen() {
+    if (!FormCB) return;
+    const int row = FormCB->FRow;
+    // The table may have changed under an open chooser.
+    if (row < SG.FixedRows() || row >= SG.RowCount()) return;
+    const std::string& text = FormCB->CB.Text;
+    SG.SetCells(kCategory, row, text != UntitledCategoryName() ? text : std::string());
+    EnsureCostForCategory(row);
+    FeedCategoryIndex();
+}
+
+void TMainForm::EnsureCostForCategory(int row) {
+    if (SG.Cells(kCost, row).empty() && !SG.Cells(kCategory, row).empty())
+        SG.SetCellCurr(kCost, row, Currency());
+}
+
+void TMainForm::IndexShownPage(int page) {
+    if (!ResumeForm || page < 0 || page >= kPageCount) return;
+    ResumeForm->ClearIndexPage(page);
+    for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) {
+        if (SG.Cells(kCost, r).empty()) continue;
+        Currency cost;
+        try {
+            cost = SG.GetCellCurr(kCost, r);
+        } catch (const ArithmeticError&) {
+            continue;  // a cost beyond the money range has no place in the index
+        }
+        ResumeForm->AddIndexEntry(page, CutTo255(SG.Cells(kCategory, r)),
+                                  CutTo255(SG.Cells(kSubcategory, r)), cost);
+    }
+}
+
+void TMainForm::FeedCategoryIndex() {
+    if (!ResumeForm) return;
+    IndexShownPage(CurrentPage);
+    ResumeForm->RebuildKnownCategories();
+}
+
+}  // namespace kalmeto

@@ -1,0 +1,68 @@
+// The working calendar: period lengths in calendar days and the units of
+// product that fall into each period.
+#include "calc/StringConstant.h"
+#include "mainwindow/MainUnit.h"
+#include "windows/Product.h"
+
+namespace kalmeto {
+
+void TMainForm::SGDanoSetEditText(int /*col*/, int row, const std::string& /*text*/) {
+    CalendarEdited(row);
+}
+
+void TMainForm::CalendarEdited(int row) {
+    if (row == 0) {
+        const auto year = static_cast<std::int32_t>(SGDano.GetCellInt64(1, 0));
+        const Extended days = DaysInYear(year);
+        Calc.DaysPerPeriod[0] = days;
+        Calc.DaysPerPeriod[1] = days / 12;
+        const std::string first = "суток — " + FormatReal(days);
+        const std::string second = "недель — " + FormatMoney(RoundMoney(days / 7));
+        SBVD.SetPanelText(0, first);
+        SBVD.SetPanelText(1, second);
+        SBVD.SetHint("В " + SGDano.Cells(1, 0) + " году" + "\r\n" + first + "," + "\r\n" + second);
+        if (AutoWorkingDays) SGDano.SetCells(1, 1, FormatReal(days));
+    } else if (row == 1) {
+        AutoWorkingDays = false;
+    } else if (row == 4) {
+        CurrencyChanged();
+    }
+    if (row != 4) Recalculate(true, false, false, false);
+}
+
+std::string TMainForm::CurrencyName() const { return CutTo255(SGDano.Cells(1, 4)); }
+
+void TMainForm::CurrencyChanged() {
+    ShowTitle();
+    if (FormProduct) {
+        FormProduct->SG.SetCells(1, 2, "(" + CurrencyName() + ")");
+        FormProduct->RefreshStatus();
+    }
+}
+
+void TMainForm::UpdateWorkingLengths() {
+    // A zero divisor means the period does not exist: length 0, no error.
+    const Extended year = Calc.DaysPerPeriod[0];
+    const Extended w = static_cast<Extended>(SGDano.GetCellInt64(1, 1));
+    const Extended day = w != 0 ? year / w : 0;
+    const Extended s = SGDano.GetCellCurr(1, 2).ToExtended();
+    const Extended shift = s != 0 ? day / s : 0;
+    const Extended h = SGDano.GetCellCurr(1, 3).ToExtended();
+    const Extended hour = h != 0 ? shift / h : 0;
+    Calc.DaysPerPeriod[4] = day;
+    Calc.DaysPerPeriod[5] = shift;
+    Calc.DaysPerPeriod[6] = hour;
+}
+
+void TMainForm::UpdateUnitsPerPeriod() {
+    const int p = CB.ItemIndex();
+    if (p < 0 || p >= kPeriodCount) throw ArithmeticError("no batch period chosen");
+    // Not guarded: a batch period of length 0 is an error of the input.
+    Calc.UnitsPerDay = Divide(Calc.Batch.ToExtended(), Calc.DaysPerPeriod[p]);
+    for (int k = 7; k >= 1; --k) {
+        Calc.UnitsPerPeriod[k] = Calc.UnitsPerDay * Calc.DaysPerPeriod[k - 1];
+        Calc.PerUnitFactor[k + 1] = Calc.UnitsPerPeriod[k] != 0 ? 1 / Calc.UnitsPerPeriod[k] : 0;
+    }
+}
+
+}  // namespace kalmeto

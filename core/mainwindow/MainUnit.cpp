@@ -1,0 +1,515 @@
+#include "mainwindow/MainUnit.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "calc/StringConstant.h"
+#include "mainwindow/IniFile.h"
+#include "mainwindow/Placement.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+
+namespace {
+
+int SystemYear() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+void SetItem(TMenuItem& item, std::string name, std::string caption, std::string shortCut = {},
+             int image = -1) {
+    item.Name = std::move(name);
+    item.Caption = std::move(caption);
+    item.ShortCut = std::move(shortCut);
+    item.ImageIndex = image;
+}
+
+void Separator(TMenuItem& item, std::string name) { SetItem(item, std::move(name), "-"); }
+
+}  // namespace
+
+TMainForm::TMainForm(Dialogs& dialogs) : Dlg(dialogs), CurrentYear(SystemYear) {
+    Name = "MainForm";
+    SetCaption("Kalmeto");
+    ClientWidth = 724;
+    ClientHeight = 542;
+    BuildMenus();
+    BuildControls();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildControls() {
+    // Working calendar.
+    SGDano.SetColCount(2);
+    SGDano.SetRowCount(5);
+    SGDano.SetFixedRows(0);
+    SGDano.SetFixedCols(1);
+    SGDano.SetDefaultRowHeight(20);
+    SGDano.SetColWidths(0, 134);
+    SGDano.SetColWidths(1, 61);
+    SGDano.SetOption(goEditing, true);
+    SGDano.SetScrollBars(TScrollStyle::ssNone);
+    SGDano.OnSetEditText = [this](int c, int r, const std::string& t) { SGDanoSetEditText(c, r, t); };
+    SGDano.OnMouseMove = [this](TShiftState, int x, int y) { DanoHint(x, y); };
+    SBVD.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
+
+    // Product.
+    LProductName.SetCaption("Название продукции :");
+    EProductName.SetHint("Название продукции");
+    EProductName.OnChange = [this] { EProductNameChange(); };
+    LProductPart.SetCaption("партия");
+    LProductPart.SetHint(texts::InputError);
+    LProductPart.ShowHint = false;
+    CB.SetItems(std::vector<std::string>(BatchPeriodNames().begin(), BatchPeriodNames().end()));
+    CB.SetItemIndex(0);
+    CB.SetHint("Расчетный период");
+    CB.OnChange = [this] { ProductPartChange(); };
+    // Design texts first, handlers after: the program's own writes raise nothing.
+    EProductPart.SetText("1");
+    EProductPart.SetHint("Расчетная партия");
+    EProductPart.SetDialogs(&Dlg);
+    EProductPart.OnCorrectChange = [this] { ProductPartChange(); };
+    Label2.SetCaption("цена за единицу");
+    ECena.SetText("1");
+    ECena.SetHint("Цена за единицу продукции");
+    ECena.SetDialogs(&Dlg);
+    ECena.OnCorrectChange = [this] { ProductPartChange(); };
+    Memo1.ShowHint = false;
+    Memo1.OnChange = [this] { Memo1Change(); };
+
+    // Cost pages.
+    GBZatraty.Caption = "Затраты";
+    GBVvod.Caption = "Исходные данные";
+    TC.SetItems(std::vector<std::string>(PageTabNames().begin(), PageTabNames().end()));
+    TC.SetItemIndex(0);
+    TC.SetHint("Страницы затрат");
+    TC.ShowHint = false;
+    TC.OnChange = [this] { TCChange(); };
+    PStrTitl.Height = 20;
+    SG.SetColCount(6);
+    SG.SetRowCount(2);
+    SG.SetFixedRows(1);
+    SG.SetFixedCols(1);
+    SG.SetDefaultRowHeight(20);
+    const int widths[6] = {72, 72, 72, 72, 96, 134};
+    for (int c = 0; c < 6; ++c) SG.SetColWidths(c, widths[c]);
+    SG.SetOption(goEditing, true);
+    SG.OnSetEditText = [this](int c, int r, const std::string& t) { SGSetEditText(c, r, t); };
+    SG.OnSelectCell = [this](int c, int r, bool& can) { SGSelectCell(c, r, can); };
+    SG.OnDblClick = [this] { SGDblClick(); };
+    SG.OnKeyPress = [this](char32_t& key) { SGKeyPress(key); };
+    SG.OnMouseMove = [this](TShiftState, int x, int y) { CostTableHint(x, y); };
+    SG.OnResize = [this] { SGResize(); };
+    GBSum.Caption = "Непредвиденные расходы";
+    GBSum.Width = 199;
+    CBNRash.Caption = "Включить";
+    CBNRash.OnClick = [this] { CBNRashClick(); };
+    ERash.SetText("2");
+    ERash.SetEnabled(false);
+    ERash.SetNoMinus(true);
+    ERash.ShowErrorMessage = false;
+    ERash.SetDialogs(&Dlg);
+    ERash.OnCorrectChange = [this] { CBNRashClick(); };
+    Label1.SetCaption("%");
+    SGStrRes.SetColCount(3);
+    SGStrRes.SetRowCount(2);
+    SGStrRes.SetFixedRows(1);
+    SGStrRes.SetFixedCols(0);
+    SGStrRes.SetGridLineWidth(0);
+    SGStrRes.SetOption(goEditing, false);
+    SGStrRes.SetScrollBars(TScrollStyle::ssNone);
+    SGStrRes.SetParentColor(true);
+    SGStrRes.SetEnabled(false);
+
+    // Business results.
+    BGBezubyl.Caption = "Точка безубыточности";
+    BGBezubyl.SetHint("Точка безубыточности");
+    EBezubyl.ReadOnly = true;
+    Label3.SetCaption("ед.");
+    Button1.Caption = "Установит&ь";
+    Button1.SetEnabled(false);
+    Button1.OnClick = [this] { Button1Click(); };
+    GBRaz.Caption = "Окупаемость";
+    GBRaz.SetHint("Окупаемость");
+    Label6.SetCaption("разовые вложения");
+    ERaz.ReadOnly = true;
+    Label5.SetCaption("при годовой прибыли");
+    EGPrib.ReadOnly = true;
+    Label4.SetCaption("окупятся через:");
+    SGOkup.SetColCount(2);
+    SGOkup.SetRowCount(3);
+    SGOkup.SetFixedCols(1);
+    SGOkup.SetFixedRows(0);
+    SGOkup.SetColWidths(0, 98);
+    SGOkup.SetColWidths(1, 98);
+    SGOkup.SetOption(goEditing, false);
+    SGPribyl.SetColCount(10);
+    SGPribyl.SetRowCount(4);
+    SGPribyl.SetFixedRows(1);
+    SGPribyl.SetFixedCols(1);
+    SGPribyl.SetColWidths(0, 136);
+    for (int c = 1; c < 10; ++c) SGPribyl.SetColWidths(c, 40);
+    SGPribyl.SetOption(goEditing, false);
+    SGPribyl.SetScrollBars(TScrollStyle::ssNone);
+    SGPribyl.SetParentColor(true);
+    SGPribyl.OnMouseMove = [this](TShiftState, int x, int y) { ProfitTableHint(x, y); };
+    SGPribyl.OnResize = [this] { SGPribylResize(); };
+    GBSum.ShowHint = true;
+
+    // Panels and toggles.
+    PDano.SetButtonCaption("Время и &деньги");
+    PDano.SetButtonHint("панель \"Время и деньги\"");
+    PDano.SetMenushka(&MPSgDano);
+    Panel2.SetButtonCaption("Пр&одукция");
+    Panel2.SetButtonHint("панель \"Продукция\"");
+    Panel2.SetMenushka(&MPProduct);
+    Panel4.SetButtonCaption("Блок&нотик");
+    Panel4.SetButtonHint("блокнотик");
+    Panel4.SetMenushka(&MPMemo);
+    HPFunc.SetHint("Функции");
+    HPFunc.SetButtonCaption("Р&езультаты бизнеса (срок окупаемости, точка безубыточности)");
+    HPFunc.SetButtonHint("функции");
+    HPFunc.SetMenushka(&MRFunc);
+    HPPribyl.SetButtonCaption("Ваша &прибыль по периодам");
+    HPPribyl.SetButtonHint("прибыль");
+    HPPribyl.SetMenushka(&MRPribyl);
+
+    AcBitBtn1.SetCaption("П&родукция");
+    AcBitBtn1.SetHint("Подробности / Продукция");
+    AcBitBtn1.Width = 110;
+    AcBitBtn1.Height = 23;
+    AcBitBtn1.SetMenushka(&MProductShow);
+    AcBitBtn1.SetActive(false);
+    AcBitBtn1.OnSetActive = [this](TControl*, bool v) { AcBitBtn1SetActive(v); };
+    AcBitBtn2.SetCaption("З&атраты");
+    AcBitBtn2.SetHint("Подробности / Затраты");
+    AcBitBtn2.SetMenushka(&MZatratsShow);
+    AcBitBtn2.SetActive(false);
+    AcBitBtn2.OnSetActive = [this](TControl*, bool v) { AcBitBtn2SetActive(v); };
+    AcBitBtn3.SetCaption("Д&иаграмма");
+    AcBitBtn3.SetHint("Показать диаграмму");
+    AcBitBtn3.SetMenushka(&MResume);
+    AcBitBtn3.SetActive(false);
+    AcBitBtn3.OnSetActive = [this](TControl*, bool v) { AcBitBtn3SetActive(v); };
+
+    Timer1.Interval = 500;
+    Timer1.SetEnabled(false);
+    Timer1.OnTimer = [this] { Timer1Timer(); };
+
+    mlFile.Dialog = &Dlg;
+    mlFile.SetImageIndex(1);
+    mlFile.SetMaxCount(10);
+    mlFile.SetZeroString("список проектов пуст");
+    mlFile.SetLinkMenuItem(&mGo);
+    mlFile.MenuItemClick = [this](const std::string& path) {
+        if (Commands.OpenProject) Commands.OpenProject(path);
+    };
+}
+
+void TMainForm::BuildMenus() {
+    auto run = [](const std::function<void()>* slot) {
+        return [slot] { if (*slot) (*slot)(); };
+    };
+
+    SetItem(MFile, "MFile", "&Файл");
+    SetItem(MFNew, "MFNew", "&Новый", "Ctrl+N", 0);
+    MFNew.OnClick = [this] { NewProject(); };
+    SetItem(MFOpen, "MFOpen", "&Открыть", "Ctrl+O", 1);
+    MFOpen.OnClick = run(&Commands.OpenCommand);
+    SetItem(mGo, "mGo", "Запуск", {}, 1);
+    SetItem(MFSave, "MFSave", "&Сохранить", "Ctrl+S", 2);
+    MFSave.OnClick = run(&Commands.SaveProject);
+    SetItem(MFSaveAs, "MFSaveAs", "Сохранить &как...", "Ctrl+Shift+S", 3);
+    MFSaveAs.OnClick = run(&Commands.SaveProjectAs);
+    Separator(NDemoSep, "NDemoSep");
+    SetItem(MDemo1, "MDemo1", "Demo1", "Ctrl+Alt+1");
+    MDemo1.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(1); };
+    SetItem(MDemo2, "MDemo2", "Demo2", "Ctrl+Alt+2");
+    MDemo2.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(2); };
+    Separator(NExitSep, "NExitSep");
+    SetItem(MExit, "MExit", "В&ыход", {}, 10);
+    MExit.OnClick = run(&Commands.CloseWindow);
+    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NDemoSep, &MDemo1, &MDemo2,
+                   &NExitSep, &MExit};
+
+    SetItem(MViews, "MViews", "&Виды");
+    SetItem(MVInput, "MVInput", "Исходные д&анные");
+    SetItem(MPSgDano, "MPSgDano", "время и &деньги", "F2");
+    SetItem(MPProduct, "MPProduct", "пр&одукция", "F3");
+    SetItem(MPMemo, "MPMemo", "блок&нотик", "F4");
+    MVInput.Items = {&MPSgDano, &MPProduct, &MPMemo};
+    Separator(NViewsSep1, "NViewsSep1");
+    SetItem(MVDetails, "MVDetails", "Подро&бности");
+    SetItem(MProductShow, "MProductShow", "&продукция", "F6");
+    SetItem(MZatratsShow, "MZatratsShow", "&затраты", "F7");
+    MVDetails.Items = {&MProductShow, &MZatratsShow};
+    Separator(NViewsSep2, "NViewsSep2");
+    SetItem(MVResults, "MVResults", "Результ&аты");
+    SetItem(MRFunc, "MRFunc", "&функции");
+    SetItem(MRPribyl, "MRPribyl", "пр&ибыль");
+    MVResults.Items = {&MRFunc, &MRPribyl};
+    Separator(NViewsSep3, "NViewsSep3");
+    SetItem(MResume, "MResume", "Показать диаг&рамму", "F8");
+    Separator(NViewsSep4, "NViewsSep4");
+    SetItem(nOptions, "nOptions", "Настро&йки", "Ctrl+P");
+    nOptions.OnClick = [this] {
+        if (Commands.ShowOptions) Commands.ShowOptions();
+        else if (Options) Options->Edit();
+    };
+    MViews.Items = {&MVInput, &NViewsSep1, &MVDetails, &NViewsSep2, &MVResults, &NViewsSep3,
+                    &MResume, &NViewsSep4, &nOptions};
+
+    SetItem(MCosts, "MCosts", "&Затраты");
+    SetItem(MAddRow, "MAddRow", "&Добавить строку", "Shift+Ins", 4);
+    SetItem(MDelRow, "MDelRow", "&Удалить строку", "Shift+Del", 5);
+    SetItem(MClearTable, "MClearTable", "О&чистить таблицу", "Ctrl+Del", 6);
+    Separator(NCostsSep1, "NCostsSep1");
+    SetItem(MRowUp, "MRowUp", "В&верх строку", "Ctrl+Up", 8);
+    SetItem(MRowDown, "MRowDown", "В&низ строку", "Ctrl+Down", 9);
+    Separator(NCostsSep2, "NCostsSep2");
+    SetItem(MRefresh, "MRefresh", "&Обновить", "F5", 7);
+    MCosts.Items = {&MAddRow, &MDelRow, &MClearTable, &NCostsSep1, &MRowUp, &MRowDown,
+                    &NCostsSep2, &MRefresh};
+
+    SetItem(MHelp, "MHelp", "&?");
+    SetItem(MHelpShow, "MHelpShow", "&Справка");
+    MHelpShow.OnClick = run(&Commands.ShowHelp);
+    MHelpShow.Visible = false;
+    Separator(NHelpSep, "NHelpSep");
+    NHelpSep.Visible = false;
+    SetItem(MAbout, "MAbout", "&О программе");
+    MAbout.OnClick = run(&Commands.ShowAbout);
+    MHelp.Items = {&MHelpShow, &NHelpSep, &MAbout};
+
+    SetItem(PAddRow, "PAddRow", "Добавить строку", {}, 4);
+    SetItem(PDelRow, "PDelRow", "Удалить строку", {}, 5);
+    SetItem(PClearTable, "PClearTable", "Очистить", {}, 6);
+    Separator(NPopSep1, "NPopSep1");
+    SetItem(PRowUp, "PRowUp", "Вверх строку", {}, 8);
+    SetItem(PRowDown, "PRowDown", "Вниз строку", {}, 9);
+    Separator(NPopSep2, "NPopSep2");
+    SetItem(PRefresh, "PRefresh", "Обновить", {}, 7);
+    SGPopap = {&PAddRow, &PDelRow, &PClearTable, &NPopSep1, &PRowUp, &PRowDown, &NPopSep2, &PRefresh};
+
+    auto tool = [](TMenuItem& item, std::string name, int image, std::string hint) {
+        SetItem(item, std::move(name), {}, {}, image);
+        item.Hint = std::move(hint);
+    };
+    tool(ToolButton1, "ToolButton1", 0, "Файл / Новый");
+    tool(ToolButton2, "ToolButton2", 1, {});
+    ToolButton2.Caption = "Запуск";
+    tool(ToolButton3, "ToolButton3", 2, "Файл / Сохранить");
+    tool(ToolButton4, "ToolButton4", 3, "Файл / Сохранить как...");
+    tool(ToolButton5, "ToolButton5", 4, "Затраты / Добавить строку");
+    tool(ToolButton6, "ToolButton6", 5, "Затраты / Удалить строку");
+    tool(ToolButton10, "ToolButton10", 6, "Затраты / Очистить таблицу");
+    tool(ToolButton13, "ToolButton13", 8, "Затраты / переместить строку вверх");
+    tool(ToolButton14, "ToolButton14", 9, "Затраты / переместить строку вниз");
+    tool(ToolButton7, "ToolButton7", 7, "Затраты / Обновить");
+    TBFile = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton4};
+    ToolBar1 = {&ToolButton5, &ToolButton6, nullptr, &ToolButton10, nullptr,
+                &ToolButton13, &ToolButton14, nullptr, &ToolButton7};
+
+    // The same command from the menu, the pop-up and the tool bar.
+    auto bind = [](std::initializer_list<TMenuItem*> items, std::function<void()> action) {
+        for (TMenuItem* item : items) item->OnClick = action;
+    };
+    bind({&ToolButton1}, [this] { NewProject(); });
+    bind({&ToolButton2}, run(&Commands.OpenCommand));
+    bind({&ToolButton3}, run(&Commands.SaveProject));
+    bind({&ToolButton4}, run(&Commands.SaveProjectAs));
+    bind({&MAddRow, &PAddRow, &ToolButton5}, [this] { AddRow(); });
+    bind({&MDelRow, &PDelRow, &ToolButton6}, [this] { DeleteRow(true); });
+    bind({&MClearTable, &PClearTable, &ToolButton10}, [this] { ClearTable(true); });
+    bind({&MRowUp, &PRowUp, &ToolButton13}, [this] { RowUp(); });
+    bind({&MRowDown, &PRowDown, &ToolButton14}, [this] { RowDown(); });
+    bind({&MRefresh, &PRefresh, &ToolButton7}, [this] { SwitchPage(); });
+
+    MainMenu = {&MFile, &MViews, &MCosts, &MHelp};
+}
+
+void TMainForm::Attach(TFormCB* chooser, TResumeForm* diagram, TFormRashod* costs,
+                       TFormProduct* product) {
+    FormCB = chooser;
+    ResumeForm = diagram;
+    FormRashod = costs;
+    FormProduct = product;
+    if (FormCB) FormCB->SetMainLink(this);
+    if (ResumeForm) ResumeForm->SetMainLink(this);
+    if (FormProduct) FormProduct->SetMainLink(this);
+}
+
+// ---- window level -----------------------------------------------------------
+
+void TMainForm::FormCreate(TIniFile* settings) {
+    Settings = settings;
+    if (settings) RestorePlacement(*this, *settings, true);
+    ApplicationTitle = Caption();
+    Calc.DaysPerPeriod[2] = 7;
+    Calc.DaysPerPeriod[3] = 1;
+    Calc.UnitsPerPeriod[8] = 1;
+    NDemoSep.SetVisible(false);
+    MDemo1.SetVisible(false);
+    MDemo2.SetVisible(false);
+    LoadHidePanels(settings, {&PDano, &Panel2, &Panel4, &HPFunc, &HPPribyl});
+    // Without a settings file the list would make one of its own.
+    if (settings) mlFile.AttachIni(settings);
+
+    SGStrRes.ToLine(0, false, {PageTotalsHeaders().begin(), PageTotalsHeaders().end()});
+    SGStrRes.FocusCell(2, 1);
+    SGDano.ToLine(0, true, {CalendarLabels().begin(), CalendarLabels().end()});
+    SG.ToLine(0, false, {CostTableHeaders().begin(), CostTableHeaders().end()});
+    SG.SetColKind(1, ckMoney);
+    SG.SetColKind(3, ckMoney);
+    SGPribyl.ToLine(0, false, {PeriodColumnHeaders().begin(), PeriodColumnHeaders().end()});
+    SGPribyl.ToLine(0, true, {ProfitRowLabels().begin(), ProfitRowLabels().end()});
+    SGOkup.ToLine(0, true, {PaybackLabels().begin(), PaybackLabels().end()});
+
+    Options = std::make_unique<TProgramOptions>(settings, &ShowHints);
+}
+
+void TMainForm::FormActivate(const std::vector<std::string>& arguments) {
+    if (!FirstActivationPending) return;
+    FirstActivationPending = false;
+
+    if (ResumeForm && FormCB) ResumeForm->FKnownCategories = &FormCB->CB;
+    for (int p = 0; p < kPageCount; ++p)
+        pageNames_[p] = p < static_cast<int>(TC.Items().size()) ? TC.Items()[p] : PageTabNames()[p];
+    if (FormRashod) {
+        FormRashod->FToggle = &AcBitBtn2;
+        for (int p = 1; p <= 10; ++p) FormRashod->SG.SetCells(0, p, Quoted(pageNames_[p]));
+    }
+    if (FormProduct) {
+        FormProduct->FToggle = &AcBitBtn1;
+        FormProduct->SG.SetCells(0, 1, "Количество");
+        FormProduct->SG.SetCells(0, 2, "Стоимость партии");
+    }
+
+    for (int p = 0; p < kPageCount; ++p) {
+        PageStore[p].Clear();
+        StorePage(p);
+    }
+    PageStoreCreated = true;
+    SwitchPage();
+
+    if (!arguments.empty() && Commands.OpenProject) {
+        Commands.OpenProject(arguments.front());
+    } else if (Options && Options->autoload != 0 && mlFile.Count() > 0 && Commands.OpenProject) {
+        Commands.OpenProject(mlFile.GetEntry(0));
+    } else {
+        NewProject();
+    }
+}
+
+bool TMainForm::FormCloseQuery() {
+    return Commands.ConfirmSaveChanges ? Commands.ConfirmSaveChanges() : true;
+}
+
+void TMainForm::FormDestroy() {
+    if (Settings) SavePlacement(*this, *Settings);
+    Options.reset();
+    for (TMathStream& record : PageStore) record.Clear();
+    Document.Clear();
+}
+
+void TMainForm::Memo1Change() { SetModified(true); }
+
+void TMainForm::AcBitBtn1SetActive(bool value) {
+    if (FormProduct) FormProduct->SetVisible(value);
+}
+
+void TMainForm::AcBitBtn2SetActive(bool value) {
+    if (FormRashod) FormRashod->SetVisible(value);
+}
+
+void TMainForm::AcBitBtn3SetActive(bool value) {
+    if (!value) return;
+    if (ResumeForm) ResumeForm->ShowModal();
+    AcBitBtn3.SetActive(false);
+}
+
+void TMainForm::SGResize() { SG.SetColWidths(5, std::max(0, SG.ClientWidth - 390)); }
+
+void TMainForm::Panel5Resize() { SGStrRes.FitCells(1, 0); }
+
+void TMainForm::SGPribylResize() {
+    const int fixed = 136;
+    const int line = SGPribyl.GridLineWidth();
+    const int rest = SGPribyl.ClientWidth - fixed;
+    if (rest < 0) return;  // not laid out yet
+    SGPribyl.BeginUpdate();
+    for (int c = 1; c <= 9; ++c) SGPribyl.SetColWidths(c, std::max(0, rest / 9 - line));
+    SGPribyl.SetColWidths(0, std::max(0, fixed + rest % 9 - 2 * line));
+    SGPribyl.EndUpdate();
+}
+
+void TMainForm::Timer1Timer() { LProductPart.SetVisible(!LProductPart.Visible()); }
+
+void TMainForm::SetErrorIndicator(bool on) {
+    errorOn_ = on;
+    Timer1.SetEnabled(on);
+    LProductPart.SetVisible(!on);
+    LProductPart.SetFontColor(on ? colors::Red : colors::WindowText);
+    if (LProductPart.ShowHint != on) {
+        LProductPart.ShowHint = on;
+        LProductPart.Changed.Notify();
+    }
+}
+
+// ---- project state ------------------------------------------------------------
+
+void TMainForm::SetFileName(const std::string& path) {
+    FileName = path;
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!last.empty()) {
+        const std::size_t dot = last.rfind('.');
+        if (dot != std::string::npos) last.erase(dot);
+        ProjectName = CutTo255(last);
+    } else {
+        ++UntitledNumber;
+        ProjectName = "Проект" + std::to_string(UntitledNumber);
+    }
+    // A project still modified keeps its mark under the new name.
+    SetCaption(ProjectName + " — " + ApplicationTitle + (Modified ? " *" : ""));
+    if (ResumeForm) ResumeForm->SetCaption(ProjectName + " — " + "Диаграмма");
+}
+
+void TMainForm::SetModified(bool value) {
+    if (value == Modified) return;
+    Modified = value;
+    std::string caption = Caption();
+    const bool marked = !caption.empty() && caption.back() == '*';
+    if (value && !marked) {
+        SetCaption(caption + " *");
+    } else if (!value && marked) {
+        caption.erase(caption.size() >= 2 ? caption.size() - 2 : 0);
+        SetCaption(caption);
+    }
+}
+
+bool TMainForm::RotateOption() const { return Options ? Options->Rotate : true; }
+
+void TMainForm::SetRotateOption(bool value) {
+    if (Options) Options->Rotate = value;
+}
+
+// ---- product --------------------------------------------------------------------
+
+void TMainForm::EProductNameChange() {
+    if (FormProduct) FormProduct->SG.SetCells(0, 0, EProductName.Text());
+}
+
+void TMainForm::ProductPartChange() {
+    LBezUbyl.SetCaption(CB.ItemText());
+    Recalculate(false, true, false, false);
+}
+
+}  // namespace kalmeto
