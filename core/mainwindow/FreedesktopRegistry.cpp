@@ -514,7 +514,7 @@ void FreedesktopRegistry::StoreDesktopEntry() {
     std::string text =
         "[Desktop Entry]\n"
         "Type=Application\n"
-        "Version=1.5\n"
+        "Version=1.1\n"
         "Name=Kalmeto\n"
         "GenericName=Расчет эффективности производства продукции\n"
         "Comment=Предварительный расчет экономической эффективности производства и реализации "
@@ -623,6 +623,19 @@ void FreedesktopRegistry::StoreMimeApps() {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     Store(MimeAppsPath(), out);
+}
+
+int RunRegisterFileTypeCommand(std::ostream& out, std::ostream& err) {
+    FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
+    std::string warning;
+    if (!RegisterFileTypeWithoutQuestions(registry, RunningProgramPath(), warning)) {
+        std::string text = warning;
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+        err << text << "\n";
+        return 1;
+    }
+    out << "Файлы *.biz открываются программой Kalmeto: " << registry.DesktopEntryPath() << "\n";
+    return 0;
 }
 
 }  // namespace kalmeto

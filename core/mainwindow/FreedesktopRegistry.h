@@ -17,9 +17,9 @@
 //                                        "PROGRAM" "%1" becomes the program path quoted and
 //                                        escaped as the Desktop Entry rules require, then %f;
 //                                        read back the other way
-//   "Kalmeto_project\DefaultIcon"        the same file, Icon=kalmeto (the program's icon is put
-//                                        into $XDG_DATA_HOME/icons/hicolor when its file is
-//                                        known); reads back as the icon value last written
+//   "Kalmeto_project\DefaultIcon"        the same file, X-Kalmeto-DefaultIcon= (the value as
+//                                        given) and Icon=kalmeto; the program's icon file, when
+//                                        known, is put into $XDG_DATA_HOME/icons/hicolor
 //
 // The desktop entry and the MIME package are whole files the program owns;
 // mimeapps.list is shared with other programs, so only its one line is
@@ -27,6 +27,7 @@
 // atomically. Values are kept in memory from the first read; a write goes to
 // its file when the key is closed.
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "ports/Registry.h"
@@ -93,5 +94,10 @@ private:
     std::map<Key, std::string> values_;
     std::map<Key, bool> present_;
 };
+
+// The command line's "--register-file-type": registers the running program
+// for ".biz" files in the user's XDG folders without questions, says what it
+// did on out and any failure on err; returns the exit status (0 or 1).
+int RunRegisterFileTypeCommand(std::ostream& out, std::ostream& err);
 
 }  // namespace kalmeto

@@ -85,6 +85,31 @@ void RegisterFileType(Registry& registry, Dialogs& dialogs, const std::string& p
     }
 }
 
+namespace {
+
+// Answers every question with OK and keeps the warning.
+class ConsentDialogs : public Dialogs {
+public:
+    std::string warning;
+    bool AskOkCancel(const std::string&) override { return true; }
+    void Warn(const std::string& text) override { warning = text; }
+    int AskYesNoCancel(const std::string&) override { return 0; }
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowError(const std::string&, const std::string& text) override { warning = text; }
+    bool OpenFileDialog(const std::string&, std::string&) override { return false; }
+    bool SaveFileDialog(const std::string&, std::string&) override { return false; }
+};
+
+}  // namespace
+
+bool RegisterFileTypeWithoutQuestions(Registry& registry, const std::string& programPath,
+                                      std::string& warning) {
+    ConsentDialogs consent;
+    RegisterFileType(registry, consent, programPath);
+    warning = consent.warning;
+    return warning.empty();
+}
+
 std::string HelpFilePath(const std::string& dataFolder) { return dataFolder + "Help/Index.htm"; }
 
 void ShowHelp(Shell& shell, const std::string& dataFolder) {

@@ -20,6 +20,12 @@ std::string IconValueFor(const std::string& programPath);
 // registry failure gives one warning and the program goes on starting.
 void RegisterFileType(Registry& registry, Dialogs& dialogs, const std::string& programPath);
 
+// The same registration for the command line, where the command itself is
+// the user's consent: every question is taken as answered with OK. False
+// when the registry failed; warning then holds the program's warning text.
+bool RegisterFileTypeWithoutQuestions(Registry& registry, const std::string& programPath,
+                                      std::string& warning);
+
 // dataFolder + "Help/Index.htm".
 std::string HelpFilePath(const std::string& dataFolder);
 // Opens the help page; a missing file or viewer gives no message.
