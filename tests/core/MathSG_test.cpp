@@ -79,7 +79,7 @@ std::vector<std::string> Column(const TMathSG& g, int col) {
 
 // --- the deferred commit ----------------------------------------------------
 
-struct EditFixture : ::testing::Test {
+struct GridEdit : ::testing::Test {
     TMathSG grid{"SG"};
     std::vector<std::string> events;
     void SetUp() override {
@@ -97,7 +97,7 @@ struct EditFixture : ::testing::Test {
     }
 };
 
-TEST_F(EditFixture, EditCommitsOncePerFinishedEditAndOnlyWhenChanged) {
+TEST_F(GridEdit, EditCommitsOncePerFinishedEditAndOnlyWhenChanged) {
     // Typing that ends with the old text raises nothing.
     Type({"1", "", "1", "12"});
     EXPECT_TRUE(grid.UserSelectCell(2, 1));
@@ -116,7 +116,7 @@ TEST_F(EditFixture, EditCommitsOncePerFinishedEditAndOnlyWhenChanged) {
     EXPECT_FALSE(grid.EditCell().Pending);
 }
 
-TEST_F(EditFixture, EditorClosingCommits) {
+TEST_F(GridEdit, EditorClosingCommits) {
     // Enter toggles the editor; closing hands the text over at once.
     char32_t enter = U'\r';
     grid.KeyPress(enter);
@@ -140,7 +140,7 @@ TEST_F(EditFixture, EditorClosingCommits) {
     EXPECT_EQ(events.size(), 2u);
 }
 
-TEST_F(EditFixture, RefusedSelectionStillCommitsTheEdit) {
+TEST_F(GridEdit, RefusedSelectionStillCommitsTheEdit) {
     grid.OnSelectCell = [](int col, int, bool& can) { can = col != 2; };
     Type({"5"});
     EXPECT_FALSE(grid.UserSelectCell(2, 1));
@@ -148,7 +148,7 @@ TEST_F(EditFixture, RefusedSelectionStillCommitsTheEdit) {
     EXPECT_EQ(grid.Col(), 1);
 }
 
-TEST_F(EditFixture, EditingFollowsTheOptionAndTheFixedArea) {
+TEST_F(GridEdit, EditingFollowsTheOptionAndTheFixedArea) {
     grid.SetOption(goEditing, false);
     grid.SetEditorMode(true);
     EXPECT_FALSE(grid.EditorMode());
@@ -160,7 +160,7 @@ TEST_F(EditFixture, EditingFollowsTheOptionAndTheFixedArea) {
     EXPECT_FALSE(grid.CanEditCell(1, 1));
 }
 
-TEST_F(EditFixture, RowMoveCommitsTheOpenEditIntoItsOwnRow) {
+TEST_F(GridEdit, RowMoveCommitsTheOpenEditIntoItsOwnRow) {
     grid.SetCells(1, 2, "other");
     Type({"typed"});
     ASSERT_TRUE(grid.SwapRows(1, 2, false, false, true));
@@ -170,7 +170,7 @@ TEST_F(EditFixture, RowMoveCommitsTheOpenEditIntoItsOwnRow) {
     EXPECT_EQ(grid.Row(), 2);
 }
 
-TEST_F(EditFixture, ClearAndLoadDropAnOpenEdit) {
+TEST_F(GridEdit, ClearAndLoadDropAnOpenEdit) {
     Type({"stale"});
     grid.Clear();
     EXPECT_FALSE(grid.EditorMode());
