@@ -222,8 +222,9 @@ Currency ReadMoney(std::string_view text) { return RoundMoney(ReadRealNumber(tex
 Currency RoundMoney(Extended x) {
     const Extended scaled = x * 10000.0L;
     if (!std::isfinite(scaled)) throw ArithmeticError("Invalid floating point operation");
-    // The current rounding mode: to nearest, ties to even.
-    const Extended rounded = std::nearbyint(scaled);
+    // The current rounding mode: to nearest, ties to even. rint rather than
+    // nearbyint: the latter saves and restores the FPU state on every call.
+    const Extended rounded = std::rint(scaled);
     if (rounded < -9223372036854775808.0L || rounded > 9223372036854775807.0L)
         throw ArithmeticError("Invalid floating point operation");
     return Currency::FromUnits(static_cast<std::int64_t>(rounded));
