@@ -38,8 +38,8 @@ public:
     // The tab captions, copied at the first activation.
     virtual const std::array<std::string, kPageCount>& PageNames() const = 0;
     // The program option "Rotate" the diagram reads and changes.
-    virtual bool RotateOption() const = 0;
-    virtual void SetRotateOption(bool value) = 0;
+    virtual bool RotateOption() const { return true; }
+    virtual void SetRotateOption(bool /*value*/) {}
 };
 
 }  // namespace kalmeto
