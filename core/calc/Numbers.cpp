@@ -344,12 +344,13 @@ std::string UpperText(std::string_view utf8) { return MapText(utf8, kCase.upper)
 std::string LowerText(std::string_view utf8) { return MapText(utf8, kCase.lower); }
 
 std::string LocaleDecimalSeparator() {
+    // Only "," or ".": see SetDecimalSeparator.
     std::string result = ".";
     // A locale object of its own: the process locale stays as it is.
     locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
     if (loc != static_cast<locale_t>(nullptr)) {
         const char* radix = ::nl_langinfo_l(RADIXCHAR, loc);
-        if (radix && *radix) result = radix;
+        if (radix && std::strcmp(radix, ",") == 0) result = ",";
         ::freelocale(loc);
     }
     return result;
@@ -357,8 +358,10 @@ std::string LocaleDecimalSeparator() {
 
 const std::string& DecimalSeparator() { return SeparatorStorage(); }
 
+// The readers know only the comma and the full stop; any other separator
+// would write numbers the program cannot read back, so it becomes ".".
 void SetDecimalSeparator(std::string separator) {
-    SeparatorStorage() = separator.empty() ? std::string(".") : std::move(separator);
+    SeparatorStorage() = separator == "," ? std::string(",") : std::string(".");
 }
 
 }  // namespace kalmeto

@@ -67,9 +67,10 @@ std::string LowerText(std::string_view utf8);
 // The regional decimal separator used by every written number: read once from
 // LC_NUMERIC of the environment's locale, or set (headless commands, tests).
 const std::string& DecimalSeparator();
-void SetDecimalSeparator(std::string separator);  // an empty text means "."
+// Only "," and "." are kept (the readers accept no other); anything else means ".".
+void SetDecimalSeparator(std::string separator);
 // The separator LC_NUMERIC of the environment asks for, read now ("." when the
-// locale is unknown); the process locale is left as it is.
+// locale is unknown or uses another character); the process locale is left as it is.
 std::string LocaleDecimalSeparator();
 
 }  // namespace kalmeto

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
 #include <limits>
 #include <string>
 
@@ -228,10 +230,17 @@ TEST(LetterCase, TextsMapTheCharactersOfTheCodePage) {
     EXPECT_EQ(UpperText(std::string("a\xFF" "b")), std::string("A\xFF" "B"));
 }
 
-TEST(DecimalSeparatorSetting, EmptyMeansFullStop) {
+// A separator the readers cannot read back would turn 2,5 into 25 on the
+// next recalculation; only comma and full stop are taken.
+TEST(DecimalSeparatorSetting, OnlyCommaOrFullStop) {
     const std::string saved = DecimalSeparator();
-    SetDecimalSeparator("");
-    EXPECT_EQ(DecimalSeparator(), ".");
+    for (const char* odd : {"", "٫", ";", ",,"}) {
+        SetDecimalSeparator(odd);
+        EXPECT_EQ(DecimalSeparator(), ".") << odd;
+        EXPECT_EQ(ReadRealNumber(FormatReal(2.5L)), 2.5L);
+    }
+    SetDecimalSeparator(",");
+    EXPECT_EQ(DecimalSeparator(), ",");
     SetDecimalSeparator(saved);
 }
 
@@ -244,6 +253,15 @@ TEST(DecimalSeparatorSetting, ReadFromTheEnvironmentLocale) {
     ::setenv("LOCPATH", dir.c_str(), 1);
     ::setenv("LC_ALL", "ru_RU.UTF-8", 1);
     EXPECT_EQ(LocaleDecimalSeparator(), ",");
+    // Pashto writes U+066B, which the readers would not take back.
+    if (std::system(("localedef -i ps_AF -f UTF-8 '" + dir + "/ps_AF.UTF-8' >/dev/null 2>&1").c_str()) == 0) {
+        ::setenv("LC_ALL", "ps_AF.UTF-8", 1);
+        locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+        ASSERT_NE(loc, static_cast<locale_t>(nullptr));
+        EXPECT_STREQ(::nl_langinfo_l(RADIXCHAR, loc), "\u066B");
+        ::freelocale(loc);
+        EXPECT_EQ(LocaleDecimalSeparator(), ".");
+    }
     ::setenv("LC_ALL", "C", 1);
     EXPECT_EQ(LocaleDecimalSeparator(), ".");
     ::setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
