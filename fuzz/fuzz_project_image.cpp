@@ -1,0 +1,75 @@
+// Fuzzes the project image reader: any bytes are either refused with a
+// warning or accepted; an accepted image loads into the grids, and written
+// again as version 3 it reads back to the same project.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "components/MathSG.h"
+#include "project/ProjectFile.h"
+#include "project/VMathStream.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void LoadIntoGrid(const std::vector<std::uint8_t>& block, int columns, int fixedCols) {
+    kalmeto::TMathSG grid("fuzz");
+    grid.SetColCount(columns + fixedCols);
+    grid.SetRowCount(2);
+    grid.SetFixedCols(fixedCols);
+    grid.SetFixedRows(1);
+    kalmeto::TMathStream stream;
+    stream.Write(block.data(), block.size());
+    stream.SetPosition(0);
+    // A block the image check accepted is one the grid accepts.
+    Check(grid.LoadFromStream(stream, true));
+    Check(grid.RowCount() >= 2);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kalmeto;
+    ProjectImage image;
+    const ImageCheck check = ParseProjectImage(data, size, "fuzz.biz", image);
+    Check(!check.Warnings.empty() || check.Accepted);
+    if (!check.Accepted) return 0;
+
+    for (const PageRecord& page : image.Pages) {
+        if (!page.Present) continue;
+        CellBlock table;
+        const std::vector<std::uint8_t> block(page.Bytes.begin() + 9, page.Bytes.end());
+        std::int32_t rows = 0;
+        const std::size_t length = CheckCellBlock(block.data(), block.size(), kCostTableColumns, rows);
+        Check(length > 0);
+        Check(DecodeCellBlock(block.data(), length, table));
+        Check(table.ColCount() == kCostTableColumns);
+        LoadIntoGrid(std::vector<std::uint8_t>(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(length)),
+                     kCostTableColumns, 1);
+    }
+    CellBlock aux;
+    Check(DecodeCellBlock(image.AuxBlock.data(), image.AuxBlock.size(), aux));
+    LoadIntoGrid(image.AuxBlock, kAuxTableColumns, 0);
+
+    const std::vector<std::uint8_t> again = BuildProjectImage(image);
+    ProjectImage back;
+    const ImageCheck recheck = ParseProjectImage(again, "fuzz.biz", back);
+    Check(recheck.Accepted && recheck.Warnings.empty());
+    Check(back.Version == 3);
+    Check(back.Header == image.Header);
+    Check(back.CurrencyName == image.CurrencyName && back.ProductName == image.ProductName);
+    Check(back.Diagram.RotationAngle == image.Diagram.RotationAngle && back.Diagram.SortOrder == image.Diagram.SortOrder);
+    for (int p = 0; p < kProjectPages; ++p) {
+        const auto& was = image.Pages[static_cast<std::size_t>(p)];
+        const auto& now = back.Pages[static_cast<std::size_t>(p)];
+        if (was.Present) Check(now.Bytes == was.Bytes);
+        else Check(now.Bytes == EmptyPageRecord());
+    }
+    Check(back.AuxBlock == image.AuxBlock);
+    Check(back.Notes == image.Notes);
+    return 0;
+}
