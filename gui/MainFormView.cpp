@@ -1,0 +1,575 @@
+#include "MainFormView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "AcBitBtnView.h"
+#include "ControlViews.h"
+#include "ErrorGuard.h"
+#include "Glyphs.h"
+#include "HidePanelView.h"
+#include "MathEditView.h"
+#include "MathSGView.h"
+#include "mainwindow/MainUnit.h"
+
+namespace kalmeto::gui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool IsSeparator(const TMenuItem& item) { return item.Caption == "-"; }
+
+QVBoxLayout* Column(QWidget* w, int margin = 0, int spacing = 0) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(margin, margin, margin, margin);
+    l->setSpacing(spacing);
+    return l;
+}
+
+// A table whose rows are all shown, without scrolling, is as high as its rows.
+void FitHeightToRows(MathSGView* view, const TMathSG& grid) {
+    int h = 0;
+    for (int r = 0; r < grid.RowCount(); ++r) h += grid.RowHeights(r) + grid.GridLineWidth();
+    view->setFixedHeight(h + 2 * view->frameWidth());
+}
+
+int NaturalWidth(const TMathSG& grid) {
+    int w = 0;
+    for (int c = 0; c < grid.ColCount(); ++c) w += grid.ColWidths(c) + grid.GridLineWidth();
+    return w;
+}
+
+}  // namespace
+
+MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(parent), model_(model) {
+    setObjectName(Q(model.Name));
+    setMinimumSize(300, 300);
+    // Toolbars and their bands stay: no "hide the tool bar" pop-up.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    BuildMenus();
+    BuildToolBars();
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(3);
+    row->addWidget(BuildInputGroup(), 0);
+    auto* right = new QWidget(central);
+    auto* rightColumn = Column(right, 0, 2);
+    rightColumn->addWidget(BuildCostGroup(), 1);
+    rightColumn->addWidget(BuildResults(), 0);
+    row->addWidget(right, 1);
+    setCentralWidget(central);
+
+    blinkTimer_ = new QTimer(this);
+    connect(blinkTimer_, &QTimer::timeout, this, [this] { Guard([this] { model_.Timer1.Tick(); }); });
+    Connect(model_.Timer1.Changed, [this] { RefreshTimer(); });
+    RefreshTimer();
+
+    Connect(model_.Changed, [this] { RefreshCaption(); });
+    RefreshCaption();
+
+    if (!model_.Commands.CloseWindow) model_.Commands.CloseWindow = [this] { close(); };
+
+    // The design size: the client area without the menu bar.
+    resize(model_.ClientWidth > 0 ? model_.ClientWidth : 724,
+           (model_.ClientHeight > 0 ? model_.ClientHeight : 542) + menuBar()->sizeHint().height());
+}
+
+MainFormView::~MainFormView() {
+    if (model_.Commands.CloseWindow) model_.Commands.CloseWindow = nullptr;
+    for (auto& [notifier, id] : links_) notifier->Disconnect(id);
+}
+
+void MainFormView::Connect(Notifier& notifier, std::function<void()> refresh) {
+    links_.emplace_back(&notifier, notifier.Connect(std::move(refresh)));
+}
+
+// ---- menus ---------------------------------------------------------------------------
+
+void MainFormView::BuildMenus() {
+    for (TMenuItem* top : model_.MainMenu) {
+        QMenu* menu = menuBar()->addMenu(Q(top->Caption));
+        menu->setObjectName(Q(top->Name));
+        AddMenuItems(menu, top->Items);
+        actions_[top] = menu->menuAction();
+    }
+    costPopup_ = new QMenu(this);
+    AddMenuItems(costPopup_, model_.SGPopap);
+}
+
+void MainFormView::AddMenuItems(QMenu* menu, const std::vector<TMenuItem*>& items) {
+    for (TMenuItem* item : items) {
+        if (!item) continue;
+        if (item == &model_.mGo) {
+            // The recent projects: built afresh each time the submenu opens.
+            recentMenu_ = menu->addMenu(ToolGlyph(item->ImageIndex), Q(item->Caption));
+            recentMenu_->setObjectName(Q(item->Name));
+            connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(recentMenu_); });
+            actions_[item] = recentMenu_->menuAction();
+            FillRecentMenu(recentMenu_);
+            continue;
+        }
+        if (IsSeparator(*item)) {
+            QAction* sep = menu->addSeparator();
+            sep->setObjectName(Q(item->Name));
+            actions_[item] = sep;
+            auto refresh = [sep, item] { sep->setVisible(item->Visible); };
+            Connect(item->Changed, refresh);
+            refresh();
+            continue;
+        }
+        if (!item->Items.empty()) {
+            QMenu* sub = menu->addMenu(Q(item->Caption));
+            sub->setObjectName(Q(item->Name));
+            AddMenuItems(sub, item->Items);
+            QAction* a = sub->menuAction();
+            actions_[item] = a;
+            auto refresh = [a, item] {
+                a->setVisible(item->Visible);
+                a->setEnabled(item->Enabled);
+            };
+            Connect(item->Changed, refresh);
+            refresh();
+            continue;
+        }
+        menu->addAction(MakeAction(*item, menu));
+    }
+}
+
+QAction* MainFormView::MakeAction(TMenuItem& item, QObject* owner) {
+    auto* a = new QAction(owner);
+    a->setObjectName(Q(item.Name));
+    if (item.ImageIndex >= 0) a->setIcon(ToolGlyph(item.ImageIndex));
+    // The panels' and windows' toggles show their state as a check mark.
+    const TMenuItem* toggles[] = {&model_.MPSgDano, &model_.MPProduct, &model_.MPMemo,
+                                  &model_.MProductShow, &model_.MZatratsShow, &model_.MRFunc,
+                                  &model_.MRPribyl, &model_.MResume};
+    for (const TMenuItem* t : toggles)
+        if (t == &item) a->setCheckable(true);
+    actions_[&item] = a;
+    connect(a, &QAction::triggered, this, [this, a, &item] {
+        Guard([&item] { item.Click(); });
+        RefreshAction(a, item);
+    });
+
+    if (!item.ShortCut.empty()) {
+        // A hidden command keeps its shortcut key: a window-level twin carries
+        // it while the menu item is not shown.
+        auto* twin = new QAction(this);
+        twin->setObjectName(Q(item.Name) + QStringLiteral("_Key"));
+        twin->setShortcut(QKeySequence::fromString(Q(item.ShortCut), QKeySequence::PortableText));
+        twin->setShortcutContext(Qt::WindowShortcut);
+        addAction(twin);
+        hiddenShortcuts_[&item] = twin;
+        connect(twin, &QAction::triggered, this, [this, a, &item] {
+            Guard([&item] { item.Click(); });
+            RefreshAction(a, item);
+        });
+    }
+    Connect(item.Changed, [this, a, &item] { RefreshAction(a, item); });
+    RefreshAction(a, item);
+    return a;
+}
+
+void MainFormView::RefreshAction(QAction* a, TMenuItem& item) {
+    a->setText(Q(item.Caption));
+    a->setVisible(item.Visible);
+    a->setEnabled(item.Enabled);
+    if (item.Checked) a->setCheckable(true);
+    if (a->isCheckable()) {
+        const QSignalBlocker block(a);
+        a->setChecked(item.Checked);
+    }
+    if (!item.ShortCut.empty()) {
+        const QKeySequence key = QKeySequence::fromString(Q(item.ShortCut), QKeySequence::PortableText);
+        QAction* twin = hiddenShortcuts_.count(&item) ? hiddenShortcuts_[&item] : nullptr;
+        // Exactly one of the two holds the key, or the shortcut is ambiguous.
+        a->setShortcut(item.Visible ? key : QKeySequence());
+        if (twin) twin->setEnabled(!item.Visible && item.Enabled);
+    }
+}
+
+void MainFormView::FillRecentMenu(QMenu* menu) {
+    menu->clear();
+    const auto& entries = model_.mGo.Items;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TMenuItem* entry = entries[i];
+        if (!entry) continue;
+        QString caption = Q(entry->Caption);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a file name has no access key
+        QAction* a = menu->addAction(entry->ImageIndex >= 0 ? ToolGlyph(entry->ImageIndex) : QIcon(), caption);
+        a->setEnabled(entry->Enabled);
+        // Looked up again at the click: the list may have been rebuilt since.
+        connect(a, &QAction::triggered, this, [this, i] {
+            const auto& now = model_.mGo.Items;
+            if (i < now.size() && now[i]) Guard([item = now[i]] { item->Click(); });
+        });
+    }
+}
+
+QAction* MainFormView::ActionFor(const TMenuItem& item) const {
+    auto it = actions_.find(&item);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QToolButton* MainFormView::ToolButtonFor(const TMenuItem& item) const {
+    auto it = toolButtons_.find(&item);
+    return it == toolButtons_.end() ? nullptr : it->second;
+}
+
+// ---- tool bars -----------------------------------------------------------------------
+
+void MainFormView::BuildToolBars() {
+    auto makeBar = [this](const char* name) {
+        auto* bar = new QToolBar(QString::fromLatin1(name), this);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(16, 16));
+        addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    auto addButton = [this](QToolBar* bar, TMenuItem& item, QSize size) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(Q(item.Name));
+        b->setAutoRaise(true);
+        b->setIcon(ToolGlyph(item.ImageIndex));
+        b->setIconSize(QSize(16, 16));
+        if (size.isValid()) b->setFixedSize(size);
+        bar->addWidget(b);
+        toolButtons_[&item] = b;
+        connect(b, &QToolButton::clicked, this, [&item] { Guard([&item] { item.Click(); }); });
+        auto refresh = [b, &item] {
+            // The hint is shown; the caption is not.
+            b->setToolTip(Q(item.Hint));
+            b->setEnabled(item.Enabled);
+            b->setVisible(item.Visible);
+        };
+        Connect(item.Changed, refresh);
+        refresh();
+        return b;
+    };
+
+    QToolBar* tbFile = makeBar("TBFile");
+    for (TMenuItem* item : model_.TBFile) {
+        if (!item) { tbFile->addSeparator(); continue; }
+        const bool dropDown = item == &model_.ToolButton2;
+        QToolButton* b = addButton(tbFile, *item, dropDown ? QSize(38, 23) : QSize(26, 23));
+        if (dropDown) {
+            recentDropDown_ = new QMenu(b);
+            connect(recentDropDown_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(recentDropDown_); });
+            b->setMenu(recentDropDown_);
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+
+    QToolBar* toolBar1 = makeBar("ToolBar1");
+    for (TMenuItem* item : model_.ToolBar1) {
+        if (!item) { toolBar1->addSeparator(); continue; }
+        addButton(toolBar1, *item, QSize());
+    }
+
+    QToolBar* toolBar2 = makeBar("ToolBar2");
+    for (TAcBitBtn* toggle : {&model_.AcBitBtn1, &model_.AcBitBtn2, &model_.AcBitBtn3}) {
+        auto* b = new AcBitBtnView(*toggle, toolBar2);
+        b->setFixedSize(toggle->Width > 0 ? toggle->Width : 110, toggle->Height > 0 ? toggle->Height : 23);
+        toolBar2->addWidget(b);
+    }
+}
+
+// ---- input group -----------------------------------------------------------------------
+
+QWidget* MainFormView::BuildInputGroup() {
+    auto* group = new QGroupBox(this);
+    group->setObjectName(Q(model_.GBVvod.Name));
+    BindGroupBox(*group, model_.GBVvod);
+    group->setMinimumWidth(209);
+    group->setMaximumWidth(350);
+    auto* column = Column(group, 3, 2);
+
+    // Time and money.
+    auto* pDano = new HidePanelView(model_.PDano, group);
+    panels_[&model_.PDano] = pDano;
+    auto* danoColumn = Column(pDano->Content(), 0, 1);
+    sgDano_ = new MathSGView(model_.SGDano, pDano->Content());
+    FitHeightToRows(sgDano_, model_.SGDano);
+    sgDano_->setMinimumWidth(NaturalWidth(model_.SGDano) + 2 * sgDano_->frameWidth());
+    danoColumn->addWidget(sgDano_);
+    danoColumn->addWidget(MakeStatusBar(model_.SBVD, pDano->Content()));
+    column->addWidget(pDano, 0);
+
+    // Product.
+    auto* panel2 = new HidePanelView(model_.Panel2, group);
+    panels_[&model_.Panel2] = panel2;
+    auto* grid = new QGridLayout(panel2->Content());
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(1);
+    auto* lName = new QLabel(panel2->Content());
+    BindLabel(*lName, model_.LProductName);
+    auto* eName = new QLineEdit(panel2->Content());
+    eName->setObjectName(Q(model_.EProductName.Name));
+    BindEdit(*eName, model_.EProductName);
+    lProductPart_ = new QLabel(panel2->Content());
+    lProductPart_->setObjectName(Q(model_.LProductPart.Name));
+    {
+        // Blinking must not make the line jump.
+        QSizePolicy p = lProductPart_->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        lProductPart_->setSizePolicy(p);
+    }
+    BindLabel(*lProductPart_, model_.LProductPart);
+    auto* cb = new QComboBox(panel2->Content());
+    cb->setObjectName(Q(model_.CB.Name));
+    BindComboBox(*cb, model_.CB);
+    auto* eProductPart = new MathEditView(model_.EProductPart, panel2->Content());
+    auto* lPrice = new QLabel(panel2->Content());
+    BindLabel(*lPrice, model_.Label2);
+    auto* eCena = new MathEditView(model_.ECena, panel2->Content());
+    grid->addWidget(lName, 0, 0, 1, 2);
+    grid->addWidget(eName, 1, 0, 1, 2);
+    grid->addWidget(lProductPart_, 2, 0);
+    grid->addWidget(cb, 2, 1, Qt::AlignRight);
+    grid->addWidget(eProductPart, 3, 0, 1, 2);
+    grid->addWidget(lPrice, 4, 0, 1, 2);
+    grid->addWidget(eCena, 5, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    column->addWidget(panel2, 0);
+
+    // Notes.
+    auto* panel4 = new HidePanelView(model_.Panel4, group);
+    panels_[&model_.Panel4] = panel4;
+    auto* memo = new QPlainTextEdit(panel4->Content());
+    memo->setObjectName(Q(model_.Memo1.Name));
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    BindMemo(*memo, model_.Memo1);
+    Column(panel4->Content())->addWidget(memo);
+    column->addWidget(panel4, 1);
+    // A collapsed notes panel gives its height back to nobody: keep the rest at the top.
+    auto* filler = new QWidget(group);
+    column->addWidget(filler, 0);
+    auto placeFiller = [column, panel4, filler] {
+        const bool fills = panel4->FillsParent();
+        column->setStretchFactor(panel4, fills ? 1 : 0);
+        column->setStretchFactor(filler, fills ? 0 : 1);
+    };
+    Connect(model_.Panel4.Changed, placeFiller);
+    placeFiller();
+    return group;
+}
+
+// ---- cost pages --------------------------------------------------------------------------
+
+QWidget* MainFormView::BuildCostGroup() {
+    auto* group = new QGroupBox(this);
+    group->setObjectName(Q(model_.GBZatraty.Name));
+    BindGroupBox(*group, model_.GBZatraty);
+    auto* column = Column(group, 3, 0);
+
+    tabs_ = new QTabBar(group);
+    tabs_->setObjectName(Q(model_.TC.Name));
+    tabs_->setExpanding(false);
+    tabs_->setUsesScrollButtons(true);
+    tabs_->setDrawBase(false);
+    BindTabBar(*tabs_, model_.TC);
+    column->addWidget(tabs_);
+
+    auto* page = new QFrame(group);
+    page->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    auto* pageColumn = Column(page, 2, 1);
+
+    auto* title = new QLabel(page);
+    title->setObjectName(Q(model_.PStrTitl.Name));
+    title->setFixedHeight(model_.PStrTitl.Height > 0 ? model_.PStrTitl.Height : 20);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont titleFont(QStringLiteral("Comic Sans MS"));
+    titleFont.setPixelSize(12);
+    titleFont.setStyleHint(QFont::Cursive);
+    title->setFont(titleFont);
+    title->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    BindPanelCaption(*title, model_.PStrTitl);
+    pageColumn->addWidget(title);
+
+    auto* panel3 = new QWidget(page);
+    auto* panel3Column = Column(panel3, 0, 1);
+    sg_ = new MathSGView(model_.SG, panel3);
+    sg_->installEventFilter(this);
+    panel3Column->addWidget(sg_, 1);
+
+    auto* panel5 = new QWidget(panel3);
+    panel5->setFixedHeight(49);
+    auto* footer = new QHBoxLayout(panel5);
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(2);
+    auto* gbSum = new QGroupBox(panel5);
+    gbSum->setObjectName(Q(model_.GBSum.Name));
+    gbSum->setFixedWidth(model_.GBSum.Width > 0 ? model_.GBSum.Width : 199);
+    BindGroupBox(*gbSum, model_.GBSum);
+    gbSum->setMouseTracking(true);
+    gbSum->installEventFilter(this);
+    gbSum_ = gbSum;
+    auto* sumRow = new QHBoxLayout(gbSum);
+    sumRow->setContentsMargins(6, 0, 6, 2);
+    sumRow->setSpacing(4);
+    auto* cbnRash = new QCheckBox(gbSum);
+    cbnRash->setObjectName(Q(model_.CBNRash.Name));
+    BindCheckBox(*cbnRash, model_.CBNRash);
+    auto* eRash = new MathEditView(model_.ERash, gbSum);
+    auto* percent = new QLabel(gbSum);
+    BindLabel(*percent, model_.Label1);
+    sumRow->addWidget(cbnRash);
+    sumRow->addWidget(eRash, 1);
+    sumRow->addWidget(percent);
+    footer->addWidget(gbSum);
+    sgStrRes_ = new MathSGView(model_.SGStrRes, panel5);
+    sgStrRes_->installEventFilter(this);
+    footer->addWidget(sgStrRes_, 1);
+    panel3Column->addWidget(panel5, 0);
+    pageColumn->addWidget(panel3, 1);
+    column->addWidget(page, 1);
+    return group;
+}
+
+// ---- results --------------------------------------------------------------------------------
+
+QWidget* MainFormView::BuildResults() {
+    auto* panel1 = new QWidget(this);
+    auto* column = Column(panel1, 0, 1);
+
+    auto* hpFunc = new HidePanelView(model_.HPFunc, panel1);
+    panels_[&model_.HPFunc] = hpFunc;
+    hpFunc->setToolTip(Q(model_.HPFunc.Hint()));
+    auto* funcRow = new QHBoxLayout(hpFunc->Content());
+    funcRow->setContentsMargins(2, 0, 2, 2);
+    funcRow->setSpacing(4);
+
+    auto* breakEven = new QGroupBox(hpFunc->Content());
+    breakEven->setObjectName(Q(model_.BGBezubyl.Name));
+    BindGroupBox(*breakEven, model_.BGBezubyl);
+    auto* beGrid = new QGridLayout(breakEven);
+    beGrid->setContentsMargins(6, 2, 6, 4);
+    beGrid->setVerticalSpacing(2);
+    auto* eBezubyl = new MathEditView(model_.EBezubyl, breakEven);
+    auto* units = new QLabel(breakEven);
+    BindLabel(*units, model_.Label3);
+    auto* lBezubyl = new QLabel(breakEven);
+    lBezubyl->setAlignment(Qt::AlignCenter);
+    BindLabel(*lBezubyl, model_.LBezUbyl);
+    auto* button1 = new QPushButton(breakEven);
+    button1->setObjectName(Q(model_.Button1.Name));
+    BindButton(*button1, model_.Button1);
+    beGrid->addWidget(eBezubyl, 0, 0);
+    beGrid->addWidget(units, 0, 1);
+    beGrid->addWidget(lBezubyl, 1, 0, 1, 2);
+    beGrid->addWidget(button1, 2, 0, 1, 2);
+    funcRow->addWidget(breakEven, 2);
+
+    auto* payback = new QGroupBox(hpFunc->Content());
+    payback->setObjectName(Q(model_.GBRaz.Name));
+    BindGroupBox(*payback, model_.GBRaz);
+    auto* pbGrid = new QGridLayout(payback);
+    pbGrid->setContentsMargins(6, 2, 6, 4);
+    pbGrid->setVerticalSpacing(1);
+    pbGrid->setHorizontalSpacing(6);
+    auto* l6 = new QLabel(payback);
+    BindLabel(*l6, model_.Label6);
+    auto* eRaz = new MathEditView(model_.ERaz, payback);
+    auto* l5 = new QLabel(payback);
+    BindLabel(*l5, model_.Label5);
+    auto* eGPrib = new MathEditView(model_.EGPrib, payback);
+    auto* l4 = new QLabel(payback);
+    BindLabel(*l4, model_.Label4);
+    sgOkup_ = new MathSGView(model_.SGOkup, payback);
+    FitHeightToRows(sgOkup_, model_.SGOkup);
+    sgOkup_->setFixedWidth(NaturalWidth(model_.SGOkup) + 2 * sgOkup_->frameWidth());
+    pbGrid->addWidget(l6, 0, 0);
+    pbGrid->addWidget(eRaz, 1, 0);
+    pbGrid->addWidget(l5, 2, 0);
+    pbGrid->addWidget(eGPrib, 3, 0);
+    pbGrid->addWidget(l4, 0, 1);
+    pbGrid->addWidget(sgOkup_, 1, 1, 3, 1, Qt::AlignTop);
+    funcRow->addWidget(payback, 3);
+    column->addWidget(hpFunc);
+
+    auto* hpPribyl = new HidePanelView(model_.HPPribyl, panel1);
+    panels_[&model_.HPPribyl] = hpPribyl;
+    sgPribyl_ = new MathSGView(model_.SGPribyl, hpPribyl->Content());
+    FitHeightToRows(sgPribyl_, model_.SGPribyl);
+    Column(hpPribyl->Content(), 0, 0)->addWidget(sgPribyl_);
+    column->addWidget(hpPribyl);
+    return panel1;
+}
+
+HidePanelView* MainFormView::PanelView(const THidePanel& panel) const {
+    auto it = panels_.find(&panel);
+    return it == panels_.end() ? nullptr : it->second;
+}
+
+// ---- window level ---------------------------------------------------------------------------
+
+void MainFormView::RefreshCaption() { setWindowTitle(Q(model_.Caption())); }
+
+void MainFormView::RefreshTimer() {
+    blinkTimer_->setInterval(model_.Timer1.Interval);
+    if (model_.Timer1.Enabled()) {
+        if (!blinkTimer_->isActive()) blinkTimer_->start();
+    } else {
+        blinkTimer_->stop();
+    }
+}
+
+void MainFormView::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstShowDone_) return;
+    firstShowDone_ = true;
+    // After the window is on screen, so that the first project's messages appear over it.
+    QTimer::singleShot(0, this, [this] {
+        if (OnFirstShow) Guard(OnFirstShow);
+    });
+}
+
+void MainFormView::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    if (!Guard([&] { mayClose = model_.FormCloseQuery(); })) mayClose = false;
+    if (mayClose) event->accept();
+    else event->ignore();
+}
+
+bool MainFormView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sg_ && event->type() == QEvent::ContextMenu) {
+        costPopup_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (watched == gbSum_ && event->type() == QEvent::MouseMove) {
+        Guard([this] { model_.UnforeseenHint(); });
+    }
+    if (watched == sgStrRes_ && event->type() == QEvent::Resize) {
+        // After the table has told the model its new size.
+        QTimer::singleShot(0, this, [this] { Guard([this] { model_.Panel5Resize(); }); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kalmeto::gui

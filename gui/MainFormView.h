@@ -1,0 +1,99 @@
+#pragma once
+// The main window on screen: it draws the TMainForm model (menus, tool bars,
+// the input panels, the cost pages, the results) and hands every input to
+// the model's handlers. It computes nothing of its own.
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace kalmeto {
+class Notifier;
+class TMainForm;
+class TMenuItem;
+class THidePanel;
+}  // namespace kalmeto
+
+namespace kalmeto::gui {
+
+class HidePanelView;
+class MathEditView;
+class MathSGView;
+class AcBitBtnView;
+
+class MainFormView : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainFormView(TMainForm& model, QWidget* parent = nullptr);
+    ~MainFormView() override;
+
+    TMainForm& Model() const { return model_; }
+
+    // Runs once, when the window is first shown (the first activation).
+    std::function<void()> OnFirstShow;
+
+    // What the tests look at.
+    QAction* ActionFor(const TMenuItem& item) const;
+    QToolButton* ToolButtonFor(const TMenuItem& item) const;
+    QMenu* RecentMenu() const { return recentMenu_; }
+    QMenu* CostPopup() const { return costPopup_; }
+    MathSGView* CostTable() const { return sg_; }
+    MathSGView* CalendarTable() const { return sgDano_; }
+    MathSGView* ProfitTable() const { return sgPribyl_; }
+    QWidget* UnforeseenBox() const { return gbSum_; }
+    QLabel* ProductPartLabel() const { return lProductPart_; }
+    QTimer* BlinkTimer() const { return blinkTimer_; }
+    HidePanelView* PanelView(const THidePanel& panel) const;
+    QTabBar* Tabs() const { return tabs_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    QWidget* BuildInputGroup();
+    QWidget* BuildCostGroup();
+    QWidget* BuildResults();
+    void AddMenuItems(QMenu* menu, const std::vector<TMenuItem*>& items);
+    QAction* MakeAction(TMenuItem& item, QObject* owner);
+    void RefreshAction(QAction* action, TMenuItem& item);
+    void FillRecentMenu(QMenu* menu);
+    void RefreshCaption();
+    void RefreshTimer();
+    void Connect(Notifier& notifier, std::function<void()> refresh);
+
+    TMainForm& model_;
+    std::vector<std::pair<Notifier*, int>> links_;
+    std::map<const TMenuItem*, QAction*> actions_;
+    std::map<const TMenuItem*, QAction*> hiddenShortcuts_;
+    std::map<const TMenuItem*, QToolButton*> toolButtons_;
+    std::map<const THidePanel*, HidePanelView*> panels_;
+    QMenu* recentMenu_ = nullptr;
+    QMenu* recentDropDown_ = nullptr;
+    QMenu* costPopup_ = nullptr;
+    MathSGView* sg_ = nullptr;
+    MathSGView* sgDano_ = nullptr;
+    MathSGView* sgStrRes_ = nullptr;
+    MathSGView* sgPribyl_ = nullptr;
+    MathSGView* sgOkup_ = nullptr;
+    QWidget* gbSum_ = nullptr;
+    QLabel* lProductPart_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QTimer* blinkTimer_ = nullptr;
+    bool firstShowDone_ = false;
+};
+
+}  // namespace kalmeto::gui
