@@ -259,7 +259,8 @@ TEST(ProgramPaths, FoldersOfTheRunningProgram) {
     EXPECT_EQ(folder.back(), '/');
     struct stat st {};
     EXPECT_EQ(::stat((folder + "core_tests").c_str(), &st), 0) << folder;
-    EXPECT_EQ(DataFolder(), folder + "../share/kalmeto/");  // the test folder holds no Demos/
+    const bool holdsData = ::stat((folder + "Demos").c_str(), &st) == 0 || ::stat((folder + "Help").c_str(), &st) == 0;
+    EXPECT_EQ(DataFolder(), holdsData ? folder : folder + "../share/kalmeto/");
     EXPECT_EQ(SettingsFilePath(), folder + "Kalmeto.ini");
 }
 
