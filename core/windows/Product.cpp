@@ -162,6 +162,7 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG2.SetRowCount(2);
     SG2.SetFixedRows(1);
     SG2.SetFixedCols(0);
+    SG2.SetTopLeft(0, SG2.FixedRows());  // no fixed column: column 0 is in view
     SG2.SetDefaultRowHeight(20);
     SG2.SetColWidths(0, 233);
     SG2.SetColWidths(1, 71);

@@ -23,6 +23,7 @@ TFormRashod::TFormRashod() : SG("SG") {
     SG.SetRowCount(12);
     SG.SetFixedRows(1);
     SG.SetFixedCols(0);
+    SG.SetTopLeft(0, SG.FixedRows());  // no fixed column: column 0 is in view
     SG.SetDefaultRowHeight(20);
     SG.SetColWidths(0, 129);
     for (int c = 1; c < 10; ++c) SG.SetColWidths(c, 54);

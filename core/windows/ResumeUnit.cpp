@@ -401,6 +401,7 @@ TResumeForm::TResumeForm()
     SGResume.SetRowCount(2);
     SGResume.SetFixedRows(1);
     SGResume.SetFixedCols(0);
+    SGResume.SetTopLeft(0, SGResume.FixedRows());  // no fixed column: column 0 is in view
     SGResume.SetDefaultRowHeight(20);
     SGResume.SetColWidths(0, 131);
     for (int c = 1; c < 11; ++c) SGResume.SetColWidths(c, 44);
@@ -412,6 +413,7 @@ TResumeForm::TResumeForm()
     SGRaz.SetRowCount(2);
     SGRaz.SetFixedRows(0);
     SGRaz.SetFixedCols(1);
+    SGRaz.SetTopLeft(1, 0);  // no fixed row: row 0 is in view
     SGRaz.SetDefaultRowHeight(20);
     SGRaz.SetColWidths(0, 99);
     SGRaz.SetColWidths(1, 64);
@@ -451,11 +453,16 @@ const std::string& TResumeForm::PageName(int page) const {
     return PageTabNames()[static_cast<std::size_t>(page)];
 }
 
-bool TResumeForm::RotateOption() const { return FRotateOption ? *FRotateOption : ownRotate_; }
+bool TResumeForm::RotateOption() const {
+    if (FRotateOption) return *FRotateOption;
+    return link_ ? link_->RotateOption() : ownRotate_;
+}
 
 void TResumeForm::SetRotateOption(bool on) {
     if (FRotateOption)
         *FRotateOption = on;
+    else if (link_)
+        link_->SetRotateOption(on);
     else
         ownRotate_ = on;
 }

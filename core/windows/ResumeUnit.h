@@ -224,8 +224,8 @@ public:
     Extended FDragAngle = 0;
     std::uint8_t FSortMode = 0;     // 0 by costs, 1 alphabetical; saved with the project
     TComboBox* FKnownCategories = nullptr;  // the chooser's list, set by the main window
-    // The program option "Rotate" (TProgramOptions::Rotate), set by the main
-    // window; while unset the window keeps its own switch, on.
+    // The program option "Rotate" (TProgramOptions::Rotate) when the main
+    // window hands it over; else the link's option calls, else an own switch.
     bool* FRotateOption = nullptr;
     std::int16_t FPieAngle = 0;     // saved with the project
     // The highlighted slice (-1: none) and the colour it had before.
