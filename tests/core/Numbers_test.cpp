@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "calc/Numbers.h"
@@ -101,6 +102,24 @@ TEST(RealNumberReading, HugeAndLongTextsKeepTheProgramRunning) {
                                    std::string("-") + std::string(254, '9'), std::string(1000, ',')}) {
         const Extended v = ReadRealNumber(text);
         EXPECT_TRUE(std::isfinite(v)) << text;
+    }
+}
+
+// Any text at all: a number comes out, or for money out of range an
+// ArithmeticError, never anything else.
+TEST(Readers, TakeArbitraryBytes) {
+    std::mt19937 random(7);
+    const char alphabet[] = "0123456789,.-+ $xXeE\xD0\xB6\xFFa";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 300, ' ');
+        for (char& c : text) c = (i % 2) ? alphabet[random() % (sizeof alphabet - 1)] : static_cast<char>(random());
+        ReadWholeNumber(text);
+        EXPECT_TRUE(std::isfinite(ReadRealNumber(text))) << text;
+        try {
+            ReadMoney(text);
+        } catch (const ArithmeticError&) {
+        }
+        EXPECT_LE(FilterNumber(text).text.size(), 255u);
     }
 }
 
