@@ -45,8 +45,7 @@ ChooserView::ChooserView(TFormCB& model, QWidget* parent)
     connect(combo_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (syncing_ || !model_.Visible()) return;
         Guard([&] {
-            model_.CB.SetItemIndex(index);
-            model_.CBClick();
+            model_.CB.UserSelect(index);
         });
     });
 
