@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "calc/Cp1251.h"
 #include "mainwindow/ProgramPaths.h"
@@ -13,6 +14,8 @@ namespace {
 
 // Larger files are no project image; refuse them before filling memory.
 constexpr std::size_t kMaxFileSize = std::size_t{512} * 1024 * 1024;
+// Far beyond any image the program builds; guards against wrapped positions.
+constexpr std::size_t kMaxBufferSize = std::size_t{1} << 40;
 
 template <typename T>
 void PutLittle(std::uint8_t* out, T value) {
@@ -132,7 +135,15 @@ std::size_t TMathStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TMathStream::Write(const void* buffer, std::size_t count) {
     if (count == 0) return 0;
-    if (position_ + count > data_.size()) data_.resize(position_ + count, 0);
+    // A position no buffer can reach transfers nothing rather than wrapping.
+    if (position_ > kMaxBufferSize || count > kMaxBufferSize - position_) return 0;
+    if (position_ + count > data_.size()) {
+        try {
+            data_.resize(position_ + count, 0);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
     std::memcpy(data_.data() + position_, buffer, count);
     position_ += count;
     return count;

@@ -204,6 +204,11 @@ TEST(MathStream, SizePositionAndClear) {
     s.Clear();
     EXPECT_EQ(s.Size(), 0u);
     EXPECT_EQ(s.Position(), 0u);
+    // A position nothing can reach writes nothing instead of wrapping around.
+    s.SetPosition(SIZE_MAX - 2);
+    EXPECT_FALSE(s.WriteInt64(1));
+    EXPECT_FALSE(s.WriteValueAt(&big, 5, SIZE_MAX));
+    EXPECT_EQ(s.Size(), 0u);
 }
 
 TEST(Real80, KeepsItsTenBytesExactly) {
