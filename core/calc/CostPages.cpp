@@ -43,19 +43,19 @@ bool CompleteCostRow(TMathSG& grid, int col, int row) {
             return true;
         }
         const int other = col == kPrice ? kQuantity : kPrice;
-        auto writeCost = [&] {
-            grid.SetCellCurr(kCost, row,
-                             RoundMoney(Money(grid, kPrice, row) * Money(grid, kQuantity, row)));
-        };
+        // Everything is computed before anything is written, so that a number
+        // beyond the money range leaves the row exactly as typed.
         if (grid.Cells(col, row).empty()) {
             grid.SetCells(other, row, "");
         } else if (!grid.Cells(other, row).empty()) {
-            writeCost();
+            grid.SetCellCurr(kCost, row,
+                             RoundMoney(Money(grid, kPrice, row) * Money(grid, kQuantity, row)));
         } else {
             const Extended value = Money(grid, col, row);
             if (grid.Cells(kCost, row).empty() || value == 0) {
+                const Currency cost = RoundMoney(value * 1);
                 grid.SetCellCurr(other, row, Currency::FromUnits(10000));
-                writeCost();
+                grid.SetCellCurr(kCost, row, cost);
             } else {
                 grid.SetCellCurr(other, row, RoundMoney(Money(grid, kCost, row) / value));
             }

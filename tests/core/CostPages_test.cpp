@@ -1,0 +1,311 @@
+// The cost pages: row completion, row commands with their questions, the page
+// store, the category cell, the totals line, the title and the table hints.
+#include "MainFormFixture.h"
+
+namespace kalmeto::test {
+namespace {
+
+using Cells = std::vector<std::string>;
+
+class CostPagesTest : public MainFormTest {
+protected:
+    // Rows of columns 1 to 5.
+    std::vector<Cells> Rows() const {
+        std::vector<Cells> rows;
+        for (int r = 1; r < form.SG.RowCount(); ++r) rows.push_back(Row(form.SG, r, 1, 5));
+        return rows;
+    }
+    void ThreeRows() {
+        AddRows(2);
+        Cost(3, 1, "100");
+        Cost(3, 2, "20");
+        Cost(3, 3, "3");
+        Cost(4 + 1, 3, "третья");
+    }
+};
+
+TEST_F(CostPagesTest, RowCompletionFollowsTheTypedColumn) {
+    struct Step { int col; std::string text; Cells row; };
+    const std::vector<Step> steps = {
+        {1, "10", {"10", "1", "10"}},
+        {2, "3", {"10", "3", "30"}},
+        {3, "45", {"10", "4,5", "45"}},
+        {1, "", {"", "", "45"}},
+        {2, "9", {"5", "9", "45"}},    // the price follows from the cost
+        {1, "", {"", "", "45"}},
+        {1, "0", {"0", "1", "0"}},     // a typed 0 gives quantity 1 and cost 0
+        {3, "100", {"0", "1", "100"}}, // price 0: no quantity from the cost
+        {1, "40", {"40", "1", "40"}},
+        {3, "100", {"40", "2,5", "100"}},
+        {1, "1,23456", {"1,23456", "2,5", "3,0865"}},  // read as 1.2346
+    };
+    for (const Step& s : steps) {
+        Cost(s.col, 1, s.text);
+        EXPECT_EQ(Row(form.SG, 1, 1, 3), s.row) << s.col << " := " << s.text;
+    }
+    EXPECT_EQ(form.Calc.PageSum[0], 3.0865L);
+}
+
+TEST_F(CostPagesTest, SharedCompletionLeavesOtherGridsAlike) {
+    TMathSG grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(2);
+    grid.SetCells(1, 1, "4");
+    EXPECT_TRUE(CompleteCostRow(grid, 1, 1));
+    EXPECT_EQ(Row(grid, 1, 1, 3), (Cells{"4", "1", "4"}));
+    grid.SetCells(2, 1, "99999999999999999999");
+    EXPECT_FALSE(CompleteCostRow(grid, 2, 1));
+    EXPECT_EQ(grid.Cells(3, 1), "4");
+}
+
+TEST_F(CostPagesTest, DeletingTheMiddleRowMovesTheRestUp) {
+    ThreeRows();
+    Select(2);
+    dialogs.AnswerOkCancel(false);
+    form.MDelRow.Click();
+    EXPECT_EQ(dialogs.Texts(BoxKind::OkCancel).back(), "Удалить строку \"2\" ?");
+    EXPECT_EQ(form.SG.RowCount(), 4);
+    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "123");
+
+    Select(2);
+    dialogs.AnswerOkCancel(true);
+    form.PDelRow.Click();
+    EXPECT_EQ(Rows(), (std::vector<Cells>{{"", "", "100", "", ""}, {"", "", "3", "", "третья"}}));
+    EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2"}));
+    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "103");
+    EXPECT_EQ(form.ERaz.Text(), "103");
+}
+
+TEST_F(CostPagesTest, DeletingTheOnlyRowEmptiesIt) {
+    Cost(3, 1, "50");
+    dialogs.AnswerOkCancel(true);
+    form.ToolButton6.Click();
+    EXPECT_EQ(form.SG.RowCount(), 2);
+    EXPECT_EQ(Row(form.SG, 1, 0, 5), (Cells{"1", "", "", "", "", ""}));
+    EXPECT_EQ(form.Calc.PageSum[0], 0);
+}
+
+TEST_F(CostPagesTest, ClearTableAsksAndCancelLeavesThePage) {
+    ThreeRows();
+    const auto before = Rows();
+    dialogs.AnswerOkCancel(false);
+    form.MClearTable.Click();
+    EXPECT_EQ(dialogs.Texts(BoxKind::OkCancel).back(), "Очистить таблицу?");
+    EXPECT_EQ(Rows(), before);
+
+    dialogs.AnswerOkCancel(true);
+    form.PClearTable.Click();
+    EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
+    EXPECT_EQ(form.SGStrRes.Cells(2, 1), "0");
+    EXPECT_TRUE(diagram.Index().Entries(0).empty());
+}
+
+TEST_F(CostPagesTest, RowMovesSwapDataAndAlwaysMarkModified) {
+    ThreeRows();
+    form.SetModified(false);
+    Select(1);
+    form.MRowUp.Click();  // the first row stays
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"100", "20", "3"}));
+    EXPECT_TRUE(form.Modified);
+    form.MRowDown.Click();
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"20", "100", "3"}));
+    EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2", "3"}));
+    EXPECT_EQ(form.SG.Row(), 2);
+    Select(3);
+    form.SetModified(false);
+    form.ToolButton14.Click();  // the last row stays
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"20", "100", "3"}));
+    EXPECT_TRUE(form.Modified);
+}
+
+TEST_F(CostPagesTest, AddRowNumbersTheNewRowWithoutRecalculating) {
+    form.SetModified(false);
+    form.PAddRow.Click();
+    EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2"}));
+    EXPECT_EQ(Row(form.SG, 2, 1, 5), Cells(5, ""));
+    EXPECT_TRUE(form.Modified);
+}
+
+TEST_F(CostPagesTest, PagesKeepTheirRowsAcrossSwitches) {
+    Page(3);
+    ThreeRows();
+    form.CBNRash.SetChecked(true);
+    form.ERash.SetText("5");
+    const auto rows = Rows();
+    Page(5);
+    EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
+    EXPECT_FALSE(form.CBNRash.Checked());
+    EXPECT_EQ(form.ERash.Text(), "20");
+    Page(3);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2", "3"}));
+    EXPECT_TRUE(form.CBNRash.Checked());
+    EXPECT_TRUE(form.ERash.Enabled());
+    EXPECT_EQ(form.ERash.Text(), "5");
+    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"123", "6,15", "129,15"}));
+    // The record holds exactly the page: percent, check box, cell block.
+    form.SwitchPage();
+    const TMathStream& record = form.PageStore[3];
+    ASSERT_GE(record.Size(), 9u);
+    EXPECT_EQ(record.Bytes()[8], 1);
+    // Refresh renumbers the shown page.
+    form.SG.SetCells(0, 2, "x");
+    form.MRefresh.Click();
+    EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2", "3"}));
+}
+
+TEST_F(CostPagesTest, DamagedRecordShowsAnEmptyPageNotTheLastOne) {
+    ThreeRows();
+    TMathStream& record = form.PageStore[4];
+    record.Clear();
+    record.WriteMoney(Currency::FromUnits(30000));
+    record.WriteBool(true);
+    record.WriteInt32(1 << 30);  // a block longer than the record
+    Page(4);
+    EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
+    EXPECT_EQ(form.ERash.Text(), "3");
+}
+
+TEST_F(CostPagesTest, FirstVersionFileHasAnEmptyShiftPage) {
+    Page(7);
+    Cost(3, 1, "70");
+    form.CBNRash.SetChecked(true);
+    Page(0);
+    form.FormatVersion = 1;
+    form.ShowPage(7);
+    form.FormatVersion = 3;
+    EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
+    EXPECT_FALSE(form.CBNRash.Checked());
+    EXPECT_EQ(form.ERash.Text(), "0");
+    form.ShowPage(0);
+    form.ShowPage(7);
+    EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
+}
+
+TEST_F(CostPagesTest, UnforeseenTenPercentOfThousand) {
+    Cost(3, 1, "1000");
+    form.CBNRash.SetChecked(true);
+    EXPECT_TRUE(form.ERash.Enabled());
+    form.ERash.SetText("10");
+    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"1000", "100", "1100"}));
+    EXPECT_EQ(form.ERaz.Text(), "1100");
+    // Any number is accepted, a negative one too.
+    form.ERash.SetText("-10");
+    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"1000", "-100", "900"}));
+}
+
+TEST_F(CostPagesTest, TitleLineNamesThePageAndItsUnit) {
+    Calendar(4, "руб.");
+    Page(3);
+    EXPECT_EQ(form.PStrTitl.Caption,
+              "   Ежемесячные затраты.    Единица измерения — денежная единица \"руб.\"");
+    Page(9);
+    EXPECT_EQ(form.PStrTitl.Caption, "   Затраты на оборот.    Единица измерения — \"%\"");
+    Page(2);
+    Calendar(4, "$");
+    EXPECT_EQ(form.PStrTitl.Caption,
+              "   Ежегодные затраты.    Единица измерения — денежная единица \"$\"");
+}
+
+TEST_F(CostPagesTest, CategoryCellIsChosenNotTyped) {
+    AddRows(1);
+    Cost(3, 1, "50");
+    form.SG.UserSelectCell(4, 2);
+    form.SG.SetEditorMode(true);
+    EXPECT_FALSE(form.SG.EditorMode());
+    char32_t enter = U'\r';
+    form.SG.KeyPress(enter);
+    EXPECT_TRUE(chooser.Visible());
+    EXPECT_EQ(chooser.FRow, 2);
+    EXPECT_EQ(chooser.Width, 134 + 96 + 5);
+    chooser.CB.Text = "аренда  ";
+    char key = 13;
+    chooser.CBKeyPress(key);
+    EXPECT_EQ(form.SG.Cells(4, 2), "Аренда");
+    EXPECT_EQ(form.SG.Cells(3, 2), "0");  // a category makes the row count
+    EXPECT_EQ(chooser.KnownCategories(), (Cells{UntitledCategoryName(), "Аренда"}));
+
+    form.SG.UserSelectCell(1, 1);
+    EXPECT_TRUE(form.SG.HasOption(goEditing));
+    form.SG.UserSelectCell(4, 1);
+    form.SG.DblClick();
+    chooser.CB.Text = UntitledCategoryName();
+    chooser.CBClick();
+    EXPECT_EQ(form.SG.Cells(4, 1), "");
+    // Escape leaves the cell.
+    form.SG.UserSelectCell(4, 2);
+    form.SG.DblClick();
+    key = 27;
+    chooser.CB.Text = "другое";
+    chooser.CBKeyPress(key);
+    EXPECT_EQ(form.SG.Cells(4, 2), "Аренда");
+}
+
+TEST_F(CostPagesTest, ChooserIsPlacedOverTheCategoryCell) {
+    form.SG.ClientOriginX = 300;
+    form.SG.ClientOriginY = 200;
+    const TGridRect cell = form.SG.CellRect(4, 1);
+    form.OpenCategoryChooser(1);
+    EXPECT_EQ(chooser.Left, 300 + cell.Left - 1);
+    EXPECT_EQ(chooser.Top, 200 + cell.Top - 2);
+    EXPECT_EQ(form.SG.Col(), 4);
+}
+
+TEST_F(CostPagesTest, SubcategoryEditFeedsTheIndexWithoutRecalculating) {
+    ASSERT_FALSE(form.Modified);
+    Cost(5, 1, "офис");
+    EXPECT_FALSE(form.Modified);
+    Cost(3, 1, "7");
+    EXPECT_TRUE(form.Modified);
+    ASSERT_EQ(diagram.Index().Entries(0).size(), 1u);
+    EXPECT_EQ(diagram.Index().Entries(0)[0].Subcategory, "офис");
+    EXPECT_EQ(diagram.Index().Entries(0)[0].Cost.Units(), 70000);
+    // Rows are indexed from the last up, and only those with a cost.
+    AddRows(2);
+    Cost(3, 3, "9");
+    ASSERT_EQ(diagram.Index().Entries(0).size(), 2u);
+    EXPECT_EQ(diagram.Index().Entries(0)[0].Cost.Units(), 90000);
+}
+
+TEST_F(CostPagesTest, TableHints) {
+    ThreeRows();
+    Page(2);
+    ThreeRows();
+    const std::string title = "Таблица \"Ежегодные затраты\"";
+    EXPECT_EQ(form.CostTableHintAt(2, 0), title);
+    EXPECT_EQ(form.CostTableHintAt(0, 2), title + "\r\nПункт 2");
+    EXPECT_EQ(form.CostTableHintAt(3, 3), title + "\r\nПункт 3\r\nСтоимость = 3");
+    EXPECT_EQ(form.CostTableHintAt(-1, -1), title);
+    Page(9);
+    EXPECT_EQ(form.CostTableHintAt(1, 0), "Таблица \"Затраты на оборот\"");
+
+    EXPECT_EQ(form.UnforeseenHintText(), "Непредвиденные расходы (выключено)");
+    form.CBNRash.SetChecked(true);
+    form.ERash.SetText("2");
+    EXPECT_EQ(form.GBSum.Hint(), "Непредвиденные расходы (включено) \r\n2%");
+
+    year = 2024;
+    Calendar(0, "2024");
+    EXPECT_EQ(form.DanoHintAt(1, 0), "Год —\r\n2024");
+    EXPECT_EQ(form.DanoHintAt(0, 5), "");
+
+    const std::string profit = "Таблица \"Прибыль\"";
+    EXPECT_EQ(form.ProfitTableHintAt(0, 0), profit);
+    EXPECT_EQ(form.ProfitTableHintAt(0, 3), profit);
+    EXPECT_EQ(form.ProfitTableHintAt(2, 3),
+              profit + ".  Чистая прибыль\r\n(за год) = " + form.SGPribyl.Cells(2, 3));
+    EXPECT_EQ(form.ProfitTableHintAt(10, 1), profit);
+}
+
+TEST_F(CostPagesTest, MouseMoveHintsUseTheGridsHitTest) {
+    int col = -1, row = -1;
+    const TGridRect cell = form.SG.CellRect(3, 1);
+    form.SG.MouseToCell(cell.Left + 1, cell.Top + 1, col, row);
+    ASSERT_EQ(col, 3);
+    ASSERT_EQ(row, 1);
+    form.SG.MouseMove(TShiftState{}, cell.Left + 1, cell.Top + 1);
+    EXPECT_EQ(form.SG.Hint(), "Таблица \"Разовые вложения\"\r\nПункт 1\r\nСтоимость = ");
+}
+
+}  // namespace
+}  // namespace kalmeto::test

@@ -1,0 +1,241 @@
+// The recalculation and the business results, driven through the window.
+#include "MainFormFixture.h"
+
+namespace kalmeto::test {
+namespace {
+
+using Cells = std::vector<std::string>;
+
+class RecalculateTest : public MainFormTest {};
+
+TEST_F(RecalculateTest, WorkedExampleGivesTheFiguresExactly) {
+    WorkedExampleProject();
+    const TCalcState& c = form.Calc;
+    EXPECT_EQ(c.UnitsPerDay, 12000.0L / 365);
+    EXPECT_EQ(c.RevenuePerUnit, 10);
+    EXPECT_EQ(c.ProfitPerUnit, 4.5L);
+    EXPECT_EQ(c.TotalCostPerUnit, 5.5L);
+    EXPECT_EQ(form.SGPribyl.Cells(1, 1), "100%");
+    EXPECT_EQ(form.SGPribyl.Cells(2, 1), "120000");
+    EXPECT_EQ(form.SGPribyl.Cells(9, 1), "10");
+    EXPECT_EQ(Row(form.SGPribyl, 2, 1, 3), (Cells{"55%", "66000", "5500"}));
+    EXPECT_EQ(form.SGPribyl.Cells(9, 2), "5,5");
+    EXPECT_EQ(Row(form.SGPribyl, 3, 1, 3), (Cells{"45%", "54000", "4500"}));
+    EXPECT_EQ(form.SGPribyl.Cells(9, 3), "4,5");
+    // The week: 4.5 per unit times 7 days of 12000 / 365 units.
+    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035,6164");
+    // Cost summary rows: per unit 2, 3 (month), 0.5 (profit), total 5.5.
+    EXPECT_EQ(Row(costs.SG, 1, 1, 2), (Cells{"20%", "24000"}));
+    EXPECT_EQ(Row(costs.SG, 3, 1, 3), (Cells{"30%", "36000", "3000"}));
+    EXPECT_EQ(costs.SG.Cells(9, 3), "3");
+    EXPECT_EQ(Row(costs.SG, 10, 1, 2), (Cells{"5%", "6000"}));
+    EXPECT_EQ(Row(costs.SG, 11, 1, 9), Row(form.SGPribyl, 2, 1, 9));
+    // Product window: units and revenue per period.
+    EXPECT_EQ(Row(product.SG, 1, 2, 3), (Cells{"12000", "1000"}));
+    EXPECT_EQ(product.SG.Cells(9, 1), "1");
+    EXPECT_EQ(Row(product.SG, 2, 2, 3), (Cells{"120000", "10000"}));
+    // Business results.
+    EXPECT_EQ(form.EBezubyl.Text(), "375");
+    EXPECT_TRUE(form.Button1.Enabled());
+    EXPECT_EQ(form.LBezUbyl.Caption(), "в месяц");
+    EXPECT_EQ(form.EGPrib.Text(), "54000");
+    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"0", "0", "0"}));
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    EXPECT_TRUE(form.Modified);
+}
+
+TEST_F(RecalculateTest, PaybackOfOneTimeInvestmentsSplitsIntoYearsMonthsDays) {
+    WorkedExampleProject();
+    Page(0);
+    Cost(3, 1, "60000");
+    EXPECT_EQ(form.ERaz.Text(), "60000");
+    // c = 60000 / (4.5 * 12000 / 365) = 405.555... days: 1 year, 40 days = 1 month 9 days.
+    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"1", "1", "9,5556"}));
+}
+
+TEST_F(RecalculateTest, PaybackSplitUsesOneYearLength) {
+    WorkedExampleProject();
+    Page(0);
+    struct Case { std::string investment; Cells split; };
+    // 4.5 * 12000 / 365 per day: 147.945... so an investment of that times d days pays back in d.
+    const std::vector<Case> cases = {
+        {"0", {"0", "0", "0"}},
+        {"108000", {"2", "0", "0"}},      // 730 days exactly
+        {"54000", {"1", "0", "0"}},       // 365 days
+        {"53926,0274", {"0", "11", "23,5"}},  // 364.5 days: 11 months of 31 and 23.5 days
+    };
+    for (const Case& c : cases) {
+        Cost(3, 1, c.investment);
+        EXPECT_EQ(Column(form.SGOkup, 1), c.split) << c.investment;
+    }
+}
+
+TEST_F(RecalculateTest, TakingTheBreakEvenBatchAsksAndRecalculates) {
+    WorkedExampleProject();
+    dialogs.AnswerOkCancel(false);
+    form.Button1.Click();
+    EXPECT_EQ(form.EProductPart.Text(), "1000");
+    ASSERT_EQ(dialogs.Texts(BoxKind::OkCancel).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(BoxKind::OkCancel)[0],
+              "Установить партию продукции равной\r\nточке безубыточности (375 ед. в месяц)?");
+
+    dialogs.AnswerOkCancel(true);
+    form.Button1.Click();
+    EXPECT_EQ(form.EProductPart.Text(), "375");
+    EXPECT_EQ(form.Calc.Batch.Units(), 375 * 10000);
+    EXPECT_EQ(form.EBezubyl.Text(), "375");
+    // At the break-even batch the profit before the profit page is about 0.
+    EXPECT_EQ(form.SGPribyl.Cells(9, 3), "0");
+}
+
+TEST_F(RecalculateTest, NoFixedCostsOrNoMarginGiveNoBreakEven) {
+    WorkedExampleProject();
+    Page(3);
+    Cost(3, 1, "");
+    EXPECT_EQ(form.EBezubyl.Text(), "");
+    EXPECT_FALSE(form.Button1.Enabled());
+    Cost(3, 1, "3000");
+    Page(1);
+    Cost(3, 1, "12");  // the margin turns negative
+    EXPECT_EQ(form.EBezubyl.Text(), "");
+    EXPECT_FALSE(form.Button1.Enabled());
+}
+
+TEST_F(RecalculateTest, NetLossShowsNoProfitAndBearsNoProfitCosts) {
+    WorkedExampleProject();
+    Page(3);
+    Cost(3, 1, "9000");  // 9 per unit: profit before page 10 is -1
+    EXPECT_EQ(form.EGPrib.Text(), "нет прибыли");
+    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"  —", "  —", "  —"}));
+    EXPECT_EQ(costs.SG.Cells(9, 10), "0");
+    EXPECT_EQ(form.Calc.PerUnitFactor[10], 0);
+    EXPECT_EQ(form.SGPribyl.Cells(9, 3), "-1");
+}
+
+TEST_F(RecalculateTest, ZeroPriceEmptiesRevenueRowsButKeepsUnits) {
+    WorkedExampleProject();
+    form.ECena.SetText("0");
+    for (int r = 1; r <= 11; ++r)
+        EXPECT_EQ(Row(costs.SG, r, 1, 9), Cells(9, "")) << "cost summary row " << r;
+    EXPECT_EQ(Row(form.SGPribyl, 1, 1, 9), Cells(9, ""));
+    EXPECT_EQ(Row(form.SGPribyl, 3, 1, 9), Cells(9, ""));
+    EXPECT_EQ(Row(product.SG, 1, 2, 3), (Cells{"12000", "1000"}));
+}
+
+TEST_F(RecalculateTest, ZeroShiftsLeaveShiftAndHourEmpty) {
+    WorkedExampleProject();
+    Page(7);
+    Cost(3, 1, "100");
+    Page(8);
+    Cost(3, 1, "100");
+    Calendar(2, "0");
+    EXPECT_EQ(Row(costs.SG, 7, 1, 9), Cells(9, ""));
+    EXPECT_EQ(Row(costs.SG, 8, 1, 9), Cells(9, ""));
+    for (int r : {1, 3, 10, 11}) EXPECT_EQ(Row(costs.SG, r, 7, 8), Cells(2, "")) << r;
+    for (int r : {1, 2, 3}) EXPECT_EQ(Row(form.SGPribyl, r, 7, 8), Cells(2, "")) << r;
+    EXPECT_EQ(Row(product.SG, 1, 7, 8), Cells(2, ""));
+    // Shift and hour costs do not reduce the profit: the worked example's 4.5 stays.
+    EXPECT_EQ(form.Calc.ProfitPerUnit, 4.5L);
+}
+
+TEST_F(RecalculateTest, ZeroLengthBatchPeriodBlinksAndKeepsLaterResults) {
+    WorkedExampleProject();
+    form.CB.UserSelect(4);  // "в р. день"
+    const Cells profit = Row(form.SGPribyl, 3, 1, 9);
+    Calendar(1, "0");
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_FALSE(form.LProductPart.Visible());
+    EXPECT_EQ(form.LProductPart.FontColor(), colors::Red);
+    EXPECT_TRUE(form.LProductPart.ShowHint);
+    EXPECT_EQ(form.LProductPart.Hint(), "Ошибка при вводе данных");
+    EXPECT_EQ(Row(form.SGPribyl, 3, 1, 9), profit);
+    form.Timer1.Tick();
+    EXPECT_TRUE(form.LProductPart.Visible());
+    form.Timer1.Tick();
+    EXPECT_FALSE(form.LProductPart.Visible());
+    // The next complete recalculation stops it.
+    Calendar(1, "250");
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_TRUE(form.LProductPart.Visible());
+    EXPECT_EQ(form.LProductPart.FontColor(), colors::WindowText);
+    EXPECT_FALSE(form.LProductPart.ShowHint);
+}
+
+TEST_F(RecalculateTest, ProfitWithBatchZeroIsAnErrorAndKeepsThePayback) {
+    WorkedExampleProject();
+    const Cells payback = Column(form.SGOkup, 1);
+    // A positive net profit per unit with no production: the payback divides by 0.
+    form.EProductPart.SetText("0");
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+    EXPECT_EQ(Column(form.SGOkup, 1), payback);
+    EXPECT_EQ(form.EGPrib.Text(), "0");  // written before the division
+}
+
+TEST_F(RecalculateTest, AbsurdNumbersGiveTheIndicatorNeverAnException) {
+    WorkedExampleProject();
+    const std::string absurd = "99999999999999999999";  // beyond the money range
+    Page(2);
+    struct Case { int col; bool indicator; };
+    // Only the cost enters the calculation; a price or quantity beyond the
+    // range just leaves the row as typed.
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+        Cost(c.col, 1, absurd);
+        EXPECT_EQ(form.SG.Cells(c.col, 1), absurd) << c.col;
+        EXPECT_EQ(form.ErrorIndicatorOn(), c.indicator) << c.col;
+        Cost(c.col, 1, "");
+        Cost(1, 1, "");
+        Cost(3, 1, "");
+    }
+    Cost(3, 1, absurd);
+    // The page keeps the typed text through a page switch.
+    Page(3);
+    Page(2);
+    EXPECT_EQ(form.SG.Cells(3, 1), absurd);
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+    Cost(3, 1, "");
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    form.EProductPart.SetText(absurd);
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+}
+
+TEST_F(RecalculateTest, LoadingDropsRecalculationAndSilentKeepsUnmodified) {
+    form.Loading = true;
+    form.ECena.SetText("50");
+    EXPECT_EQ(form.Calc.RevenuePerUnit, 0);
+    EXPECT_FALSE(form.Modified);
+    // The batch period label follows even while loading.
+    form.CB.UserSelect(2);
+    EXPECT_EQ(form.LBezUbyl.Caption(), "в неделю");
+    form.Loading = false;
+    form.Silent = true;
+    form.Recalculate(true, true, false, false);
+    form.Silent = false;
+    EXPECT_EQ(form.Calc.RevenuePerUnit, 50);
+    EXPECT_FALSE(form.Modified);
+}
+
+TEST_F(RecalculateTest, AuxiliaryProductsRaiseTheRevenue) {
+    WorkedExampleProject();
+    Edit(product.SG2, 3, 1, "3");
+    product.bbAddClick();
+    Edit(product.SG2, 3, 2, "4,5");
+    EXPECT_EQ(form.Calc.RevenuePerUnit, 17.5L);
+    EXPECT_EQ(form.SGPribyl.Cells(9, 1), "17,5");
+}
+
+TEST_F(RecalculateTest, UnforeseenCostsRaiseThePageTotal) {
+    WorkedExampleProject();
+    Page(3);
+    form.CBNRash.SetChecked(true);
+    form.ERash.SetText("10");
+    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"3000", "300", "3300"}));
+    EXPECT_EQ(costs.SG.Cells(9, 3), "3,3");
+    form.CBNRash.SetChecked(false);
+    EXPECT_FALSE(form.ERash.Enabled());
+    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"3000", "0", "3000"}));
+}
+
+}  // namespace
+}  // namespace kalmeto::test
