@@ -1,0 +1,662 @@
+#include "MathSGView.h"
+
+#include <array>
+
+#include <QAbstractButton>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QToolTip>
+
+#include "ErrorGuard.h"
+
+namespace kalmeto::gui {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+int VirtualKeyFromQt(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Backspace: return vk::Back;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vk::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vk::Return;
+    case Qt::Key_Shift: return vk::Shift;
+    case Qt::Key_Control: return vk::Control;
+    case Qt::Key_Alt: return vk::Menu;
+    case Qt::Key_Escape: return vk::Escape;
+    case Qt::Key_Space: return vk::Space;
+    case Qt::Key_PageUp: return vk::Prior;
+    case Qt::Key_PageDown: return vk::Next;
+    case Qt::Key_End: return vk::End;
+    case Qt::Key_Home: return vk::Home;
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    case Qt::Key_Insert: return vk::Insert;
+    case Qt::Key_Delete: return vk::Delete;
+    default: break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return vk::F1 + (qtKey - Qt::Key_F1);
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) return qtKey;
+    return 0;
+}
+
+TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    TShiftState s = 0;
+    if (modifiers & Qt::ShiftModifier) s |= ssShift;
+    if (modifiers & Qt::AltModifier) s |= ssAlt;
+    if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// The grid model as a Qt table: the first fixed row and column are the
+// headers, everything else the table's cells.
+class MathSGAdapter : public QAbstractTableModel {
+public:
+    MathSGAdapter(TMathSG& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) { Take(); }
+
+    int HeadRows() const { return headRows_; }
+    int HeadCols() const { return headCols_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cols_; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const int col = index.column() + headCols_, row = index.row() + headRows_;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return Q(grid_.Cells(col, row));
+        case Qt::TextAlignmentRole: return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            // Fixed cells beyond the header line keep the fixed colour.
+            if (col < grid_.FixedCols() || row < grid_.FixedRows())
+                return QApplication::palette().button();
+            return {};
+        default: return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        if (orientation == Qt::Horizontal)
+            return headRows_ ? Q(grid_.Cells(section + headCols_, 0)) : QVariant();
+        return headCols_ ? Q(grid_.Cells(0, section + headRows_)) : QVariant();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        const int col = index.column() + headCols_, row = index.row() + headRows_;
+        if (col < grid_.FixedCols() || row < grid_.FixedRows()) return Qt::ItemIsEnabled;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (grid_.CanEditCell(col, row)) f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    // Follows the grid's shape; true when the table was reset.
+    bool Refresh() {
+        if (Shape() == std::array<int, 4>{rows_, cols_, headRows_, headCols_}) return false;
+        beginResetModel();
+        Take();
+        endResetModel();
+        return true;
+    }
+
+    void CellChanged(int col, int row) {
+        if (row < headRows_) {
+            if (col >= headCols_) emit headerDataChanged(Qt::Horizontal, col - headCols_, col - headCols_);
+            return;
+        }
+        if (col < headCols_) {
+            emit headerDataChanged(Qt::Vertical, row - headRows_, row - headRows_);
+            return;
+        }
+        const QModelIndex i = index(row - headRows_, col - headCols_);
+        if (i.isValid()) emit dataChanged(i, i, {Qt::DisplayRole});
+    }
+
+    void AllChanged() {
+        if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1), {Qt::DisplayRole});
+        if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+        if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    }
+
+private:
+    std::array<int, 4> Shape() const {
+        const int hr = grid_.FixedRows() > 0 ? 1 : 0, hc = grid_.FixedCols() > 0 ? 1 : 0;
+        return {grid_.RowCount() - hr, grid_.ColCount() - hc, hr, hc};
+    }
+    void Take() {
+        const auto s = Shape();
+        rows_ = s[0];
+        cols_ = s[1];
+        headRows_ = s[2];
+        headCols_ = s[3];
+    }
+
+    TMathSG& grid_;
+    int rows_ = 0, cols_ = 0, headRows_ = 0, headCols_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The in-place editor: a line edit whose every change goes to the model; the
+// model decides when the edit is finished.
+class MathSGDelegate : public QStyledItemDelegate {
+public:
+    explicit MathSGDelegate(MathSGView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        TMathSG& grid = view_->model_;
+        QObject::connect(editor, &QLineEdit::textEdited, view_, [&grid](const QString& text) {
+            Guard([&] { grid.EditorTextChanged(text.toStdString()); });
+        });
+        view_->openEditor_ = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex&) const override {
+        auto* line = static_cast<QLineEdit*>(editor);
+        const QString text = Q(view_->model_.EditorText());
+        if (line->text() != text) line->setText(text);
+    }
+
+    // The model already holds every keystroke.
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (view_->openEditor_ == editor) view_->openEditor_ = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* editor = qobject_cast<QLineEdit*>(watched);
+        if (!editor) return false;
+        if (event->type() == QEvent::KeyPress) return view_->EditorKey(editor, static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::FocusOut &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            view_->EditorFocusOut();
+        return false;
+    }
+
+private:
+    MathSGView* view_;
+};
+
+// ---------------------------------------------------------------------------
+
+MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), model_(model) {
+    setObjectName(Q(model.Name));
+    adapter_ = new MathSGAdapter(model_, this);
+    delegate_ = new MathSGDelegate(this);
+    setModel(adapter_);
+    setItemDelegate(delegate_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);  // the model opens the editor
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setMouseTracking(true);
+    setCornerButtonEnabled(false);
+
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setMinimumSectionSize(0);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        header->setMouseTracking(true);
+        header->installEventFilter(this);
+        header->viewport()->setMouseTracking(true);
+        header->viewport()->installEventFilter(this);
+    }
+    // The corner button stands for the top-left fixed cell.
+    corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (corner_) {
+        corner_->setMouseTracking(true);
+        corner_->installEventFilter(this);
+    }
+
+    gridConnection_ = model_.GridChanged.Connect([this](const TGridChange& change) { OnGridChanged(change); });
+    controlConnection_ = model_.Changed.Connect([this] {
+        setEnabled(model_.Enabled());
+        if (isHidden() == model_.Visible()) setVisible(model_.Visible());
+        if (QToolTip::isVisible() && underMouse()) ShowHintAt(QCursor::pos());
+    });
+    setEnabled(model_.Enabled());
+    if (!model_.Visible()) hide();
+    ApplyLayout();
+}
+
+MathSGView::~MathSGView() {
+    model_.GridChanged.Disconnect(gridConnection_);
+    model_.Changed.Disconnect(controlConnection_);
+}
+
+QLineEdit* MathSGView::Editor() const { return openEditor_; }
+
+QPoint MathSGView::ClientPos(const QPoint& widgetPos) const { return widgetPos - contentsRect().topLeft(); }
+
+void MathSGView::CellAt(const QPoint& widgetPos, int& col, int& row) const {
+    const QPoint p = ClientPos(widgetPos);
+    model_.MouseToCell(p.x(), p.y(), col, row);
+}
+
+QRect MathSGView::CellWidgetRect(int col, int row) const {
+    const TGridRect r = model_.CellRect(col, row);
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return {};
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).translated(contentsRect().topLeft());
+}
+
+QModelIndex MathSGView::IndexOfCell(int col, int row) const {
+    return adapter_->index(row - adapter_->HeadRows(), col - adapter_->HeadCols());
+}
+
+bool MathSGView::CellOfIndex(const QModelIndex& index, int& col, int& row) const {
+    if (!index.isValid()) return false;
+    col = index.column() + adapter_->HeadCols();
+    row = index.row() + adapter_->HeadRows();
+    return true;
+}
+
+// --- following the model ------------------------------------------------------
+
+void MathSGView::OnGridChanged(const TGridChange& change) {
+    switch (change.What) {
+    case TGridChange::CellText:
+        adapter_->CellChanged(change.Col, change.Row);
+        if (change.Col == 0 && change.Row == 0 && corner_) corner_->update();
+        break;
+    case TGridChange::AllTexts:
+        adapter_->AllChanged();
+        if (corner_) corner_->update();
+        break;
+    case TGridChange::Layout: ApplyLayout(); break;
+    case TGridChange::Current: SyncCurrent(); break;
+    case TGridChange::Editor: SyncEditor(); break;
+    }
+}
+
+void MathSGView::ApplyLayout() {
+    const bool reset = adapter_->Refresh();
+    const int line = model_.GridLineWidth();
+    const int hr = adapter_->HeadRows(), hc = adapter_->HeadCols();
+    setShowGrid(line > 0);
+
+    QHeaderView* top = horizontalHeader();
+    QHeaderView* left = verticalHeader();
+    top->setVisible(hr > 0);
+    left->setVisible(hc > 0);
+    if (hr) top->setFixedHeight(model_.RowHeights(0) + line);
+    if (hc) left->setFixedWidth(model_.ColWidths(0) + line);
+
+    top->setDefaultSectionSize(model_.DefaultColWidth() + line);
+    for (int i = 0; i < adapter_->columnCount(); ++i) {
+        const int want = model_.ColWidths(i + hc) + line;
+        if (top->sectionSize(i) != want) top->resizeSection(i, want);
+    }
+    // Rows mostly share the default height: only the others are set one by one.
+    const int rowDefault = model_.DefaultRowHeight() + line;
+    if (left->defaultSectionSize() != rowDefault) left->setDefaultSectionSize(rowDefault);
+    for (int i = 0; i < adapter_->rowCount(); ++i) {
+        const int want = model_.RowHeights(i + hr) + line;
+        if (left->sectionSize(i) != want) left->resizeSection(i, want);
+    }
+
+    const TScrollStyle bars = model_.ScrollBars();
+    const bool horizontal = bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth;
+    const bool vertical = bars == TScrollStyle::ssVertical || bars == TScrollStyle::ssBoth;
+    setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+
+    setSelectionBehavior(model_.HasOption(goRowSelect) ? SelectRows : SelectItems);
+    setSelectionMode(model_.HasOption(goRangeSelect) ? ContiguousSelection : SingleSelection);
+    setTabKeyNavigation(model_.HasOption(goTabs));
+
+    QPalette p = QApplication::palette(this);
+    if (model_.ParentColor()) p.setColor(QPalette::Base, p.color(QPalette::Window));
+    setPalette(p);
+
+    if (reset) {
+        SyncCurrent();
+        SyncEditor();
+    }
+    viewport()->update();
+    if (corner_) corner_->update();
+}
+
+void MathSGView::SyncCurrent() {
+    const QModelIndex index = IndexOfCell(model_.Col(), model_.Row());
+    if (!index.isValid() || index == currentIndex()) return;
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+    scrollTo(index);
+}
+
+void MathSGView::SyncEditor() {
+    if (model_.EditorMode() && !openEditor_) {
+        const QModelIndex index = IndexOfCell(model_.EditorCol(), model_.EditorRow());
+        if (!index.isValid()) return;
+        SyncCurrent();
+        edit(index, AllEditTriggers, nullptr);
+        if (openEditor_) {
+            openEditor_->setFocus();
+            openEditor_->selectAll();
+        }
+    } else if (!model_.EditorMode() && openEditor_) {
+        closingFromModel_ = true;
+        QLineEdit* editor = openEditor_;
+        openEditor_ = nullptr;
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closingFromModel_ = false;
+    }
+}
+
+void MathSGView::ReportSize() {
+    UpdateOrigin();
+    const QRect inner = contentsRect();
+    const QRect port = viewport()->geometry();
+    const int clientWidth = port.x() + port.width() - inner.x();
+    const int clientHeight = port.y() + port.height() - inner.y();
+    Guard([&] { model_.Resize(width(), height(), clientWidth, clientHeight); });
+}
+
+void MathSGView::ReportScroll() {
+    model_.SetTopLeft(horizontalScrollBar()->value() + adapter_->HeadCols(),
+                      verticalScrollBar()->value() + adapter_->HeadRows());
+}
+
+void MathSGView::UpdateOrigin() {
+    const QPoint origin = mapToGlobal(contentsRect().topLeft());
+    model_.ClientOriginX = origin.x();
+    model_.ClientOriginY = origin.y();
+}
+
+void MathSGView::ShowHintAt(const QPoint& globalPos) {
+    if (!model_.ShowHint || model_.Hint().empty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(globalPos, Q(model_.Hint()), this);
+}
+
+// --- input ----------------------------------------------------------------------
+
+void MathSGView::ForwardMouseMove(const QPoint& widgetPos, Qt::MouseButtons buttons,
+                                  Qt::KeyboardModifiers mods) {
+    const QPoint p = ClientPos(widgetPos);
+    const std::string before = model_.Hint();
+    Guard([&] { model_.MouseMove(ShiftFromQt(mods, buttons), p.x(), p.y()); });
+    if (QToolTip::isVisible() && model_.Hint() != before) ShowHintAt(QCursor::pos());
+}
+
+bool MathSGView::TypeCharacter(char32_t key) {
+    const char32_t typed = key;
+    Guard([&] { model_.KeyPress(key); });
+    if (key == 0) return true;
+    if (typed < 32 || model_.EditorMode() || !model_.CanEditCell(model_.Col(), model_.Row())) return false;
+    Guard([&] { model_.SetEditorMode(true); });
+    if (!openEditor_) return false;
+    const QString text = QString::fromUcs4(&key, 1);
+    openEditor_->setText(text);
+    Guard([&] { model_.EditorTextChanged(text.toStdString()); });
+    return true;
+}
+
+void MathSGView::keyPressEvent(QKeyEvent* event) {
+    UpdateOrigin();
+    int key = VirtualKeyFromQt(event->key());
+    if (key != 0) {
+        Guard([&] { model_.KeyDown(key, ShiftFromQt(event->modifiers())); });
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        TypeCharacter(U'\r');
+        event->accept();
+        return;
+    case Qt::Key_Escape: {
+        char32_t esc = 27;
+        Guard([&] { model_.KeyPress(esc); });
+        event->accept();
+        return;
+    }
+    case Qt::Key_F2:
+        Guard([&] { model_.SetEditorMode(true); });
+        if (openEditor_) openEditor_->deselect();
+        event->accept();
+        return;
+    default: break;
+    }
+    const QString text = event->text();
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (!command && !text.isEmpty() && text.at(0).isPrint()) {
+        const char32_t ch = text.toUcs4().value(0);
+        if (TypeCharacter(ch)) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool MathSGView::EditorKey(QLineEdit* editor, QKeyEvent* event) {
+    int key = VirtualKeyFromQt(event->key());
+    if (key != 0) {
+        Guard([&] { model_.KeyDown(key, ShiftFromQt(event->modifiers())); });
+        if (key == 0) return true;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        Guard([&] { model_.CancelEditor(); });
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        char32_t enter = U'\r';
+        Guard([&] { model_.KeyPress(enter); });
+        return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        Guard([&] { model_.SetEditorMode(false); });
+        setFocus();
+        QTableView::keyPressEvent(event);
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!model_.HasOption(goTabs)) return false;  // focus leaves: the edit commits
+        Guard([&] { model_.SetEditorMode(false); });
+        setFocus();
+        QTableView::keyPressEvent(event);
+        return true;
+    default: break;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+    const char32_t typed = text.toUcs4().value(0);
+    char32_t ch = typed;
+    Guard([&] { model_.KeyPress(ch); });
+    if (ch == 0) return true;
+    if (ch != typed && ch >= 32) {
+        editor->insert(QString::fromUcs4(&ch, 1));
+        Guard([&] { model_.EditorTextChanged(editor->text().toStdString()); });
+        return true;
+    }
+    return false;
+}
+
+void MathSGView::EditorFocusOut() {
+    if (model_.EditorMode()) Guard([&] { model_.SetEditorMode(false); });
+}
+
+void MathSGView::mousePressEvent(QMouseEvent* event) {
+    UpdateOrigin();
+    if (event->button() != Qt::LeftButton) {
+        event->accept();  // the context menu comes on its own; the cell stays
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    int col = 0, row = 0;
+    if (CellOfIndex(index, col, row) && (col != model_.Col() || row != model_.Row())) {
+        bool moved = false;
+        Guard([&] { moved = model_.UserSelectCell(col, row); });
+        if (!moved) {
+            setFocus(Qt::MouseFocusReason);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+    Guard([&] { model_.Click(); });
+}
+
+void MathSGView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    ForwardMouseMove(viewport()->mapTo(this, pos), event->buttons(), event->modifiers());
+    if (event->buttons() & Qt::LeftButton) {
+        const QModelIndex index = indexAt(pos);
+        int col = 0, row = 0;
+        if (CellOfIndex(index, col, row) && (col != model_.Col() || row != model_.Row())) {
+            bool moved = false;
+            Guard([&] { moved = model_.UserSelectCell(col, row); });
+            if (!moved) return;
+        }
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void MathSGView::mouseDoubleClickEvent(QMouseEvent* event) {
+    UpdateOrigin();
+    if (event->button() != Qt::LeftButton) return;
+    Guard([&] { model_.DblClick(); });
+    event->accept();
+}
+
+void MathSGView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    ReportSize();
+}
+
+void MathSGView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    Guard([&] { model_.Paint(); });
+}
+
+bool MathSGView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        ShowHintAt(static_cast<QHelpEvent*>(event)->globalPos());
+        return true;
+    }
+    const bool result = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize) ReportSize();
+    return result;
+}
+
+bool MathSGView::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool ours = widget && (watched == corner_ || watched == horizontalHeader() ||
+                                 watched == verticalHeader() || watched == horizontalHeader()->viewport() ||
+                                 watched == verticalHeader()->viewport());
+    if (!ours) return QTableView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (watched == corner_) {
+            QStylePainter painter(corner_);
+            QStyleOptionHeader option;
+            option.initFrom(corner_);
+            option.state = QStyle::State_Enabled | QStyle::State_Raised;
+            option.rect = corner_->rect();
+            option.position = QStyleOptionHeader::OnlyOneSection;
+            option.text = Q(model_.Cells(0, 0));
+            option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            painter.drawControl(QStyle::CE_Header, option);
+            return true;
+        }
+        break;
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        ForwardMouseMove(widget->mapTo(this, e->position().toPoint()), e->buttons(), e->modifiers());
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        // Fixed cells are not selected.
+        if (watched == corner_) return true;
+        break;
+    case QEvent::MouseButtonDblClick:
+        UpdateOrigin();
+        Guard([&] { model_.DblClick(); });
+        return true;
+    case QEvent::ToolTip:
+        ShowHintAt(static_cast<QHelpEvent*>(event)->globalPos());
+        return true;
+    default: break;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+QModelIndex MathSGView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    int col = 0, row = 0;
+    if (!CellOfIndex(next, col, row) || next == currentIndex()) return next;
+    if (!(adapter_->flags(next) & Qt::ItemIsSelectable)) return currentIndex();
+    bool moved = false;
+    Guard([&] { moved = model_.UserSelectCell(col, row); });
+    return moved ? IndexOfCell(model_.Col(), model_.Row()) : currentIndex();
+}
+
+void MathSGView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (syncing_) return;
+    int col = 0, row = 0;
+    // Only the model moves the current cell: anything else is put back.
+    if (!CellOfIndex(current, col, row) || col != model_.Col() || row != model_.Row()) SyncCurrent();
+}
+
+void MathSGView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (editor == openEditor_) openEditor_ = nullptr;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (!closingFromModel_ && model_.EditorMode()) {
+        if (hint == QAbstractItemDelegate::RevertModelCache)
+            Guard([&] { model_.CancelEditor(); });
+        else
+            Guard([&] { model_.SetEditorMode(false); });
+    }
+}
+
+void MathSGView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    ReportScroll();
+}
+
+}  // namespace kalmeto::gui

@@ -1,0 +1,89 @@
+#pragma once
+// The Qt view of a TMathSG: a QTableView over an adapter of the grid model
+// (no item per cell). The first fixed row and column are the table's headers,
+// so they stay in place while the data scrolls; the top-left fixed cell is the
+// corner. Input goes to the model: cell selection through its selection check,
+// the in-place editor's text keystroke by keystroke (the model commits once per
+// finished edit), keys, double clicks, mouse moves in the grid's client
+// coordinates, sizes after a resize. The view computes nothing of its own.
+#include <QTableView>
+
+#include "components/MathSG.h"
+
+class QLineEdit;
+
+namespace kalmeto::gui {
+
+class MathSGAdapter;
+class MathSGDelegate;
+
+// Key codes and shift state as the models number them.
+int VirtualKeyFromQt(int qtKey);
+TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+
+class MathSGView : public QTableView {
+    Q_OBJECT
+public:
+    explicit MathSGView(TMathSG& model, QWidget* parent = nullptr);
+    ~MathSGView() override;
+
+    TMathSG& Model() const { return model_; }
+
+    // A point of this widget in the grid's client coordinates (the top-left
+    // corner of the fixed cells is 0, 0).
+    QPoint ClientPos(const QPoint& widgetPos) const;
+    // The model cell under a point of this widget, as the model's hit test gives it.
+    void CellAt(const QPoint& widgetPos, int& col, int& row) const;
+    // The rectangle of a model cell in this widget's coordinates (empty when
+    // the cell is not shown).
+    QRect CellWidgetRect(int col, int row) const;
+    // The open in-place editor, or nullptr.
+    QLineEdit* Editor() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class MathSGDelegate;
+
+    void OnGridChanged(const TGridChange& change);
+    void ApplyLayout();
+    void SyncCurrent();
+    void SyncEditor();
+    void ReportSize();
+    void ReportScroll();
+    void UpdateOrigin();
+    void ShowHintAt(const QPoint& globalPos);
+    void ForwardMouseMove(const QPoint& widgetPos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+    // A typed character: OnKeyPress, then (when editing is allowed) the editor
+    // opens with the character as its text. Returns whether the key was used.
+    bool TypeCharacter(char32_t key);
+    // Keys of the open editor: Enter, Escape and the keys that leave the cell.
+    bool EditorKey(QLineEdit* editor, QKeyEvent* event);
+    void EditorFocusOut();
+    QModelIndex IndexOfCell(int col, int row) const;
+    bool CellOfIndex(const QModelIndex& index, int& col, int& row) const;
+
+    TMathSG& model_;
+    MathSGAdapter* adapter_ = nullptr;
+    MathSGDelegate* delegate_ = nullptr;
+    QWidget* corner_ = nullptr;
+    int gridConnection_ = 0;
+    int controlConnection_ = 0;
+    bool syncing_ = false;
+    bool closingFromModel_ = false;
+    QLineEdit* openEditor_ = nullptr;
+};
+
+}  // namespace kalmeto::gui
