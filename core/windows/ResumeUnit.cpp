@@ -18,7 +18,11 @@ namespace {
 
 constexpr std::size_t kMaxTextChars = 255;
 
-std::string Cut(std::string_view text) { return std::string(Utf8Prefix(text, kMaxTextChars)); }
+std::string Cut(std::string_view text) {
+    // 255 bytes are at most 255 characters: nothing to cut.
+    if (text.size() <= kMaxTextChars) return std::string(text);
+    return std::string(Utf8Prefix(text, kMaxTextChars));
+}
 
 // The period row writer, but a value too large to be shown as money empties
 // the row instead of breaking off the showing half-way.
@@ -129,14 +133,14 @@ TKategory* TKategory::CreateUnforeseen(TResumeForm& form) {
 
 void TKategory::AddItem(std::string_view subcategory, int page, Extended amount) {
     if (page < 0 || page >= kPageCount) return;
-    Extended value;
-    if (page == 0) {
-        value = amount;
+    AddValue(subcategory, page, page == 0 ? amount : amount * form_.Calc().PerUnitFactor[page]);
+}
+
+void TKategory::AddValue(std::string_view subcategory, int page, Extended value) {
+    if (page == 0)
         FInvestmentSum += value;
-    } else {
-        value = amount * form_.Calc().PerUnitFactor[page];
+    else
         FPeriodicSum += value;
-    }
     if (FItemCount == 0 || value <= FLastValue) {
         FLastValue = value;
     } else {
@@ -166,13 +170,21 @@ void TKategory::CollectItems() {
     const std::string_view wanted =
         FCategoryName == UntitledCategoryName() ? std::string_view() : std::string_view(FCategoryName);
     const TCategoryIndex& index = form_.Index();
+    std::size_t count = items_.size();
+    for (int page = 0; page < kPageCount; ++page)
+        if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
+    items_.reserve(count);
+    const TCalcState& calc = form_.Calc();
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<int>* rows = index.EntriesOf(page, wanted);
         if (!rows) continue;
         const auto& entries = index.Entries(page);
+        // As AddItem converts: page 0 as it is, the others by the page's factor.
+        const Extended factor = calc.PerUnitFactor[page];
         for (int i : *rows) {
             const TIndexEntry& e = entries[static_cast<std::size_t>(i)];
-            AddItem(e.Subcategory, page, e.Cost.ToExtended());
+            const Extended amount = e.Cost.ToExtended();
+            AddValue(e.Subcategory, page, page == 0 ? amount : amount * factor);
         }
     }
 }

@@ -110,6 +110,8 @@ public:
 
 private:
     TKategory(TResumeForm& form, std::string name);
+    // Inserts an item whose value is already converted.
+    void AddValue(std::string_view subcategory, int page, Extended value);
 
     TResumeForm& form_;
     // Kept in order of adding; put in stored order when read (a stable sort by
