@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calc/CalcState.h"
+#include "calc/CostPages.h"
 #include "calc/StringConstant.h"
 #include "mainwindow/IniFile.h"
 #include "mainwindow/Placement.h"
@@ -15,43 +16,10 @@ namespace kalmeto {
 
 namespace {
 
-constexpr int kNameCol = 0, kPriceCol = 1, kQuantityCol = 2, kCostCol = 3;
+constexpr int kNameCol = 0, kPriceCol = 1, kCostCol = 3;
 constexpr int kAuxCols = 4;
 
 bool Empty(const TMathSG& grid, int col, int row) { return grid.Cells(col, row).empty(); }
-
-Extended Money(const TMathSG& grid, int col, int row) {
-    return grid.GetCellCurr(col, row).ToExtended();
-}
-
-void PutMoney(TMathSG& grid, int col, int row, Extended value) {
-    grid.SetCellCurr(col, row, RoundMoney(value));
-}
-
-// The cost table's completion of price, quantity and cost after an edit of
-// column col (1 to 3) of the row.
-void CompleteRow(TMathSG& grid, int col, int row) {
-    if (col == kCostCol) {
-        const Extended price = Money(grid, kPriceCol, row);
-        if (price != 0) PutMoney(grid, kQuantityCol, row, Money(grid, kCostCol, row) / price);
-        return;
-    }
-    if (col != kPriceCol && col != kQuantityCol) return;
-    const int other = col == kPriceCol ? kQuantityCol : kPriceCol;
-    if (Empty(grid, col, row)) {
-        grid.SetCells(other, row, std::string());
-    } else if (!Empty(grid, other, row)) {
-        PutMoney(grid, kCostCol, row, Money(grid, kPriceCol, row) * Money(grid, kQuantityCol, row));
-    } else {
-        const Extended value = Money(grid, col, row);
-        if (Empty(grid, kCostCol, row) || value == 0) {
-            grid.SetCellCurr(other, row, Currency::FromUnits(10000));
-            PutMoney(grid, kCostCol, row, Money(grid, kPriceCol, row) * Money(grid, kQuantityCol, row));
-        } else {
-            PutMoney(grid, other, row, Money(grid, kCostCol, row) / value);
-        }
-    }
-}
 
 // A cell as 1/10000 units, rounded as money reading rounds, but without the
 // range check: a huge typed or loaded value then shows in the sum and makes
@@ -240,7 +208,7 @@ void TFormProduct::SG2MouseMove(TShiftState /*shift*/, int x, int y) {
 // --- editing ---
 
 void TFormProduct::SG2SetEditText(int col, int row, const std::string& /*text*/) {
-    if (col >= kPriceCol && col <= kCostCol) CompleteRow(SG2, col, row);
+    if (col >= kPriceCol && col <= kCostCol) CompleteCostRow(SG2, col, row);
     Recount(true);
 }
 
