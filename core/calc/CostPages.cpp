@@ -70,7 +70,13 @@ bool CompleteCostRow(TMathSG& grid, int col, int row) {
 
 // ---- page store -------------------------------------------------------------------
 
+void TMainForm::CommitEdit() {
+    // A cell still being edited reaches the table before a command touches it.
+    if (SG.EditorMode()) SG.SetEditorMode(false);
+}
+
 void TMainForm::SwitchPage() {
+    CommitEdit();
     TC.SetEnabled(false);
     struct Reenable {
         TTabControl& tc;
@@ -213,6 +219,7 @@ void TMainForm::RowEdited(int col, int row) {
 void TMainForm::EmptyRow(int row) { SG.ClearRow(row); }
 
 void TMainForm::AddRow() {
+    CommitEdit();
     const int row = SG.RowCount();
     SG.SetRowCount(row + 1);
     SG.ClearRow(row);
@@ -221,6 +228,7 @@ void TMainForm::AddRow() {
 }
 
 void TMainForm::DeleteRow(bool ask) {
+    CommitEdit();
     const int count = SG.RowCount();
     if (count <= SG.FixedRows()) return;
     int row = SG.Row();
@@ -242,18 +250,21 @@ void TMainForm::DeleteRow(bool ask) {
 }
 
 void TMainForm::ClearTable(bool ask) {
+    CommitEdit();
     if (ask && !AskOkCancel(Dlg, texts::ClearTableQuestion)) return;
     SG.SetRowCount(SG.FixedRows() + 1);
     DeleteRow(false);
 }
 
 void TMainForm::RowUp() {
+    CommitEdit();
     const int row = SG.Row();
     SG.SwapRows(row, row - 1, false, false, true);
     SetModified(true);
 }
 
 void TMainForm::RowDown() {
+    CommitEdit();
     const int row = SG.Row();
     SG.SwapRows(row, row + 1, false, false, true);
     SetModified(true);

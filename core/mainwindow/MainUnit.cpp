@@ -56,6 +56,7 @@ void TMainForm::BuildControls() {
     SGDano.SetColWidths(1, 61);
     SGDano.SetOption(goEditing, true);
     SGDano.SetScrollBars(TScrollStyle::ssNone);
+    SGDano.SetTopLeft(1, 0);
     SGDano.OnSetEditText = [this](int c, int r, const std::string& t) { SGDanoSetEditText(c, r, t); };
     SGDano.OnMouseMove = [this](TShiftState, int x, int y) { DanoHint(x, y); };
     SBVD.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
@@ -127,6 +128,7 @@ void TMainForm::BuildControls() {
     SGStrRes.SetScrollBars(TScrollStyle::ssNone);
     SGStrRes.SetParentColor(true);
     SGStrRes.SetEnabled(false);
+    SGStrRes.SetTopLeft(0, 1);
 
     // Business results.
     BGBezubyl.Caption = "Точка безубыточности";
@@ -150,6 +152,7 @@ void TMainForm::BuildControls() {
     SGOkup.SetColWidths(0, 98);
     SGOkup.SetColWidths(1, 98);
     SGOkup.SetOption(goEditing, false);
+    SGOkup.SetTopLeft(1, 0);
     SGPribyl.SetColCount(10);
     SGPribyl.SetRowCount(4);
     SGPribyl.SetFixedRows(1);
@@ -342,7 +345,10 @@ void TMainForm::Attach(TFormCB* chooser, TResumeForm* diagram, TFormRashod* cost
     FormRashod = costs;
     FormProduct = product;
     if (FormCB) FormCB->SetMainLink(this);
-    if (ResumeForm) ResumeForm->SetMainLink(this);
+    if (ResumeForm) {
+        ResumeForm->SetMainLink(this);
+        if (Options) ResumeForm->FRotateOption = &Options->Rotate;
+    }
     if (FormProduct) FormProduct->SetMainLink(this);
 }
 
@@ -373,6 +379,7 @@ void TMainForm::FormCreate(TIniFile* settings) {
     SGOkup.ToLine(0, true, {PaybackLabels().begin(), PaybackLabels().end()});
 
     Options = std::make_unique<TProgramOptions>(settings, &ShowHints);
+    if (ResumeForm) ResumeForm->FRotateOption = &Options->Rotate;
 }
 
 void TMainForm::FormActivate(const std::vector<std::string>& arguments) {
@@ -414,6 +421,7 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::FormDestroy() {
     if (Settings) SavePlacement(*this, *Settings);
+    if (ResumeForm) ResumeForm->FRotateOption = nullptr;
     Options.reset();
     for (TMathStream& record : PageStore) record.Clear();
     Document.Clear();

@@ -264,6 +264,7 @@ public:
 
 private:
     void BuildControls();
+    void CommitEdit();
     void BuildMenus();
     void WritePageTotalsRow(int page);
     void EmptyRow(int row);

@@ -1,0 +1,303 @@
+// The main window as a whole: start-up, the first project, a new project,
+// the calendar, captions and the modified mark, toggles and menus.
+#include "MainFormFixture.h"
+
+namespace kalmeto::test {
+namespace {
+
+using Cells = std::vector<std::string>;
+
+class MainFormStart : public MainFormTest {
+protected:
+    void SetUp() override {}  // each test starts the program itself
+};
+
+TEST_F(MainFormStart, FirstActivationWritesFixedTextsAndStartsProject1) {
+    year = 2024;
+    Start();
+    EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto");
+    EXPECT_EQ(diagram.Caption(), "Проект1 — Диаграмма");
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(Column(form.SGDano, 0), (Cells{"Год", "Рабочих дней", "Смен в рабочий день",
+                                             "Рабочих часов в смену", "Денежная единица"}));
+    EXPECT_EQ(Column(form.SGDano, 1), (Cells{"2024", "366", "1", "10", "Гривна"}));
+    EXPECT_EQ(form.SBVD.PanelText(0), "суток — 366");
+    EXPECT_EQ(form.SBVD.PanelText(1), "недель — 52,2857");
+    EXPECT_EQ(form.SBVD.Hint(), "В 2024 году\r\nсуток — 366,\r\nнедель — 52,2857");
+    EXPECT_EQ(form.EProductPart.Text(), "0");
+    EXPECT_EQ(form.ECena.Text(), "0");
+    EXPECT_EQ(form.CB.ItemText(), "в год");
+    EXPECT_EQ(form.LBezUbyl.Caption(), "в год");
+    EXPECT_EQ(Row(form.SG, 0, 0, 5),
+              (Cells{"№", "Цена", "Количество", "Стоимость", "Категория", "Субкатегория"}));
+    EXPECT_EQ(Row(form.SGStrRes, 0, 0, 2), (Cells{"Затраты", "Непредвиденные", "Всего затрат"}));
+    EXPECT_EQ(Row(form.SGPribyl, 0, 0, 9),
+              (Cells{"Прибыль", "%", "за год", "за месяц", "за неделю", "за сутки", "за р. день",
+                     "за смену", "за р. час", "ед. продукции"}));
+    EXPECT_EQ(Column(form.SGPribyl, 0), (Cells{"Прибыль от продукции", "Затраты", "Чистая прибыль"}));
+    EXPECT_EQ(Column(form.SGOkup, 0), (Cells{"лет", "месяцев", "дней"}));
+    EXPECT_EQ(costs.SG.Cells(0, 1), "\"На единицу\"");
+    EXPECT_EQ(costs.SG.Cells(0, 10), "\"Прибыль\"");
+    EXPECT_EQ(Column(product.SG, 0), (Cells{"Количество", "Стоимость партии"}));
+    EXPECT_EQ(product.SG.Cells(1, 2), "(Гривна)");
+    EXPECT_EQ(product.FToggle, &form.AcBitBtn1);
+    EXPECT_EQ(costs.FToggle, &form.AcBitBtn2);
+    EXPECT_EQ(diagram.FKnownCategories, &chooser.CB);
+    EXPECT_EQ(form.PStrTitl.Caption,
+              "   Разовые вложения.    Единица измерения — денежная единица \"Гривна\"");
+    // Every page holds one empty row, 20 % switched off.
+    for (int p = 0; p < kPageCount; ++p) {
+        EXPECT_EQ(form.Calc.UnforeseenMultiplier[p], 1) << p;
+        TMathStream record = form.PageStore[p];
+        record.SetPosition(0);
+        Currency percent;
+        bool enabled = true;
+        ASSERT_TRUE(record.ReadMoney(percent) && record.ReadBool(enabled));
+        EXPECT_EQ(percent.Units(), 200000) << p;
+        EXPECT_FALSE(enabled) << p;
+    }
+    EXPECT_FALSE(form.MDemo1.Visible);
+    EXPECT_FALSE(form.NDemoSep.Visible);
+    EXPECT_FALSE(form.AcBitBtn1.Active());
+}
+
+TEST_F(MainFormStart, FirstProjectFollowsArgumentsAndAutoload) {
+    std::vector<std::string> opened;
+    form.Commands.OpenProject = [&](const std::string& path) { opened.push_back(path); };
+    Start({"/tmp/a.biz", "/tmp/b.biz"});
+    EXPECT_EQ(opened, (Cells{"/tmp/a.biz"}));
+    EXPECT_EQ(form.UntitledNumber, 0);
+    // A second activation changes nothing.
+    form.FormActivate({"/tmp/c.biz"});
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(MainFormStart, AutoloadWithAnEmptyListGivesANewProject) {
+    form.Commands.OpenProject = [](const std::string&) { FAIL() << "nothing to open"; };
+    form.FormCreate(nullptr);
+    form.Options->autoload = 1;
+    form.Attach(&chooser, &diagram, &costs, &product);
+    form.FormActivate({});
+    EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto");
+}
+
+class MainFormWindow : public MainFormTest {};
+
+TEST_F(MainFormWindow, NewProjectNamesNextUntitledAndAsksFirst) {
+    WorkedExampleProject();
+    int asked = 0;
+    form.Commands.ConfirmSaveChanges = [&] { ++asked; return false; };
+    form.MFNew.Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto *");
+
+    form.Commands.ConfirmSaveChanges = [&] { ++asked; return true; };
+    form.ToolButton1.Click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(form.Caption(), "Проект2 — Kalmeto");
+    EXPECT_FALSE(form.Modified);
+    // The selected tab stays; every page is empty again, the results too.
+    EXPECT_EQ(form.CurrentPage, 10);
+    EXPECT_EQ(form.TC.TabIndex(), 10);
+    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"0", "0", "0"}));
+    EXPECT_EQ(form.ERaz.Text(), "0");
+    EXPECT_EQ(form.ERash.Text(), "20");
+    EXPECT_FALSE(form.CBNRash.Checked());
+    EXPECT_EQ(form.EGPrib.Text(), "нет прибыли");
+    EXPECT_TRUE(diagram.KnownCategories().empty());
+    Page(3);
+    EXPECT_EQ(Row(form.SG, 1, 1, 5), Cells(5, ""));
+    EXPECT_EQ(form.Calc.PageTotal[3], 0);
+}
+
+TEST_F(MainFormWindow, ModifiedMarkFollowsTheFlag) {
+    form.Memo1.Add("заметка");
+    EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto *");
+    form.SetModified(true);
+    EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto *");
+    form.SetModified(false);
+    EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto");
+    form.SetFileName("/home/u/Work/a.b.biz");
+    EXPECT_EQ(form.ProjectName, "a.b");
+    EXPECT_EQ(form.Caption(), "a.b — Kalmeto");
+    form.SetModified(true);
+    EXPECT_EQ(form.Caption(), "a.b — Kalmeto *");
+    // A new name for a project still modified keeps the mark.
+    form.SetFileName("/home/u/Plan.biz");
+    EXPECT_EQ(form.Caption(), "Plan — Kalmeto *");
+    form.SetModified(false);
+    EXPECT_EQ(form.Caption(), "Plan — Kalmeto");
+}
+
+TEST_F(MainFormWindow, CalendarYearAndWorkingDays) {
+    struct Case { std::string year; std::string days; std::string weeks; };
+    for (const Case& c : {Case{"2024", "366", "52,2857"}, Case{"2023", "365", "52,1429"},
+                          Case{"1900", "366", "52,2857"}}) {
+        Calendar(0, c.year);
+        EXPECT_EQ(form.SBVD.PanelText(0), "суток — " + c.days) << c.year;
+        EXPECT_EQ(form.SBVD.PanelText(1), "недель — " + c.weeks) << c.year;
+        EXPECT_EQ(form.SGDano.Cells(1, 1), c.days) << c.year;
+    }
+    Calendar(1, "250");
+    EXPECT_FALSE(form.AutoWorkingDays);
+    Calendar(0, "2024");
+    EXPECT_EQ(form.SBVD.PanelText(0), "суток — 366");
+    EXPECT_EQ(form.SGDano.Cells(1, 1), "250");
+}
+
+TEST_F(MainFormWindow, WorkingLengthsFromTheCalendar) {
+    Calendar(1, "250");
+    Calendar(2, "2");
+    Calendar(3, "8");
+    EXPECT_EQ(form.Calc.DaysPerPeriod[4], 365.0L / 250);
+    EXPECT_EQ(form.Calc.DaysPerPeriod[5], 365.0L / 250 / 2);
+    EXPECT_EQ(form.Calc.DaysPerPeriod[6], 365.0L / 250 / 2 / 8);
+    // A fraction of a shift counts; 0 or text without digits ends the chain.
+    Calendar(2, "1,5");
+    EXPECT_EQ(form.Calc.DaysPerPeriod[5], 365.0L / 250 / 1.5L);
+    Calendar(2, "нет");
+    EXPECT_EQ(form.Calc.DaysPerPeriod[5], 0);
+    EXPECT_EQ(form.Calc.DaysPerPeriod[6], 0);
+    Calendar(1, "0");
+    EXPECT_EQ(form.Calc.DaysPerPeriod[4], 0);
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+}
+
+TEST_F(MainFormWindow, UnitsPerPeriodOfAMonthlyBatch) {
+    form.CB.UserSelect(1);
+    form.EProductPart.SetText("1000");
+    EXPECT_EQ(form.Calc.UnitsPerDay, 1000 / (365.0L / 12));
+    EXPECT_EQ(form.Calc.UnitsPerPeriod[1], form.Calc.UnitsPerDay * 365);
+    EXPECT_EQ(form.Calc.UnitsPerPeriod[3], form.Calc.UnitsPerDay * 7);
+    EXPECT_EQ(form.Calc.UnitsPerPeriod[8], 1);
+    EXPECT_EQ(form.Calc.PerUnitFactor[4], 1 / form.Calc.UnitsPerPeriod[3]);
+    EXPECT_EQ(product.SG.Cells(2, 1), "12000");
+    EXPECT_EQ(product.SG.Cells(4, 1), "230,137");
+}
+
+TEST_F(MainFormWindow, CurrencyCommitRenamesWithoutRecalculating) {
+    ASSERT_FALSE(form.Modified);
+    Calendar(4, "руб.");
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(product.SG.Cells(1, 2), "(руб.)");
+    EXPECT_NE(product.SB.PanelText(1).find("(руб.)"), std::string::npos);
+    EXPECT_NE(form.PStrTitl.Caption.find("\"руб.\""), std::string::npos);
+}
+
+TEST_F(MainFormWindow, ProductNameGoesToTheProductWindowOnly) {
+    form.EProductName.SetText("Хлеб");
+    EXPECT_EQ(product.SG.Cells(0, 0), "Хлеб");
+    EXPECT_FALSE(form.Modified);
+}
+
+TEST_F(MainFormWindow, ProjectValuesRoundTrip) {
+    TProjectValues values;
+    values.Year = 2020;
+    values.WorkingDays = 240;
+    values.ShiftsPerDay = 2;
+    values.HoursPerShift = Currency::FromUnits(75000);
+    values.CurrencyName = "руб.";
+    values.AutoWorkingDays = false;
+    values.ProductName = std::string(300, 'x');
+    values.Batch = Currency::FromUnits(5000000);
+    values.BatchPeriod = 3;
+    values.Price = Currency::FromUnits(25000);
+    values.RotationAngle = 90;
+    values.SortOrder = 1;
+    form.Loading = true;
+    form.PutProjectIntoWindow(&values);
+    form.Loading = false;
+    EXPECT_EQ(Column(form.SGDano, 1), (Cells{"2020", "240", "2", "7,5", "руб."}));
+    EXPECT_EQ(form.LBezUbyl.Caption(), "в сутки");
+    EXPECT_EQ(diagram.FPieAngle, 90);
+    const TProjectValues back = form.CollectProjectValues();
+    EXPECT_EQ(back.ProductName.size(), 255u);
+    EXPECT_EQ(back.Year, 2020);
+    EXPECT_EQ(back.WorkingDays, 240);
+    EXPECT_EQ(back.HoursPerShift.Units(), 75000);
+    EXPECT_EQ(back.Batch.Units(), 5000000);
+    EXPECT_EQ(back.BatchPeriod, 3);
+    EXPECT_EQ(back.SortOrder, 1);
+    EXPECT_FALSE(back.AutoWorkingDays);
+
+    // With the flag on, the year's day count replaces the stored working days.
+    values.AutoWorkingDays = true;
+    form.Loading = true;
+    form.PutProjectIntoWindow(&values);
+    form.Loading = false;
+    EXPECT_EQ(form.SGDano.Cells(1, 1), "366");
+    // A fraction of a shift is used but read back as its whole part.
+    Calendar(2, "1,5");
+    EXPECT_EQ(form.CollectProjectValues().ShiftsPerDay, 1);
+}
+
+TEST_F(MainFormWindow, TogglesShowTheWindows) {
+    form.MProductShow.Click();
+    EXPECT_TRUE(product.Visible());
+    EXPECT_TRUE(form.AcBitBtn1.Active());
+    EXPECT_TRUE(form.MProductShow.Checked);
+    product.FormHide();
+    EXPECT_FALSE(form.AcBitBtn1.Active());
+    form.AcBitBtn2.Click();
+    EXPECT_TRUE(costs.Visible());
+    int shown = 0;
+    diagram.ShowModalHook = [&] { ++shown; diagram.Close(); };
+    form.MResume.Click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(form.AcBitBtn3.Active());
+    EXPECT_FALSE(form.MResume.Checked);
+}
+
+TEST_F(MainFormWindow, PanelsFollowTheirMenuItems) {
+    form.MPSgDano.Click();
+    EXPECT_FALSE(form.PDano.ClientShowing());
+    EXPECT_FALSE(form.MPSgDano.Checked);
+    form.MPSgDano.Click();
+    EXPECT_TRUE(form.PDano.ClientShowing());
+}
+
+TEST_F(MainFormWindow, CommandsReachTheirSlots) {
+    Cells ran;
+    form.Commands.OpenCommand = [&] { ran.push_back("open"); };
+    form.Commands.SaveProject = [&] { ran.push_back("save"); };
+    form.Commands.SaveProjectAs = [&] { ran.push_back("saveas"); };
+    form.Commands.OpenDemo = [&](int n) { ran.push_back("demo" + std::to_string(n)); };
+    form.Commands.CloseWindow = [&] { ran.push_back("close"); };
+    form.Commands.ShowAbout = [&] { ran.push_back("about"); };
+    form.MFOpen.Click();
+    form.ToolButton2.Click();
+    form.MFSave.Click();
+    form.ToolButton4.Click();
+    form.MDemo2.Click();
+    form.MExit.Click();
+    form.MAbout.Click();
+    EXPECT_EQ(ran, (Cells{"open", "open", "save", "saveas", "demo2", "close", "about"}));
+    EXPECT_TRUE(form.FormCloseQuery());
+    form.Commands.ConfirmSaveChanges = [] { return false; };
+    EXPECT_FALSE(form.FormCloseQuery());
+}
+
+TEST_F(MainFormWindow, ProfitColumnsAreFittedToTheWidth) {
+    struct Case { int width; int first; int others; };
+    for (const Case& c : {Case{496, 134, 39}, Case{500, 138, 39}, Case{136, 134, 0}}) {
+        form.SGPribyl.Resize(c.width + 4, 80, c.width, 76);
+        EXPECT_EQ(form.SGPribyl.ColWidths(0), c.first) << c.width;
+        if (c.others >= 0) EXPECT_EQ(form.SGPribyl.ColWidths(1), c.others) << c.width;
+    }
+    form.SG.Resize(604, 200, 600, 196);
+    EXPECT_EQ(form.SG.ColWidths(5), 210);
+    EXPECT_EQ(form.SG.ColWidths(4), 96);
+}
+
+TEST_F(MainFormWindow, EditStillOpenIsCommittedBeforeARowCommand) {
+    form.SG.UserSelectCell(3, 1);
+    form.SG.SetEditorMode(true);
+    form.SG.EditorTextChanged("5");
+    form.MAddRow.Click();
+    EXPECT_EQ(form.SG.Cells(3, 1), "5");
+    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "5");
+    EXPECT_EQ(form.SG.RowCount(), 3);
+}
+
+}  // namespace
+}  // namespace kalmeto::test
