@@ -1,0 +1,38 @@
+#pragma once
+// The cost summary window on screen: a tool window on top of the others with
+// its read-only table. The main window shows and hides it through the model;
+// closing it by its own button releases the main window's toggle.
+#include <QWidget>
+
+namespace kalmeto {
+class TFormRashod;
+}
+
+namespace kalmeto::gui {
+
+class MathSGView;
+
+class RashodView : public QWidget {
+    Q_OBJECT
+public:
+    RashodView(TFormRashod& model, QWidget* parent = nullptr);
+    ~RashodView() override;
+
+    // The window's geometry into the model, before the model stores it.
+    void CapturePlacement();
+    MathSGView* Table() const { return table_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void SyncVisible();
+
+    TFormRashod& model_;
+    MathSGView* table_ = nullptr;
+    int connection_ = 0;
+    bool placed_ = false;
+};
+
+}  // namespace kalmeto::gui

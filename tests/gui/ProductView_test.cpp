@@ -1,0 +1,138 @@
+// The product window on screen: its close button releases the toggle, the
+// panel folds the window, and the buttons and the pop-up menu reach the model.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "AcBitBtnView.h"
+#include "FakeDialogs.h"
+#include "HidePanelView.h"
+#include "MathSGView.h"
+#include "ProductView.h"
+#include "calc/CalcState.h"
+#include "components/VButObjects.h"
+#include "windows/Product.h"
+
+namespace kalmeto::gui {
+namespace {
+
+class ProductLink : public TMainLink {
+public:
+    TCalcState& CalcState() override { return state; }
+    void SetModified(bool value) override { modified = modified || value; }
+    void Recalculate(bool, bool product, bool, bool) override { recalculations += product ? 1 : 0; }
+    void CategoryChosen() override {}
+    const std::array<std::string, kPageCount>& PageNames() const override { return names; }
+    bool RotateOption() const override { return false; }
+    void SetRotateOption(bool) override {}
+
+    TCalcState state;
+    std::array<std::string, kPageCount> names{};
+    bool modified = false;
+    int recalculations = 0;
+};
+
+class ProductViewTest : public ::testing::Test {
+protected:
+    ProductViewTest() : form(&dialogs), item("MProductShow", "&продукция", "F6"), toggle("AcBitBtn1") {
+        form.SetMainLink(&link);
+        toggle.SetActive(false);
+        toggle.SetMenushka(&item);
+        toggle.OnSetActive = [this](TControl*, bool on) { form.SetVisible(on); };
+        form.FToggle = &toggle;
+        form.FormCreate(nullptr);
+        view = std::make_unique<ProductView>(form);
+    }
+
+    void Show() {
+        toggle.Click();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    test::FakeDialogs dialogs;
+    ProductLink link;
+    TFormProduct form;
+    TMenuItem item;
+    TAcBitBtn toggle;
+    std::unique_ptr<ProductView> view;
+};
+
+TEST_F(ProductViewTest, ItsCloseButtonReleasesTheToggleAndUnchecksTheMenuItem) {
+    Show();
+    ASSERT_TRUE(toggle.Active());
+    ASSERT_TRUE(item.Checked);
+    view->close();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(toggle.Active());
+    EXPECT_FALSE(item.Checked);
+    item.Click();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(toggle.Active());
+}
+
+TEST_F(ProductViewTest, TheWindowFitsItselfToThePanel) {
+    Show();
+    EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(view->windowTitle(), QString("Продукция"));
+    EXPECT_EQ(view->size(), QSize(632, 95 + 265 + 24));
+    EXPECT_EQ(view->Title()->text(), QString("Основная продукция"));
+    EXPECT_TRUE(view->Title()->font().bold());
+    EXPECT_TRUE(view->AuxPanel()->Header()->font().bold());
+    // The header button collapses the panel: the status bar follows it up
+    // and the window shortens to the header's height.
+    view->AuxPanel()->Header()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.Panel1.ClientShowing());
+    EXPECT_EQ(form.SB.Top, 95 + 23);
+    EXPECT_EQ(view->size(), QSize(632, 95 + 23 + 24));
+    view->AuxPanel()->Header()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.Panel1.ClientShowing());
+    EXPECT_EQ(form.SB.Top, 95 + 265);
+    EXPECT_EQ(view->size(), QSize(632, 384));
+}
+
+TEST_F(ProductViewTest, ButtonsAndPopupMenuCarryTheModelsCommands) {
+    Show();
+    const char* captions[] = {"&добавить", "&удалить", "&очистить", "в&верх", "в&низ"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(view->Button(i)->text(), QString(captions[i]));
+        EXPECT_FALSE(view->Button(i)->icon().isNull());
+        EXPECT_EQ(view->Button(i)->size(), QSize(79, 33));
+    }
+    EXPECT_EQ(view->Button(0)->toolTip(), QString("Добавить строку"));
+    view->Button(0)->click();
+    EXPECT_EQ(form.SG2.RowCount(), 3);
+    EXPECT_TRUE(link.modified);
+
+    const QList<QAction*> actions = view->PopupMenu()->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions[0]->text(), QString("Добавить вид продукции"));
+    EXPECT_EQ(actions[2]->text(), QString("Очистить таблицу"));
+    EXPECT_FALSE(actions[2]->icon().isNull());
+    form.SG2.SetCells(3, 1, "4,5");
+    dialogs.AnswerOkCancel(true);
+    actions[2]->trigger();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Очистить таблицу?"});
+    EXPECT_EQ(form.SG2.RowCount(), 2);
+    EXPECT_EQ(form.SG2.Cells(3, 1), "");
+    EXPECT_EQ(link.recalculations, 1);
+}
+
+TEST_F(ProductViewTest, TheStatusBarShowsTheModelsPanels) {
+    form.SG.SetCells(1, 2, "(Гривна)");
+    form.SG2.SetCells(3, 1, "3");
+    form.Recount(false);
+    Show();
+    EXPECT_EQ(view->StatusPanel(0)->text(), QString("Наименований дополнительной продукции — 1"));
+    EXPECT_EQ(view->StatusPanel(1)->text(), QString("На сумму (Гривна) = 3"));
+    EXPECT_EQ(view->StatusPanel(0)->width(), 350);
+}
+
+}  // namespace
+}  // namespace kalmeto::gui

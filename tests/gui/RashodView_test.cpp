@@ -1,0 +1,77 @@
+// The cost summary window on screen: shown and hidden through its model, and
+// its own close button releases the main window's toggle.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "MathSGView.h"
+#include "RashodView.h"
+#include "components/VButObjects.h"
+#include "windows/Rashods.h"
+
+namespace kalmeto::gui {
+namespace {
+
+class RashodViewTest : public ::testing::Test {
+protected:
+    RashodViewTest() : item("MZatratsShow", "&затраты", "F7"), toggle("AcBitBtn2") {
+        toggle.SetActive(false);
+        toggle.SetMenushka(&item);
+        // What the main window's toggle does with the window.
+        toggle.OnSetActive = [this](TControl*, bool on) { form.SetVisible(on); };
+        form.FToggle = &toggle;
+        form.FormCreate(nullptr);
+        view = std::make_unique<RashodView>(form);
+    }
+
+    TFormRashod form;
+    TMenuItem item;
+    TAcBitBtn toggle;
+    std::unique_ptr<RashodView> view;
+};
+
+TEST_F(RashodViewTest, TheToggleShowsAndHidesTheWindowAtItsDesignSize) {
+    EXPECT_FALSE(view->isVisible());
+    toggle.Click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->windowTitle(), QString("Затраты"));
+    EXPECT_EQ(view->size(), QSize(631, 258));
+    EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(view->Table()->geometry(), QRect(0, 0, 630, 257));
+    item.Click();  // the menu item toggles it off again
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(toggle.Active());
+}
+
+TEST_F(RashodViewTest, ItsCloseButtonReleasesTheToggleAndUnchecksTheMenuItem) {
+    toggle.Click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(toggle.Active());
+    ASSERT_TRUE(item.Checked);
+    view->close();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(toggle.Active());
+    EXPECT_FALSE(item.Checked);
+    // And the toggle opens it again.
+    toggle.Click();
+    EXPECT_TRUE(view->isVisible());
+}
+
+TEST_F(RashodViewTest, KeepsItsPositionButNotASize) {
+    form.Left = 120;
+    form.Top = 90;
+    form.Width = 1000;
+    form.Height = 900;
+    RashodView placed(form);
+    EXPECT_EQ(placed.pos(), QPoint(120, 90));
+    EXPECT_EQ(placed.size(), QSize(631, 258));
+    placed.move(150, 110);
+    placed.CapturePlacement();
+    EXPECT_EQ(form.Left, 150);
+    EXPECT_EQ(form.Top, 110);
+}
+
+}  // namespace
+}  // namespace kalmeto::gui

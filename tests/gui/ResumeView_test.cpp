@@ -1,0 +1,228 @@
+// The diagram window on screen: the pie answers clicks and drags as the model
+// says, and the window closes by F8 wherever the focus is.
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "ResumeView.h"
+#include "calc/CalcState.h"
+#include "calc/StringConstant.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto::gui {
+namespace {
+
+class DiagramLink : public TMainLink {
+public:
+    TCalcState& CalcState() override { return state; }
+    void SetModified(bool value) override { modified = modified || value; }
+    void Recalculate(bool, bool, bool, bool) override {}
+    void CategoryChosen() override {}
+    const std::array<std::string, kPageCount>& PageNames() const override { return PageTabNames(); }
+    bool RotateOption() const override { return rotate; }
+    void SetRotateOption(bool value) override { rotate = value; }
+
+    TCalcState state;
+    bool modified = false;
+    bool rotate = true;
+};
+
+Currency Money(int whole) { return Currency::FromUnits(static_cast<std::int64_t>(whole) * 10000); }
+
+QColor Rgb(Color c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+class ResumeViewTest : public ::testing::Test {
+protected:
+    ResumeViewTest() {
+        form.SetMainLink(&link);
+        form.FRotateOption = &link.rotate;
+        // Three categories on the per-unit page: 300, 200 and 100 per unit.
+        form.AddIndexEntry(1, "Аренда", "офис", Money(300));
+        form.AddIndexEntry(1, "Связь", "телефон", Money(200));
+        form.AddIndexEntry(1, "Транспорт", "бензин", Money(100));
+        form.RebuildKnownCategories();
+        link.state.RevenuePerUnit = 1000;
+        link.state.TotalCostPerUnit = 600;
+        link.state.UnforeseenMultiplier.fill(1);  // no unforeseen costs anywhere
+        link.rotate = true;
+        form.FormCreate(nullptr);
+        form.SetCaption("Проект1 — Диаграмма");
+        view = std::make_unique<ResumeView>(form);
+    }
+
+    // The window shown as the modal loop would show it, without blocking.
+    void Show() {
+        form.SetVisible(true);
+        form.FormActivate();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->Chart()->grab();  // lays out and paints the chart once
+    }
+
+    QPieSlice* Slice(int i) const { return view->Chart()->Series()->slices().at(i); }
+    int ListIndexOf(const QString& prefix) const {
+        for (int i = 0; i < view->List()->count(); ++i)
+            if (view->List()->item(i)->text().trimmed().startsWith(prefix)) return i;
+        return -1;
+    }
+
+    DiagramLink link;
+    TResumeForm form;
+    std::unique_ptr<ResumeView> view;
+};
+
+TEST_F(ResumeViewTest, DrawsTheModelsSlicesTitleAndLists) {
+    Show();
+    EXPECT_EQ(view->windowTitle(), QString("Проект1 — Диаграмма"));
+    EXPECT_EQ(view->Chart()->chart()->title(), QString("Соотношение затрат между собой:"));
+    const auto& slices = form.Chart1.Slices();
+    ASSERT_EQ(view->Chart()->Series()->count(), 3);
+    ASSERT_EQ(slices.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Slice(i)->label(), QString::fromStdString(slices[static_cast<std::size_t>(i)].Label));
+        EXPECT_DOUBLE_EQ(Slice(i)->value(), static_cast<double>(slices[static_cast<std::size_t>(i)].Value));
+    }
+    // By costs: the largest first; the first category is shown, its slice
+    // (red by order) highlighted dark blue.
+    EXPECT_EQ(view->List()->count(), 3);
+    EXPECT_TRUE(view->List()->item(0)->text().contains("Аренда"));
+    EXPECT_EQ(view->List()->currentRow(), 0);
+    EXPECT_EQ(Slice(0)->brush().color(), Rgb(kHighlightColor));
+    EXPECT_EQ(Slice(1)->brush().color(), QColor(0, 255, 0));
+    EXPECT_EQ(Slice(2)->brush().color(), QColor(0, 0, 255));
+    EXPECT_TRUE(view->CostsGroup()->title().contains("Аренда"));
+    EXPECT_TRUE(view->SortButton(0)->isChecked());
+    EXPECT_FALSE(view->SortButton(1)->isChecked());
+    EXPECT_EQ(view->StatusPanel(1)->text(), QString::fromStdString(form.SB.PanelText(1)));
+    // Every slice has its label drawn on a mark.
+    EXPECT_EQ(view->Chart()->MarkRects().size(), 3u);
+}
+
+TEST_F(ResumeViewTest, AClickOnASliceSelectsItsCategoryAndMovesTheHighlight) {
+    Show();
+    const int link2 = ListIndexOf("Связь");
+    ASSERT_GE(link2, 0);
+    const int slice = form.LB.Object(link2)->FSliceIndex;
+    ASSERT_GE(slice, 0);
+    QTest::mouseClick(view->Chart()->viewport(), Qt::LeftButton, {}, view->Chart()->SlicePoint(slice));
+    EXPECT_EQ(form.LB.ItemIndex(), link2);
+    EXPECT_EQ(view->List()->currentRow(), link2);
+    EXPECT_EQ(Slice(slice)->brush().color(), Rgb(kHighlightColor));
+    // The previously shown category's slice has its own colour back.
+    EXPECT_EQ(Slice(0)->brush().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(view->CostsGroup()->title().contains("Связь"));
+    // A click is no drag: the project is not modified.
+    EXPECT_FALSE(link.modified);
+}
+
+TEST_F(ResumeViewTest, ChoosingInTheListShowsTheCategory) {
+    Show();
+    const int row = ListIndexOf("Транспорт");
+    ASSERT_GE(row, 0);
+    QListWidget* list = view->List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    EXPECT_EQ(form.LB.ItemIndex(), row);
+    EXPECT_EQ(Slice(form.LB.Object(row)->FSliceIndex)->brush().color(), Rgb(kHighlightColor));
+    EXPECT_TRUE(view->StatusPanel(0)->text().contains("Транспорт"));
+}
+
+TEST_F(ResumeViewTest, SortingAlphabeticallyReordersAndMarksModified) {
+    Show();
+    view->SortButton(1)->click();
+    EXPECT_EQ(form.FSortMode, 1);
+    EXPECT_TRUE(link.modified);
+    EXPECT_TRUE(view->SortButton(1)->isChecked());
+    EXPECT_TRUE(view->List()->item(0)->text().contains("Аренда"));
+    EXPECT_TRUE(view->List()->item(1)->text().contains("Связь"));
+    EXPECT_TRUE(view->List()->item(2)->text().contains("Транспорт"));
+}
+
+TEST_F(ResumeViewTest, ADragTurnsThePieWithTheMouseAndMarksModified) {
+    Show();
+    EXPECT_TRUE(view->RotationTimer()->isActive());
+    EXPECT_EQ(view->RotationTimer()->interval(), 90);
+    DiagramChart* chart = view->Chart();
+    QWidget* vp = chart->viewport();
+    // Outside the pie so that the press hits no slice.
+    const qreal far = std::min(chart->width(), chart->height()) * 0.45;
+    QTest::mousePress(vp, Qt::LeftButton, {}, chart->PointAround(0, far));
+    EXPECT_FALSE(view->RotationTimer()->isActive());
+    const int before = form.Chart1.RotationAngle();
+    // A quarter turn counterclockwise in small steps.
+    for (int a = 10; a <= 90; a += 10) {
+        QMouseEvent move(QEvent::MouseMove, chart->PointAround(a, far), vp->mapToGlobal(chart->PointAround(a, far)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    const int turned = (form.Chart1.RotationAngle() - before + 360) % 360;
+    EXPECT_NEAR(turned, 90, 1);
+    EXPECT_EQ(form.FPieAngle, form.Chart1.RotationAngle());
+    EXPECT_DOUBLE_EQ(chart->StartAngle(), -form.Chart1.RotationAngle());
+    EXPECT_TRUE(link.modified);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, chart->PointAround(90, far));
+    EXPECT_TRUE(view->RotationTimer()->isActive());
+}
+
+TEST_F(ResumeViewTest, TheTimerTurnsThePieOneDegreeBackAndUncheckingStoresTheAngle) {
+    form.FPieAngle = 10;
+    Show();
+    EXPECT_EQ(form.Chart1.RotationAngle(), 10);  // the project's angle on opening
+    EXPECT_DOUBLE_EQ(view->Chart()->StartAngle(), -10);
+    QMetaObject::invokeMethod(view->RotationTimer(), "timeout");
+    EXPECT_EQ(form.Chart1.RotationAngle(), 9);
+    EXPECT_DOUBLE_EQ(view->Chart()->StartAngle(), -9);
+    EXPECT_FALSE(link.modified);
+    view->RotateBox()->click();
+    EXPECT_FALSE(link.rotate);
+    EXPECT_FALSE(view->RotationTimer()->isActive());
+    EXPECT_EQ(form.FPieAngle, 9);
+    EXPECT_TRUE(link.modified);
+}
+
+TEST_F(ResumeViewTest, StatusPanelsFollowTheWindowWidth) {
+    Show();
+    view->resize(800, 500);
+    QApplication::processEvents();
+    const int w = view->frameGeometry().width() / 5;
+    EXPECT_EQ(view->StatusPanel(0)->width(), 2 * w - 8);
+    EXPECT_EQ(view->StatusPanel(1)->width(), w - 4);
+}
+
+TEST_F(ResumeViewTest, ShownModallyF8ClosesItWhereverTheFocusIs) {
+    bool closedByKey = false;
+    QTimer::singleShot(0, [&] {
+        view->List()->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view->List(), Qt::Key_F8);
+        closedByKey = !form.Visible();
+        // A safety net so that a failure cannot hang the test.
+        if (view->isVisible()) view->done(0);
+    });
+    const int result = form.ShowModal();
+    EXPECT_TRUE(closedByKey);
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(view->RotationTimer()->isActive());
+    // The nodes went with the close; the lines stay until the next opening.
+    EXPECT_EQ(form.LB.Object(0), nullptr);
+}
+
+TEST_F(ResumeViewTest, TheCloseButtonClosesTheModel) {
+    QTimer::singleShot(0, [&] {
+        view->close();
+        if (view->isVisible()) view->done(0);
+    });
+    form.ShowModal();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(view->isVisible());
+}
+
+}  // namespace
+}  // namespace kalmeto::gui
