@@ -1,0 +1,124 @@
+// The program options in the settings file, and what a new project takes
+// from them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "MainFormFixture.h"
+#include "TestSupport.h"
+#include "mainwindow/IniFile.h"
+#include "mainwindow/uOptions.h"
+
+namespace kalmeto::test {
+namespace {
+
+class OptionsTest : public ::testing::Test {
+protected:
+    OptionsTest()
+        : path(BinaryPath(std::string("options_test_") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini")) {
+        std::remove(path.c_str());
+        SetDecimalSeparator(",");
+    }
+    ~OptionsTest() override { std::remove(path.c_str()); }
+
+    void WriteFile(const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+
+    std::string path;
+};
+
+TEST_F(OptionsTest, MissingFileGivesTheDefaults) {
+    TIniFile ini(path);
+    bool hints = false;
+    TProgramOptions options(&ini, &hints);
+    EXPECT_TRUE(options.Rotate);
+    EXPECT_EQ(options.dfHours.Units(), 100000);
+    EXPECT_EQ(options.dfRiskProcent.Units(), 200000);
+    EXPECT_EQ(options.dfDZ, "Гривна");
+    EXPECT_EQ(options.dfCBItem, 0);
+    EXPECT_EQ(options.dfSmens, 1);
+    EXPECT_EQ(options.autoload, 0);
+    EXPECT_TRUE(hints);
+}
+
+TEST_F(OptionsTest, StoredValuesAreReadAsTheirTypes) {
+    WriteFile(
+        "[Defaults]\ndfHours=7,5\ndfRiskProcent=abc\ndfDZ=руб.\ndfCBItem=300\ndfSmens=-1\n"
+        "[Options]\nautoload=2\nshowhint=0\n[Diagram]\nRotate=0\n");
+    TIniFile ini(path);
+    bool hints = true;
+    TProgramOptions options(&ini, &hints);
+    EXPECT_EQ(options.dfHours.Units(), 75000);
+    EXPECT_EQ(options.dfRiskProcent.Units(), 200000);  // not a real: the default
+    EXPECT_EQ(options.dfDZ, "руб.");
+    EXPECT_EQ(options.dfCBItem, 44);  // the low eight bits
+    EXPECT_EQ(options.NewProjectPeriod(), 0);
+    EXPECT_EQ(options.dfSmens, 255);
+    EXPECT_EQ(options.autoload, 2);
+    EXPECT_FALSE(options.Rotate);
+    EXPECT_FALSE(hints);
+}
+
+TEST_F(OptionsTest, WrittenAtTheEndAndReadBackAlike) {
+    {
+        TIniFile ini(path);
+        bool hints = true;
+        TProgramOptions options(&ini, &hints);
+        options.dfHours = Currency::FromUnits(82500);
+        options.dfRiskProcent = Currency::FromUnits(5);
+        options.dfDZ = "€";
+        options.dfCBItem = 6;
+        options.dfSmens = 3;
+        options.autoload = 1;
+        options.Rotate = false;
+        hints = false;
+        EXPECT_FALSE(TIniFile(path).ValueExists("Defaults", "dfHours"));  // nothing before the end
+    }
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Defaults", "dfHours", ""), "8,25");
+    EXPECT_EQ(ini.ReadString("Options", "showhint", ""), "0");
+    bool hints = true;
+    TProgramOptions options(&ini, &hints);
+    EXPECT_EQ(options.dfHours.Units(), 82500);
+    EXPECT_EQ(options.dfRiskProcent.Units(), 5);
+    EXPECT_EQ(options.dfDZ, "€");
+    EXPECT_EQ(options.dfCBItem, 6);
+    EXPECT_EQ(options.dfSmens, 3);
+    EXPECT_EQ(options.autoload, 1);
+    EXPECT_FALSE(options.Rotate);
+    EXPECT_FALSE(hints);
+}
+
+TEST_F(OptionsTest, NewProjectTakesTheDefaults) {
+    WriteFile("[Defaults]\ndfHours=7,5\ndfDZ=руб.\ndfCBItem=5\ndfSmens=2\ndfRiskProcent=12,5\n");
+    TIniFile ini(path);
+    FakeDialogs dialogs;
+    TFormCB chooser;
+    TResumeForm diagram;
+    TFormRashod costs;
+    TFormProduct product(&dialogs);
+    TMainForm form(dialogs);
+    form.CurrentYear = [] { return 2023; };
+    form.FormCreate(&ini);
+    form.Attach(&chooser, &diagram, &costs, &product);
+    form.FormActivate({});
+    EXPECT_EQ(form.SGDano.Cells(1, 2), "2");
+    EXPECT_EQ(form.SGDano.Cells(1, 3), "7,5");
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "руб.");
+    EXPECT_EQ(form.CB.ItemText(), "в смену");
+    EXPECT_EQ(form.ERash.Text(), "12,5");
+    EXPECT_FALSE(form.CBNRash.Checked());
+    EXPECT_EQ(diagram.FRotateOption, &form.Options->Rotate);
+    form.FormDestroy();
+    EXPECT_EQ(diagram.FRotateOption, nullptr);
+    EXPECT_EQ(ini.ReadString("Defaults", "dfRiskProcent", ""), "12,5");
+    EXPECT_TRUE(ini.ValueExists("MainForm", "Width"));
+}
+
+}  // namespace
+}  // namespace kalmeto::test
