@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -18,6 +20,11 @@ namespace kalmeto::gui {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The box is laid out in pixels for a narrow sans serif: prefer the metric
+// look-alikes of the original font, then a condensed one that is always there.
+const QStringList kFontFamilies = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
+                                   "Arial", "DejaVu Sans Condensed"};
 
 QColor ToQColor(Color c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
@@ -58,11 +65,22 @@ QFrame* BlackPanel(QWidget* parent, const TControl& c, bool lowered) {
 QLabel* MakeLabel(QWidget* parent, const TLabel& model, int pixelSize, Qt::Alignment align,
                   std::function<void()> onClick = {}) {
     QLabel* label = onClick ? new ClickLabel(std::move(onClick), parent) : new QLabel(parent);
+    label->setObjectName(Q(model.Name));
     label->setText(Q(model.Caption()));
-    label->setGeometry(model.Left, model.Top, model.Width, model.Height);
+    // Kept inside the parent's frame (a label may reach past the window's edge).
+    const int room = parent->width() - model.Left - 2;
+    const int width = room > 0 && room < model.Width ? room : model.Width;
+    label->setGeometry(model.Left, model.Top, width, model.Height);
     label->setAlignment(align);
     QFont font = label->font();
+    font.setFamilies(kFontFamilies);
     font.setPixelSize(pixelSize);
+    // Where the font found is wider than the one the box was drawn for, a
+    // smaller size keeps the whole text inside its place.
+    while (pixelSize > 8 &&
+           QFontMetrics(font).horizontalAdvance(Q(model.Caption())) > width) {
+        font.setPixelSize(--pixelSize);
+    }
     label->setFont(font);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, ToQColor(model.FontColor()));
@@ -91,12 +109,14 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
     setModal(true);
 
     QFont base = font();
+    base.setFamilies(kFontFamilies);
     base.setPixelSize(11);
     setFont(base);
 
     QFrame* panel1 = BlackPanel(this, model_.Panel1, true);
 
     logo_ = new ClickLabel([this] { model_.Image1.Click(); }, panel1);
+    logo_->setObjectName("Image1");
     logo_->setGeometry(model_.Image1.Left, model_.Image1.Top, model_.Image1.Width,
                        model_.Image1.Height);
     logo_->setScaledContents(model_.Image1.Stretch);
@@ -119,6 +139,7 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
     MakeLabel(panel1, model_.Label14, 11, centred, [this] { model_.Label14.Click(); });
 
     auto* close = new QPushButton(Q(model_.BClose.Caption), panel1);
+    close->setObjectName("BClose");
     close->setGeometry(model_.BClose.Left, model_.BClose.Top, model_.BClose.Width,
                        model_.BClose.Height);
     close->setToolTip(Q(model_.BClose.Hint()));
@@ -133,6 +154,7 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
 
     QFrame* viewport = BlackPanel(panel1, model_.Panel3, false);
     auto* text = new QWidget(viewport);
+    text->setObjectName("Panel4");
     text->setGeometry(model_.Panel4.Left, model_.Panel4.Top, model_.Panel4.Width,
                       model_.Panel4.Height);
     text->setAutoFillBackground(true);
