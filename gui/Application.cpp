@@ -1,18 +1,238 @@
 #include "Application.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DetailsView.h"
+#include "ErrorGuard.h"
+#include "HintSwitch.h"
+#include "MainFormView.h"
+#include "QtDialogs.h"
+#include "QtShell.h"
+#include "AboutView.h"
+#include "WindowPlacement.h"
+#include "components/About.h"
+#include "components/FormIcons.h"
+#include "mainwindow/FreedesktopRegistry.h"
+#include "mainwindow/IniFile.h"
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/Placement.h"
+#include "mainwindow/ProgramPaths.h"
+#include "mainwindow/ToRegistry.h"
+#include "mainwindow/uDetails.h"
+#include "project/Lifecycle.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
+
+// The secondary windows' views are drawn by their own classes; until one is
+// in the build its window keeps its model (toggles, menu checks, placement)
+// and simply has no picture.
+#if __has_include("ChooserView.h")
+#include "ChooserView.h"
+#define KALMETO_HAVE_CHOOSER_VIEW 1
+#endif
+#if __has_include("ResumeView.h")
+#include "ResumeView.h"
+#define KALMETO_HAVE_RESUME_VIEW 1
+#endif
+#if __has_include("RashodView.h")
+#include "RashodView.h"
+#define KALMETO_HAVE_RASHOD_VIEW 1
+#endif
+#if __has_include("ProductView.h")
+#include "ProductView.h"
+#define KALMETO_HAVE_PRODUCT_VIEW 1
+#endif
 
 namespace kalmeto::gui {
 
+namespace {
+
+// Last line of defence: Qt does not carry exceptions through its loop, so one
+// that escaped every guarded handler ends here and is shown; the program goes on.
+class KalmetoApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ShowGeneralError(e.what());
+        } catch (...) {
+            ShowGeneralError({});
+        }
+        return false;
+    }
+};
+
+// The first argument that is not an option names the first project. A
+// relative path is made absolute so the recent list keeps a usable name.
+std::vector<std::string> ProjectArguments() {
+    std::vector<std::string> result;
+    const QStringList args = QCoreApplication::arguments();
+    bool optionsEnded = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!optionsEnded && a == QLatin1String("--")) { optionsEnded = true; continue; }
+        if (!optionsEnded && a.startsWith(QLatin1Char('-'))) continue;
+        result.push_back(QFileInfo(a).absoluteFilePath().toStdString());
+    }
+    return result;
+}
+
+void LoadQtTranslations(QApplication& app) {
+    // The program speaks Russian: Qt's own texts (file dialog, context menus) too.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+// The windows' column widths and rows of 20 pixels are made for a font of
+// 11 pixels; the desktop's family is kept.
+void UseDesignFont() {
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+// The window models keep nothing of their own until the settings say so.
+void UnplacedWindow(TForm& form) {
+    form.Left = form.Top = form.Width = form.Height = kNoPlacement;
+}
+
+}  // namespace
+
 int RunApplication(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Kalmeto");
-    QMainWindow window;
-    window.setWindowTitle("Kalmeto");
-    window.resize(724, 542);
-    window.show();
-    return app.exec();
+    // 1. The program folder and the one settings file, before any window.
+    auto settings = std::make_unique<TIniFile>(SettingsFilePath());
+
+    // 2. The application and its title.
+    KalmetoApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kalmeto"));
+    UseDesignFont();
+    LoadQtTranslations(app);
+    const std::vector<std::string> arguments = ProjectArguments();
+
+    TIconSlot appIcon{TIcon{kProgramIcon}};
+    BindApplicationIcon(appIcon);
+    QtDialogs dialogs;
+    QtShell shell;
+
+    // 3. The windows in their order: main window, category chooser, diagram,
+    //    cost summary, product window, about box.
+    auto mainForm = std::make_unique<TMainForm>(dialogs);
+    UnplacedWindow(*mainForm);
+    mainForm->FormCreate(settings.get());
+    HintGate hintGate(&mainForm->ShowHints);
+    hintGate.Install();
+
+    auto formCB = std::make_unique<TFormCB>();
+    auto resumeForm = std::make_unique<TResumeForm>();
+    UnplacedWindow(*resumeForm);
+    resumeForm->FormCreate(settings.get());
+    auto formRashod = std::make_unique<TFormRashod>();
+    UnplacedWindow(*formRashod);
+    formRashod->FormCreate(settings.get());
+    auto formProduct = std::make_unique<TFormProduct>(&dialogs);
+    UnplacedWindow(*formProduct);
+    formProduct->FormCreate(settings.get());
+    mainForm->Attach(formCB.get(), resumeForm.get(), formRashod.get(), formProduct.get());
+
+    TProjectLifecycle lifecycle(*mainForm, dialogs);
+    lifecycle.Install();
+
+    auto mainView = std::make_unique<MainFormView>(*mainForm);
+    ApplyPlacement(*mainView, *mainForm, true);
+    dialogs.SetParent(mainView.get());
+#ifdef KALMETO_HAVE_CHOOSER_VIEW
+    auto chooserView = std::make_unique<ChooserView>(*formCB, mainView.get());
+#endif
+#ifdef KALMETO_HAVE_RESUME_VIEW
+    auto resumeView = std::make_unique<ResumeView>(*resumeForm, mainView.get());
+#endif
+#ifdef KALMETO_HAVE_RASHOD_VIEW
+    auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());
+#endif
+#ifdef KALMETO_HAVE_PRODUCT_VIEW
+    auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
+#endif
+    auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
+    auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
+
+    TMainForm& form = *mainForm;
+    form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
+    form.Commands.ShowHelp = [&shell] { ShowHelp(shell, DataFolder()); };
+    form.Options->EditDialog = [&form, &mainView](TProgramOptions& options) {
+        return EditOptions(options, &form.mlFile, [&mainView](TFDetails& dialog) {
+            DetailsView view(dialog, mainView.get());
+            view.ShowModal();
+        });
+    };
+    QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    mainView->OnFirstShow = [&form, arguments] { form.FormActivate(arguments); };
+
+    // 4. The file type, asked before the main window appears.
+    Guard([&dialogs] {
+        FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
+        RegisterFileType(registry, dialogs, RunningProgramPath());
+    });
+
+    // 5. The loop; the first activation opens the first project.
+    ShowPlaced(*mainView, form);
+    const int status = app.exec();
+
+    // 6. The windows write their placements and state, the settings file goes last.
+    CapturePlacement(*mainView, form);
+#ifdef KALMETO_HAVE_RESUME_VIEW
+    resumeView->CapturePlacement();
+#endif
+#ifdef KALMETO_HAVE_RASHOD_VIEW
+    rashodView->CapturePlacement();
+#endif
+#ifdef KALMETO_HAVE_PRODUCT_VIEW
+    productView->CapturePlacement();
+#endif
+    Guard([&] {
+        form.FormDestroy();
+        resumeForm->FormDestroy(settings.get());
+        formRashod->FormDestroy(settings.get());
+        formProduct->FormDestroy(settings.get());
+    });
+    aboutView.reset();
+#ifdef KALMETO_HAVE_PRODUCT_VIEW
+    productView.reset();
+#endif
+#ifdef KALMETO_HAVE_RASHOD_VIEW
+    rashodView.reset();
+#endif
+#ifdef KALMETO_HAVE_RESUME_VIEW
+    resumeView.reset();
+#endif
+#ifdef KALMETO_HAVE_CHOOSER_VIEW
+    chooserView.reset();
+#endif
+    mainView.reset();
+    formAbout.reset();
+    formProduct.reset();
+    formRashod.reset();
+    resumeForm.reset();
+    formCB.reset();
+    // The main window's components write the panel states and the recent list.
+    mainForm.reset();
+    settings.reset();
+    return status;
 }
 
 }  // namespace kalmeto::gui

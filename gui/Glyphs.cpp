@@ -1,8 +1,17 @@
 #include "Glyphs.h"
 
-#include <QBitmap>
 #include <QImage>
 #include <QPixmap>
+
+// The pictures live in the static library's resources: they must be pulled in
+// by name, or the linker leaves them out.
+static void InitGlyphResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(main);
+        return true;
+    }();
+    (void)done;
+}
 
 namespace kalmeto::gui {
 
@@ -13,13 +22,19 @@ const char* const kThemeNames[kGlyphCount] = {
     "go-up",        "go-down",        "application-exit"};
 
 QPixmap Transparent(const QImage& image) {
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
-    return pixmap;
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb magenta = qRgb(255, 0, 255);
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if ((line[x] | 0xFF000000u) == magenta) line[x] = qRgba(0, 0, 0, 0);
+    }
+    return QPixmap::fromImage(argb);
 }
 }  // namespace
 
 QIcon BundledToolGlyph(int index) {
+    InitGlyphResources();
     if (index < 0 || index >= kGlyphCount) return {};
     return QIcon(QStringLiteral(":/glyphs/glyph%1.png").arg(index, 2, 10, QLatin1Char('0')));
 }
@@ -31,6 +46,7 @@ QIcon ToolGlyph(int index) {
 
 QIcon HandPicture(const std::string& name) {
     if (name.empty()) return {};
+    InitGlyphResources();
     const QImage strip(QStringLiteral(":/%1.bmp").arg(QString::fromStdString(name)));
     if (strip.isNull()) return {};
     const int w = strip.width() / 2;

@@ -472,6 +472,7 @@ QWidget* MainFormView::BuildResults() {
     beGrid->setContentsMargins(6, 2, 6, 4);
     beGrid->setVerticalSpacing(2);
     auto* eBezubyl = new MathEditView(model_.EBezubyl, breakEven);
+    eBezubyl->setMinimumWidth(60);
     auto* units = new QLabel(breakEven);
     BindLabel(*units, model_.Label3);
     auto* lBezubyl = new QLabel(breakEven);
@@ -484,7 +485,7 @@ QWidget* MainFormView::BuildResults() {
     beGrid->addWidget(units, 0, 1);
     beGrid->addWidget(lBezubyl, 1, 0, 1, 2);
     beGrid->addWidget(button1, 2, 0, 1, 2);
-    funcRow->addWidget(breakEven, 2);
+    funcRow->addWidget(breakEven, 1);
 
     auto* payback = new QGroupBox(hpFunc->Content());
     payback->setObjectName(Q(model_.GBRaz.Name));
@@ -496,9 +497,11 @@ QWidget* MainFormView::BuildResults() {
     auto* l6 = new QLabel(payback);
     BindLabel(*l6, model_.Label6);
     auto* eRaz = new MathEditView(model_.ERaz, payback);
+    eRaz->setMaximumWidth(130);
     auto* l5 = new QLabel(payback);
     BindLabel(*l5, model_.Label5);
     auto* eGPrib = new MathEditView(model_.EGPrib, payback);
+    eGPrib->setMaximumWidth(130);
     auto* l4 = new QLabel(payback);
     BindLabel(*l4, model_.Label4);
     sgOkup_ = new MathSGView(model_.SGOkup, payback);
@@ -510,7 +513,7 @@ QWidget* MainFormView::BuildResults() {
     pbGrid->addWidget(eGPrib, 3, 0);
     pbGrid->addWidget(l4, 0, 1);
     pbGrid->addWidget(sgOkup_, 1, 1, 3, 1, Qt::AlignTop);
-    funcRow->addWidget(payback, 3);
+    funcRow->addWidget(payback, 0);
     column->addWidget(hpFunc);
 
     auto* hpPribyl = new HidePanelView(model_.HPPribyl, panel1);
@@ -553,8 +556,12 @@ void MainFormView::showEvent(QShowEvent* event) {
 void MainFormView::closeEvent(QCloseEvent* event) {
     bool mayClose = false;
     if (!Guard([&] { mayClose = model_.FormCloseQuery(); })) mayClose = false;
-    if (mayClose) event->accept();
-    else event->ignore();
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
 }
 
 bool MainFormView::eventFilter(QObject* watched, QEvent* event) {

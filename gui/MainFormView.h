@@ -56,6 +56,10 @@ public:
     HidePanelView* PanelView(const THidePanel& panel) const;
     QTabBar* Tabs() const { return tabs_; }
 
+signals:
+    // The close was allowed: the program ends.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
