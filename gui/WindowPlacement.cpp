@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "mainwindow/Placement.h"
+
 namespace kalmeto::gui {
 
 namespace {
@@ -17,6 +19,8 @@ bool OnSomeScreen(const QRect& r) {
 
 void ApplyPlacement(QWidget& window, const TForm& model, bool withSize) {
     if (withSize && model.Width > 0 && model.Height > 0) window.resize(model.Width, model.Height);
+    // Nothing stored: the desktop places the window.
+    if (model.Left == kNoPlacement || model.Top == kNoPlacement) return;
     QPoint pos(model.Left, model.Top);
     if (!OnSomeScreen(QRect(pos, window.size()))) {
         if (QScreen* primary = QGuiApplication::primaryScreen())

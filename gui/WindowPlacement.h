@@ -9,7 +9,8 @@ class QWidget;
 
 namespace kalmeto::gui {
 
-// Applies the model's placement to the window (before it is shown).
+// Applies the model's placement to the window (before it is shown). Sizes
+// of 0 or less and a position of kNoPlacement mean nothing is stored.
 // A position on no screen at all is moved onto the primary screen.
 void ApplyPlacement(QWidget& window, const TForm& model, bool withSize);
 // Copies the window's placement into the model (before SavePlacement). A
