@@ -27,7 +27,7 @@ mkdir -p "$dir"
 cp "$program" "$dir/kalmeto"
 prog="$dir/kalmeto"
 
-out=$(timeout 30 "$prog" --register-file-type 2>&1)
+out=$(timeout 10 "$prog" --register-file-type 2>&1)
 rc=$?
 entry="$XDG_DATA_HOME/applications/kalmeto.desktop"
 if [ $rc -ne 0 ] && [ ! -e "$entry" ]; then

@@ -48,7 +48,7 @@ fi
 # icon it finds there into the user's icon theme.
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/share" XDG_CONFIG_HOME="$tmp/home/config"
 mkdir -p "$HOME"
-if timeout 30 "$bin" --register-file-type >"$tmp/reg.out" 2>&1; then
+if timeout 10 "$bin" --register-file-type >"$tmp/reg.out" 2>&1; then
   [ -f "$XDG_DATA_HOME/icons/hicolor/scalable/apps/kalmeto.svg" ] \
     || fail "the installed program did not find its data folder $share"
   grep -q "^Exec=\"$bin\" %f$" "$XDG_DATA_HOME/applications/kalmeto.desktop" \
