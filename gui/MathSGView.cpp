@@ -469,36 +469,42 @@ void MathSGView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MathSGView::EditorKey(QLineEdit* editor, QKeyEvent* event) {
+    // A key used here must not travel on to the editor's parents (the table).
+    auto used = [event] {
+        event->accept();
+        return true;
+    };
+    // The key moves on to the table's navigation once the edit is finished.
+    auto leaveCell = [this, event, &used] {
+        Guard([&] { model_.SetEditorMode(false); });
+        setFocus();
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+        QTableView::keyPressEvent(&copy);
+        return used();
+    };
     int key = VirtualKeyFromQt(event->key());
     if (key != 0) {
         Guard([&] { model_.KeyDown(key, ShiftFromQt(event->modifiers())); });
-        if (key == 0) return true;
+        if (key == 0) return used();
     }
     switch (event->key()) {
     case Qt::Key_Escape:
         Guard([&] { model_.CancelEditor(); });
-        return true;
+        return used();
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         char32_t enter = U'\r';
         Guard([&] { model_.KeyPress(enter); });
-        return true;
+        return used();
     }
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        Guard([&] { model_.SetEditorMode(false); });
-        setFocus();
-        QTableView::keyPressEvent(event);
-        return true;
+    case Qt::Key_PageDown: return leaveCell();
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         if (!model_.HasOption(goTabs)) return false;  // focus leaves: the edit commits
-        Guard([&] { model_.SetEditorMode(false); });
-        setFocus();
-        QTableView::keyPressEvent(event);
-        return true;
+        return leaveCell();
     default: break;
     }
     const QString text = event->text();
@@ -506,11 +512,11 @@ bool MathSGView::EditorKey(QLineEdit* editor, QKeyEvent* event) {
     const char32_t typed = text.toUcs4().value(0);
     char32_t ch = typed;
     Guard([&] { model_.KeyPress(ch); });
-    if (ch == 0) return true;
+    if (ch == 0) return used();
     if (ch != typed && ch >= 32) {
         editor->insert(QString::fromUcs4(&ch, 1));
         Guard([&] { model_.EditorTextChanged(editor->text().toStdString()); });
-        return true;
+        return used();
     }
     return false;
 }
@@ -656,7 +662,30 @@ void MathSGView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 
 void MathSGView::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
+    AlignToWholeCells();
     ReportScroll();
+}
+
+void MathSGView::updateGeometries() {
+    QTableView::updateGeometries();
+    AlignToWholeCells();
+    ReportScroll();
+}
+
+void MathSGView::AlignToWholeCells() {
+    // At the end of the range Qt lines the last row up with the bottom edge, so
+    // that the top row is cut; the grid always starts with a whole top row and
+    // column, which is what the model's hit test counts with.
+    auto align = [](QHeaderView* header, const QScrollBar* bar) {
+        if (header->count() == 0 || bar->value() >= header->count()) return false;
+        const int want = header->sectionPosition(bar->value());
+        if (header->offset() == want) return false;
+        header->setOffset(want);
+        return true;
+    };
+    const bool vertical = align(verticalHeader(), verticalScrollBar());
+    const bool horizontal = align(horizontalHeader(), horizontalScrollBar());
+    if (vertical || horizontal) viewport()->update();
 }
 
 }  // namespace kalmeto::gui

@@ -53,6 +53,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     friend class MathSGDelegate;
@@ -63,6 +64,7 @@ private:
     void SyncEditor();
     void ReportSize();
     void ReportScroll();
+    void AlignToWholeCells();
     void UpdateOrigin();
     void ShowHintAt(const QPoint& globalPos);
     void ForwardMouseMove(const QPoint& widgetPos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
