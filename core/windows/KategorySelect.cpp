@@ -125,7 +125,18 @@ void TFormCB::CBKeyPress(char& key) {
     }
 }
 
-void TFormCB::FormActivate() { FDone = false; }
+void TFormCB::FormActivate() {
+    FDone = false;
+    // As the platform's combo box does: the item equal to the text is the chosen one.
+    const auto& items = CB.Items();
+    int index = -1;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == CB.Text) {
+            index = static_cast<int>(i);
+            break;
+        }
+    CB.SetItemIndex(index);
+}
 
 void TFormCB::FormDeactivate() {
     if (!FDone) TidyAndAccept();

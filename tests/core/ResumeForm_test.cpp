@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MainFormFixture.h"
 #include "calc/CalcState.h"
 #include "calc/Numbers.h"
 #include "calc/StringConstant.h"
@@ -324,6 +325,67 @@ TEST_F(ResumeFormTest, FixedTextsOfTheWindow) {
     // The total row keeps its label through the clearing at activation.
     form.ShowModal();
     EXPECT_EQ(form.SGResume.Cells(0, 1), "Всего");
+}
+
+
+// The diagram opened from the main window over a project the user typed.
+class DiagramWithMainWindowTest : public test::MainFormTest {
+protected:
+    void Choose(int row, const std::string& text) {
+        form.SG.UserSelectCell(4, row);
+        form.SG.DblClick();
+        chooser.CB.Text = text;
+        char key = 13;
+        chooser.CBKeyPress(key);
+    }
+};
+
+TEST_F(DiagramWithMainWindowTest, ShowsTheWorkedExampleByCategory) {
+    WorkedExampleProject();
+    Page(3);
+    Choose(1, "аренда");
+
+    std::vector<std::string> labels;
+    std::vector<std::string> status;
+    diagram.ShowModalHook = [&] {
+        for (const auto& slice : diagram.Chart1.Slices()) labels.push_back(slice.Label);
+        status.push_back(diagram.SB.PanelText(0));
+        status.push_back(diagram.SGResume.Cells(1, 2));
+        status.push_back(diagram.SGResume.Cells(2, 2));
+        status.push_back(diagram.SGResume.Cells(3, 2));
+        int key = vk::F8;
+        diagram.FormKeyDown(key, 0);
+    };
+    form.MResume.Click();
+
+    // Per unit: Аренда 3 of the month's costs; the rest 2 per unit and 10 % of a profit of 5.
+    EXPECT_THAT(labels, ElementsAre("Аренда 54,5455%", UntitledCategoryName() + " 45,4545%"));
+    EXPECT_THAT(status, ElementsAre("Категория \"Аренда\"", "Месяц", "30%", "36000"));
+    EXPECT_FALSE(diagram.Visible());
+    EXPECT_FALSE(form.AcBitBtn3.Active());
+    EXPECT_FALSE(diagram.Timer1.Enabled());
+    EXPECT_EQ(diagram.Caption(), form.ProjectName + " — Диаграмма");
+}
+
+TEST_F(DiagramWithMainWindowTest, ShareIsZeroWhenTheCostsCancelOut) {
+    // A cost and a refund of the same size: categories hold costs, the total is 0.
+    form.ECena.SetText("10");
+    Page(1);
+    AddRows(1);
+    Cost(3, 1, "2");
+    Choose(1, "Сырьё");
+    Cost(3, 2, "-2");
+    Choose(2, "Возврат");
+    ASSERT_EQ(diagram.Calc().TotalCostPerUnit, 0);
+
+    form.MResume.Click();
+    ASSERT_EQ(diagram.Chart1.Slices().size(), 2u);
+    EXPECT_EQ(diagram.Chart1.Slices()[0].Label, "Сырьё 0%");
+    EXPECT_EQ(diagram.Chart1.Slices()[1].Label, "Возврат 0%");
+    EXPECT_EQ(diagram.Chart1.Slices()[1].Value, 0);
+    EXPECT_EQ(diagram.SGResume.Cells(2, 2), "20%");
+    EXPECT_EQ(diagram.SGResume.Cells(10, 2), "2");
+    diagram.Close();
 }
 
 }  // namespace
