@@ -324,16 +324,30 @@ void TKategoryList::SortByPeriodicSum() {
 // ---------------------------------------------------------------------------
 // TPieChart
 
+void TPieChart::Notify() {
+    if (updating_ > 0)
+        pending_ = true;
+    else
+        Changed.Notify();
+}
+
+void TPieChart::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0 && pending_) {
+        pending_ = false;
+        Changed.Notify();
+    }
+}
+
 void TPieChart::Clear() {
     if (slices_.empty()) return;
     slices_.clear();
-    Changed.Notify();
+    Notify();
 }
 
 int TPieChart::AddSlice(Extended value, std::string label, Color color) {
     const int index = static_cast<int>(slices_.size());
     slices_.push_back(TPieSlice{value, std::move(label), color, index});
-    Changed.Notify();
+    Notify();
     return index;
 }
 
@@ -342,7 +356,7 @@ void TPieChart::SetSliceColor(int index, Color color) {
     auto& slice = slices_[static_cast<std::size_t>(index)];
     if (slice.SliceColor == color) return;
     slice.SliceColor = color;
-    Changed.Notify();
+    Notify();
 }
 
 void TPieChart::SetRotationAngle(int angle) {
@@ -351,7 +365,7 @@ void TPieChart::SetRotationAngle(int angle) {
     if (angle < 0) angle += 360;
     if (angle == rotation_) return;
     rotation_ = angle;
-    Changed.Notify();
+    Notify();
 }
 
 void TPieChart::Rotate(int by) { SetRotationAngle(rotation_ + by % 360); }
@@ -643,6 +657,7 @@ void TResumeForm::FillDiagram(int order) {
     RGSort.SetItemIndex(order);
 
     Timer1.SetEnabled(false);
+    Chart1.BeginUpdate();
     Chart1.Clear();
     FHighlightSlice = -1;
 
@@ -678,6 +693,7 @@ void TResumeForm::FillDiagram(int order) {
     }
 
     Chart1.SetRotationAngle(FPieAngle);
+    Chart1.EndUpdate();
     UpdateTimer();
 
     if (LB.Count() > 0) {

@@ -178,6 +178,10 @@ public:
     // New angle := old + by, modulo 360.
     void Rotate(int by);
 
+    // Many changes, one notification of the view.
+    void BeginUpdate() { ++updating_; }
+    void EndUpdate();
+
     // Fixed looks of the chart.
     std::string Title = "Соотношение затрат между собой:";
     Color TitleColor = colors::Blue;
@@ -187,8 +191,12 @@ public:
     int Elevation = 315, Rotation3D = 360, Perspective = 0;
 
 private:
+    void Notify();
+
     std::vector<TPieSlice> slices_;
     int rotation_ = 0;
+    int updating_ = 0;
+    bool pending_ = false;
 };
 
 // ---------------------------------------------------------------------------
