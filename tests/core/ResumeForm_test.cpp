@@ -174,6 +174,19 @@ TEST_F(ResumeFormTest, ClickingSlicesMovesTheHighlight) {
     EXPECT_EQ(form.LB.ItemIndex(), 1);
 }
 
+TEST_F(ResumeFormTest, ThePieTellsItsViewOncePerFill) {
+    std::vector<std::pair<std::string, std::string>> costs;
+    for (int i = 0; i < 20; ++i) costs.push_back({"К" + std::to_string(i), std::to_string(i + 1)});
+    Categories(costs);
+    form.ShowModal();
+    int told = 0;
+    form.Chart1.Changed.Connect([&] { ++told; });
+    form.RGSort.UserSelect(1);
+    // The fill, then the highlight of the shown category.
+    EXPECT_LE(told, 2);
+    EXPECT_EQ(form.Chart1.Slices().size(), 20u);
+}
+
 TEST_F(ResumeFormTest, EmptyDiagram) {
     form.SGResume.ClientWidth = 571;
     form.ShowModal();
