@@ -2,6 +2,8 @@
 // the row completion and the row commands, and the category cell.
 #include "calc/CostPages.h"
 
+#include <algorithm>
+
 #include "calc/StringConstant.h"
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
@@ -90,6 +92,14 @@ void TMainForm::SwitchPage() {
     CurrentPage = selected;
 }
 
+void TMainForm::MarkTableClean(int page) {
+    const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
+    constexpr std::size_t header = 9;
+    cleanBlock_.assign(bytes.size() > header ? bytes.begin() + header : bytes.end(), bytes.end());
+    cleanPage_ = page;
+    tableDirty_ = false;
+}
+
 void TMainForm::StorePage(int page) {
     if (page < 0 || page >= kPageCount) return;
     TMathStream& record = PageStore[page];
@@ -99,6 +109,16 @@ void TMainForm::StorePage(int page) {
     } catch (const ArithmeticError&) {
         // A percentage the record cannot hold is stored as 0.
         percent = Currency();
+    }
+    constexpr std::size_t header = 9;
+    const std::vector<std::uint8_t>& bytes = record.Bytes();
+    if (page == cleanPage_ && !tableDirty_ && bytes.size() == header + cleanBlock_.size() &&
+        std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + header)) {
+        // The rows are in the record already.
+        record.SetPosition(0);
+        record.WriteMoney(percent);
+        record.WriteBool(CBNRash.Checked());
+        return;
     }
     auto write = [&] {
         record.Clear();
@@ -118,6 +138,7 @@ void TMainForm::StorePage(int page) {
         SG.SetColKind(kPrice, ckMoney);
         SG.SetColKind(kCost, ckMoney);
     }
+    MarkTableClean(page);
 }
 
 void TMainForm::ShowPage(int page) {
@@ -130,6 +151,7 @@ void TMainForm::ShowPage(int page) {
         ERash.SetTextCurr(Currency());
         SG.SetRowCount(SG.FixedRows() + 1);
         EmptyRow(1);
+        tableDirty_ = true;  // the grid tells of the change only at the end of the update
         StorePage(7);
     } else {
         TMathStream& record = PageStore[page];
@@ -140,7 +162,12 @@ void TMainForm::ShowPage(int page) {
         ERash.SetTextCurr(header ? percent : Currency());
         CBNRash.SetChecked(header && enabled);
         ERash.SetEnabled(CBNRash.Checked());
-        if (!header || !SG.LoadFromStream(record, true)) {
+        bool loaded = header && SG.LoadFromStream(record, true);
+        // Only a block in the page's own column kinds reads back unchanged.
+        const bool usualKinds = SG.GetColKind(kPrice) == ckMoney && SG.GetColKind(kQuantity) == ckText &&
+                                SG.GetColKind(kCost) == ckMoney && SG.GetColKind(kCategory) == ckText &&
+                                SG.GetColKind(kSubcategory) == ckText;
+        if (!loaded) {
             // A record that does not hold together shows as one empty row,
             // never as the previous page's rows.
             SG.SetRowCount(SG.FixedRows() + 1);
@@ -150,6 +177,13 @@ void TMainForm::ShowPage(int page) {
         SG.SetColKind(kPrice, ckMoney);
         SG.SetColKind(kQuantity, ckText);
         SG.SetColKind(kCost, ckMoney);
+        SG.EndUpdate();
+        if (loaded && usualKinds && record.Position() == record.Size())
+            MarkTableClean(page);
+        else
+            tableDirty_ = true;
+        ShowPageTotals(page);
+        return;
     }
     SG.EndUpdate();
     ShowPageTotals(page);

@@ -108,6 +108,11 @@ void TMainForm::BuildControls() {
     SG.OnKeyPress = [this](char32_t& key) { SGKeyPress(key); };
     SG.OnMouseMove = [this](TShiftState, int x, int y) { CostTableHint(x, y); };
     SG.OnResize = [this] { SGResize(); };
+    SG.GridChanged.Connect([this](const TGridChange& change) {
+        if (change.What == TGridChange::CellText || change.What == TGridChange::AllTexts ||
+            change.What == TGridChange::Layout)
+            tableDirty_ = true;
+    });
     GBSum.Caption = "Непредвиденные расходы";
     GBSum.Width = 199;
     CBNRash.Caption = "Включить";

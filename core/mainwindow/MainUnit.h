@@ -270,6 +270,14 @@ private:
     void EmptyRow(int row);
     void RefreshUnforeseenBox();
 
+    // The shown table equals record cleanPage_ from byte 9 on (cleanBlock_)
+    // while the table has not changed since: leaving the page then rewrites
+    // only the record's header.
+    void MarkTableClean(int page);
+    int cleanPage_ = -1;
+    bool tableDirty_ = true;
+    std::vector<std::uint8_t> cleanBlock_;
+
     std::array<std::string, kPageCount> pageNames_{};
     bool errorOn_ = false;
     int previousPage_ = 0;

@@ -1,5 +1,7 @@
 // The cost pages: row completion, row commands with their questions, the page
 // store, the category cell, the totals line, the title and the table hints.
+#include <algorithm>
+
 #include "MainFormFixture.h"
 
 namespace kalmeto::test {
@@ -152,6 +154,42 @@ TEST_F(CostPagesTest, PagesKeepTheirRowsAcrossSwitches) {
     form.SG.SetCells(0, 2, "x");
     form.MRefresh.Click();
     EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2", "3"}));
+}
+
+TEST_F(CostPagesTest, LeavingAPageStoresExactlyWhatItShows) {
+    Page(3);
+    ThreeRows();
+    Page(5);
+    const std::vector<std::uint8_t> stored = form.PageStore[3].Bytes();
+    Page(3);
+    Page(5);
+    EXPECT_EQ(form.PageStore[3].Bytes(), stored);
+    // Only the unforeseen box changed: the header follows, the rows stay.
+    Page(3);
+    form.CBNRash.SetChecked(true);
+    form.ERash.SetText("7");
+    Page(5);
+    const std::vector<std::uint8_t>& now = form.PageStore[3].Bytes();
+    ASSERT_EQ(now.size(), stored.size());
+    EXPECT_TRUE(std::equal(now.begin() + 9, now.end(), stored.begin() + 9));
+    EXPECT_EQ(now[8], 1);
+    EXPECT_EQ(now[0], 0x70);  // 7 as money: 70000 = 0x11170
+    // A record replaced from outside while its page is shown is written anew.
+    Page(3);
+    form.PageStore[3] = form.PageStore[5];
+    form.StorePage(3);
+    form.ShowPage(3);
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"100", "20", "3"}));
+    // A first-version shift page is reset even when it was the page last shown.
+    Page(7);
+    Cost(3, 1, "70");
+    Page(7);
+    form.FormatVersion = 1;
+    form.ShowPage(7);
+    form.FormatVersion = 3;
+    form.ShowPage(0);
+    form.ShowPage(7);
+    EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
 }
 
 TEST_F(CostPagesTest, DamagedRecordShowsAnEmptyPageNotTheLastOne) {

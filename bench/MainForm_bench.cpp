@@ -1,0 +1,174 @@
+// The main window under a large project: 10,000 rows on each of the eleven
+// cost pages, 50 categories. An edit must stay well inside a frame.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "calc/Numbers.h"
+#include "mainwindow/MainUnit.h"
+#include "ports/Dialogs.h"
+#include "project/VMathStream.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
+
+namespace {
+
+using namespace kalmeto;
+
+constexpr int kRows = 10000;
+constexpr int kCategories = 50;
+
+// Every question answered with OK / Yes.
+class AgreeingDialogs : public Dialogs {
+public:
+    bool AskOkCancel(const std::string&) override { return true; }
+    void Warn(const std::string&) override {}
+    int AskYesNoCancel(const std::string&) override { return 0; }
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowError(const std::string&, const std::string&) override {}
+    bool OpenFileDialog(const std::string&, std::string&) override { return false; }
+    bool SaveFileDialog(const std::string&, std::string&) override { return false; }
+};
+
+struct BigProject {
+    AgreeingDialogs dialogs;
+    TFormCB chooser;
+    TResumeForm diagram;
+    TFormRashod costs;
+    TFormProduct product{&dialogs};
+    TMainForm form{dialogs};
+    std::array<TMathStream, kPageCount> saved;
+
+    BigProject() {
+        SetDecimalSeparator(",");
+        form.CurrentYear = [] { return 2023; };
+        form.FormCreate(nullptr);
+        form.Attach(&chooser, &diagram, &costs, &product);
+        form.FormActivate({});
+        form.SGDano.SetCells(1, 1, "250");
+        form.SGDano.SetCells(1, 3, "8");
+        form.CB.UserSelect(1);
+        form.EProductPart.SetText("100000");
+        form.ECena.SetText("1000");
+        for (int p = 0; p < kPageCount; ++p) {
+            form.TC.UserSelect(p);
+            TMathSG& sg = form.SG;
+            sg.BeginUpdate();
+            sg.SetRowCount(kRows + 1);
+            for (int r = 1; r <= kRows; ++r) {
+                sg.SetCells(0, r, FormatWholeNumber(r));
+                sg.SetCells(1, r, FormatWholeNumber(r % 97 + 1));
+                sg.SetCells(2, r, "1");
+                sg.SetCells(3, r, FormatWholeNumber(r % 97 + 1));
+                sg.SetCells(4, r, "Категория " + FormatWholeNumber(r % kCategories));
+                sg.SetCells(5, r, "пункт " + FormatWholeNumber(r % 7));
+            }
+            sg.EndUpdate();
+            form.UpdatePageTotals(true, true, p);
+            form.IndexShownPage(p);
+        }
+        form.TC.UserSelect(3);
+        form.FeedCategoryIndex();
+        form.Recalculate(true, true, true, true);
+        form.SwitchPage();
+        saved = form.PageStore;
+    }
+
+    // Puts the big pages back after a new project emptied them.
+    void Restore() {
+        form.PageStore = saved;
+        for (int p = 0; p < kPageCount; ++p) {
+            form.ShowPage(p);
+            form.UpdatePageTotals(true, true, p);
+            form.IndexShownPage(p);
+        }
+        form.ShowPage(form.CurrentPage);
+        diagram.RebuildKnownCategories();
+    }
+};
+
+BigProject& Project() {
+    static BigProject project;
+    return project;
+}
+
+void EditCostCell(benchmark::State& state) {
+    BigProject& big = Project();
+    TMathSG& sg = big.form.SG;
+    int i = 0;
+    for (auto _ : state) {
+        const int row = 1 + (i * 7919) % kRows;
+        sg.UserSelectCell(3, row);
+        sg.SetEditorMode(true);
+        sg.EditorTextChanged(FormatWholeNumber(1000 + i % 500));
+        sg.SetEditorMode(false);
+        ++i;
+    }
+    benchmark::DoNotOptimize(big.form.Calc.ProfitPerUnit);
+}
+BENCHMARK(EditCostCell)->Unit(benchmark::kMillisecond);
+
+void SwitchPage(benchmark::State& state) {
+    BigProject& big = Project();
+    int i = 0;
+    for (auto _ : state) {
+        big.form.TC.UserSelect(i % 2 ? 3 : 4);
+        ++i;
+    }
+    big.form.TC.UserSelect(3);
+}
+BENCHMARK(SwitchPage)->Unit(benchmark::kMillisecond);
+
+// The usual case: the page was edited, so leaving it stores its rows anew.
+void SwitchPageAfterEdit(benchmark::State& state) {
+    BigProject& big = Project();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        big.form.SG.SetCells(5, 1 + i % kRows, "правка " + FormatWholeNumber(i));
+        state.ResumeTiming();
+        big.form.TC.UserSelect(i % 2 ? 3 : 4);
+        ++i;
+    }
+    big.form.TC.UserSelect(3);
+}
+BENCHMARK(SwitchPageAfterEdit)->Unit(benchmark::kMillisecond);
+
+void FillDiagram(benchmark::State& state) {
+    BigProject& big = Project();
+    big.diagram.FormActivate();
+    int i = 0;
+    for (auto _ : state) {
+        big.diagram.FillDiagram(i % 2);
+        ++i;
+    }
+    big.diagram.FormClose();
+}
+BENCHMARK(FillDiagram)->Unit(benchmark::kMillisecond);
+
+// Opening the diagram window: a node per category gathered from the index.
+void ActivateDiagram(benchmark::State& state) {
+    BigProject& big = Project();
+    for (auto _ : state) {
+        big.diagram.FormActivate();
+        big.diagram.FormClose();
+    }
+}
+BENCHMARK(ActivateDiagram)->Unit(benchmark::kMillisecond);
+
+void NewProject(benchmark::State& state) {
+    BigProject& big = Project();
+    for (auto _ : state) {
+        big.form.NewProject();
+        state.PauseTiming();
+        big.Restore();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(NewProject)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
