@@ -296,6 +296,13 @@ std::string FreedesktopRegistry::DesktopExecFor(const std::string& programPath) 
         quoted += c;
     }
     quoted += "\" %f";
+    // GLib looks for the program before it turns "%%" back into "%", so a
+    // path with a percent sign would never start from GNOME; started through
+    // env the path is an ordinary argument. env takes an argument with "=" for
+    // a variable, so such a path keeps the plain form.
+    const bool percent = programPath.find('%') != std::string::npos;
+    const bool equals = programPath.find('=') != std::string::npos;
+    if (percent && !equals && !programPath.empty() && programPath[0] == '/') return "env " + quoted;
     return quoted;
 }
 
@@ -341,7 +348,11 @@ bool FreedesktopRegistry::ProgramFromDesktopExec(const std::string& exec, std::s
         }
         args.push_back(arg);
     }
+    // "env PROGRAM %f" is how a path with a percent sign is written.
+    const bool viaEnv = args.size() == 3 && args[0] == "env";
+    if (viaEnv) args.erase(args.begin());
     if (args.size() != 2 || args[1] != "%f") return false;
+    if (viaEnv && args[0].find('=') != std::string::npos) return false;
     std::string program;
     const std::string& a = args[0];
     for (std::size_t k = 0; k < a.size(); ++k) {

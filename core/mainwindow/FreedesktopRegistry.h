@@ -15,8 +15,9 @@
 //   "Kalmeto_project\Shell\Open"         the same file, [Desktop Action Open] Name=
 //   "Kalmeto_project\Shell\Open\Command" the same file, Exec= of the entry and of the action:
 //                                        "PROGRAM" "%1" becomes the program path quoted and
-//                                        escaped as the Desktop Entry rules require, then %f;
-//                                        read back the other way
+//                                        escaped as the Desktop Entry rules require, then %f
+//                                        (after "env " when the path holds a "%", which GLib
+//                                        could not find otherwise); read back the other way
 //   "Kalmeto_project\DefaultIcon"        the same file, X-Kalmeto-DefaultIcon= (the value as
 //                                        given) and Icon=kalmeto; the program's icon file, when
 //                                        known, is put into $XDG_DATA_HOME/icons/hicolor
@@ -66,10 +67,11 @@ public:
     // package or the desktop entry changed, when they are installed.
     bool RunDatabaseUpdates = true;
 
-    // Exec= for a program path: quoted and escaped, then " %f".
+    // Exec= for a program path: quoted and escaped, then " %f"; "env " in
+    // front for a path with a percent sign.
     static std::string DesktopExecFor(const std::string& programPath);
     // The program path back from Exec= when it is exactly one quoted or plain
-    // program followed by %f; false otherwise.
+    // program (or env and the program) followed by %f; false otherwise.
     static bool ProgramFromDesktopExec(const std::string& exec, std::string& programPath);
 
 private:

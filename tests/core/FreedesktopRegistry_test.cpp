@@ -63,6 +63,8 @@ const std::vector<std::string> kAwkwardPaths = {
     "/home/пользователь/Программы/Калмето",
     "/tmp/semi;colon & pipe|<>~*?#()'/kalmeto",
     "/tmp/%f %U %%/kalmeto",
+    "/tmp/x=1 100%/kalmeto",
+    "/tmp/env/kalmeto",
     " /tmp/leading blank",
 };
 
@@ -74,13 +76,18 @@ TEST(DesktopExec, ProgramPathsSurviveQuotingAndComeBack) {
         EXPECT_EQ(back, path) << exec;
         EXPECT_EQ(exec.substr(exec.size() - 3), " %f");  // the one field code, outside the quotes
     }
-    EXPECT_EQ(FreedesktopRegistry::DesktopExecFor("/a b/100% \"x\" $y `z` \\w"),
-              "\"/a b/100%% \\\"x\\\" \\$y \\`z\\` \\\\w\" %f");
+    EXPECT_EQ(FreedesktopRegistry::DesktopExecFor("/a b/\"x\" $y `z` \\w"),
+              "\"/a b/\\\"x\\\" \\$y \\`z\\` \\\\w\" %f");
+    // A percent sign: through env, so that GLib finds the program; not with
+    // "=", which env would take for a variable.
+    EXPECT_EQ(FreedesktopRegistry::DesktopExecFor("/a/100% b"), "env \"/a/100%% b\" %f");
+    EXPECT_EQ(FreedesktopRegistry::DesktopExecFor("/a=1/100%"), "\"/a=1/100%%\" %f");
 }
 
 TEST(DesktopExec, ForeignCommandLinesAreNotTakenForOurs) {
     for (const char* exec : {"/usr/bin/other %U", "\"/opt/k\" %f --evil", "/opt/k", "\"/opt/k %f",
-                             "\"/opt/$k\" %f", "/opt/k;rm %f", "\"/opt/%u\" %f", "\"\" %f", ""}) {
+                             "\"/opt/$k\" %f", "/opt/k;rm %f", "\"/opt/%u\" %f", "\"\" %f", "",
+                             "env \"/a=b\" %f", "env /a /b %f"}) {
         std::string program;
         EXPECT_FALSE(FreedesktopRegistry::ProgramFromDesktopExec(exec, program)) << exec;
     }
@@ -99,7 +106,7 @@ TEST_F(Xdg, AcceptedRegistrationWritesTheDesktopFilesAndReadsBack) {
         EXPECT_EQ(dialogs.Count(test::BoxKind::Warn), 0u);
     }
     const std::string entry = DesktopEntry();
-    EXPECT_NE(entry.find("Exec=\"/home/user/say \\\\\"hi\\\\\"/100%% kal\\\\\\\\meto\" %f\n"),
+    EXPECT_NE(entry.find("Exec=env \"/home/user/say \\\\\"hi\\\\\"/100%% kal\\\\\\\\meto\" %f\n"),
               std::string::npos)
         << entry;
     EXPECT_NE(entry.find("MimeType=application/x-kalmeto-project;\n"), std::string::npos);

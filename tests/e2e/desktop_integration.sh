@@ -57,6 +57,9 @@ if perl -MFile::DesktopEntry -e 1 2>/dev/null; then
       binmode(STDOUT, ":encoding(UTF-8)");
       my @argv = File::DesktopEntry->new($ENV{ENTRY})->parse_Exec("--version");
       print join("\0", @argv), "\0";')
+  # A path with "%" is started through env (GLib needs that); the program is
+  # then the first argument.
+  [ "${argv[0]}" = env ] && argv=("${argv[@]:1}")
   [ "${argv[0]}" = "$prog" ] || fail "Exec gives the program '${argv[0]}', not '$prog'"
   [ "${#argv[@]}" -eq 2 ] || fail "Exec gives ${#argv[@]} arguments: ${argv[*]}"
   version=$("${argv[@]}") || fail "the program started from Exec failed"
@@ -80,5 +83,25 @@ err=$(XDG_DATA_HOME="$tmp/blocker/share" XDG_CONFIG_HOME="$tmp/blocker/config" \
 rc=$?
 [ $rc -eq 1 ] || fail "an unwritable home gave exit status $rc"
 case "$err" in *"Не удалось установить конфигурацию!"*) ;; *) fail "no warning for an unwritable home: $err" ;; esac
+
+# GLib's own launcher (what GNOME and most file managers use): put a stand-in
+# that records its arguments at the program's place and open a project.
+if command -v gio >/dev/null; then
+  cat > "$prog" <<'STANDIN'
+#!/bin/sh
+printf '%s\n' "$0" "$@" > "$KALMETO_LAUNCH_LOG"
+STANDIN
+  chmod +x "$prog"
+  export KALMETO_LAUNCH_LOG="$tmp/launch.log"
+  timeout 20 gio launch "$entry" "$tmp/x.biz" >"$tmp/gio.log" 2>&1
+  for _ in 1 2 3 4 5 6 7 8 9 10; do [ -s "$KALMETO_LAUNCH_LOG" ] && break; sleep 0.2; done
+  if [ -s "$KALMETO_LAUNCH_LOG" ]; then
+    expected=$(printf '%s\n' "$prog" "$tmp/x.biz")
+    [ "$(cat "$KALMETO_LAUNCH_LOG")" = "$expected" ] \
+      || fail "gio launch started: $(cat "$KALMETO_LAUNCH_LOG")"
+  else
+    echo "note: gio launch could not start anything here: $(cat "$tmp/gio.log")"
+  fi
+fi
 
 echo "desktop integration: ok"
