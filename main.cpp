@@ -7,21 +7,10 @@
 #include "Application.h"
 #include "project/Headless.h"
 
-namespace {
-
-const char* const kUsage =
-    "Использование: kalmeto [ФАЙЛ.biz]\n"
-    "       kalmeto --report ФАЙЛ [--format json|text|csv] [--decimal-separator РАЗДЕЛИТЕЛЬ]\n"
-    "       kalmeto --convert ВХОД ВЫХОД\n"
-    "  --help       эта справка\n"
-    "  --version    версия программы\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
-        if (a == "--help") { std::cout << kUsage; return 0; }
+        if (a == "--help") { std::cout << kalmeto::UsageText(); return 0; }
         if (a == "--version") { std::cout << "kalmeto " KALMETO_VERSION "\n"; return 0; }
     }
     if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args);

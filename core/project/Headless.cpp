@@ -1,8 +1,31 @@
 #include "project/Headless.h"
 
+#include <exception>
 #include <iostream>
+#include <memory>
+
+#include "calc/Numbers.h"
+#include "mainwindow/MainUnit.h"
+#include "ports/ConsoleDialogs.h"
+#include "project/Lifecycle.h"
+#include "project/Report.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
 
 namespace kalmeto {
+
+const char* UsageText() {
+    return "Использование: kalmeto [ФАЙЛ.biz]\n"
+           "       kalmeto --report ФАЙЛ [--format json|text|csv] [--decimal-separator , | .]\n"
+           "       kalmeto --convert ВХОД ВЫХОД\n"
+           "  --report     экономическая картина проекта (по умолчанию текстом)\n"
+           "  --convert    сохранить проект как файл текущей версии\n"
+           "  --help       эта справка\n"
+           "  --version    версия программы\n"
+           "Коды завершения: 0 готово, 1 ошибка в аргументах, 2 файл не открыт, 3 файл не записан.\n";
+}
 
 bool IsHeadlessCommand(const std::vector<std::string>& args) {
     for (const auto& a : args)
@@ -10,9 +33,144 @@ bool IsHeadlessCommand(const std::vector<std::string>& args) {
     return false;
 }
 
-int RunHeadlessCommand(const std::vector<std::string>&) {
-    std::cerr << "kalmeto: this command is not available yet\n";
-    return 1;
+namespace {
+
+struct Command {
+    enum Kind { Report, Convert } kind = Report;
+    std::string input, output;
+    std::string format = "text";
+    std::string separator;  // empty: the locale's
+};
+
+bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& error) {
+    bool haveCommand = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                error = a + ": нет значения";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--report" || a == "--convert") {
+            if (haveCommand) {
+                error = "можно только одну команду";
+                return false;
+            }
+            haveCommand = true;
+            cmd.kind = a == "--report" ? Command::Report : Command::Convert;
+            if (!value(cmd.input)) return false;
+            if (cmd.kind == Command::Convert && !value(cmd.output)) return false;
+        } else if (a == "--format") {
+            if (!value(cmd.format)) return false;
+            if (cmd.format != "json" && cmd.format != "text" && cmd.format != "csv") {
+                error = "--format: json, text или csv";
+                return false;
+            }
+        } else if (a == "--decimal-separator") {
+            if (!value(cmd.separator)) return false;
+            if (cmd.separator != "," && cmd.separator != ".") {
+                error = "--decimal-separator: запятая или точка";
+                return false;
+            }
+        } else {
+            error = "непонятный аргумент: " + a;
+            return false;
+        }
+    }
+    if (!haveCommand) {
+        error = "нет команды";
+        return false;
+    }
+    if (cmd.input.empty() || (cmd.kind == Command::Convert && cmd.output.empty())) {
+        error = "пустое имя файла";
+        return false;
+    }
+    if (cmd.kind == Command::Convert && (cmd.format != "text" || !cmd.separator.empty())) {
+        error = "--convert не принимает --format и --decimal-separator";
+        return false;
+    }
+    return true;
+}
+
+// The windows' models as the program creates them at start.
+struct Models {
+    explicit Models(Dialogs& dialogs) : product(&dialogs), form(dialogs), life(form, dialogs) {
+        form.FormCreate(nullptr);
+        diagram.FormCreate(nullptr);
+        costs.FormCreate(nullptr);
+        product.FormCreate(nullptr);
+        form.Attach(&chooser, &diagram, &costs, &product);
+        life.Install();
+    }
+    TFormCB chooser;
+    TResumeForm diagram;
+    TFormRashod costs;
+    TFormProduct product;
+    TMainForm form;
+    TProjectLifecycle life;
+};
+
+}  // namespace
+
+int RunHeadlessCommand(const std::vector<std::string>& args) {
+    return RunHeadlessCommand(args, std::cout, std::cerr);
+}
+
+int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Command cmd;
+    std::string error;
+    if (!Parse(args, cmd, error)) {
+        err << "kalmeto: " << error << "\n" << UsageText();
+        return 1;
+    }
+    if (!cmd.separator.empty()) SetDecimalSeparator(cmd.separator);
+
+    ConsoleDialogs dialogs(err);
+    auto models = std::make_unique<Models>(dialogs);
+    TProjectLifecycle& life = models->life;
+    try {
+        // Opened as the first command-line argument is: no new project before it.
+        models->form.FormActivate({cmd.input});
+    } catch (const std::exception& e) {
+        err << cmd.input << ": " << e.what() << "\n";
+        return 2;
+    }
+    switch (life.LastOpen()) {
+        case TProjectLifecycle::OpenResult::Opened: break;
+        case TProjectLifecycle::OpenResult::Empty:
+            // The windows would start a new project under this name; a report
+            // or a conversion of it would pass off an empty project as the file.
+            err << cmd.input << " — файл пуст.\n";
+            return 2;
+        default: return 2;  // its warning is on standard error already
+    }
+
+    if (cmd.kind == Command::Convert) {
+        models->form.SetFileName(cmd.output);
+        bool written = false;
+        try {
+            written = life.WriteProjectFile();
+        } catch (const std::exception& e) {
+            err << cmd.output << ": " << e.what() << "\n";
+            return 3;
+        }
+        if (!written) {
+            err << cmd.output << ": файл не записан: " << life.LastWriteError() << "\n";
+            return 3;
+        }
+        return 0;
+    }
+
+    const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
+                                                models->product, cmd.input, life.LastVersion());
+    if (cmd.format == "json") out << ReportJson(picture);
+    else if (cmd.format == "csv") out << ReportCsv(picture);
+    else out << ReportText(picture);
+    out.flush();
+    return out ? 0 : 3;
 }
 
 }  // namespace kalmeto

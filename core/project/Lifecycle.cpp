@@ -78,13 +78,14 @@ void WriteProjectImage(TMainForm& form) {
     }
 }
 
-bool ReadProjectImage(TMainForm& form, const std::string& fileName) {
+bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version) {
     ProjectImage image;
     const ImageCheck check = ParseProjectImage(form.Document.Data(), form.Document.Size(), fileName, image);
     for (const std::string& warning : check.Warnings) Warn(form.Dlg, warning);
     if (!check.Accepted) return false;
 
     form.FormatVersion = image.Version;
+    if (version) *version = image.Version;
     TProjectValues values;
     values.Year = image.Header.Year;
     values.WorkingDays = image.Header.WorkingDays;
@@ -184,7 +185,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     }
     bool accepted = false;
     try {
-        accepted = ReadProjectImage(form_, path);
+        accepted = ReadProjectImage(form_, path, &lastVersion_);
     } catch (...) {
         form_.Loading = false;
         form_.FormatVersion = 3;

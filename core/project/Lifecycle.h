@@ -31,6 +31,8 @@ public:
     // How the last OpenProject ended.
     enum class OpenResult { NotAsked, Cancelled, Opened, Refused, Unreadable, Empty };
     OpenResult LastOpen() const { return lastOpen_; }
+    // The version byte of the last image read.
+    int LastVersion() const { return lastVersion_; }
     // Why the last write failed (empty after a good one).
     const std::string& LastWriteError() const { return lastWriteError_; }
 
@@ -38,6 +40,7 @@ private:
     TMainForm& form_;
     Dialogs& dialogs_;
     OpenResult lastOpen_ = OpenResult::NotAsked;
+    int lastVersion_ = 0;
     std::string lastWriteError_;
 };
 

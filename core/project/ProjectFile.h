@@ -122,8 +122,9 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image);
 // Over the main window: WriteProjectImage builds the open project's image in
 // its document buffer (empty on failure, with the buffer warning shown);
 // ReadProjectImage checks the image in the document buffer and, when it is
-// accepted, makes it the open project. The loading flag is the caller's.
+// accepted, makes it the open project; version gets the image's version
+// byte. The loading flag is the caller's.
 void WriteProjectImage(TMainForm& form);
-bool ReadProjectImage(TMainForm& form, const std::string& fileName);
+bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr);
 
 }  // namespace kalmeto

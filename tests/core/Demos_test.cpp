@@ -43,7 +43,8 @@ TEST(DemoDescriptionTest, BadLinesAreNamed) {
                          Case{"Страница: Нет такой\n", "no such page"},
                          Case{"Страница: Год\n| a | b |\n", "wrong number of cells"},
                          Case{"Период партии: в век\n", "no such period"},
-                         Case{"Цвет: синий\n", "unknown key"}}) {
+                         Case{"Цвет: синий\n", "unknown key"},
+                         Case{"Валюта: м²\n", "Windows-1251 lacks"}}) {
         try {
             test::ParseDemoDescription(c.text);
             ADD_FAILURE() << c.text;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DemoDescription.h"
+#include "ImageBuilders.h"
 #include "MainFormFixture.h"
 #include "TestSupport.h"
 #include "mainwindow/ProgramPaths.h"
@@ -223,23 +224,7 @@ TEST_F(LifecycleTest, VersionOneFileOpensAfterItsNotice) {
         t.Rows = {{"1", "2", "2", "Кат" + std::to_string(p), ""}};
         image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), true, t);
     }
-    std::vector<std::uint8_t> v3 = BuildProjectImage(image);
-    // Rebuild as version 1 by hand from the version 3 pieces.
-    std::vector<std::uint8_t> v1(v3.begin(), v3.begin() + 9);
-    v1[4] = 1;
-    auto put = [&v1](std::uint64_t value, int bytes) { for (int i = 0; i < bytes; ++i) v1.push_back(static_cast<std::uint8_t>(value >> (8 * i))); };
-    put(2022, 2); put(0, 6); put(2475000, 8); put(80000, 8); put(100000000, 8); put(150000, 8); put(1, 1); put(0, 1); put(0, 6);
-    std::size_t at = 9 + 40;
-    const std::size_t namesEnd = at + 1 + v3[at] + 1 + v3[at + 1 + v3[at]];
-    v1.insert(v1.end(), v3.begin() + static_cast<std::ptrdiff_t>(at), v3.begin() + static_cast<std::ptrdiff_t>(namesEnd));
-    at = namesEnd + 2 + 20;
-    for (int p = 0; p < kProjectPages; ++p) {
-        const std::size_t n = v3[at] | (v3[at + 1] << 8) | (v3[at + 2] << 16);
-        if (p != kShiftPage) v1.insert(v1.end(), v3.begin() + static_cast<std::ptrdiff_t>(at), v3.begin() + static_cast<std::ptrdiff_t>(at + 4 + n));
-        at += 4 + n;
-    }
-    v1.insert(v1.end(), v3.begin() + static_cast<std::ptrdiff_t>(at), v3.end());
-    for (int i = 0; i < 4; ++i) v1[5 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v1.size() >> (8 * i));
+    const std::vector<std::uint8_t> v1 = test::ToVersionOne(BuildProjectImage(image), 2475000);
     ASSERT_TRUE(WriteFileAtomically(Path("Old.biz"), std::string(v1.begin(), v1.end())));
 
     form.Commands.OpenProject(Path("Old.biz"));

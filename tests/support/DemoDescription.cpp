@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "calc/Cp1251.h"
 #include "calc/Numbers.h"
 #include "calc/StringConstant.h"
 #include "components/MathSG.h"
@@ -65,6 +66,13 @@ std::vector<std::uint8_t> BlockOf(const Table& table, int columns, int fixedCols
 }  // namespace
 
 ProjectImage ParseDemoDescription(const std::string& text) {
+    // Completed costs land as text in the auxiliary table: write them as a
+    // Russian user would see them, whatever the locale of the build.
+    struct Separator {
+        std::string saved = DecimalSeparator();
+        Separator() { SetDecimalSeparator(","); }
+        ~Separator() { SetDecimalSeparator(saved); }
+    } separator;
     ProjectImage image;
     std::array<Table, kProjectPages> pages;
     std::array<Currency, kProjectPages> percent{};
@@ -81,6 +89,8 @@ ProjectImage ParseDemoDescription(const std::string& text) {
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // The file keeps Windows-1251 texts: what it cannot hold would become "?".
+        if (Cp1251ToUtf8(Utf8ToCp1251(raw)) != raw) fail("a character Windows-1251 lacks");
         if (part == Part::Notes) {
             image.Notes.push_back(raw);
             continue;

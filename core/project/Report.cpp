@@ -1,0 +1,476 @@
+#include "project/Report.h"
+
+#include <algorithm>
+
+#include "calc/Cp1251.h"
+#include "calc/Numbers.h"
+#include "calc/StringConstant.h"
+#include "mainwindow/MainUnit.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+
+namespace {
+
+ReportTable AllCells(const TStringGrid& grid, int firstRow = 0) {
+    ReportTable table;
+    for (int r = firstRow; r < grid.RowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < grid.ColCount(); ++c) row.push_back(grid.Cells(c, r));
+        table.push_back(std::move(row));
+    }
+    return table;
+}
+
+std::string ColorText(Color color) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) out.push_back(digits[(color >> shift) & 0xF]);
+    return out;
+}
+
+std::string MoneyText(Extended value) {
+    try {
+        return FormatMoney(RoundMoney(value));
+    } catch (const ArithmeticError&) {
+        return FormatReal(value);
+    }
+}
+
+// Texts typed by a user may hold broken UTF-8: written out, they must not
+// break the output's encoding.
+std::string CleanUtf8(const std::string& text) {
+    if (IsValidUtf8(text)) return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const int n = DecodeUtf8(text, i, cp);
+        if (n <= 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text, i, static_cast<std::size_t>(n));
+            i += static_cast<std::size_t>(n);
+        }
+    }
+    return out;
+}
+
+std::string Trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
+                            TFormProduct& product, const std::string& file, int formatVersion) {
+    ReportPicture p;
+    p.File = file;
+    p.FormatVersion = formatVersion;
+    p.CalculationError = form.ErrorIndicatorOn();
+    for (int r = 0; r < form.SGDano.RowCount(); ++r) p.Calendar.push_back({form.SGDano.Cells(0, r), form.SGDano.Cells(1, r)});
+    p.StatusLine = {form.SBVD.PanelText(0), form.SBVD.PanelText(1)};
+    p.ProductName = form.EProductName.Text();
+    p.Batch = form.EProductPart.Text();
+    p.BatchPeriod = form.CB.ItemText();
+    p.Price = form.ECena.Text();
+
+    const int shown = form.CurrentPage;
+    for (int page = 0; page < kPageCount; ++page) {
+        form.ShowPage(page);
+        ReportPage rp;
+        rp.Tab = page < static_cast<int>(form.TC.Items().size()) ? form.TC.Items()[static_cast<std::size_t>(page)]
+                                                                 : PageTabNames()[static_cast<std::size_t>(page)];
+        rp.Title = form.PageTitleLine(page);
+        rp.UnforeseenEnabled = form.CBNRash.Checked();
+        rp.UnforeseenPercent = form.ERash.Text();
+        for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c <= 5; ++c) row.push_back(form.SG.Cells(c, r));
+            rp.Rows.push_back(std::move(row));
+        }
+        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
+        p.Pages.push_back(std::move(rp));
+    }
+    form.ShowPage(shown);
+
+    p.ProfitTable = AllCells(form.SGPribyl);
+    p.CostSummary = AllCells(costs.SG);
+    p.ProductTable = AllCells(product.SG);
+    p.AuxProducts = AllCells(product.SG2);
+    p.BreakEvenValue = form.EBezubyl.Text();
+    p.BreakEvenPeriod = form.LBezUbyl.Caption();
+    p.TakeEnabled = form.Button1.Enabled();
+    p.Investments = form.ERaz.Text();
+    p.AnnualProfit = form.EGPrib.Text();
+    p.PaybackTable = AllCells(form.SGOkup);
+    p.Notes = form.Memo1.Lines();
+    p.Categories = chooser.CB.Items();
+
+    p.RotationAngle = diagram.FPieAngle;
+    p.SortOrder = diagram.FSortMode;
+    diagram.FormActivate();
+    for (int i = 0; i < diagram.LB.Count(); ++i) p.DiagramList.push_back(diagram.LB.Line(i));
+    for (const TPieSlice& slice : diagram.Chart1.Slices())
+        p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor)});
+    diagram.FormClose();
+    return p;
+}
+
+// ---- JSON -------------------------------------------------------------------------
+
+namespace {
+
+class Json {
+public:
+    std::string out;
+    void Str(const std::string& raw) {
+        const std::string s = CleanUtf8(raw);
+        out.push_back('"');
+        for (unsigned char c : s) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20) {
+                        static const char digits[] = "0123456789abcdef";
+                        out += "\\u00";
+                        out.push_back(digits[c >> 4]);
+                        out.push_back(digits[c & 0xF]);
+                    } else {
+                        out.push_back(static_cast<char>(c));
+                    }
+            }
+        }
+        out.push_back('"');
+    }
+    void Key(const char* key) {
+        Comma();
+        Indent();
+        Str(key);
+        out += ": ";
+        afterKey_ = true;  // the value follows on the same line
+    }
+    void Open(char bracket) {
+        Value();
+        out.push_back(bracket);
+        ++depth_;
+        first_ = true;
+    }
+    void Close(char bracket, bool multiline = true) {
+        --depth_;
+        if (multiline) {
+            out.push_back('\n');
+            Indent();
+        }
+        out.push_back(bracket);
+        first_ = false;
+    }
+    void String(const std::string& s) { Value(); Str(s); }
+    void Bool(bool b) { Value(); out += b ? "true" : "false"; }
+    void Int(long long v) { Value(); out += FormatWholeNumber(v); }
+    void Strings(const std::vector<std::string>& items) {
+        Value();
+        out.push_back('[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) out += ", ";
+            Str(items[i]);
+        }
+        out.push_back(']');
+        first_ = false;
+    }
+    void Table(const ReportTable& rows) {
+        Open('[');
+        for (const auto& row : rows) {
+            Comma();
+            Indent();
+            afterKey_ = true;
+            Strings(row);
+        }
+        Close(']', !rows.empty());
+    }
+
+private:
+    void Comma() {
+        if (!first_) out.push_back(',');
+        if (depth_ > 0) out.push_back('\n');
+        first_ = false;
+    }
+    void Value() {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        Comma();
+        Indent();
+    }
+    void Indent() { out.append(static_cast<std::size_t>(depth_) * 2, ' '); }
+    int depth_ = 0;
+    bool first_ = true;
+    bool afterKey_ = false;
+};
+
+}  // namespace
+
+std::string ReportJson(const ReportPicture& p) {
+    Json j;
+    j.Open('{');
+    j.Key("file"); j.String(p.File);
+    j.Key("format_version"); j.Int(p.FormatVersion);
+    j.Key("calculation_error"); j.Bool(p.CalculationError);
+    j.Key("calendar"); j.Table(p.Calendar);
+    j.Key("status_line"); j.Strings(p.StatusLine);
+    j.Key("product"); j.Open('{');
+    j.Key("name"); j.String(p.ProductName);
+    j.Key("batch"); j.String(p.Batch);
+    j.Key("batch_period"); j.String(p.BatchPeriod);
+    j.Key("price"); j.String(p.Price);
+    j.Close('}');
+    j.Key("pages"); j.Open('[');
+    for (const ReportPage& page : p.Pages) {
+        j.Open('{');
+        j.Key("tab"); j.String(page.Tab);
+        j.Key("title"); j.String(page.Title);
+        j.Key("unforeseen_enabled"); j.Bool(page.UnforeseenEnabled);
+        j.Key("unforeseen_percent"); j.String(page.UnforeseenPercent);
+        j.Key("rows"); j.Table(page.Rows);
+        j.Key("totals"); j.Strings(page.Totals);
+        j.Close('}');
+    }
+    j.Close(']');
+    j.Key("profit_table"); j.Table(p.ProfitTable);
+    j.Key("cost_summary"); j.Table(p.CostSummary);
+    j.Key("product_table"); j.Table(p.ProductTable);
+    j.Key("aux_products"); j.Table(p.AuxProducts);
+    j.Key("break_even"); j.Open('{');
+    j.Key("value"); j.String(p.BreakEvenValue);
+    j.Key("period"); j.String(p.BreakEvenPeriod);
+    j.Key("take_enabled"); j.Bool(p.TakeEnabled);
+    j.Close('}');
+    j.Key("payback"); j.Open('{');
+    j.Key("investments"); j.String(p.Investments);
+    j.Key("annual_profit"); j.String(p.AnnualProfit);
+    j.Key("table"); j.Table(p.PaybackTable);
+    j.Close('}');
+    j.Key("notes"); j.Strings(p.Notes);
+    j.Key("categories"); j.Strings(p.Categories);
+    j.Key("diagram"); j.Open('{');
+    j.Key("rotation_angle"); j.Int(p.RotationAngle);
+    j.Key("sort_order"); j.Int(p.SortOrder);
+    j.Key("list"); j.Strings(p.DiagramList);
+    j.Key("slices"); j.Open('[');
+    for (const ReportSlice& s : p.Slices) {
+        j.Open('{');
+        j.Key("label"); j.String(s.Label);
+        j.Key("value"); j.String(s.Value);
+        j.Key("color"); j.String(s.Color);
+        j.Close('}', false);
+    }
+    j.Close(']', !p.Slices.empty());
+    j.Close('}');
+    j.Close('}');
+    j.out.push_back('\n');
+    return j.out;
+}
+
+// ---- text ---------------------------------------------------------------------------
+
+namespace {
+
+std::size_t Width(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+bool LooksNumeric(const std::string& s) {
+    if (s.empty()) return false;
+    bool digit = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != '-' && c != ',' && c != '.' && c != ' ' && c != 'E' && c != 'e' && c != '+') return false;
+    }
+    return digit;
+}
+
+// The rows aligned in columns, numbers to the right.
+void Aligned(std::string& out, const ReportTable& rows, const std::string& indent = "  ") {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (widths.size() <= c) widths.push_back(0);
+            widths[c] = std::max(widths[c], Width(CleanUtf8(row[c])));
+        }
+    for (const auto& row : rows) {
+        std::string line = indent;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::string cell = CleanUtf8(row[c]);
+            const std::string pad(widths[c] - Width(cell), ' ');
+            if (c) line += "  ";
+            line += LooksNumeric(cell) && c > 0 ? pad + cell : cell + pad;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+}
+
+void Heading(std::string& out, const std::string& title) { out += "\n" + title + "\n"; }
+
+bool HasContent(const std::vector<std::string>& row, std::size_t from) {
+    for (std::size_t i = from; i < row.size(); ++i)
+        if (!row[i].empty()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string ReportText(const ReportPicture& p) {
+    std::string out;
+    out += "Проект: " + CleanUtf8(p.File) + "  (версия файла " + FormatWholeNumber(p.FormatVersion) + ")\n";
+    if (p.CalculationError) out += "Внимание: расчёт завершился с ошибкой (" + std::string(texts::InputError) + ")\n";
+
+    Heading(out, "Время и деньги");
+    Aligned(out, p.Calendar);
+    out += "  " + CleanUtf8(Trimmed(p.StatusLine[0])) + "   " + CleanUtf8(Trimmed(p.StatusLine[1])) + "\n";
+
+    Heading(out, "Продукция");
+    Aligned(out, {{"Название", p.ProductName}, {"Партия", p.Batch + " " + p.BatchPeriod}, {"Цена за единицу", p.Price}});
+
+    Heading(out, "Прибыль");
+    Aligned(out, p.ProfitTable);
+
+    Heading(out, "Безубыточность и окупаемость");
+    Aligned(out, {{"Точка безубыточности", p.BreakEvenValue + " " + p.BreakEvenPeriod},
+                  {"Разовые вложения", p.Investments},
+                  {"Годовая прибыль", p.AnnualProfit}});
+    Aligned(out, p.PaybackTable);
+
+    Heading(out, "Затраты по страницам");
+    Aligned(out, p.CostSummary);
+
+    Heading(out, "Продукция по периодам");
+    Aligned(out, p.ProductTable);
+
+    if (p.AuxProducts.size() > 1 && std::any_of(p.AuxProducts.begin() + 1, p.AuxProducts.end(),
+                                                [](const auto& row) { return HasContent(row, 0); })) {
+        Heading(out, "Побочная продукция");
+        Aligned(out, p.AuxProducts);
+    }
+
+    for (const ReportPage& page : p.Pages) {
+        const bool empty = std::none_of(page.Rows.begin(), page.Rows.end(), [](const auto& row) { return HasContent(row, 1); });
+        Heading(out, page.Tab + ": " + CleanUtf8(Trimmed(page.Title)));
+        if (empty) {
+            out += "  (нет затрат)\n";
+            continue;
+        }
+        ReportTable rows;
+        rows.push_back({CostTableHeaders().begin(), CostTableHeaders().end()});
+        rows.insert(rows.end(), page.Rows.begin(), page.Rows.end());
+        Aligned(out, rows);
+        std::string line = "  Сумма " + (page.Totals.size() > 0 ? page.Totals[0] : "");
+        if (page.UnforeseenEnabled)
+            line += ", непредвиденные " + page.UnforeseenPercent + " %: " + (page.Totals.size() > 1 ? page.Totals[1] : "");
+        line += ", всего " + (page.Totals.size() > 2 ? page.Totals[2] : "");
+        out += line + "\n";
+    }
+
+    if (!p.Categories.empty()) {
+        Heading(out, "Категории");
+        for (const auto& c : p.Categories) out += "  " + CleanUtf8(c) + "\n";
+    }
+    if (!p.Slices.empty()) {
+        Heading(out, std::string("Диаграмма затрат (") + (p.SortOrder == 1 ? "по алфавиту" : "по затратам") + ")");
+        ReportTable slices;
+        for (const auto& s : p.Slices) slices.push_back({s.Label, s.Value, s.Color});
+        Aligned(out, slices);
+    }
+    if (!p.Notes.empty()) {
+        Heading(out, "Заметки");
+        for (const auto& n : p.Notes) out += "  " + CleanUtf8(n) + "\n";
+    }
+    return out;
+}
+
+// ---- CSV ------------------------------------------------------------------------------
+
+namespace {
+
+std::string CsvField(const std::string& raw) {
+    const std::string s = CleanUtf8(raw);
+    if (s.find_first_of(",\"\r\n;") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += "\"\"";
+        else out.push_back(c);
+    }
+    return out + "\"";
+}
+
+void CsvBlock(std::string& out, const std::string& name, const ReportTable& rows) {
+    if (!out.empty()) out += "\r\n";
+    out += CsvField(name) + "\r\n";
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c) out.push_back(',');
+            out += CsvField(row[c]);
+        }
+        out += "\r\n";
+    }
+}
+
+std::string Flag(bool b) { return b ? "1" : "0"; }
+
+}  // namespace
+
+std::string ReportCsv(const ReportPicture& p) {
+    std::string out;
+    CsvBlock(out, "Проект", {{"Файл", p.File}, {"Версия файла", FormatWholeNumber(p.FormatVersion)},
+                             {"Ошибка расчёта", Flag(p.CalculationError)}});
+    ReportTable calendar = p.Calendar;
+    calendar.push_back(p.StatusLine);
+    CsvBlock(out, "Время и деньги", calendar);
+    CsvBlock(out, "Продукция", {{"Название", p.ProductName}, {"Партия", p.Batch}, {"Период партии", p.BatchPeriod},
+                                {"Цена", p.Price}});
+    CsvBlock(out, "Прибыль", p.ProfitTable);
+    CsvBlock(out, "Безубыточность", {{"Точка безубыточности", p.BreakEvenValue}, {"Период", p.BreakEvenPeriod},
+                                     {"Можно принять", Flag(p.TakeEnabled)}});
+    ReportTable payback = {{"Разовые вложения", p.Investments}, {"Годовая прибыль", p.AnnualProfit}};
+    payback.insert(payback.end(), p.PaybackTable.begin(), p.PaybackTable.end());
+    CsvBlock(out, "Окупаемость", payback);
+    CsvBlock(out, "Затраты по страницам", p.CostSummary);
+    CsvBlock(out, "Продукция по периодам", p.ProductTable);
+    CsvBlock(out, "Побочная продукция", p.AuxProducts);
+    for (const ReportPage& page : p.Pages) {
+        ReportTable rows;
+        rows.push_back({CostTableHeaders().begin(), CostTableHeaders().end()});
+        rows.insert(rows.end(), page.Rows.begin(), page.Rows.end());
+        rows.push_back({"Непредвиденные", Flag(page.UnforeseenEnabled), page.UnforeseenPercent});
+        std::vector<std::string> totals = {"Итог"};
+        totals.insert(totals.end(), page.Totals.begin(), page.Totals.end());
+        rows.push_back(totals);
+        CsvBlock(out, "Страница " + page.Tab + ": " + Trimmed(page.Title), rows);
+    }
+    ReportTable categories;
+    for (const auto& c : p.Categories) categories.push_back({c});
+    CsvBlock(out, "Категории", categories);
+    ReportTable slices = {{"Угол", FormatWholeNumber(p.RotationAngle)}, {"Порядок", FormatWholeNumber(p.SortOrder)}};
+    for (const auto& line : p.DiagramList) slices.push_back({"Список", line});
+    for (const auto& s : p.Slices) slices.push_back({s.Label, s.Value, s.Color});
+    CsvBlock(out, "Диаграмма", slices);
+    ReportTable notes;
+    for (const auto& n : p.Notes) notes.push_back({n});
+    CsvBlock(out, "Заметки", notes);
+    return out;
+}
+
+}  // namespace kalmeto

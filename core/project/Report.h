@@ -1,0 +1,63 @@
+#pragma once
+// The economic picture of the open project as the windows show it, for the
+// headless report: collected from the models as plain texts, then written as
+// JSON, as aligned text for a terminal, or as CSV blocks.
+#include <string>
+#include <vector>
+
+namespace kalmeto {
+
+class TMainForm;
+class TFormCB;
+class TResumeForm;
+class TFormRashod;
+class TFormProduct;
+
+using ReportTable = std::vector<std::vector<std::string>>;  // rows of cells
+
+struct ReportPage {
+    std::string Tab;
+    std::string Title;
+    bool UnforeseenEnabled = false;
+    std::string UnforeseenPercent;
+    ReportTable Rows;                 // columns 0 to 5 as shown, numbered
+    std::vector<std::string> Totals;  // row 1 of the totals line
+};
+
+struct ReportSlice {
+    std::string Label;
+    std::string Value;  // money text
+    std::string Color;  // "#rrggbb"
+};
+
+struct ReportPicture {
+    std::string File;
+    int FormatVersion = 3;
+    bool CalculationError = false;
+    ReportTable Calendar;
+    std::vector<std::string> StatusLine;
+    std::string ProductName, Batch, BatchPeriod, Price;
+    std::vector<ReportPage> Pages;
+    ReportTable ProfitTable, CostSummary, ProductTable, AuxProducts;
+    std::string BreakEvenValue, BreakEvenPeriod;
+    bool TakeEnabled = false;
+    std::string Investments, AnnualProfit;
+    ReportTable PaybackTable;
+    std::vector<std::string> Notes, Categories;
+    int RotationAngle = 0;
+    int SortOrder = 0;
+    std::vector<std::string> DiagramList;
+    std::vector<ReportSlice> Slices;
+};
+
+// Reads the picture from the models. Every page is shown once in turn (the
+// page shown before is shown again at the end) and the diagram window is
+// filled and closed; nothing of the project changes.
+ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
+                            TFormProduct& product, const std::string& file, int formatVersion);
+
+std::string ReportJson(const ReportPicture& picture);
+std::string ReportText(const ReportPicture& picture);
+std::string ReportCsv(const ReportPicture& picture);
+
+}  // namespace kalmeto

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImageBuilders.h"
+#include "TestSupport.h"
+#include "calc/Numbers.h"
+#include "mainwindow/ProgramPaths.h"
+#include "project/Headless.h"
+#include "project/ProjectFile.h"
+
+namespace kalmeto {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = DecimalSeparator();
+        SetDecimalSeparator(",");
+        dir = fs::temp_directory_path() / ("kalmeto_headless_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        demo1 = test::SourcePath("data/Demos/Demo1.biz");
+        demo2 = test::SourcePath("data/Demos/Demo2.biz");
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        SetDecimalSeparator(saved_);
+    }
+    Outcome Exec(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        Outcome r;
+        r.status = RunHeadlessCommand(args, out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    static std::string Read(const std::string& path) {
+        std::string s;
+        ReadWholeFile(path, s);
+        return s;
+    }
+    static std::vector<std::uint8_t> Bytes(const std::string& path) {
+        const std::string s = Read(path);
+        return {s.begin(), s.end()};
+    }
+    void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        ASSERT_TRUE(WriteFileAtomically(path, std::string(bytes.begin(), bytes.end())));
+    }
+
+    fs::path dir;
+    std::string demo1, demo2;
+
+private:
+    std::string saved_;
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(HeadlessTest, TextReportOfADemo) {
+    const Outcome r = Exec({"--report", demo1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* part : {"Хлеб пшеничный формовой 0,5 кг", "Чистая прибыль", "Точка безубыточности",
+                             "Печь ротационная", "Затраты по страницам", "Диаграмма затрат", "Пекарня на 2 смены"})
+        EXPECT_TRUE(Has(r.out, part)) << part;
+}
+
+TEST_F(HeadlessTest, JsonReportHoldsTheWindowsTexts) {
+    const Outcome r = Exec({"--report", demo2, "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string part : {"\"file\": \"" + demo2 + "\"", std::string("\"format_version\": 3"),
+                                   std::string("\"calculation_error\": false"), std::string("\"name\": \"Табурет из массива сосны\""),
+                                   std::string("\"batch_period\": \"в неделю\""), std::string("\"rotation_angle\": 90"),
+                                   std::string("\"sort_order\": 1"), std::string("[\"1\", \"245000\", \"1\", \"245000\", \"Оборудование\", \"Фрезерный станок\"]")})
+        EXPECT_TRUE(Has(r.out, part)) << part;
+    std::size_t tabs = 0;
+    for (std::size_t at = r.out.find("\"tab\": "); at != std::string::npos; at = r.out.find("\"tab\": ", at + 1)) ++tabs;
+    EXPECT_EQ(tabs, 11u);
+}
+
+TEST_F(HeadlessTest, CsvQuotesAndDecimalSeparator) {
+    const Outcome r = Exec({"--report", demo1, "--format", "csv", "--decimal-separator", "."});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Название,\"Хлеб пшеничный формовой 0,5 кг\"\r\n"));
+    // Money cells follow the separator; a quantity stays as it was typed.
+    EXPECT_TRUE(Has(r.out, "6,1.2,1,1.2,Упаковка,Пакет с клипсой\r\n")) << r.out.substr(0, 400);
+    EXPECT_TRUE(Has(r.out, "\"0,31\""));
+}
+
+TEST_F(HeadlessTest, VersionOneFileGivesItsNoticeThenTheReport) {
+    const std::string old = Path("old.biz");
+    Write(old, test::ToVersionOne(Bytes(demo1), 2475000));
+    const Outcome r = Exec({"--report", old, "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, OldVersionWarning() + "\n");
+    EXPECT_TRUE(Has(r.out, "\"format_version\": 1"));
+    EXPECT_TRUE(Has(r.out, "[\"Рабочих дней\", \"248\"]"));
+    EXPECT_TRUE(Has(r.out, "[\"Смен в рабочий день\", \"1\"]"));
+}
+
+TEST_F(HeadlessTest, RefusedOrUnreadableFilesPrintOnlyTheirWarning) {
+    std::vector<std::uint8_t> damaged = Bytes(demo1);
+    damaged[9 + 32] = 9;  // a batch period that does not exist
+    Write(Path("damaged.biz"), damaged);
+    Write(Path("empty.biz"), {});
+    std::vector<std::uint8_t> notOurs(600, 'x');
+    Write(Path("other.biz"), notOurs);
+
+    struct Case { std::string file; std::string err; };
+    const std::vector<Case> cases = {
+        {Path("damaged.biz"), Path("damaged.biz") + "\n — файл повреждён!\n"},
+        {Path("other.biz"), "Файл " + Path("other.biz") + "\nне является файлом программы или повреждён!\n"},
+        {Path("missing.biz"), Path("missing.biz") + " — Файл не существует или недоступен.\nСоздаю новый!\n"},
+        {Path("empty.biz"), Path("empty.biz") + " — файл пуст.\n"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"--report", "--convert"}) {
+            std::vector<std::string> args = {command, c.file};
+            if (std::string(command) == "--convert") args.push_back(Path("out.biz"));
+            const Outcome r = Exec(args);
+            EXPECT_EQ(r.status, 2) << c.file;
+            EXPECT_EQ(r.out, "") << c.file;
+            EXPECT_EQ(r.err, c.err) << c.file;
+            EXPECT_FALSE(fs::exists(Path("out.biz")));
+        }
+    }
+}
+
+TEST_F(HeadlessTest, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--report"},
+        {"--report", demo1, "--format", "xml"},
+        {"--report", demo1, "--format"},
+        {"--report", demo1, "--decimal-separator", ";"},
+        {"--report", demo1, "--convert", demo1, "x"},
+        {"--convert", demo1},
+        {"--convert", demo1, "out.biz", "--format", "json"},
+        {"--report", demo1, "extra"},
+        {"--report", ""},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = Exec(args);
+        EXPECT_EQ(r.status, 1) << args.size();
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(Has(r.err, "Использование: kalmeto")) << r.err;
+    }
+}
+
+TEST_F(HeadlessTest, ConvertWritesWhatTheSaveCommandWrites) {
+    // A version 3 file comes out byte for byte; a version 1 file as version 3.
+    Outcome r = Exec({"--convert", demo2, Path("copy.biz")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Read(Path("copy.biz")) == Read(demo2));
+
+    Write(Path("old.biz"), test::ToVersionOne(Bytes(demo1), 2470000));
+    r = Exec({"--convert", Path("old.biz"), Path("new.biz")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, OldVersionWarning() + "\n");
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Bytes(Path("new.biz")), "f", image).Accepted);
+    EXPECT_EQ(image.Version, 3);
+    EXPECT_EQ(image.Header.WorkingDays, 247);
+    EXPECT_EQ(image.Header.ShiftsPerDay, 1);
+    EXPECT_EQ(image.Pages[kShiftPage].RowCount, 1);
+    ProjectImage original;
+    ASSERT_TRUE(ParseProjectImage(Bytes(demo1), "f", original).Accepted);
+    EXPECT_EQ(image.Pages[8].Bytes, original.Pages[8].Bytes);
+    EXPECT_EQ(image.Notes, original.Notes);
+}
+
+TEST_F(HeadlessTest, ConvertThatCannotWriteLeavesTheTargetAlone) {
+    Outcome r = Exec({"--convert", demo1, Path("no-such-folder/out.biz")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(Has(r.err, "файл не записан"));
+
+    const std::string target = Path("target.biz");
+    ASSERT_TRUE(WriteFileAtomically(target, "old content"));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;  // the write stops half-way
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    r = Exec({"--convert", demo1, target});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(Read(target), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace kalmeto
