@@ -91,6 +91,12 @@ struct BigProject {
     }
 };
 
+// Counts across runs, so that every edit really changes its cell.
+int NextEdit() {
+    static int counter = 0;
+    return ++counter;
+}
+
 BigProject& Project() {
     static BigProject project;
     return project;
@@ -99,14 +105,13 @@ BigProject& Project() {
 void EditCostCell(benchmark::State& state) {
     BigProject& big = Project();
     TMathSG& sg = big.form.SG;
-    int i = 0;
     for (auto _ : state) {
+        const int i = NextEdit();
         const int row = 1 + (i * 7919) % kRows;
         sg.UserSelectCell(3, row);
         sg.SetEditorMode(true);
-        sg.EditorTextChanged(FormatWholeNumber(1000 + i % 500));
+        sg.EditorTextChanged(FormatWholeNumber(1000 + i));
         sg.SetEditorMode(false);
-        ++i;
     }
     benchmark::DoNotOptimize(big.form.Calc.ProfitPerUnit);
 }
@@ -129,7 +134,7 @@ void SwitchPageAfterEdit(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        big.form.SG.SetCells(5, 1 + i % kRows, "правка " + FormatWholeNumber(i));
+        big.form.SG.SetCells(5, 1 + i % kRows, "правка " + FormatWholeNumber(NextEdit()));
         state.ResumeTiming();
         big.form.TC.UserSelect(i % 2 ? 3 : 4);
         ++i;
