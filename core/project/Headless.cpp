@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "calc/Numbers.h"
+#include "mainwindow/FreedesktopRegistry.h"
 #include "mainwindow/MainUnit.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
@@ -20,8 +21,10 @@ const char* UsageText() {
     return "Использование: kalmeto [ФАЙЛ.biz]\n"
            "       kalmeto --report ФАЙЛ [--format json|text|csv] [--decimal-separator , | .]\n"
            "       kalmeto --convert ВХОД ВЫХОД\n"
+           "       kalmeto --register-file-type\n"
            "  --report     экономическая картина проекта (по умолчанию текстом)\n"
            "  --convert    сохранить проект как файл текущей версии\n"
+           "  --register-file-type  открывать файлы .biz этой программой (без вопросов)\n"
            "  --help       эта справка\n"
            "  --version    версия программы\n"
            "Коды завершения: 0 готово, 1 ошибка в аргументах, 2 файл не открыт, 3 файл не записан.\n";
@@ -29,7 +32,7 @@ const char* UsageText() {
 
 bool IsHeadlessCommand(const std::vector<std::string>& args) {
     for (const auto& a : args)
-        if (a == "--report" || a == "--convert") return true;
+        if (a == "--report" || a == "--convert" || a == "--register-file-type") return true;
     return false;
 }
 
@@ -120,6 +123,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args) {
 }
 
 int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && args[0] == "--register-file-type") return RunRegisterFileTypeCommand(out, err);
     Command cmd;
     std::string error;
     if (!Parse(args, cmd, error)) {
