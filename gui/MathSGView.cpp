@@ -600,7 +600,9 @@ bool MathSGView::eventFilter(QObject* watched, QEvent* event) {
             QStylePainter painter(corner_);
             QStyleOptionHeader option;
             option.initFrom(corner_);
+            // The button itself is disabled (it would select everything); the cell is not.
             option.state = QStyle::State_Enabled | QStyle::State_Raised;
+            option.palette.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
             option.rect = corner_->rect();
             option.position = QStyleOptionHeader::OnlyOneSection;
             option.text = Q(model_.Cells(0, 0));

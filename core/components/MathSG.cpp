@@ -535,24 +535,18 @@ bool TMathSG::LoadFromStream(TMathStream& stream, bool exactSize) {
 bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int colCount, int rowCount) {
     if (colCount < 0 || rowCount < 0) return false;
 
-    // One growth of the buffer for the whole block: an upper bound of its size
-    // (a cell text never grows in the conversion to Windows-1251).
-    std::size_t estimate = 12;
-    for (int c = firstCol; c < firstCol + colCount; ++c) {
-        const std::uint8_t kind = GetColKind(c);
-        estimate += 1 + (static_cast<std::size_t>(rowCount) + 7) / 8;
-        for (int r = firstRow; r < firstRow + rowCount; ++r) {
-            const std::string& text = Cells(c, r);
-            if (text.empty()) continue;
-            estimate += kind == ckText ? 1 + std::min<std::size_t>(text.size(), 255)
-                                       : (kind == ckReal ? 10 : 8);
-        }
-    }
+    // One growth of the buffer for the whole block: the fixed part plus ten
+    // bytes a cell (a number's size; short texts are about as long).
+    const std::size_t estimate = 12 + static_cast<std::size_t>(colCount) *
+                                          (1 + (static_cast<std::size_t>(rowCount) + 7) / 8 +
+                                           static_cast<std::size_t>(rowCount) * 10);
     const std::size_t start = stream.Position();
     stream.Reserve(std::max(stream.Size(), start + estimate));
 
     if (!stream.WriteInt32(0) || !stream.WriteInt32(colCount) || !stream.WriteInt32(rowCount))
         return false;
+    const std::string empty;
+    auto inside = [this](int c, int r) { return InGrid(c, r); };
     for (int c = firstCol; c < firstCol + colCount; ++c) {
         const std::uint8_t kind = GetColKind(c);
         if (!stream.WriteByte(kind)) return false;
@@ -563,7 +557,7 @@ bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int co
             const int groupEnd = std::min(groupStart + 8, rowCount);
             for (int i = groupStart; i < groupEnd; ++i) {
                 const int r = firstRow + i;
-                const std::string& text = Cells(c, r);
+                const std::string& text = inside(c, r) ? CellRef(c, r) : empty;
                 if (text.empty()) continue;
                 mask = static_cast<std::uint8_t>(mask | (1u << (i - groupStart)));
                 bool ok;
@@ -622,65 +616,85 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
         oldCells, (static_cast<std::int64_t>(firstCol) + 1) * (firstRow + 1) * (16 * static_cast<std::int64_t>(length) + 16));
     if (newCols * newRows > allowed) return refuse();
 
-    // Parse everything first; the grid changes only when the whole block held.
-    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(cols));
-    std::vector<std::string> texts(static_cast<std::size_t>(cols * rows));  // column by column
-    std::string text;
-    for (std::int64_t c = 0; c < cols; ++c) {
-        std::uint8_t kind = 0;
-        if (!stream.ReadValue(&kind, vcBool)) return refuse();
-        kinds[static_cast<std::size_t>(c)] = kind;
+    // First the whole block is walked without touching the grid: every value
+    // must lie inside the stated length. Only then are the cells filled.
+    const std::uint8_t* const data = stream.Data();
+    std::size_t at = stream.Position();
+    auto take = [&at, end](std::size_t n) {
+        if (n > end - at) return false;
+        at += n;
+        return true;
+    };
+    auto effectiveKind = [firstCol](std::int64_t c, std::uint8_t kind) {
         // As SetColKind stores it: columns without an entry read as text.
-        const std::uint8_t effective = (firstCol + c < kColKindCount) ? kind : ckText;
+        return (firstCol + c < kColKindCount) ? kind : ckText;
+    };
+    for (std::int64_t c = 0; c < cols; ++c) {
+        if (at >= end) return refuse();
+        const std::uint8_t kind = effectiveKind(c, data[at++]);
         std::uint8_t mask = 0;
         for (std::int64_t r = 0; r < rows; ++r) {
-            if (r % 8 == 0 && !stream.ReadByte(mask)) return refuse();
+            if (r % 8 == 0) {
+                if (at >= end) return refuse();
+                mask = data[at++];
+            }
             if (!BitIsSet(mask, static_cast<int>(r % 8))) continue;
-            std::string& cell = texts[static_cast<std::size_t>(c * rows + r)];
-            switch (effective) {
-            case ckText:
-                if (!stream.ReadString(cell)) return refuse();
-                break;
+            bool ok;
+            switch (kind) {
+            case ckText: ok = at < end && take(1 + static_cast<std::size_t>(data[at])); break;
+            case ckReal: ok = take(10); break;
+            default: ok = take(8); break;
+            }
+            if (!ok) return refuse();
+        }
+    }
+
+    UpdateScope scope(*this);
+    DropEditor();
+    SetColCount(static_cast<int>(newCols));
+    SetRowCount(static_cast<int>(newRows));
+    std::string discard;
+    for (std::int64_t c = 0; c < cols; ++c) {
+        const int col = static_cast<int>(firstCol + c);
+        std::uint8_t kind = 0;
+        stream.ReadValue(&kind, vcBool);
+        SetColKind(col, kind);
+        kind = GetColKind(col);
+        std::uint8_t mask = 0;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const int row = static_cast<int>(firstRow + r);
+            // The cell's own string is reused: no allocation for a text that fits it.
+            std::string& cell = InGrid(col, row) ? CellRef(col, row) : discard;
+            ClearObject(col, row);
+            if (r % 8 == 0) stream.ReadByte(mask);
+            if (!BitIsSet(mask, static_cast<int>(r % 8))) {
+                cell.clear();
+                continue;
+            }
+            switch (kind) {
+            case ckText: stream.ReadString(cell); break;
             case ckReal: {
                 Real80 value;
-                if (!stream.ReadReal(value)) return refuse();
+                stream.ReadReal(value);
                 cell = FormatReal(value.ToLongDouble());
                 break;
             }
             case ckMoney: {
                 Currency value;
-                if (!stream.ReadMoney(value)) return refuse();
+                stream.ReadMoney(value);
                 cell = FormatMoney(value);
                 break;
             }
             default: {
                 std::int64_t value = 0;
-                if (!stream.ReadInt64(value)) return refuse();
+                stream.ReadInt64(value);
                 cell = FormatWholeNumber(value);
                 break;
             }
             }
-            if (stream.Position() > end) return refuse();
         }
-        if (stream.Position() > end) return refuse();
     }
     stream.SetPosition(end);
-
-    UpdateScope scope(*this);
-    DropEditor();
-    for (std::int64_t c = 0; c < cols; ++c)
-        SetColKind(static_cast<int>(firstCol + c), kinds[static_cast<std::size_t>(c)]);
-    SetColCount(static_cast<int>(newCols));
-    SetRowCount(static_cast<int>(newRows));
-    for (std::int64_t c = 0; c < cols; ++c) {
-        const int col = static_cast<int>(firstCol + c);
-        for (std::int64_t r = 0; r < rows; ++r) {
-            const int row = static_cast<int>(firstRow + r);
-            if (!InGrid(col, row)) continue;
-            CellRef(col, row) = std::move(texts[static_cast<std::size_t>(c * rows + r)]);
-            ClearObject(col, row);
-        }
-    }
     // A block without rows (or columns) still leaves the one data line a grid
     // always shows, empty.
     if (exactSize && rows == 0) ClearRow(FixedRows());
