@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "calc/Cp1251.h"
 #include "calc/StringConstant.h"
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
@@ -27,6 +28,11 @@ private:
     bool& flag_;
     bool saved_;
 };
+
+// At most 255 characters (one byte each in the files' code page).
+std::string_view Cut255(std::string_view text) {
+    return text.size() <= 255 ? text : Utf8Prefix(text, 255);
+}
 
 Extended Money(const TMathSG& grid, int col, int row) {
     return grid.GetCellCurr(col, row).ToExtended();
@@ -382,8 +388,8 @@ void TMainForm::IndexShownPage(int page) {
         } catch (const ArithmeticError&) {
             continue;  // a cost beyond the money range has no place in the index
         }
-        ResumeForm->AddIndexEntry(page, CutTo255(SG.Cells(kCategory, r)),
-                                  CutTo255(SG.Cells(kSubcategory, r)), cost);
+        ResumeForm->AddIndexEntry(page, Cut255(SG.Cells(kCategory, r)),
+                                  Cut255(SG.Cells(kSubcategory, r)), cost);
     }
 }
 
