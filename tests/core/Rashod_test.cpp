@@ -68,6 +68,18 @@ TEST_F(SecondaryWindowsTest, AuxiliaryProductsRaiseTheRevenue) {
     EXPECT_TRUE(form.Modified);
 }
 
+TEST_F(SecondaryWindowsTest, AnAuxiliaryCostBeyondMoneyShowsTheErrorIndicator) {
+    WorkedExampleProject();
+    ASSERT_FALSE(form.Timer1.Enabled());
+    AuxProducts({"99999999999999999999"});
+    EXPECT_EQ(product.AuxCount, 1);
+    EXPECT_TRUE(form.Timer1.Enabled());  // "партия" blinks
+    // Corrected, everything follows again.
+    Edit(product.SG2, 3, 1, "3");
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_EQ(form.SGPribyl.Cells(9, 1), "13");
+}
+
 TEST_F(SecondaryWindowsTest, PeriodsWithoutUnitsAndNoRevenue) {
     WorkedExampleProject();
     Calendar(3, "0");  // no working hours
