@@ -86,6 +86,21 @@ void BM_RebuildKnownCategories(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildKnownCategories)->Unit(benchmark::kMillisecond);
 
+// The index side of a feed alone: 10,000 entries of texts already read from the cells.
+void BM_IndexPage(benchmark::State& state) {
+    Project project;
+    std::vector<std::string> subs;
+    for (int row = 0; row < kRows; ++row) subs.push_back("подкатегория " + std::to_string(row % 13));
+    for (auto _ : state) {
+        project.form.ClearIndexPage(3);
+        for (int row = kRows; row >= 1; --row)
+            project.form.AddIndexEntry(3, project.categories[static_cast<std::size_t>(row / 7 % 51)],
+                                       subs[static_cast<std::size_t>(row - 1)], Currency::FromUnits(row));
+        benchmark::DoNotOptimize(project.form.Index().Count(3));
+    }
+}
+BENCHMARK(BM_IndexPage)->Unit(benchmark::kMillisecond);
+
 // Opening the diagram: nodes for every category gathered from 110,000 costs, then the fill.
 void BM_DiagramActivate(benchmark::State& state) {
     Project project;

@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::size_t kMaxTextChars = 255;
 
+void AssignCut(std::string& to, std::string_view text) {
+    if (text.size() > kMaxTextChars) text = Utf8Prefix(text, kMaxTextChars);
+    to.assign(text.data(), text.size());
+}
+
 std::string Cut(std::string_view text) {
     // 255 bytes are at most 255 characters: nothing to cut.
     if (text.size() <= kMaxTextChars) return std::string(text);
@@ -50,7 +55,7 @@ std::string SafeMoneyText(Extended x) {
 void TCategoryIndex::ClearPage(int page) {
     if (Checked(page) == kPageCount) return;
     Page& p = pages_[page];
-    p.entries.clear();
+    p.count = 0;
     p.categories.clear();
     p.groups.clear();
     p.grouped = true;
@@ -60,7 +65,11 @@ void TCategoryIndex::Add(int page, std::string_view category, std::string_view s
                          Currency cost) {
     if (Checked(page) == kPageCount) return;
     Page& p = pages_[page];
-    p.entries.push_back(TIndexEntry{Cut(category), Cut(subcategory), cost});
+    if (p.count == p.entries.size()) p.entries.emplace_back();
+    TIndexEntry& e = p.entries[p.count++];
+    AssignCut(e.Category, category);
+    AssignCut(e.Subcategory, subcategory);
+    e.Cost = cost;
     p.grouped = false;
 }
 
@@ -73,7 +82,7 @@ void TCategoryIndex::Group(const Page& page) const {
     page.groups.clear();
     const std::string* previous = nullptr;
     std::vector<int>* previousGroup = nullptr;
-    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+    for (std::size_t i = 0; i < page.count; ++i) {
         const std::string& category = page.entries[i].Category;
         // Rows of one category often follow each other: no hashing for them.
         if (previousGroup && category == *previous) {
@@ -178,7 +187,7 @@ void TKategory::CollectItems() {
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<int>* rows = index.EntriesOf(page, wanted);
         if (!rows) continue;
-        const auto& entries = index.Entries(page);
+        const TIndexEntries entries = index.Entries(page);
         // As AddItem converts: page 0 as it is, the others by the page's factor.
         const Extended factor = calc.PerUnitFactor[page];
         for (int i : *rows) {

@@ -34,6 +34,21 @@ struct TIndexEntry {
     Currency Cost;
 };
 
+// The entries of one page, in index order.
+class TIndexEntries {
+public:
+    TIndexEntries(const TIndexEntry* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const TIndexEntry& operator[](std::size_t i) const { return data_[i]; }
+    const TIndexEntry* begin() const { return data_; }
+    const TIndexEntry* end() const { return data_ + size_; }
+
+private:
+    const TIndexEntry* data_;
+    std::size_t size_;
+};
+
 class TCategoryIndex {
 public:
     TCategoryIndex() = default;
@@ -46,8 +61,11 @@ public:
     // Pages 10 down to 0.
     void Clear();
 
-    const std::vector<TIndexEntry>& Entries(int page) const { return pages_[Checked(page)].entries; }
-    int Count(int page) const { return static_cast<int>(pages_[Checked(page)].entries.size()); }
+    TIndexEntries Entries(int page) const {
+        const Page& p = pages_[Checked(page)];
+        return TIndexEntries(p.entries.data(), p.count);
+    }
+    int Count(int page) const { return static_cast<int>(pages_[Checked(page)].count); }
 
     // The distinct category texts of a page, in the order first met.
     const std::vector<std::string_view>& PageCategories(int page) const;
@@ -57,7 +75,10 @@ public:
 
 private:
     struct Page {
+        // The first count entries are the page's; the rest keep their storage
+        // for the next feed of the page (a feed follows every edit).
         std::vector<TIndexEntry> entries;
+        std::size_t count = 0;
         // Grouping by category, rebuilt on demand after a change of the page.
         mutable bool grouped = true;
         mutable std::vector<std::string_view> categories;
