@@ -15,6 +15,10 @@
 
 #include <functional>
 
+// The pictures live in the static GUI library; without a reference the linker
+// would drop them.
+static void InitAboutResources() { Q_INIT_RESOURCE(about); }
+
 namespace kalmeto::gui {
 
 namespace {
@@ -101,6 +105,7 @@ QFrame* Line(QWidget* parent, const TControl& c) {
 }  // namespace
 
 AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), model_(model) {
+    InitAboutResources();
     setObjectName("FormAbout");
     setWindowTitle(Q(model_.Caption()));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -226,6 +231,7 @@ void AboutView::done(int result) {
 }
 
 void BindApplicationIcon(TIconSlot& applicationIcon) {
+    InitAboutResources();
     auto apply = [&applicationIcon] {
         const std::string& name = applicationIcon.Icon().Name;
         QApplication::setWindowIcon(name.empty() ? QIcon() : QIcon(Q(name)));
