@@ -81,14 +81,14 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     Panel1.SetButtonHint("панель вспомогательной продукции");
     Panel1.OnClientSetActive = [this](TControl* sender, bool value) { Panel1ClientSetActive(sender, value); };
 
-    struct ButtonSpec {
+    struct ButtonLook {
         TButton* button;
         int top;
         const char* caption;
         const char* hint;
         int image;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonLook buttons[] = {
         {&bbAdd, 32, "&добавить", "Добавить строку", 4},
         {&bbDel, 80, "&удалить", "Удалить строку", 5},
         {&bbClear, 128, "&очистить", "Очистить таблицу", 6},
