@@ -266,9 +266,7 @@ private:
     void BuildControls();
     void CommitEdit();
     void BuildMenus();
-    void WritePageTotalsRow(int page);
     void EmptyRow(int row);
-    void RefreshUnforeseenBox();
 
     // The shown table equals record cleanPage_ from byte 9 on (cleanBlock_)
     // while the table has not changed since: leaving the page then rewrites
@@ -280,7 +278,6 @@ private:
 
     std::array<std::string, kPageCount> pageNames_{};
     bool errorOn_ = false;
-    int previousPage_ = 0;
 };
 
 }  // namespace kalmeto
