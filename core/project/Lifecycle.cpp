@@ -40,7 +40,7 @@ std::string CannotOpenWarning(const std::string& path) {
 
 // ---- the image over the main window -------------------------------------------
 
-void WriteProjectImage(TMainForm& form) {
+std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) {
     form.Document.Clear();
     // A cell still being edited belongs to the table being saved.
     form.SG.SetEditorMode(false);
@@ -62,19 +62,20 @@ void WriteProjectImage(TMainForm& form) {
         image.ProductName = values.ProductName;
         image.Diagram.RotationAngle = values.RotationAngle;
         image.Diagram.SortOrder = values.SortOrder;
-        for (int p = 0; p < kProjectPages; ++p)
-            image.Pages[static_cast<std::size_t>(p)].Bytes = form.PageStore[static_cast<std::size_t>(p)].Bytes();
+        PageSources pages{};
+        for (int p = 0; p < kProjectPages; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
         if (form.FormProduct) {
             TMathStream aux;
             form.FormProduct->SG2.SaveToStream(aux);
             image.AuxBlock = aux.Bytes();
         }
         image.Notes = form.Memo1.Lines();
-        const std::vector<std::uint8_t> bytes = BuildProjectImage(image);
-        form.Document.Write(bytes.data(), bytes.size());
+        // The image is written from its own buffer: a second copy into the
+        // document buffer would only cost time with large projects.
+        return BuildProjectImage(image, pages);
     } catch (const std::bad_alloc&) {
-        form.Document.Clear();
         Warn(form.Dlg, FileBufferWarning());
+        return {};
     }
 }
 
@@ -231,15 +232,14 @@ void TProjectLifecycle::SaveProjectAs() {
 
 bool TProjectLifecycle::WriteProjectFile() {
     lastWriteError_.clear();
-    WriteProjectImage(form_);
-    if (form_.Document.Size() == 0) {
+    const std::vector<std::uint8_t> image = WriteProjectImage(form_);
+    if (image.empty()) {
         lastWriteError_ = FileBufferWarning();
         return false;
     }
-    const std::string_view content(reinterpret_cast<const char*>(form_.Document.Data()), form_.Document.Size());
+    const std::string_view content(reinterpret_cast<const char*>(image.data()), image.size());
     std::string error;
     const bool written = WriteFileAtomically(form_.FileName, content, &error);
-    form_.Document.Clear();
     if (!written) {
         // Told by the save question when the project is closed or replaced.
         lastWriteError_ = error.empty() ? form_.FileName : error;

@@ -359,54 +359,68 @@ std::vector<std::uint8_t> EmptyPageRecord(Currency unforeseenPercent) {
 }
 
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image) {
-    TMathStream s;
-    std::size_t reserve = 512 + image.AuxBlock.size();
-    for (const auto& page : image.Pages) reserve += page.Bytes.size() + 4;
-    s.Reserve(reserve);
-    s.Write(kSignature, sizeof kSignature);
-    s.WriteByte(3);
-    s.WriteInt32(0);
-    const ProjectHeader& h = image.Header;
-    std::uint8_t header[kHeaderSize] = {};
-    auto put = [&header](std::size_t at, std::uint64_t value, std::size_t bytes) {
-        for (std::size_t i = 0; i < bytes; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return BuildProjectImage(image, PageSources{});
+}
+
+std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& sources) {
+    const std::vector<std::uint8_t> emptyPage = EmptyPageRecord();
+    std::array<const std::vector<std::uint8_t>*, kProjectPages> pages{};
+    for (int p = 0; p < kProjectPages; ++p) {
+        const auto* bytes = sources[static_cast<std::size_t>(p)] ? sources[static_cast<std::size_t>(p)]
+                                                                 : &image.Pages[static_cast<std::size_t>(p)].Bytes;
+        pages[static_cast<std::size_t>(p)] = bytes->empty() ? &emptyPage : bytes;
+    }
+    const std::vector<std::uint8_t> emptyAux = image.AuxBlock.empty() ? BuildCellBlock(EmptyAuxTable()) : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t>& aux = image.AuxBlock.empty() ? emptyAux : image.AuxBlock;
+    const std::string currency = Utf8ToCp1251(image.CurrencyName);
+    const std::string product = Utf8ToCp1251(image.ProductName);
+    std::vector<std::string> notes;
+    notes.reserve(image.Notes.size());
+    for (const std::string& line : image.Notes) notes.push_back(Utf8ToCp1251(line));
+
+    auto shortLength = [](const std::string& s) { return s.size() > 255 ? std::size_t{255} : s.size(); };
+    std::size_t size = kHeaderOffset + kHeaderSize + 1 + shortLength(currency) + 1 + shortLength(product) + 2 +
+                       kDiagramBlockLength + aux.size();
+    for (const auto* page : pages) size += 4 + page->size();
+    for (const std::string& line : notes) size += 1 + shortLength(line);
+
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    auto put = [&out](std::uint64_t value, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     };
-    put(0, h.Year, 2);
-    put(2, h.WorkingDays, 2);
-    put(4, h.ShiftsPerDay, 1);
-    put(8, static_cast<std::uint64_t>(h.HoursPerShift.Units()), 8);
-    put(16, static_cast<std::uint64_t>(h.Batch.Units()), 8);
-    put(24, static_cast<std::uint64_t>(h.Price.Units()), 8);
-    put(32, h.BatchPeriod, 1);
-    put(33, h.AutoWorkingDays ? 1 : 0, 1);
-    s.Write(header, sizeof header);
-    s.WriteString(image.CurrencyName);
-    s.WriteString(image.ProductName);
-    std::uint8_t diagram[kDiagramBlockLength] = {};
-    diagram[0] = static_cast<std::uint8_t>(image.Diagram.RotationAngle);
-    diagram[1] = static_cast<std::uint8_t>(image.Diagram.RotationAngle >> 8);
-    diagram[2] = image.Diagram.SortOrder;
-    s.WriteInt16(static_cast<std::int16_t>(kDiagramBlockLength));
-    s.Write(diagram, sizeof diagram);
-    for (const PageRecord& page : image.Pages) {
-        if (page.Bytes.empty()) {
-            const auto empty = EmptyPageRecord();
-            s.WriteInt32(static_cast<std::int32_t>(empty.size()));
-            s.Write(empty.data(), empty.size());
-        } else {
-            s.WriteInt32(static_cast<std::int32_t>(page.Bytes.size()));
-            s.Write(page.Bytes.data(), page.Bytes.size());
-        }
+    auto putShort = [&](const std::string& s) {
+        const std::size_t n = shortLength(s);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
+    out.push_back(3);
+    put(size, 4);
+    const ProjectHeader& h = image.Header;
+    put(h.Year, 2);
+    put(h.WorkingDays, 2);
+    put(h.ShiftsPerDay, 1);
+    put(0, 3);
+    put(static_cast<std::uint64_t>(h.HoursPerShift.Units()), 8);
+    put(static_cast<std::uint64_t>(h.Batch.Units()), 8);
+    put(static_cast<std::uint64_t>(h.Price.Units()), 8);
+    put(h.BatchPeriod, 1);
+    put(h.AutoWorkingDays ? 1 : 0, 1);
+    put(0, 6);
+    putShort(currency);
+    putShort(product);
+    put(kDiagramBlockLength, 2);
+    put(image.Diagram.RotationAngle, 2);
+    put(image.Diagram.SortOrder, 1);
+    out.insert(out.end(), kDiagramBlockLength - 3, 0);
+    for (const auto* page : pages) {
+        put(page->size(), 4);
+        out.insert(out.end(), page->begin(), page->end());
     }
-    if (image.AuxBlock.empty()) {
-        const auto empty = BuildCellBlock(EmptyAuxTable());
-        s.Write(empty.data(), empty.size());
-    } else {
-        s.Write(image.AuxBlock.data(), image.AuxBlock.size());
-    }
-    for (const std::string& line : image.Notes) s.WriteString(line);
-    s.WriteInt32At(static_cast<std::int32_t>(s.Size()), kSizeOffset);
-    return s.Bytes();
+    out.insert(out.end(), aux.begin(), aux.end());
+    for (const std::string& line : notes) putShort(line);
+    return out;
 }
 
 }  // namespace kalmeto

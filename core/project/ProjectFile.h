@@ -118,13 +118,18 @@ CellBlock EmptyAuxTable();
 // The version 3 image. A page without bytes is written as an empty page; an
 // empty aux block as an empty auxiliary table.
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image);
+// The same with the page records taken from elsewhere (the page store), so
+// that large records are copied once, straight into the image; a null entry
+// takes image.Pages[i].Bytes.
+using PageSources = std::array<const std::vector<std::uint8_t>*, kProjectPages>;
+std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& pages);
 
-// Over the main window: WriteProjectImage builds the open project's image in
-// its document buffer (empty on failure, with the buffer warning shown);
+// Over the main window: WriteProjectImage builds the open project's image
+// (empty on failure, with the buffer warning shown);
 // ReadProjectImage checks the image in the document buffer and, when it is
 // accepted, makes it the open project; version gets the image's version
 // byte. The loading flag is the caller's.
-void WriteProjectImage(TMainForm& form);
+std::vector<std::uint8_t> WriteProjectImage(TMainForm& form);
 bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr);
 
 }  // namespace kalmeto

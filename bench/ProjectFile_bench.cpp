@@ -1,0 +1,141 @@
+// Opening and saving a large project (10,000 rows on every page) beside
+// reading the same file's bytes alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "calc/Numbers.h"
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/ProgramPaths.h"
+#include "ports/ConsoleDialogs.h"
+#include "project/Lifecycle.h"
+#include "project/ProjectFile.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+namespace {
+
+constexpr int kRows = 10000;
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+std::string Folder() {
+    static const std::string folder = [] {
+        const auto dir = std::filesystem::temp_directory_path() / "kalmeto_bench";
+        std::filesystem::create_directories(dir);
+        return dir.string() + "/";
+    }();
+    return folder;
+}
+
+// The large project, written once.
+const std::string& LargeProject() {
+    static const std::string path = [] {
+        SetDecimalSeparator(",");
+        ProjectImage image;
+        image.Header = {2024, 247, 2, Currency::FromUnits(80000), Currency::FromUnits(15000000),
+                        Currency::FromUnits(480000), 4, false};
+        image.CurrencyName = "руб.";
+        image.ProductName = "Хлеб";
+        for (int p = 0; p < kProjectPages; ++p) {
+            CellBlock table = EmptyCostTable();
+            table.Rows.clear();
+            for (int r = 0; r < kRows; ++r) {
+                const std::string price = FormatWholeNumber(1 + r % 97) + ",5";
+                table.Rows.push_back({price, "2", "", "Категория " + FormatWholeNumber(r % 50),
+                                      "Субкатегория " + FormatWholeNumber(r % 7)});
+                table.Rows.back()[2] = FormatMoney(Currency::FromUnits(ReadMoney(price).Units() * 2));
+            }
+            // The percentage pages hold small percentages.
+            if (p >= 9) for (auto& row : table.Rows) row = {"", "", "0,0001", "Налоги", ""};
+            image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), p % 2 == 0, table);
+        }
+        image.Notes = {"Большой проект для замеров"};
+        const auto bytes = BuildProjectImage(image);
+        const std::string file = Folder() + "Large.biz";
+        WriteFileAtomically(file, std::string(bytes.begin(), bytes.end()));
+        return file;
+    }();
+    return path;
+}
+
+struct Program {
+    NullBuffer nullBuffer;
+    std::ostream nowhere{&nullBuffer};
+    ConsoleDialogs dialogs{nowhere};
+    TFormCB chooser;
+    TResumeForm diagram;
+    TFormRashod costs;
+    TFormProduct product{&dialogs};
+    TMainForm form{dialogs};
+    TProjectLifecycle life{form, dialogs};
+    Program() {
+        form.FormCreate(nullptr);
+        diagram.FormCreate(nullptr);
+        costs.FormCreate(nullptr);
+        product.FormCreate(nullptr);
+        form.Attach(&chooser, &diagram, &costs, &product);
+        life.Install();
+        form.FormActivate({});
+    }
+};
+
+void BM_ReadFileBytes(benchmark::State& state) {
+    const std::string& path = LargeProject();
+    std::string content;
+    for (auto _ : state) {
+        ReadWholeFile(path, content);
+        benchmark::DoNotOptimize(content.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(content.size()));
+}
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+
+// The file's bytes read and checked whole, before anything reaches the windows.
+void BM_ReadAndCheckImage(benchmark::State& state) {
+    const std::string& path = LargeProject();
+    std::string content;
+    for (auto _ : state) {
+        ReadWholeFile(path, content);
+        ProjectImage image;
+        const ImageCheck check = ParseProjectImage(reinterpret_cast<const std::uint8_t*>(content.data()), content.size(), path, image);
+        if (!check.Accepted) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(image.Pages[0].Bytes.data());
+    }
+}
+BENCHMARK(BM_ReadAndCheckImage)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLargeProject(benchmark::State& state) {
+    const std::string& path = LargeProject();
+    Program program;
+    for (auto _ : state) {
+        program.life.OpenProject(path);
+        if (program.life.LastOpen() != TProjectLifecycle::OpenResult::Opened) state.SkipWithError("not opened");
+    }
+}
+BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLargeProject(benchmark::State& state) {
+    const std::string& path = LargeProject();
+    Program program;
+    program.life.OpenProject(path);
+    program.form.SetFileName(Folder() + "Saved.biz");
+    for (auto _ : state) {
+        if (!program.life.WriteProjectFile()) state.SkipWithError("not written");
+    }
+}
+BENCHMARK(BM_SaveLargeProject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kalmeto
