@@ -34,25 +34,10 @@
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 
-// The secondary windows' views are drawn by their own classes; until one is
-// in the build its window keeps its model (toggles, menu checks, placement)
-// and simply has no picture.
-#if __has_include("ChooserView.h")
 #include "ChooserView.h"
-#define KALMETO_HAVE_CHOOSER_VIEW 1
-#endif
-#if __has_include("ResumeView.h")
-#include "ResumeView.h"
-#define KALMETO_HAVE_RESUME_VIEW 1
-#endif
-#if __has_include("RashodView.h")
-#include "RashodView.h"
-#define KALMETO_HAVE_RASHOD_VIEW 1
-#endif
-#if __has_include("ProductView.h")
 #include "ProductView.h"
-#define KALMETO_HAVE_PRODUCT_VIEW 1
-#endif
+#include "RashodView.h"
+#include "ResumeView.h"
 
 namespace kalmeto::gui {
 
@@ -102,6 +87,9 @@ void LoadQtTranslations(QApplication& app) {
 // 11 pixels; the desktop's family is kept.
 void UseDesignFont() {
     QFont font = QApplication::font();
+    // Narrow faces first, as the design's; the desktop's own last.
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed"), font.family()});
     font.setPixelSize(11);
     QApplication::setFont(font);
 }
@@ -155,18 +143,10 @@ int RunApplication(int argc, char** argv) {
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
     dialogs.SetParent(mainView.get());
-#ifdef KALMETO_HAVE_CHOOSER_VIEW
     auto chooserView = std::make_unique<ChooserView>(*formCB, mainView.get());
-#endif
-#ifdef KALMETO_HAVE_RESUME_VIEW
     auto resumeView = std::make_unique<ResumeView>(*resumeForm, mainView.get());
-#endif
-#ifdef KALMETO_HAVE_RASHOD_VIEW
     auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());
-#endif
-#ifdef KALMETO_HAVE_PRODUCT_VIEW
     auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
-#endif
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
 
@@ -195,15 +175,9 @@ int RunApplication(int argc, char** argv) {
 
     // 6. The windows write their placements and state, the settings file goes last.
     CapturePlacement(*mainView, form);
-#ifdef KALMETO_HAVE_RESUME_VIEW
     resumeView->CapturePlacement();
-#endif
-#ifdef KALMETO_HAVE_RASHOD_VIEW
     rashodView->CapturePlacement();
-#endif
-#ifdef KALMETO_HAVE_PRODUCT_VIEW
     productView->CapturePlacement();
-#endif
     Guard([&] {
         form.FormDestroy();
         resumeForm->FormDestroy(settings.get());
@@ -211,18 +185,10 @@ int RunApplication(int argc, char** argv) {
         formProduct->FormDestroy(settings.get());
     });
     aboutView.reset();
-#ifdef KALMETO_HAVE_PRODUCT_VIEW
     productView.reset();
-#endif
-#ifdef KALMETO_HAVE_RASHOD_VIEW
     rashodView.reset();
-#endif
-#ifdef KALMETO_HAVE_RESUME_VIEW
     resumeView.reset();
-#endif
-#ifdef KALMETO_HAVE_CHOOSER_VIEW
     chooserView.reset();
-#endif
     mainView.reset();
     formAbout.reset();
     formProduct.reset();

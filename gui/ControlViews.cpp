@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <memory>
 
 #include "ErrorGuard.h"
@@ -40,7 +41,15 @@ ModelLink::ModelLink(Notifier& notifier, std::function<void()> refresh, QObject*
 ModelLink::~ModelLink() { notifier_.Disconnect(id_); }
 
 void ApplyControlState(QWidget& widget, const TControl& model) {
+    // A control the program disables for a moment (the tabs while a page is
+    // put in) keeps the keyboard focus: Qt would hand it on to the next one.
+    static const char* const kRefocus = "kalmetoRefocus";
+    if (!model.Enabled() && widget.isEnabled() && widget.hasFocus()) widget.setProperty(kRefocus, true);
     widget.setEnabled(model.Enabled());
+    if (model.Enabled() && widget.property(kRefocus).toBool()) {
+        widget.setProperty(kRefocus, false);
+        if (widget.isVisible()) widget.setFocus();
+    }
     ApplyVisible(widget, model.Visible());
     const QString tip = model.ShowHint ? Q(model.Hint()) : QString();
     if (widget.toolTip() != tip) widget.setToolTip(tip);

@@ -54,6 +54,13 @@ void FitHeightToRows(MathSGView* view, const TMathSG& grid) {
     view->setFixedHeight(h + 2 * view->frameWidth());
 }
 
+// A table without scroll bars would ask for all its columns: it fits its
+// columns to the width it gets instead (the window may be narrow).
+void LetShrink(MathSGView* view) {
+    view->setMinimumWidth(60);
+    view->setSizePolicy(QSizePolicy::Ignored, view->sizePolicy().verticalPolicy());
+}
+
 int NaturalWidth(const TMathSG& grid) {
     int w = 0;
     for (int c = 0; c < grid.ColCount(); ++c) w += grid.ColWidths(c) + grid.GridLineWidth();
@@ -255,6 +262,7 @@ void MainFormView::BuildToolBars() {
         auto* b = new QToolButton(bar);
         b->setObjectName(Q(item.Name));
         b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);  // tool buttons leave the focus where the work is
         b->setIcon(ToolGlyph(item.ImageIndex));
         b->setIconSize(QSize(16, 16));
         if (size.isValid()) b->setFixedSize(size);
@@ -394,6 +402,8 @@ QWidget* MainFormView::BuildCostGroup() {
     tabs_->setUsesScrollButtons(true);
     tabs_->setDrawBase(false);
     BindTabBar(*tabs_, model_.TC);
+    // Its scroll arrows are for the mouse; Tab goes from the tabs to the table.
+    for (QToolButton* arrow : tabs_->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
     column->addWidget(tabs_);
 
     auto* page = new QFrame(group);
@@ -444,6 +454,7 @@ QWidget* MainFormView::BuildCostGroup() {
     sumRow->addWidget(percent);
     footer->addWidget(gbSum);
     sgStrRes_ = new MathSGView(model_.SGStrRes, panel5);
+    LetShrink(sgStrRes_);
     sgStrRes_->installEventFilter(this);
     footer->addWidget(sgStrRes_, 1);
     panel3Column->addWidget(panel5, 0);
@@ -520,6 +531,7 @@ QWidget* MainFormView::BuildResults() {
     panels_[&model_.HPPribyl] = hpPribyl;
     sgPribyl_ = new MathSGView(model_.SGPribyl, hpPribyl->Content());
     FitHeightToRows(sgPribyl_, model_.SGPribyl);
+    LetShrink(sgPribyl_);
     Column(hpPribyl->Content(), 0, 0)->addWidget(sgPribyl_);
     column->addWidget(hpPribyl);
     return panel1;
@@ -550,6 +562,8 @@ void MainFormView::showEvent(QShowEvent* event) {
     // After the window is on screen, so that the first project's messages appear over it.
     QTimer::singleShot(0, this, [this] {
         if (OnFirstShow) Guard(OnFirstShow);
+        // Work starts in the working calendar.
+        if (sgDano_ && sgDano_->isVisible() && !QApplication::activeModalWidget()) sgDano_->setFocus();
     });
 }
 

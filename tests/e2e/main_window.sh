@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The whole program in a real X server, used as a user would with the keyboard:
+# a missing NEW.biz gives the warning and a new project named after it; a year,
+# a batch, a price and two costs are typed in; Ctrl+S saves without a dialog;
+# the window is closed from its menu; the saved file then holds the figures.
+# Also: a screenshot of the main window with Demo1 open, and the time from
+# starting the program to its window mapped with Demo1 open.
+# usage: main_window.sh PROGRAM SOURCE_DIR    (exit 77: no X server to run in)
+set -u
+program=$1
+source_dir=$2
+for tool in Xvfb xdotool xauth; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+build_dir=$(cd "$(dirname "$program")" && pwd)
+work=$(mktemp -d)
+out_dir="$build_dir/e2e-main_window"
+mkdir -p "$out_dir"
+
+# A private copy of the program: its folder holds the settings file it writes.
+mkdir -p "$work/bin" "$work/home" "$work/projects"
+cp "$program" "$work/bin/kalmeto"
+cp -r "$build_dir/Demos" "$work/bin/Demos"
+[ -d "$build_dir/Help" ] && cp -r "$build_dir/Help" "$work/bin/Help"
+[ -f "$build_dir/Logo.bmp" ] && cp "$build_dir/Logo.bmp" "$work/bin/"
+[ -f "$build_dir/kalmeto.svg" ] && cp "$build_dir/kalmeto.svg" "$work/bin/"
+kalmeto="$work/bin/kalmeto"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
+export XDG_RUNTIME_DIR="$work/home/run"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+display=:$((200 + RANDOM % 500))
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: Xvfb did not start"; exit 77; }
+
+fail() {
+    echo "FAIL: $*"
+    import -window root "$out_dir/failure.png" 2>/dev/null && echo "screen at failure: $out_dir/failure.png"
+    [ -f "$work/app.log" ] && { echo "--- program output"; cat "$work/app.log"; }
+    exit 1
+}
+
+# Waits up to $2 seconds for a visible window whose name matches $1; prints its id.
+wait_window() {
+    local name=$1 seconds=${2:-10} id
+    for _ in $(seq $((seconds * 20))); do
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+gone() {
+    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
+    return 1
+}
+
+press() {  # window, keys...
+    local win=$1; shift
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.12; done
+}
+
+type_text() {  # window, text
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    xdotool type --delay 40 "$2"
+    sleep 0.15
+}
+
+# ---- 1. First start: the file type question (OK registers into the private home),
+#         the warning about the missing file, a new project named NEW.
+new_file="$work/projects/NEW.biz"
+"$kalmeto" "$new_file" >"$work/app.log" 2>&1 &
+app_pid=$!
+box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
+press "$box" Return
+box=$(wait_window '^Внимание$' 10) || fail "no warning about the missing NEW.biz"
+press "$box" Return
+main=$(wait_window '^NEW — Kalmeto$' 10) || fail "no main window named after NEW.biz"
+sleep 0.3
+
+# The working calendar has the focus: the year in its first row.
+press "$main" Up
+type_text "$main" "2025"
+press "$main" Return
+# Tab: the product panel's header, then name, period, batch, price.
+press "$main" Tab Tab
+type_text "$main" "Test product"
+press "$main" Tab Tab ctrl+a
+type_text "$main" "100"
+press "$main" Tab ctrl+a
+type_text "$main" "25"
+# The notes are put away (F4), so the next stops are the tab bar and the cost table.
+press "$main" F4 Tab Tab Tab
+# Investments: one row, price 500, quantity 2.
+type_text "$main" "500"
+press "$main" Return Right
+type_text "$main" "2"
+press "$main" Return
+# Costs per unit: back to the tabs, the next page, into its table, its price column.
+press "$main" shift+Tab Right Tab Left Left Left
+type_text "$main" "3"
+press "$main" Return Right
+type_text "$main" "1"
+press "$main" Return
+sleep 0.2
+import -window root "$out_dir/new_project.png" 2>/dev/null
+
+press "$main" ctrl+s
+sleep 0.5
+[ -f "$new_file" ] || fail "Ctrl+S did not write NEW.biz"
+wait_window '^Внимание$' 1 >/dev/null && fail "a box appeared after saving"
+# Closing through the menu: Файл, the last item (В&ыход).
+press "$main" alt+Cyrillic_ef
+sleep 0.3
+press "$main" Up Return
+gone "$app_pid" || fail "the program did not end after В&ыход"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+report=$("$kalmeto" --report "$new_file" --format json) || fail "the report of NEW.biz failed"
+echo "$report" >"$out_dir/NEW.json"
+expect() {
+    echo "$report" | tr -d '\n' | grep -q -- "$1" || fail "the report lacks $1"
+}
+expect '\["Год", "2025"\]'
+expect '"name": "Test product"'
+expect '"batch": "100"'
+expect '"price": "25"'
+expect '\["1", "500", "2", "1000"'
+expect '"totals": \["1000", "0", "1000"\]'
+expect '\["1", "3", "1", "3"'
+# Revenue 100 x 25 a year, 3 per unit: 2200 a year pays the 1000 back in 165.9 days.
+expect '"investments": "1000"'
+expect '"annual_profit": "2200"'
+expect '\["месяцев", "5"\]'
+# The settings file got the window, the panels and the recent list.
+ini="$work/bin/Kalmeto.ini"
+[ -f "$ini" ] || fail "no settings file written"
+grep -q '^\[MainForm\]' "$ini" || fail "no main window placement stored"
+grep -q '^\[Panel4_Button\]' "$ini" || fail "no panel state stored"
+grep -A3 '^\[Panel4_Button\]' "$ini" | grep -q '^active=0' || fail "the collapsed notes panel was not stored"
+grep -q "NEW.biz" "$ini" || fail "NEW.biz is not in the recent list"
+
+# ---- 2. Demo1: time to the mapped window, and a screenshot (the question was
+#         answered above, so nothing stands in front of the window).
+demo="$work/bin/Demos/Demo1.biz"
+start=$(date +%s%N)
+"$kalmeto" "$demo" >"$work/app.log" 2>&1 &
+app_pid=$!
+main=$(wait_window '^Demo1 — Kalmeto$' 15) || fail "no main window with Demo1"
+mapped=$(date +%s%N)
+xdotool search --sync --onlyvisible --name '^Demo1 — Kalmeto$' >/dev/null
+ms=$(( (mapped - start) / 1000000 ))
+echo "start to mapped with Demo1: $ms ms" | tee "$out_dir/startup.txt"
+sleep 0.7
+import -window root -crop 724x580+0+0 "$out_dir/demo1.png" 2>/dev/null &&
+    echo "screenshot: $out_dir/demo1.png"
+# Maximized as well: the window must stay usable.
+xdotool windowsize "$main" 1280 900
+sleep 0.7
+import -window root "$out_dir/demo1_large.png" 2>/dev/null
+press "$main" alt+Cyrillic_ef
+sleep 0.3
+press "$main" Up Return
+box=$(wait_window '^Внимание$' 2) && press "$box" n
+gone "$app_pid" || fail "the program did not end with Demo1"
+app_pid=
+echo "ok"
