@@ -3,6 +3,7 @@
 // with their page store, the profit table and the business results. The
 // project lives in these controls; every change funnels into Recalculate.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
