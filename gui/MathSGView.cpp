@@ -338,6 +338,11 @@ void MathSGView::ApplyLayout() {
 
     QPalette p = QApplication::palette(this);
     if (model_.ParentColor()) p.setColor(QPalette::Base, p.color(QPalette::Window));
+    // A disabled grid only refuses input; its texts stay as readable as ever.
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        p.setColor(QPalette::Disabled, r, p.color(QPalette::Active, r));
+    }
     setPalette(p);
 
     if (reset) {
@@ -377,6 +382,8 @@ void MathSGView::SyncEditor() {
 }
 
 void MathSGView::ReportSize() {
+    // Before the table has a size of its own the model keeps its design size.
+    if (!isVisible() && !testAttribute(Qt::WA_Resized)) return;
     UpdateOrigin();
     const QRect inner = contentsRect();
     const QRect port = viewport()->geometry();
@@ -672,6 +679,9 @@ void MathSGView::updateGeometries() {
     QTableView::updateGeometries();
     AlignToWholeCells();
     ReportScroll();
+    // A scroll bar that comes or goes changes the client size without a resize
+    // of the table itself.
+    ReportSize();
 }
 
 void MathSGView::AlignToWholeCells() {

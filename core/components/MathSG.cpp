@@ -113,7 +113,7 @@ void TStringGrid::SetFixedCols(int count) {
     count = std::clamp(count, 0, colCount_ - 1);
     if (count == fixedCols_) return;
     fixedCols_ = count;
-    ClampCurrent();
+    ResetTopLeft();
     NotifyGrid(TGridChange::Layout);
 }
 
@@ -121,7 +121,7 @@ void TStringGrid::SetFixedRows(int count) {
     count = std::clamp(count, 0, rowCount_ - 1);
     if (count == fixedRows_) return;
     fixedRows_ = count;
-    ClampCurrent();
+    ResetTopLeft();
     NotifyGrid(TGridChange::Layout);
 }
 
@@ -190,6 +190,15 @@ void TStringGrid::SetParentColor(bool on) {
     if (on == parentColor_) return;
     parentColor_ = on;
     NotifyGrid(TGridChange::Layout);
+}
+
+void TStringGrid::ResetTopLeft() {
+    // As the platform grid does when its fixed counts change: scrolling and the
+    // current cell start again at the first data cell.
+    if (editorOpen_) DropEditor();
+    leftCol_ = fixedCols_;
+    topRow_ = fixedRows_;
+    ApplyCurrent(fixedCols_, fixedRows_);
 }
 
 void TStringGrid::ClampCurrent() {

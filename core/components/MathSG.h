@@ -105,7 +105,8 @@ public:
     void SetRowCount(int count);
     int FixedCols() const { return fixedCols_; }
     int FixedRows() const { return fixedRows_; }
-    // Clamped to 0 .. count - 1.
+    // Clamped to 0 .. count - 1. A change puts the current cell and the
+    // scrolling back to the first data cell.
     void SetFixedCols(int count);
     void SetFixedRows(int count);
 
@@ -232,6 +233,7 @@ protected:
 
 private:
     void ClampCurrent();
+    void ResetTopLeft();
     void ApplyCurrent(int col, int row);
 
     std::vector<std::string> cells_;  // row-major, colCount_ per row

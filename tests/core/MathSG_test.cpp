@@ -547,6 +547,13 @@ TEST(MathSG, ShapeChangesKeepCellsAndTheCurrentCellInside) {
     g.SetCells(7, 7, "ignored");
     g.SetFixedCols(5);  // fixed counts stay below the count
     EXPECT_EQ(g.FixedCols(), 2);
+    // Fewer fixed columns: the first data column is shown and current again.
+    g.SetFixedCols(0);
+    EXPECT_EQ(g.LeftCol(), 0);
+    EXPECT_EQ(g.Col(), 0);
+    int col = -1, row = -1;
+    g.MouseToCell(5, 30, col, row);
+    EXPECT_EQ(col, 0);
     g.SetDefaultColWidth(40);
     EXPECT_EQ(g.ColWidths(0), 40);
 }

@@ -212,6 +212,12 @@ TEST_F(ViewFixture, LayoutAndSizeComeFromTheModel) {
     EXPECT_GE(resized, 1);
     EXPECT_EQ(grid.Width, 500);
     EXPECT_EQ(view.horizontalHeader()->sectionSize(2), grid.ClientWidth - 200 + 1);
+    // A vertical scroll bar that appears with more rows narrows the client area.
+    const int wide = grid.ClientWidth;
+    grid.SetRowCount(200);
+    QApplication::processEvents();
+    EXPECT_LT(grid.ClientWidth, wide);
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(2), grid.ClientWidth - 200 + 1);
     grid.SetGridLineWidth(0);
     EXPECT_FALSE(view.showGrid());
     EXPECT_EQ(view.horizontalHeader()->sectionSize(0), 64);
