@@ -279,6 +279,17 @@ TEST_F(CostPagesTest, CategoryCellIsChosenNotTyped) {
     EXPECT_EQ(form.SG.Cells(4, 2), "Аренда");
 }
 
+TEST_F(CostPagesTest, EmptiedCostOfACategorisedRowBecomesZero) {
+    Cost(1, 1, "10");
+    form.OpenCategoryChooser(1);
+    chooser.CB.Text = "Аренда";
+    chooser.TidyAndAccept();
+    Cost(3, 1, "");
+    EXPECT_EQ(Row(form.SG, 1, 1, 4), (Cells{"10", "0", "0", "Аренда"}));
+    ASSERT_EQ(diagram.Index().Entries(0).size(), 1u);
+    EXPECT_EQ(diagram.Index().Entries(0)[0].Category, "Аренда");
+}
+
 TEST_F(CostPagesTest, ChooserIsPlacedOverTheCategoryCell) {
     form.SG.ClientOriginX = 300;
     form.SG.ClientOriginY = 200;
