@@ -488,7 +488,7 @@ void TMainForm::SetFileName(const std::string& path) {
         ProjectName = CutTo255(last);
     } else {
         ++UntitledNumber;
-        ProjectName = "Проект" + std::to_string(UntitledNumber);
+        ProjectName = "Проект" + FormatWholeNumber(UntitledNumber);
     }
     // A project still modified keeps its mark under the new name.
     SetCaption(ProjectName + " — " + ApplicationTitle + (Modified ? " *" : ""));

@@ -261,7 +261,7 @@ TEST_F(MainFormWindow, CommandsReachTheirSlots) {
     form.Commands.OpenCommand = [&] { ran.push_back("open"); };
     form.Commands.SaveProject = [&] { ran.push_back("save"); };
     form.Commands.SaveProjectAs = [&] { ran.push_back("saveas"); };
-    form.Commands.OpenDemo = [&](int n) { ran.push_back("demo" + std::to_string(n)); };
+    form.Commands.OpenDemo = [&](int n) { ran.push_back("demo" + FormatWholeNumber(n)); };
     form.Commands.CloseWindow = [&] { ran.push_back("close"); };
     form.Commands.ShowAbout = [&] { ran.push_back("about"); };
     form.MFOpen.Click();
