@@ -259,12 +259,19 @@ QWidget* MakeStatusBar(TStatusBar& model, QWidget* parent) {
     for (std::size_t i = 0; i < model.Panels.size(); ++i) {
         auto* label = new QLabel(bar);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setFixedWidth(model.Panels[i].Width);
         label->setContentsMargins(2, 0, 2, 0);
-        layout->addWidget(label);
+        // The last panel reaches to the bar's right end, as in the platform's status bar.
+        const bool last = i + 1 == model.Panels.size();
+        if (last) {
+            label->setMinimumWidth(model.Panels[i].Width);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            label->setFixedWidth(model.Panels[i].Width);
+        }
+        layout->addWidget(label, last ? 1 : 0);
         labels.push_back(label);
     }
-    layout->addStretch(1);
+    if (model.Panels.empty()) layout->addStretch(1);
     auto refresh = [bar, labels, &model] {
         for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(Q(model.PanelText(i)));
         ApplyControlState(*bar, model);

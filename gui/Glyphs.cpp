@@ -41,7 +41,20 @@ QIcon BundledToolGlyph(int index) {
 
 QIcon ToolGlyph(int index) {
     if (index < 0 || index >= kGlyphCount) return {};
-    return QIcon::fromTheme(QString::fromLatin1(kThemeNames[index]), BundledToolGlyph(index));
+    // Looked up once: a theme lookup walks the icon folders and the windows
+    // ask for the same eleven pictures many times while they are built.
+    static QIcon cache[kGlyphCount];
+    static bool looked[kGlyphCount] = {};
+    if (!looked[index]) {
+        looked[index] = true;
+        // Without a desktop theme ("hicolor" holds application icons only) the
+        // lookup can find nothing and is skipped.
+        const QString theme = QIcon::themeName();
+        const bool themed = !theme.isEmpty() && theme != QLatin1String("hicolor");
+        cache[index] = themed ? QIcon::fromTheme(QString::fromLatin1(kThemeNames[index]), BundledToolGlyph(index))
+                              : BundledToolGlyph(index);
+    }
+    return cache[index];
 }
 
 QIcon HandPicture(const std::string& name) {

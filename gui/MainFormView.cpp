@@ -313,8 +313,8 @@ QWidget* MainFormView::BuildInputGroup() {
     auto* group = new QGroupBox(this);
     group->setObjectName(Q(model_.GBVvod.Name));
     BindGroupBox(*group, model_.GBVvod);
-    group->setMinimumWidth(209);
-    group->setMaximumWidth(350);
+    // The input column keeps its design width; the cost pages take the rest.
+    group->setFixedWidth(209);
     auto* column = Column(group, 3, 2);
 
     // Time and money.
@@ -496,7 +496,7 @@ QWidget* MainFormView::BuildResults() {
     beGrid->addWidget(units, 0, 1);
     beGrid->addWidget(lBezubyl, 1, 0, 1, 2);
     beGrid->addWidget(button1, 2, 0, 1, 2);
-    funcRow->addWidget(breakEven, 1);
+    funcRow->addWidget(breakEven, 0);
 
     auto* payback = new QGroupBox(hpFunc->Content());
     payback->setObjectName(Q(model_.GBRaz.Name));
@@ -525,6 +525,7 @@ QWidget* MainFormView::BuildResults() {
     pbGrid->addWidget(l4, 0, 1);
     pbGrid->addWidget(sgOkup_, 1, 1, 3, 1, Qt::AlignTop);
     funcRow->addWidget(payback, 0);
+    funcRow->addStretch(1);
     column->addWidget(hpFunc);
 
     auto* hpPribyl = new HidePanelView(model_.HPPribyl, panel1);

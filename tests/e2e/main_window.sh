@@ -169,6 +169,8 @@ mapped=$(date +%s%N)
 xdotool search --sync --onlyvisible --name '^Demo1 — Kalmeto$' >/dev/null
 ms=$(( (mapped - start) / 1000000 ))
 echo "start to mapped with Demo1: $ms ms" | tee "$out_dir/startup.txt"
+# The notes were put away in the first run (and remembered): show them again.
+press "$main" F4
 sleep 0.7
 import -window root -crop 724x580+0+0 "$out_dir/demo1.png" 2>/dev/null &&
     echo "screenshot: $out_dir/demo1.png"
