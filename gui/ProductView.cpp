@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <algorithm>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -15,9 +16,17 @@
 #include "HidePanelView.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
+#include "mainwindow/Placement.h"
 #include "windows/Product.h"
 
 namespace kalmeto::gui {
+
+namespace {
+// Whether the settings file gave the window a position.
+bool StoredPosition(const TForm& model) {
+    return model.Left != kNoPlacement && model.Top != kNoPlacement && !(model.Left == 0 && model.Top == 0);
+}
+}  // namespace
 
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
@@ -49,8 +58,11 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
     label2_->setFont(bold);
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setGeometry(0, 0, width, model_.Label2.Height > 0 ? model_.Label2.Height : 25);
+    // The grid view reports its own size into the model: take the design
+    // geometry first.
+    const QRect sgRect(0, model_.SG.Top, model_.SG.Width, model_.SG.Height);
     sg_ = new MathSGView(model_.SG, panel2_);
-    sg_->setGeometry(0, model_.SG.Top, model_.SG.Width, model_.SG.Height);
+    sg_->setGeometry(sgRect);
     layout->addWidget(panel2_);
 
     // The auxiliary products.
@@ -74,8 +86,9 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [b] { Guard([b] { b->Click(); }); });
         buttons_.push_back(button);
     }
+    const QRect sg2Rect(model_.SG2.Left, model_.SG2.Top - headerHeight, model_.SG2.Width, model_.SG2.Height);
     sg2_ = new MathSGView(model_.SG2, content);
-    sg2_->setGeometry(model_.SG2.Left, model_.SG2.Top - headerHeight, model_.SG2.Width, model_.SG2.Height);
+    sg2_->setGeometry(sg2Rect);
 
     popup_ = new QMenu(this);
     popup_->setObjectName("PopupMenu1");
@@ -109,8 +122,8 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
     }
     layout->addWidget(statusBar_);
 
-    ApplyPlacement(*this, model_, false);
-    placed_ = !(model_.Left == 0 && model_.Top == 0);
+    placed_ = StoredPosition(model_);
+    if (placed_) ApplyPlacement(*this, model_, false);
 
     formConn_ = model_.Changed.Connect([this] {
         setWindowTitle(Q(model_.Caption()));
@@ -146,10 +159,10 @@ void ProductView::SyncVisible() {
     if (model_.Visible() == isVisible()) return;
     if (model_.Visible()) {
         if (!placed_ && parentWidget()) {
-            // Nothing stored: beside the main window's top right corner.
+            // Nothing stored: in the main window's upper right corner.
             const QRect main = parentWidget()->window()->frameGeometry();
             adjustSize();
-            move(main.right() - sizeHint().width() - 16, main.top() + 40);
+            move(std::max(main.left(), main.right() - sizeHint().width() - 16), main.top() + 40);
         }
         placed_ = true;
         ShowPlaced(*this, model_);

@@ -2,13 +2,22 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <algorithm>
 
 #include "ErrorGuard.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
+#include "mainwindow/Placement.h"
 #include "windows/Rashods.h"
 
 namespace kalmeto::gui {
+
+namespace {
+// Whether the settings file gave the window a position.
+bool StoredPosition(const TForm& model) {
+    return model.Left != kNoPlacement && model.Top != kNoPlacement && !(model.Left == 0 && model.Top == 0);
+}
+}  // namespace
 
 RashodView::RashodView(TFormRashod& model, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -16,12 +25,15 @@ RashodView::RashodView(TFormRashod& model, QWidget* parent)
       model_(model) {
     setObjectName("FormRashod");
     setWindowTitle(QString::fromStdString(model_.Caption()));
+    // The grid view reports its own size into the model: take the design
+    // geometry first.
+    const QRect tableRect(model_.SG.Left, model_.SG.Top, model_.SG.Width, model_.SG.Height);
     table_ = new MathSGView(model_.SG, this);
-    table_->setGeometry(model_.SG.Left, model_.SG.Top, model_.SG.Width, model_.SG.Height);
+    table_->setGeometry(tableRect);
     // The window keeps its design size; only its position is remembered.
     setFixedSize(model_.ClientWidth > 0 ? model_.ClientWidth : 631, model_.ClientHeight > 0 ? model_.ClientHeight : 258);
-    ApplyPlacement(*this, model_, false);
-    placed_ = !(model_.Left == 0 && model_.Top == 0);
+    placed_ = StoredPosition(model_);
+    if (placed_) ApplyPlacement(*this, model_, false);
     connection_ = model_.Changed.Connect([this] {
         setWindowTitle(QString::fromStdString(model_.Caption()));
         SyncVisible();
@@ -35,9 +47,10 @@ void RashodView::SyncVisible() {
     if (model_.Visible() == isVisible()) return;
     if (model_.Visible()) {
         if (!placed_ && parentWidget()) {
-            // Nothing stored: beside the main window's top right corner.
+            // Nothing stored: in the main window's lower right corner, below
+            // where the product window opens.
             const QRect main = parentWidget()->window()->frameGeometry();
-            move(main.right() - width() - 16, main.top() + 80);
+            move(std::max(main.left(), main.right() - width() - 16), std::max(main.top(), main.bottom() - height() - 16));
         }
         placed_ = true;
         ShowPlaced(*this, model_);

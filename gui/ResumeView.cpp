@@ -28,6 +28,7 @@
 #include "ErrorGuard.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
+#include "mainwindow/Placement.h"
 #include "windows/ResumeUnit.h"
 
 namespace kalmeto::gui {
@@ -266,6 +267,15 @@ void DiagramChart::drawForeground(QPainter* painter, const QRectF& rect) {
                     marks[i].box.moveBottom(marks[i + 1].box.top() - 1);
         }
         for (Mark& m : marks) {
+            // A mark pushed up or down must not cover the pie: keep it
+            // outside the circle over its whole height.
+            const qreal ring = radius + 8;
+            const qreal dy = (m.box.top() <= centre.y() && m.box.bottom() >= centre.y())
+                                 ? 0
+                                 : std::min(std::fabs(m.box.top() - centre.y()), std::fabs(m.box.bottom() - centre.y()));
+            const qreal dx = dy < ring ? std::sqrt(ring * ring - dy * dy) : 0;
+            if (m.right && m.box.left() < centre.x() + dx) m.box.moveLeft(centre.x() + dx);
+            if (!m.right && m.box.right() > centre.x() - dx) m.box.moveRight(centre.x() - dx);
             if (m.box.left() < bounds.left()) m.box.moveLeft(bounds.left());
             if (m.box.right() > bounds.right()) m.box.moveRight(bounds.right());
             if (m.box.top() < bounds.top()) m.box.moveTop(bounds.top());
@@ -296,14 +306,22 @@ void DiagramChart::drawForeground(QPainter* painter, const QRectF& rect) {
 ResumeView::ResumeView(TResumeForm& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName("ResumeForm");
     setModal(true);
+    // The window's small font ("MS Sans Serif", 8 points) keeps its narrow
+    // period columns readable.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setSizeGripEnabled(false);
     BuildLayout();
     Connect();
 
     resize(645, 481);
-    ApplyPlacement(*this, model_, true);
+    const bool stored = model_.Left != kNoPlacement && model_.Top != kNoPlacement &&
+                        !(model_.Left == 0 && model_.Top == 0);
+    if (model_.Width > 0 && model_.Height > 0) resize(model_.Width, model_.Height);
+    if (stored) ApplyPlacement(*this, model_, true);
     // Nothing stored: the window asks to be centred on the screen.
-    if (model_.Left == 0 && model_.Top == 0) {
+    if (!stored) {
         const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
         if (screen) move(screen->availableGeometry().center() - rect().center());
     }

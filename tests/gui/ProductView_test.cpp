@@ -80,6 +80,9 @@ TEST_F(ProductViewTest, TheWindowFitsItselfToThePanel) {
     EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(view->windowTitle(), QString("Продукция"));
     EXPECT_EQ(view->size(), QSize(632, 95 + 265 + 24));
+    EXPECT_EQ(view->MainTable()->geometry(), QRect(0, 25, 630, 68));
+    EXPECT_EQ(view->AuxTable()->size(), QSize(515, 225));
+    EXPECT_EQ(view->AuxTable()->mapTo(view.get(), QPoint(0, 0)), QPoint(106, 95 + 31));
     EXPECT_EQ(view->Title()->text(), QString("Основная продукция"));
     EXPECT_TRUE(view->Title()->font().bold());
     EXPECT_TRUE(view->AuxPanel()->Header()->font().bold());

@@ -59,6 +59,19 @@ TEST_F(RashodViewTest, ItsCloseButtonReleasesTheToggleAndUnchecksTheMenuItem) {
     EXPECT_TRUE(view->isVisible());
 }
 
+TEST_F(RashodViewTest, WithNothingStoredItOpensBesideTheMainWindow) {
+    QWidget main;
+    main.setGeometry(300, 200, 724, 542);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    RashodView beside(form, &main);
+    form.SetVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
+    EXPECT_GT(beside.x(), main.x());
+    EXPECT_GT(beside.y(), main.y());
+    form.SetVisible(false);
+}
+
 TEST_F(RashodViewTest, KeepsItsPositionButNotASize) {
     form.Left = 120;
     form.Top = 90;

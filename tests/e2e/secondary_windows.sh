@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The secondary windows in a real X server, used with the keyboard: Demo1 open,
+# F8 shows the diagram (a screenshot of it is kept, and its highlighted slice
+# must be on screen), F8 closes it again; F6 and F7 show the product and the
+# cost summary windows (screenshots kept) and hide them; then a category is
+# chosen for the first investment row through the category chooser, Ctrl+S
+# saves, and the report of the saved file shows the category in the row and
+# among the known categories.
+# usage: secondary_windows.sh PROGRAM SOURCE_DIR    (exit 77: no X server to run in)
+set -u
+program=$1
+for tool in Xvfb xdotool import python3; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+build_dir=$(cd "$(dirname "$program")" && pwd)
+work=$(mktemp -d)
+out_dir="$build_dir/e2e-secondary_windows"
+mkdir -p "$out_dir"
+
+# A private copy of the program: its folder holds the settings file it writes.
+mkdir -p "$work/bin" "$work/home" "$work/projects"
+cp "$program" "$work/bin/kalmeto"
+cp -r "$build_dir/Demos" "$work/bin/Demos"
+[ -d "$build_dir/Help" ] && cp -r "$build_dir/Help" "$work/bin/Help"
+[ -f "$build_dir/Logo.bmp" ] && cp "$build_dir/Logo.bmp" "$work/bin/"
+[ -f "$build_dir/kalmeto.svg" ] && cp "$build_dir/kalmeto.svg" "$work/bin/"
+kalmeto="$work/bin/kalmeto"
+project="$work/projects/Demo1.biz"
+cp "$build_dir/Demos/Demo1.biz" "$project"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
+export XDG_RUNTIME_DIR="$work/home/run"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+# Russian texts typed through xdotool need a UTF-8 locale in the program.
+export LC_ALL=C.UTF-8
+
+display=:$((200 + RANDOM % 500))
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: Xvfb did not start"; exit 77; }
+
+fail() {
+    echo "FAIL: $*"
+    import -window root "$out_dir/failure.png" 2>/dev/null && echo "screen at failure: $out_dir/failure.png"
+    [ -f "$work/app.log" ] && { echo "--- program output"; cat "$work/app.log"; }
+    exit 1
+}
+
+# Waits up to $2 seconds for a visible window whose name matches $1; prints its id.
+wait_window() {
+    local name=$1 seconds=${2:-10} id
+    for _ in $(seq $((seconds * 20))); do
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+# Waits up to $2 seconds until no visible window's name matches $1.
+wait_gone() {
+    local name=$1 seconds=${2:-5}
+    for _ in $(seq $((seconds * 20))); do
+        [ -z "$(xdotool search --onlyvisible --name "$name" 2>/dev/null)" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+press() {  # window, keys...
+    local win=$1; shift
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.12; done
+}
+
+# Whether the picture holds pixels of exactly the colour (#rrggbb).
+has_colour() {
+    convert "$1" -format %c histogram:info:- 2>/dev/null | grep -qi "#$2"
+}
+
+# ---- Start with Demo1; the file type question (OK registers into the private home).
+"$kalmeto" "$project" >"$work/app.log" 2>&1 &
+app_pid=$!
+box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
+press "$box" Return
+main=$(wait_window '^Demo1 — Kalmeto$' 15) || fail "no main window with Demo1"
+sleep 0.5
+
+# ---- The diagram: F8 opens it, F8 closes it.
+press "$main" F8
+diagram=$(wait_window 'Диаграмма$' 10) || fail "F8 did not open the diagram"
+sleep 1
+import -window root "$out_dir/diagram.png" || fail "no screenshot of the diagram"
+# The first category's slice is shown highlighted in dark blue.
+has_colour "$out_dir/diagram.png" 000088 || fail "no dark blue highlighted slice in the diagram"
+press "$diagram" F8
+wait_gone 'Диаграмма$' 5 || fail "F8 did not close the diagram"
+
+# ---- The product and cost summary windows: F6 and F7 show and hide them.
+press "$main" F6
+product=$(wait_window '^Продукция$' 10) || fail "F6 did not show the product window"
+sleep 0.5
+import -window root "$out_dir/product.png" || fail "no screenshot of the product window"
+press "$main" F7
+wait_window '^Затраты$' 10 >/dev/null || fail "F7 did not show the cost summary window"
+sleep 0.5
+import -window root "$out_dir/cost_summary.png" || fail "no screenshot of the cost summary window"
+press "$main" F6 F7
+wait_gone '^Продукция$' 5 || fail "F6 did not hide the product window"
+wait_gone '^Затраты$' 5 || fail "F7 did not hide the cost summary window"
+
+# ---- The category chooser over the first investment row.
+# The working calendar has the focus; Tab goes through the product panel to
+# the price; with the notes put away (F4) the next stops are the tab bar and
+# the cost table, whose first data cell becomes current.
+press "$main" Tab Tab Tab Tab Tab F4 Tab Tab Tab
+# Into the "Категория" column; Enter opens the chooser there.
+press "$main" Home Right Right Right Return
+sleep 0.5
+import -window root "$out_dir/chooser.png" 2>/dev/null
+# The pop-up has the keyboard: type a new category, untidy, and accept.
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 60 "рЕКЛАМА  "
+sleep 0.2
+xdotool key --clearmodifiers Return
+sleep 0.5
+press "$main" ctrl+s
+sleep 1
+wait_window '^Внимание$' 1 >/dev/null && fail "a box appeared after saving"
+
+# Closing through the menu: Файл, the last item (В&ыход).
+press "$main" alt+Cyrillic_ef
+sleep 0.3
+press "$main" Up Return
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$app_pid" 2>/dev/null; then
+    box=$(wait_window '^Внимание$' 1) && fail "the project was still modified after saving"
+    kill "$app_pid"
+fi
+app_pid=
+
+report=$(QT_QPA_PLATFORM=offscreen "$kalmeto" --report "$project" --format json) || fail "no report of the saved file"
+REPORT="$report" python3 - <<'EOF' || fail "the chosen category is not in the saved file"
+import json, os, sys
+d = json.loads(os.environ["REPORT"])
+row = d["pages"][0]["rows"][0]
+if row[4] != "Реклама":
+    sys.exit(f"first investment row: category {row[4]!r}, expected 'Реклама' ({row})")
+if "Реклама" not in d["categories"]:
+    sys.exit(f"known categories without 'Реклама': {d['categories']}")
+# The row's cost was there already; the other rows kept theirs.
+if row[3] == "":
+    sys.exit(f"the row lost its cost: {row}")
+EOF
+echo "screenshots: $out_dir/diagram.png $out_dir/product.png $out_dir/cost_summary.png $out_dir/chooser.png"
+exit 0
