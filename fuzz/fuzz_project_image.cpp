@@ -1,12 +1,21 @@
 // Fuzzes the project image reader: any bytes are either refused with a
-// warning or accepted; an accepted image loads into the grids, and written
-// again as version 3 it reads back to the same project.
+// warning or accepted; an accepted image loads into the grids and into the
+// windows' models as an open does (with its silent recalculation), and
+// written again as version 3 it reads back to the same project.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include <sstream>
+
 #include "components/MathSG.h"
+#include "mainwindow/MainUnit.h"
+#include "ports/ConsoleDialogs.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
 #include "project/ProjectFile.h"
 #include "project/VMathStream.h"
 
@@ -28,6 +37,49 @@ void LoadIntoGrid(const std::vector<std::uint8_t>& block, int columns, int fixed
     // A block the image check accepted is one the grid accepts.
     Check(grid.LoadFromStream(stream, true));
     Check(grid.RowCount() >= 2);
+}
+
+// The windows' models, made once as at start.
+struct Models {
+    std::ostringstream sink;
+    kalmeto::ConsoleDialogs dialogs{sink};
+    kalmeto::TFormCB chooser;
+    kalmeto::TResumeForm diagram;
+    kalmeto::TFormRashod costs;
+    kalmeto::TFormProduct product{&dialogs};
+    kalmeto::TMainForm form{dialogs};
+    Models() {
+        form.FormCreate(nullptr);
+        diagram.FormCreate(nullptr);
+        costs.FormCreate(nullptr);
+        product.FormCreate(nullptr);
+        form.Attach(&chooser, &diagram, &costs, &product);
+        form.FormActivate({});
+    }
+};
+
+void OpenInModels(const uint8_t* data, size_t size) {
+    using namespace kalmeto;
+    static Models* models = new Models;
+    TMainForm& form = models->form;
+    models->sink.str({});
+    form.Document.Clear();
+    form.Document.Write(data, size);
+    form.Loading = true;
+    const bool accepted = ReadProjectImage(form, "fuzz.biz");
+    form.Loading = false;
+    form.Document.Clear();
+    Check(accepted);
+    form.Silent = true;
+    form.Recalculate(true, true, true, true);
+    form.Silent = false;
+    models->diagram.RebuildKnownCategories();
+    models->diagram.FormActivate();
+    models->diagram.FormClose();
+    // What the windows now hold is a project the reader takes back.
+    const std::vector<std::uint8_t> saved = WriteProjectImage(form);
+    ProjectImage back;
+    Check(ParseProjectImage(saved, "fuzz.biz", back).Accepted);
 }
 
 }  // namespace
@@ -71,5 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(back.AuxBlock == image.AuxBlock);
     Check(back.Notes == image.Notes);
+
+    OpenInModels(data, size);
     return 0;
 }

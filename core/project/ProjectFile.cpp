@@ -225,13 +225,98 @@ bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out)
 
 namespace {
 
+constexpr int kCostColumn = 2;   // the data column "Стоимость"
+
+// A money value the windows can show and read back as money. Far from the
+// ends of the range every value can; near them the text may not read back.
+bool MoneyReadable(std::int64_t units) {
+    constexpr std::int64_t kSafe = 4000000000000000000;
+    if (units > -kSafe && units < kSafe) return true;
+    try {
+        ReadMoney(FormatMoney(Currency::FromUnits(units)));
+        return true;
+    } catch (const ArithmeticError&) {
+        return false;
+    }
+}
+
+bool TextReadableAsMoney(const std::string& text, std::int64_t& units) {
+    try {
+        units = ReadMoney(text).Units();
+        return true;
+    } catch (const ArithmeticError&) {
+        return false;
+    }
+}
+
+// The page's costs are summed as money as soon as the page is shown, and
+// the investments' total becomes a money field: a cost the program cannot
+// read as money, or a total beyond the money range, would break the open
+// half-way. Such a page counts as damaged.
+bool CostsComputable(const std::uint8_t* block, std::size_t length, int page, Currency percent, bool enabled) {
+    Cursor in(block, length);
+    std::int32_t skip = 0, cols = 0, rows = 0;
+    in.Read(skip);
+    in.Read(cols);
+    in.Read(rows);
+    __int128 sum = 0;
+    for (std::int32_t c = 0; c < cols; ++c) {
+        std::uint8_t kind = 0;
+        in.Read(kind);
+        for (std::int32_t r = 0; r < rows; r += 8) {
+            std::uint8_t mask = 0;
+            in.Read(mask);
+            const std::int32_t inGroup = rows - r < 8 ? rows - r : 8;
+            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
+                if (!(mask & (1u << bit))) continue;
+                if (c != kCostColumn) {
+                    if (kind == 0) in.SkipString();
+                    else in.Skip(ValueSize(kind));
+                    continue;
+                }
+                std::int64_t units = 0;
+                if (kind == 7) {
+                    in.Read(units);
+                    if (!MoneyReadable(units)) return false;
+                } else if (kind == 0) {
+                    std::string text;
+                    in.ReadString(text);
+                    if (!TextReadableAsMoney(text, units)) return false;
+                } else if (kind == 6) {
+                    Real80 real;
+                    std::memcpy(real.bytes.data(), in.Here(), real.bytes.size());
+                    in.Skip(real.bytes.size());
+                    if (!TextReadableAsMoney(FormatReal(real.ToLongDouble()), units)) return false;
+                } else {
+                    std::int64_t value = 0;
+                    in.Read(value);
+                    if (!TextReadableAsMoney(FormatWholeNumber(value), units)) return false;
+                }
+                sum += units;
+            }
+        }
+    }
+    if (!MoneyReadable(percent.Units())) return false;
+    if (page == 0) {
+        const Extended multiplier = enabled ? 1 + percent.ToExtended() / 100 : 1;
+        try {
+            RoundMoney(multiplier * (static_cast<Extended>(sum) / 10000));
+        } catch (const ArithmeticError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A page record: percentage, check box, then the cost table's block. The
 // record may hold bytes after the block; they are kept as read.
-bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& page) {
+bool CheckPageRecord(const std::uint8_t* data, std::size_t size, int pageIndex, PageRecord& page) {
     Cursor in(data, size);
     if (!in.ReadMoney(page.UnforeseenPercent) || !in.ReadBool(page.UnforeseenEnabled)) return false;
     std::int32_t rows = 0;
-    if (CheckCellBlock(in.Here(), in.Remaining(), kCostTableColumns, rows) == 0) return false;
+    const std::size_t length = CheckCellBlock(in.Here(), in.Remaining(), kCostTableColumns, rows);
+    if (length == 0) return false;
+    if (!CostsComputable(in.Here(), length, pageIndex, page.UnforeseenPercent, page.UnforeseenEnabled)) return false;
     page.RowCount = rows;
     return true;
 }
@@ -271,7 +356,7 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
         if (length < static_cast<std::int32_t>(kPageRecordHead + kBlockHead) ||
             static_cast<std::size_t>(length) > in.Remaining())
             return refuse(DamagedFileWarning(fileName));
-        if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
+        if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), p, page))
             return refuse(DamagedFileWarning(fileName));
         page.Bytes.assign(in.Here(), in.Here() + length);
         in.Skip(static_cast<std::size_t>(length));

@@ -274,6 +274,11 @@ TEST_F(ProjectFileTest, InconsistentInsidesAreRefusedAsDamaged) {
     Buf fourColumns = B().i64(0).u8(0).raw(Block({7, 0, 7, 0}, {{E, E, E, E}})).v;
     Buf sixColumns = B().i64(0).u8(0).raw(Block({7, 0, 7, 0, 0, 0}, {{E, E, E, E, E, E}})).v;
     Buf tooShortRecord = B().i64(0).u8(0).i32(12).v;
+    // Costs the windows cannot sum as money.
+    Buf hugeCostText = B().i64(0).u8(0).raw(Block({7, 0, 0, 0, 0}, {{E, E, std::string("99999999999999999999"), E, E}})).v;
+    Buf hugeUnforeseen = Page(INT64_MAX, true, {{E, E, std::int64_t{10000000}, E, E}});
+    Buf investmentsBeyondMoney = Page(0, false, {{E, E, std::int64_t{9000000000000000000}, E, E},
+                                                 {E, E, std::int64_t{9000000000000000000}, E, E}});
 
     ImageSpec fiveAux = Spec(3);
     fiveAux.aux = Block({0, 7, 0, 0, 0}, {{E, E, E, E, E}});
@@ -311,6 +316,9 @@ TEST_F(ProjectFileTest, InconsistentInsidesAreRefusedAsDamaged) {
         {"page block with four columns", withPage(5, fourColumns)},
         {"page block with six columns", withPage(5, sixColumns)},
         {"record too short", withPage(0, tooShortRecord)},
+        {"cost text beyond money", withPage(4, hugeCostText)},
+        {"investments with unforeseen costs beyond money", withPage(0, hugeUnforeseen)},
+        {"investments beyond money", withPage(0, investmentsBeyondMoney)},
         {"aux block with five columns", Image(fiveAux)},
         {"aux block past the image", Image(auxCut)},
         {"batch period 7", Image(period7)},
@@ -401,6 +409,13 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
     EXPECT_TRUE(std::equal(image.AuxBlock.begin(), image.AuxBlock.end(), noNotes.end() - static_cast<std::ptrdiff_t>(image.AuxBlock.size())));
     EXPECT_TRUE(ParseProjectImage(noNotes, "f", back).Accepted);
     EXPECT_TRUE(back.Notes.empty());
+}
+
+TEST_F(ProjectFileTest, CostsAtTheEndsOfTheMoneyRangeAreSound) {
+    ImageSpec s = Spec(3);
+    s.pages[4] = Page(INT64_MAX, true, {{E, E, std::int64_t{INT64_MAX}, E, E}, {E, E, std::int64_t{INT64_MIN}, E, E}});
+    ProjectImage image;
+    EXPECT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
 }
 
 TEST_F(ProjectFileTest, ZeroRowBlocksAreSound) {
