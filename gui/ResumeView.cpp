@@ -306,11 +306,6 @@ void DiagramChart::drawForeground(QPainter* painter, const QRectF& rect) {
 ResumeView::ResumeView(TResumeForm& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName("ResumeForm");
     setModal(true);
-    // The window's small font ("MS Sans Serif", 8 points) keeps its narrow
-    // period columns readable.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
     setSizeGripEnabled(false);
     BuildLayout();
     Connect();

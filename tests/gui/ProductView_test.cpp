@@ -6,15 +6,19 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "AcBitBtnView.h"
 #include "FakeDialogs.h"
+#include "TestSupport.h"
 #include "HidePanelView.h"
 #include "MathSGView.h"
 #include "ProductView.h"
 #include "calc/CalcState.h"
 #include "components/VButObjects.h"
+#include "mainwindow/IniFile.h"
 #include "windows/Product.h"
 
 namespace kalmeto::gui {
@@ -135,6 +139,60 @@ TEST_F(ProductViewTest, TheStatusBarShowsTheModelsPanels) {
     EXPECT_EQ(view->StatusPanel(0)->text(), QString("Наименований дополнительной продукции — 1"));
     EXPECT_EQ(view->StatusPanel(1)->text(), QString("На сумму (Гривна) = 3"));
     EXPECT_EQ(view->StatusPanel(0)->width(), 350);
+}
+
+// The middle of a cell, in the coordinates of the grid's viewport.
+QPoint CellPoint(MathSGView* table, int col, int row) {
+    return table->viewport()->mapFrom(table, table->CellWidgetRect(col, row).center());
+}
+
+// Types text key by key (QTest::keyClicks takes Latin letters only).
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+TEST_F(ProductViewTest, TypingPriceAndQuantityCompletesTheRowAndRecounts) {
+    form.SG.SetCells(1, 2, "(Гривна)");
+    Show();
+    MathSGView* table = view->AuxTable();
+    table->setFocus();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellPoint(table, 1, 1));
+    ASSERT_EQ(form.SG2.Col(), 1);
+    Type(table, "3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellPoint(table, 2, 1));
+    Type(table, "2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form.SG2.Cells(3, 1), "6");
+    EXPECT_EQ(view->StatusPanel(1)->text(), QString("На сумму (Гривна) = 6"));
+    EXPECT_GE(link.recalculations, 1);
+}
+
+TEST_F(ProductViewTest, TheMainTableShowsTheModelsHintUnderTheMouse) {
+    form.SG.SetCells(0, 1, "Количество");
+    form.SG.SetCells(2, 1, "250");
+    Show();
+    MathSGView* table = view->MainTable();
+    QTest::mouseMove(table->viewport(), CellPoint(table, 2, 1));
+    EXPECT_EQ(form.SG.Hint(), "Количество (за год) = 250");
+}
+
+TEST(ProductViewPanel, TheFirstShowingBringsThePanelToItsStoredState) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Kalmeto.ini").toStdString();
+    std::ofstream(path) << "[Panel1_Button]\nactive=0\n";
+    TIniFile ini(path);
+    test::FakeDialogs dialogs;
+    TFormProduct form(&dialogs);
+    form.FormCreate(&ini);
+    ProductView view(form);
+    form.SetVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::processEvents();
+    EXPECT_FALSE(form.Panel1.ClientShowing());
+    EXPECT_EQ(view.size(), QSize(632, 95 + 23 + 24));
+    form.SetVisible(false);
 }
 
 }  // namespace

@@ -224,5 +224,33 @@ TEST_F(ResumeViewTest, TheCloseButtonClosesTheModel) {
     EXPECT_FALSE(view->isVisible());
 }
 
+TEST_F(ResumeViewTest, WithoutATotalCostTheSlicesAreEmptyAndNothingBreaks) {
+    // A recalculation that failed early leaves the total at 0.
+    link.state.TotalCostPerUnit = 0;
+    Show();
+    ASSERT_EQ(view->Chart()->Series()->count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Slice(i)->value(), 0.0);
+    EXPECT_EQ(view->Chart()->MarkRects().size(), 3u);
+    QTest::mouseClick(view->Chart()->viewport(), Qt::LeftButton, {}, view->Chart()->PointAround(45, 20));
+}
+
+TEST(ResumeViewPlacement, TheStoredSizeAndPositionAreTakenAndGivenBack) {
+    TResumeForm form;
+    form.Left = 60;
+    form.Top = 70;
+    form.Width = 800;
+    form.Height = 600;
+    ResumeView view(form);
+    EXPECT_EQ(view.size(), QSize(800, 600));
+    EXPECT_EQ(view.pos(), QPoint(60, 70));
+    view.resize(700, 520);
+    view.move(30, 40);
+    view.CapturePlacement();
+    EXPECT_EQ(form.Width, 700);
+    EXPECT_EQ(form.Height, 520);
+    EXPECT_EQ(form.Left, 30);
+    EXPECT_EQ(form.Top, 40);
+}
+
 }  // namespace
 }  // namespace kalmeto::gui
