@@ -249,11 +249,11 @@ bool TextReadableAsMoney(const std::string& text, std::int64_t& units) {
     }
 }
 
-// The page's costs are summed as money as soon as the page is shown, and
-// the investments' total becomes a money field: a cost the program cannot
-// read as money, or a total beyond the money range, would break the open
-// half-way. Such a page counts as damaged.
-bool CostsComputable(const std::uint8_t* block, std::size_t length, int page, Currency percent, bool enabled) {
+// The page's costs are summed as money as soon as the page is shown and its
+// totals line shows them as money: a cost the program cannot read as money,
+// or totals beyond the money range, would break the open half-way. Such a
+// page counts as damaged.
+bool CostsComputable(const std::uint8_t* block, std::size_t length, Currency percent, bool enabled) {
     Cursor in(block, length);
     std::int32_t skip = 0, cols = 0, rows = 0;
     in.Read(skip);
@@ -297,26 +297,28 @@ bool CostsComputable(const std::uint8_t* block, std::size_t length, int page, Cu
         }
     }
     if (!MoneyReadable(percent.Units())) return false;
-    if (page == 0) {
-        const Extended multiplier = enabled ? 1 + percent.ToExtended() / 100 : 1;
-        try {
-            RoundMoney(multiplier * (static_cast<Extended>(sum) / 10000));
-        } catch (const ArithmeticError&) {
-            return false;
-        }
+    // The totals line shows the sum, the unforeseen share and the total as money.
+    const Extended total = static_cast<Extended>(sum) / 10000;
+    const Extended multiplier = enabled ? 1 + percent.ToExtended() / 100 : 1;
+    try {
+        RoundMoney(total);
+        RoundMoney((multiplier - 1) * total);
+        RoundMoney(multiplier * total);
+    } catch (const ArithmeticError&) {
+        return false;
     }
     return true;
 }
 
 // A page record: percentage, check box, then the cost table's block. The
 // record may hold bytes after the block; they are kept as read.
-bool CheckPageRecord(const std::uint8_t* data, std::size_t size, int pageIndex, PageRecord& page) {
+bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& page) {
     Cursor in(data, size);
     if (!in.ReadMoney(page.UnforeseenPercent) || !in.ReadBool(page.UnforeseenEnabled)) return false;
     std::int32_t rows = 0;
     const std::size_t length = CheckCellBlock(in.Here(), in.Remaining(), kCostTableColumns, rows);
     if (length == 0) return false;
-    if (!CostsComputable(in.Here(), length, pageIndex, page.UnforeseenPercent, page.UnforeseenEnabled)) return false;
+    if (!CostsComputable(in.Here(), length, page.UnforeseenPercent, page.UnforeseenEnabled)) return false;
     page.RowCount = rows;
     return true;
 }
@@ -356,7 +358,7 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
         if (length < static_cast<std::int32_t>(kPageRecordHead + kBlockHead) ||
             static_cast<std::size_t>(length) > in.Remaining())
             return refuse(DamagedFileWarning(fileName));
-        if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), p, page))
+        if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
             return refuse(DamagedFileWarning(fileName));
         page.Bytes.assign(in.Here(), in.Here() + length);
         in.Skip(static_cast<std::size_t>(length));

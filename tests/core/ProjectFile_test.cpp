@@ -318,6 +318,7 @@ TEST_F(ProjectFileTest, InconsistentInsidesAreRefusedAsDamaged) {
         {"record too short", withPage(0, tooShortRecord)},
         {"cost text beyond money", withPage(4, hugeCostText)},
         {"investments with unforeseen costs beyond money", withPage(0, hugeUnforeseen)},
+        {"a month's costs beyond money", withPage(3, investmentsBeyondMoney)},
         {"investments beyond money", withPage(0, investmentsBeyondMoney)},
         {"aux block with five columns", Image(fiveAux)},
         {"aux block past the image", Image(auxCut)},
@@ -413,7 +414,8 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
 
 TEST_F(ProjectFileTest, CostsAtTheEndsOfTheMoneyRangeAreSound) {
     ImageSpec s = Spec(3);
-    s.pages[4] = Page(INT64_MAX, true, {{E, E, std::int64_t{INT64_MAX}, E, E}, {E, E, std::int64_t{INT64_MIN}, E, E}});
+    s.pages[4] = Page(0, false, {{E, E, std::int64_t{INT64_MAX}, E, E}});
+    s.pages[5] = Page(INT64_MAX, true, {{E, E, std::int64_t{INT64_MAX}, E, E}, {E, E, std::int64_t{INT64_MIN}, E, E}});
     ProjectImage image;
     EXPECT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
 }
