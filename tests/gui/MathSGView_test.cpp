@@ -3,6 +3,8 @@
 // model's hit test agrees with what the view draws.
 #include "MathSGView.h"
 
+#include "MathEditView.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -262,6 +264,41 @@ TEST(MathSGViewLarge, HundredThousandRows) {
     const QPoint p = DrawnCentre(view, 1, 100000);
     view.CellAt(p, c, r);
     EXPECT_EQ(r, 100000) << "top " << grid.TopRow() << " sb " << view.verticalScrollBar()->value() << " y " << p.y() << " h " << view.height();
+}
+
+// The number field's view: typing is the user's change, program writes are not.
+TEST(MathEditViewTest, TypingRunsTheChecksAndProgramWritesRaiseOnlyOnChange) {
+    SetDecimalSeparator(",");
+    TMathEdit edit("ECena");
+    int changes = 0, correct = 0;
+    std::vector<std::string> errors;
+    edit.OnChange = [&] { ++changes; };
+    edit.OnCorrectChange = [&] { ++correct; };
+    edit.OnErrorChange = [&](TMathEdit&, std::string& s) { errors.push_back(s); };
+    MathEditView view(edit);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::keyClicks(&view, "12");
+    EXPECT_EQ(edit.Text(), "12");
+    EXPECT_EQ(correct, 2);
+    edit.SetTextCurr(Currency::FromUnits(25000));
+    EXPECT_EQ(view.text(), "2,5");
+    EXPECT_EQ(correct, 2);
+    EXPECT_EQ(changes, 3);
+
+    // A whole-number field: what does not survive the kind is replaced in the view.
+    edit.SetDigitTypeText(dtInt64);
+    view.clear();
+    QTest::keyClicks(&view, "7x");
+    EXPECT_EQ(view.text(), "7");
+    EXPECT_EQ(errors.back(), "7x");
+    EXPECT_TRUE(view.hasSelectedText());
+
+    edit.SetEnabled(false);
+    EXPECT_FALSE(view.isEnabled());
+    edit.ReadOnly = true;
+    view.Refresh();
+    EXPECT_TRUE(view.isReadOnly());
 }
 
 }  // namespace
