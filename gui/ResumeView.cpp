@@ -236,7 +236,9 @@ void DiagramChart::drawForeground(QPainter* painter, const QRectF& rect) {
     const QFontMetricsF metrics(font());
     const QPointF centre = PieCentre();
     const qreal radius = PieRadius();
-    const QRectF bounds = chart()->rect().adjusted(2, 2, -2, -2);
+    // Marks stay inside the chart and below its title.
+    QRectF bounds = chart()->rect().adjusted(2, 2, -2, -2);
+    bounds.setTop(std::max(bounds.top(), chart()->plotArea().top() - 4));
     std::vector<Mark> left, right;
     for (QPieSlice* slice : slices) {
         const qreal mid = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);

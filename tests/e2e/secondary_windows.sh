@@ -103,7 +103,9 @@ diagram=$(wait_window 'Диаграмма$' 10) || fail "F8 did not open the dia
 sleep 1
 import -window root "$out_dir/diagram.png" || fail "no screenshot of the diagram"
 # The first category's slice is shown highlighted in dark blue.
-has_colour "$out_dir/diagram.png" 000088 || fail "no dark blue highlighted slice in the diagram"
+if command -v convert >/dev/null; then
+    has_colour "$out_dir/diagram.png" 000088 || fail "no dark blue highlighted slice in the diagram"
+fi
 press "$diagram" F8
 wait_gone 'Диаграмма$' 5 || fail "F8 did not close the diagram"
 
