@@ -72,13 +72,13 @@ gone() {
 press() {  # window, keys...
     local win=$1; shift
     xdotool windowfocus --sync "$win" 2>/dev/null
-    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.12; done
+    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.2; done
 }
 
 type_text() {  # window, text
     xdotool windowfocus --sync "$1" 2>/dev/null
-    xdotool type --delay 40 "$2"
-    sleep 0.15
+    xdotool type --delay 60 "$2"
+    sleep 0.25
 }
 
 # ---- 1. First start: the file type question (OK registers into the private home),
@@ -91,7 +91,8 @@ press "$box" Return
 box=$(wait_window '^Внимание$' 10) || fail "no warning about the missing NEW.biz"
 press "$box" Return
 main=$(wait_window '^NEW — Kalmeto$' 10) || fail "no main window named after NEW.biz"
-sleep 0.3
+# The first project is put in after the warning; give it a moment on a busy machine.
+sleep 1
 
 # The working calendar has the focus: the year in its first row.
 press "$main" Up
