@@ -318,12 +318,19 @@ void MathSGView::ApplyLayout() {
         const int want = model_.ColWidths(i + hc) + line;
         if (top->sectionSize(i) != want) top->resizeSection(i, want);
     }
-    // Rows mostly share the default height: only the others are set one by one.
-    const int rowDefault = model_.DefaultRowHeight() + line;
-    if (left->defaultSectionSize() != rowDefault) left->setDefaultSectionSize(rowDefault);
-    for (int i = 0; i < adapter_->rowCount(); ++i) {
-        const int want = model_.RowHeights(i + hr) + line;
-        if (left->sectionSize(i) != want) left->resizeSection(i, want);
+    // Rows mostly share the default height: only the others are set one by one,
+    // and only when a height, the count or the lines changed.
+    const unsigned rowsState = model_.RowHeightsRevision();
+    if (reset || rowsState != appliedRows_ || line != appliedLine_ || hr != appliedHeadRows_) {
+        const int rowDefault = model_.DefaultRowHeight() + line;
+        if (left->defaultSectionSize() != rowDefault) left->setDefaultSectionSize(rowDefault);
+        for (int i = 0; i < adapter_->rowCount(); ++i) {
+            const int want = model_.RowHeights(i + hr) + line;
+            if (left->sectionSize(i) != want) left->resizeSection(i, want);
+        }
+        appliedRows_ = rowsState;
+        appliedLine_ = line;
+        appliedHeadRows_ = hr;
     }
 
     const TScrollStyle bars = model_.ScrollBars();

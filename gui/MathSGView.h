@@ -86,6 +86,9 @@ private:
     bool syncing_ = false;
     bool closingFromModel_ = false;
     QLineEdit* openEditor_ = nullptr;
+    unsigned appliedRows_ = ~0u;
+    int appliedLine_ = -1;
+    int appliedHeadRows_ = -1;
 };
 
 }  // namespace kalmeto::gui

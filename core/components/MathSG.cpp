@@ -102,6 +102,7 @@ void TStringGrid::SetRowCount(int count) {
     cells_.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(colCount_));
     if (count < rowCount_) cells_.shrink_to_fit();
     rowCount_ = count;
+    ++rowRevision_;
     rowHeights_.resize(static_cast<std::size_t>(count), defaultRowHeight_);
     if (fixedRows_ > rowCount_ - 1) fixedRows_ = rowCount_ - 1;
     EraseObjectsOutside();
@@ -150,6 +151,7 @@ void TStringGrid::SetRowHeights(int row, int height) {
     int& h = rowHeights_[static_cast<std::size_t>(row)];
     if (h == height) return;
     h = height;
+    ++rowRevision_;
     NotifyGrid(TGridChange::Layout);
 }
 
@@ -164,6 +166,7 @@ void TStringGrid::SetDefaultRowHeight(int height) {
     height = std::max(height, 0);
     defaultRowHeight_ = height;
     std::fill(rowHeights_.begin(), rowHeights_.end(), height);
+    ++rowRevision_;
     NotifyGrid(TGridChange::Layout);
 }
 

@@ -122,6 +122,9 @@ public:
     void SetDefaultRowHeight(int height);
     int GridLineWidth() const { return gridLineWidth_; }
     void SetGridLineWidth(int width);
+    // Changes whenever a row height or the row count changes, so that a view
+    // of many rows can skip them when only columns changed.
+    unsigned RowHeightsRevision() const { return rowRevision_; }
 
     TGridOptions Options() const { return options_; }
     void SetOptions(TGridOptions options);
@@ -252,6 +255,7 @@ private:
     int editorCol_ = -1, editorRow_ = -1;
     std::string editorText_;
     int updateDepth_ = 0;
+    unsigned rowRevision_ = 0;
     bool pendingLayout_ = false, pendingTexts_ = false, pendingCurrent_ = false,
          pendingEditor_ = false;
 };

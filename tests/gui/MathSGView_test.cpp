@@ -260,6 +260,11 @@ TEST(MathSGViewLarge, HundredThousandRows) {
     view.repaint();
     EXPECT_EQ(view.currentIndex().row(), 99999);
     EXPECT_LT(timer.elapsed(), 3000);
+    // Column width changes (the cost table's resize handler) stay cheap.
+    timer.restart();
+    for (int i = 0; i < 100; ++i) grid.SetColWidths(5, 100 + i);
+    QApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), 1000);
     int c = 0, r = 0;
     const QPoint p = DrawnCentre(view, 1, 100000);
     view.CellAt(p, c, r);
