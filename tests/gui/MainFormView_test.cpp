@@ -271,6 +271,18 @@ TEST_F(MainWindowTest, ToolTipsFollowTheHintHandlersOnlyWhileHintsAreOn) {
     model_.ShowHints = true;
 }
 
+TEST_F(MainWindowTest, WideningTheWindowWidensOnlyTheLastCostColumn) {
+    view_->resize(724, 600);
+    QApplication::processEvents();
+    std::vector<int> before;
+    for (int c = 0; c < 6; ++c) before.push_back(model_.SG.ColWidths(c));
+    EXPECT_EQ(before[5], model_.SG.ClientWidth - 390);
+    view_->resize(824, 600);
+    QApplication::processEvents();
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(model_.SG.ColWidths(c), before[c]) << c;
+    EXPECT_EQ(model_.SG.ColWidths(5), before[5] + 100);
+}
+
 TEST_F(MainWindowTest, CaptionCarriesTheProjectAndItsModifiedMark) {
     model_.SetFileName("/tmp/Plan.biz");
     EXPECT_EQ(view_->windowTitle(), QString::fromUtf8("Plan — Kalmeto"));
