@@ -309,6 +309,8 @@ ResumeView::ResumeView(TResumeForm& model, QWidget* parent) : QDialog(parent), m
     setObjectName("ResumeForm");
     setModal(true);
     setSizeGripEnabled(false);
+    // A window of its own size and state: it may be maximized like any other.
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     BuildLayout();
     Connect();
 
@@ -322,6 +324,8 @@ ResumeView::ResumeView(TResumeForm& model, QWidget* parent) : QDialog(parent), m
         const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
         if (screen) move(screen->availableGeometry().center() - rect().center());
     }
+
+    if (model_.WindowState == TWindowState::wsMaximized) setWindowState(windowState() | Qt::WindowMaximized);
 
     model_.ShowModalHook = [this] { ShowModal(); };
     RefreshForm();

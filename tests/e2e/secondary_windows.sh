@@ -4,8 +4,8 @@
 # must be on screen), F8 closes it again; F6 and F7 show the product and the
 # cost summary windows (screenshots kept) and hide them; then a category is
 # chosen for the first investment row through the category chooser, Ctrl+S
-# saves, and the report of the saved file shows the category in the row and
-# among the known categories.
+# and for the next row a click elsewhere accepts the typed one; Ctrl+S saves,
+# and the report of the saved file shows both categories in their rows.
 # usage: secondary_windows.sh PROGRAM SOURCE_DIR    (exit 77: no X server to run in)
 set -u
 program=$1
@@ -137,6 +137,16 @@ xdotool type --delay 60 "рЕКЛАМА  "
 sleep 0.2
 xdotool key --clearmodifiers Return
 sleep 0.5
+# The next row: typed, then a click elsewhere (on the input group's caption)
+# accepts the text, tidied.
+press "$main" Down Return
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 60 "склад"
+sleep 0.2
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 40)) $((Y + 58)) click 1
+sleep 0.5
 press "$main" ctrl+s
 sleep 1
 wait_window '^Внимание$' 1 >/dev/null && fail "a box appeared after saving"
@@ -164,6 +174,9 @@ if "Реклама" not in d["categories"]:
 # The row's cost was there already; the other rows kept theirs.
 if row[3] == "":
     sys.exit(f"the row lost its cost: {row}")
+row2 = d["pages"][0]["rows"][1]
+if row2[4] != "Склад":
+    sys.exit(f"second investment row: category {row2[4]!r}, expected 'Склад' after a click elsewhere ({row2})")
 EOF
 echo "screenshots: $out_dir/diagram.png $out_dir/product.png $out_dir/cost_summary.png $out_dir/chooser.png"
 exit 0
