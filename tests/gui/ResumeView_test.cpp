@@ -173,17 +173,24 @@ TEST_F(ResumeViewTest, ADragTurnsThePieWithTheMouseAndMarksModified) {
 
 TEST_F(ResumeViewTest, TheTimerTurnsThePieOneDegreeBackAndUncheckingStoresTheAngle) {
     form.FPieAngle = 10;
-    Show();
-    EXPECT_EQ(form.Chart1.RotationAngle(), 10);  // the project's angle on opening
+    form.SetVisible(true);
+    form.FormActivate();
+    // The project's angle is shown on opening.
+    EXPECT_EQ(form.Chart1.RotationAngle(), 10);
     EXPECT_DOUBLE_EQ(view->Chart()->StartAngle(), -10);
+    Show();
+    EXPECT_TRUE(view->RotationTimer()->isActive());
+    // Ticks by hand from here on.
+    view->RotationTimer()->stop();
+    const int angle = form.Chart1.RotationAngle();
     QMetaObject::invokeMethod(view->RotationTimer(), "timeout");
-    EXPECT_EQ(form.Chart1.RotationAngle(), 9);
-    EXPECT_DOUBLE_EQ(view->Chart()->StartAngle(), -9);
+    EXPECT_EQ(form.Chart1.RotationAngle(), (angle + 359) % 360);
+    EXPECT_DOUBLE_EQ(view->Chart()->StartAngle(), -form.Chart1.RotationAngle());
     EXPECT_FALSE(link.modified);
     view->RotateBox()->click();
     EXPECT_FALSE(link.rotate);
     EXPECT_FALSE(view->RotationTimer()->isActive());
-    EXPECT_EQ(form.FPieAngle, 9);
+    EXPECT_EQ(form.FPieAngle, form.Chart1.RotationAngle());
     EXPECT_TRUE(link.modified);
 }
 
