@@ -473,11 +473,12 @@ void MathSGView::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
     if (!command && !text.isEmpty() && text.at(0).isPrint()) {
-        const char32_t ch = text.toUcs4().value(0);
-        if (TypeCharacter(ch)) {
-            event->accept();
-            return;
-        }
+        // A character that opens no editor does nothing else either (the
+        // table's own type-ahead search would move the current cell past the
+        // selection check).
+        TypeCharacter(text.toUcs4().value(0));
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
 }
