@@ -174,6 +174,8 @@ TEST_F(ProductViewTest, TheMainTableShowsTheModelsHintUnderTheMouse) {
     form.SG.SetCells(2, 1, "250");
     Show();
     MathSGView* table = view->MainTable();
+    // From elsewhere first: a move to where the pointer already is is no move.
+    QTest::mouseMove(table->viewport(), QPoint(1, 1));
     QTest::mouseMove(table->viewport(), CellPoint(table, 2, 1));
     EXPECT_EQ(form.SG.Hint(), "Количество (за год) = 250");
 }
