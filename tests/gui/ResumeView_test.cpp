@@ -241,6 +241,28 @@ TEST_F(ResumeViewTest, WithoutATotalCostTheSlicesAreEmptyAndNothingBreaks) {
     QTest::mouseClick(view->Chart()->viewport(), Qt::LeftButton, {}, view->Chart()->PointAround(45, 20));
 }
 
+TEST(ResumeViewEmpty, AProjectWithoutCostsGivesAnEmptyListAndPie) {
+    DiagramLink link;
+    link.state.UnforeseenMultiplier.fill(1);
+    TResumeForm form;
+    form.SetMainLink(&link);
+    form.FRotateOption = &link.rotate;
+    form.FormCreate(nullptr);
+    ResumeView view(form);
+    form.SetVisible(true);
+    form.FormActivate();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.Chart()->grab();
+    EXPECT_EQ(view.List()->count(), 0);
+    EXPECT_EQ(view.Chart()->Series()->count(), 0);
+    EXPECT_TRUE(view.Chart()->MarkRects().empty());
+    // Clicks and drags on an empty pie change nothing.
+    QTest::mouseClick(view.Chart()->viewport(), Qt::LeftButton, {}, view.Chart()->PointAround(0, 10));
+    EXPECT_EQ(form.LB.ItemIndex(), -1);
+    form.Close();
+}
+
 TEST(ResumeViewPlacement, TheStoredSizeAndPositionAreTakenAndGivenBack) {
     TResumeForm form;
     form.Left = 60;
