@@ -1,6 +1,7 @@
 // The product window on screen: its close button releases the toggle, the
 // panel folds the window, and the buttons and the pop-up menu reach the model.
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -116,6 +117,13 @@ TEST_F(ProductViewTest, ButtonsAndPopupMenuCarryTheModelsCommands) {
     view->Button(0)->click();
     EXPECT_EQ(form.SG2.RowCount(), 3);
     EXPECT_TRUE(link.modified);
+
+    // A right click on the table opens the pop-up menu.
+    QWidget* port = view->AuxTable()->viewport();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(20, 30), port->mapToGlobal(QPoint(20, 30)));
+    QApplication::sendEvent(port, &menuEvent);
+    EXPECT_TRUE(view->PopupMenu()->isVisible());
+    view->PopupMenu()->hide();
 
     const QList<QAction*> actions = view->PopupMenu()->actions();
     ASSERT_EQ(actions.size(), 5);
