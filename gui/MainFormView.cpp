@@ -98,7 +98,10 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
     Connect(model_.Changed, [this] { RefreshCaption(); });
     RefreshCaption();
 
-    if (!model_.Commands.CloseWindow) model_.Commands.CloseWindow = [this] { close(); };
+    if (!model_.Commands.CloseWindow) {
+        model_.Commands.CloseWindow = [this] { close(); };
+        ownsCloseCommand_ = true;
+    }
 
     // The design size: the client area without the menu bar.
     resize(model_.ClientWidth > 0 ? model_.ClientWidth : 724,
@@ -106,7 +109,7 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
 }
 
 MainFormView::~MainFormView() {
-    if (model_.Commands.CloseWindow) model_.Commands.CloseWindow = nullptr;
+    if (ownsCloseCommand_) model_.Commands.CloseWindow = nullptr;
     for (auto& [notifier, id] : links_) notifier->Disconnect(id);
 }
 
@@ -240,7 +243,11 @@ void MainFormView::FillRecentMenu(QMenu* menu) {
         // Looked up again at the click: the list may have been rebuilt since.
         connect(a, &QAction::triggered, this, [this, i] {
             const auto& now = model_.mGo.Items;
-            if (i < now.size() && now[i]) Guard([item = now[i]] { item->Click(); });
+            if (i >= now.size() || !now[i] || !now[i]->Enabled) return;
+            // Through the list itself: opening the project rebuilds the submenu
+            // and frees this entry's item while it would still be running.
+            const TMenuItem* entry = now[i];
+            Guard([this, entry] { model_.mlFile.ItemClick(entry); });
         });
     }
 }

@@ -98,6 +98,7 @@ private:
     QTabBar* tabs_ = nullptr;
     QTimer* blinkTimer_ = nullptr;
     bool firstShowDone_ = false;
+    bool ownsCloseCommand_ = false;
 };
 
 }  // namespace kalmeto::gui

@@ -162,8 +162,15 @@ TEST_F(MainWindowTest, RecentProjectsFromTheMenuAndTheToolBarsDropDown) {
         EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("/tmp/a.biz"));
         EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("/tmp/b&&b.biz")) << "no access key in a name";
     }
+    // Opening moves the name to the top: the list rebuilds its items meanwhile.
+    model_.Commands.OpenProject = [this](const std::string& p) {
+        commands_.push_back("open " + p);
+        model_.mlFile.Add(p);
+    };
     dropDown->actions()[1]->trigger();
     EXPECT_EQ(commands_, std::vector<std::string>{"open /tmp/b&b.biz"});
+    emit recent->aboutToShow();
+    EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("/tmp/b&&b.biz"));
 }
 
 TEST_F(MainWindowTest, CategoryColumnOpensTheChooserInsteadOfAnEditor) {
