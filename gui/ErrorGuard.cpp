@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <string_view>
+
+#include "calc/Numbers.h"
 
 namespace kalmeto::gui {
 
@@ -10,6 +13,13 @@ namespace {
 std::function<void(const std::string&)>& Sink() {
     static std::function<void(const std::string&)> sink;
     return sink;
+}
+// The calculation's errors in the program's language.
+std::string ArithmeticText(const ArithmeticError& e) {
+    const std::string_view what = e.what();
+    if (what == "Invalid floating point operation") return "Недопустимая операция с плавающей точкой";
+    if (what == "Floating point division by zero") return "Деление на ноль";
+    return "Ошибка в вычислениях: " + std::string(what);
 }
 }  // namespace
 
@@ -34,6 +44,8 @@ bool Guard(const std::function<void()>& call) {
     try {
         call();
         return true;
+    } catch (const ArithmeticError& e) {
+        ShowGeneralError(ArithmeticText(e));
     } catch (const std::bad_alloc&) {
         ShowGeneralError("Недостаточно памяти");
     } catch (const std::exception& e) {

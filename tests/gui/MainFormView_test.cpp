@@ -305,9 +305,10 @@ TEST_F(MainWindowTest, ClosingAsksAndAnEscapedErrorIsShownNotFatal) {
 
     std::vector<std::string> errors;
     SetGeneralErrorSinkForTests([&](const std::string& text) { errors.push_back(text); });
-    model_.Commands.SaveProject = [] { throw ArithmeticError("Значение вне допустимого диапазона"); };
+    // A money value outside the range met while saving.
+    model_.Commands.SaveProject = [] { throw ArithmeticError("Invalid floating point operation"); };
     Key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(errors, std::vector<std::string>{"Значение вне допустимого диапазона"});
+    EXPECT_EQ(errors, std::vector<std::string>{"Недопустимая операция с плавающей точкой"});
     EXPECT_TRUE(view_->isVisible());
 
     model_.Commands.ConfirmSaveChanges = [] () -> bool { throw std::runtime_error("сбой"); };
