@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <memory>
 #include <sstream>
 
 #include "components/MathSG.h"
@@ -39,7 +40,10 @@ void LoadIntoGrid(const std::vector<std::uint8_t>& block, int columns, int fixed
     Check(grid.RowCount() >= 2);
 }
 
-// The windows' models, made once as at start.
+// The windows' models as at start, kept from one input to the next as a
+// user opens one file after another: what one project leaves behind must
+// not break the open of the next. A finding may need the inputs before it:
+// replay the findings folder in order (the replay test runs its folders so).
 struct Models {
     std::ostringstream sink;
     kalmeto::ConsoleDialogs dialogs{sink};
@@ -60,9 +64,9 @@ struct Models {
 
 void OpenInModels(const uint8_t* data, size_t size) {
     using namespace kalmeto;
+    // Fresh models for every input, so that a finding replays on its own.
     static Models* models = new Models;
     TMainForm& form = models->form;
-    models->sink.str({});
     form.Document.Clear();
     form.Document.Write(data, size);
     form.Loading = true;

@@ -102,6 +102,14 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     values.SortOrder = image.Diagram.SortOrder;
     form.PutProjectIntoWindow(&values);
 
+    // The pages' totals are recomputed below one step at a time (the sum,
+    // then the unforeseen share); the previous project's figures must not
+    // take part in a step, or a total could leave the money range.
+    for (int p = 0; p < kProjectPages; ++p) {
+        form.Calc.PageSum[static_cast<std::size_t>(p)] = 0;
+        form.Calc.UnforeseenMultiplier[static_cast<std::size_t>(p)] = 1;
+        form.Calc.PageTotal[static_cast<std::size_t>(p)] = 0;
+    }
     for (int p = 0; p < kProjectPages; ++p) {
         const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         // The shift page of a version 1 file is reset by ShowPage.

@@ -284,6 +284,30 @@ TEST_F(LifecycleTest, ASaveFailingHalfWayLeavesTheOldFile) {
     EXPECT_GT(ReadAll(path).size(), before.size() + 8000);
 }
 
+TEST_F(LifecycleTest, OpeningAfterAProjectWithHugeUnforeseenCosts) {
+    Start();
+    // Investments of 1 with 10^12 % unforeseen costs, then a project whose
+    // investments of 10^6 have none: the first project's share must not
+    // meet the second one's sum.
+    auto project = [](Currency percent, bool enabled, const std::string& cost) {
+        ProjectImage image;
+        image.Header = {2024, 247, 1, Currency::FromUnits(80000), Currency::FromUnits(10000), Currency::FromUnits(10000), 0, false};
+        CellBlock t = EmptyCostTable();
+        t.Rows = {{"", "", cost, "", ""}};
+        image.Pages[0].Bytes = BuildPageRecord(percent, enabled, t);
+        const auto bytes = BuildProjectImage(image);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    ASSERT_TRUE(WriteFileAtomically(Path("A.biz"), project(Currency::FromUnits(10000000000000000), true, "1")));
+    ASSERT_TRUE(WriteFileAtomically(Path("B.biz"), project(Currency(), false, "1000000")));
+    form.Commands.OpenProject(Path("A.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    form.Commands.OpenProject(Path("B.biz"));
+    EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    EXPECT_EQ(form.ERaz.Text(), "1000000");
+    EXPECT_FALSE(form.Loading);
+}
+
 // A demo opened and saved again is the same file, and it shows a business
 // that pays: net profit, a break-even batch and a payback time.
 class DemoLifecycleTest : public LifecycleTest, public ::testing::WithParamInterface<int> {};
