@@ -249,6 +249,9 @@ TEST_F(MainWindowTest, ToolTipsFollowTheHintHandlersOnlyWhileHintsAreOn) {
     gate.Install();
     MathSGView* profit = view_->ProfitTable();
     const QPoint cell = CellCentre(profit, 1, 3);
+    // From elsewhere first: a pointer already standing there moves nowhere.
+    QTest::mouseMove(profit->viewport(), CellCentre(profit, 2, 1));
+    QApplication::processEvents();
     QTest::mouseMove(profit->viewport(), cell);
     QApplication::processEvents();
     const std::string expected = model_.ProfitTableHintAt(1, 3);
@@ -268,6 +271,8 @@ TEST_F(MainWindowTest, ToolTipsFollowTheHintHandlersOnlyWhileHintsAreOn) {
 
     // The unforeseen box's hint comes from its handler too.
     QWidget* box = view_->UnforeseenBox();
+    QTest::mouseMove(box, QPoint(box->width() - 8, 8));
+    QApplication::processEvents();
     QTest::mouseMove(box, QPoint(box->width() - 5, 5));
     QApplication::processEvents();
     EXPECT_EQ(box->toolTip(), QString::fromStdString(model_.UnforeseenHintText()));
