@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Bad input as a user meets it, through the built program:
+# 1. damaged project files (cut short, bytes flipped, absurd lengths and
+#    counts) never crash or hang --report: status 0 or 2, and a file that is
+#    accepted converts to one that reports the same;
+# 2. things that are no project file (a folder, /dev/null, a missing path)
+#    give status 2 and the warning; odd file names work;
+# 3. --convert to a place it cannot write gives status 3 and leaves the file
+#    that was there untouched, with no temporary file left behind;
+# 4. a settings file full of garbage and absurd values: the windows still
+#    start at a usable size and end normally (needs Xvfb and xdotool).
+# usage: bad_input.sh PROGRAM SOURCE_DIR
+set -u
+program=$1
+source_dir=$2
+command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exit 77; }
+demo="$source_dir/data/Demos/Demo1.biz"
+tmp=$(mktemp -d)
+chmod 755 "$tmp"
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# ---- 1. Damaged copies of Demo1.
+mkdir -p "$tmp/damaged"
+python3 - "$demo" "$tmp/damaged" <<'PY'
+import os, struct, sys
+data = open(sys.argv[1], 'rb').read()
+out = sys.argv[2]
+def put(name, b):
+    open(os.path.join(out, name), 'wb').write(bytes(b))
+def with_size(b):
+    b = bytearray(b)
+    b[5:9] = struct.pack('<I', len(b))
+    return b
+# Cut short: the size field then tells (status 2); with the size field made
+# to agree, the insides have to tell.
+for n in range(0, len(data), 13):
+    put('cut_%d.biz' % n, data[:n])
+for n in range(462, len(data), 5):
+    put('cutsized_%d.biz' % n, with_size(data[:n]))
+for i in range(9, len(data), 4):
+    b = bytearray(data); b[i] ^= 0xFF; put('flip_%d.biz' % i, b)
+for i in range(9, len(data) - 3, 11):
+    for v in (0x7FFFFFFF, 0x80000000, 0xFFFFFFFF):
+        b = bytearray(data); b[i:i + 4] = struct.pack('<I', v); put('big%x_%d.biz' % (v, i), b)
+PY
+cat >"$tmp/one.sh" <<'SH'
+#!/usr/bin/env bash
+# One damaged file: its --report status; when accepted, --convert and the
+# converted file's report (the same as the original's, the file name aside).
+program=$1 f=$2
+timeout 20 "$program" --report "$f" --format json >"$f.json" 2>"$f.err"
+status=$?
+result="$status"
+if [ "$status" -eq 0 ]; then
+    timeout 20 "$program" --convert "$f" "$f.v3" 2>>"$f.err" || result="convert-failed"
+    timeout 20 "$program" --report "$f.v3" --format json >"$f.v3.json" 2>>"$f.err" || result="reopen-failed"
+    cmp -s <(sed 1,3d "$f.json") <(sed 1,3d "$f.v3.json") || result="reopened-differently"
+fi
+[ "$result" = 0 ] || [ "$result" = 2 ] || echo "$(basename "$f"): $result"
+[ "$status" = 2 ] && grep -q . "$f.err" || [ "$status" != 2 ] || echo "$(basename "$f"): status 2 without a warning"
+case "$(basename "$f")" in
+    cut_0.biz) grep -q "файл пуст" "$f.err" || echo "cut_0.biz: no empty-file notice" ;;
+    cut_*) [ "$status" = 2 ] || echo "$(basename "$f"): accepted although cut short" ;;
+esac
+rm -f "$f.json" "$f.err" "$f.v3" "$f.v3.json"
+SH
+chmod +x "$tmp/one.sh"
+count=$(ls "$tmp/damaged" | wc -l)
+problems=$(ls "$tmp/damaged"/*.biz | xargs -P 4 -n 1 "$tmp/one.sh" "$program")
+[ -z "$problems" ] || fail "damaged files ($count tried):
+$problems"
+echo "damaged files: $count without a crash, a hang or a difference"
+
+# ---- 2. Not a project file; odd names.
+for what in "$tmp" /dev/null "$tmp/missing/Plan.biz"; do
+    timeout 20 "$program" --report "$what" >/dev/null 2>"$tmp/err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "--report $what: status $status, not 2"
+    grep -q "Файл не существует или недоступен" "$tmp/err" || fail "--report $what: no warning: $(cat "$tmp/err")"
+done
+mkdir -p "$tmp/names"
+for name in "plan with spaces.biz" "it's \"quoted\".biz" "Проект Хлеб.biz" "a.b.biz" "-dash.biz" \
+            'dollar $HOME `x`.biz' "tab	in.biz"; do
+    cp "$demo" "$tmp/names/$name"
+    timeout 20 "$program" --report "$tmp/names/$name" --format json >"$tmp/r.json" 2>"$tmp/err" ||
+        fail "--report of '$name': $(cat "$tmp/err")"
+    python3 -c 'import json,sys; d=json.load(open(sys.argv[1],encoding="utf-8")); assert d["file"]==sys.argv[2], d["file"]' \
+        "$tmp/r.json" "$tmp/names/$name" || fail "the report of '$name' names another file"
+    timeout 20 "$program" --convert "$tmp/names/$name" "$tmp/names/out $name" 2>"$tmp/err" ||
+        fail "--convert of '$name': $(cat "$tmp/err")"
+    cmp -s "$demo" "$tmp/names/out $name" || fail "--convert of '$name' wrote another file"
+done
+echo "odd names: ok"
+
+# ---- 3. --convert where it cannot write.
+echo "the file that was here" >"$tmp/plain"
+for target in "$tmp/plain/inside.biz" "$tmp/missing/out.biz" "$tmp"; do
+    timeout 20 "$program" --convert "$demo" "$target" >/dev/null 2>"$tmp/err"
+    status=$?
+    [ "$status" -eq 3 ] || fail "--convert to $target: status $status, not 3"
+    grep -q "файл не записан" "$tmp/err" || fail "--convert to $target: no message"
+done
+[ "$(cat "$tmp/plain")" = "the file that was here" ] || fail "a failed --convert changed a file"
+# A folder it may not write to: as root only another user is kept out.
+mkdir -p "$tmp/ro"
+echo "old project" >"$tmp/ro/Plan.biz"
+chmod 644 "$tmp/ro/Plan.biz"
+chmod 555 "$tmp/ro"
+cp "$demo" "$tmp/in.biz"
+chmod 644 "$tmp/in.biz"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
+    timeout 20 "${as_user[@]}" "$program" --convert "$tmp/in.biz" "$tmp/ro/Plan.biz" >/dev/null 2>"$tmp/err"
+    status=$?
+    [ "$status" -eq 3 ] || fail "--convert into a read-only folder: status $status, not 3: $(cat "$tmp/err")"
+    [ "$(cat "$tmp/ro/Plan.biz")" = "old project" ] || fail "--convert into a read-only folder changed the file there"
+    [ "$(ls -A "$tmp/ro")" = "Plan.biz" ] || fail "a temporary file was left: $(ls -A "$tmp/ro")"
+    echo "read-only folder: ok"
+else
+    echo "read-only folder: not tried (root without setpriv)"
+fi
+chmod 755 "$tmp/ro"
+
+# ---- 4. The windows with an absurd settings file.
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "the windows: skipped ($tool is not installed)"; exit 0; }
+done
+mkdir -p "$tmp/bin" "$tmp/home/data" "$tmp/home/config" "$tmp/home/run"
+chmod 700 "$tmp/home/run"
+cp "$program" "$tmp/bin/kalmeto"
+# The program's data beside it, as installed (a missing picture has its own box).
+cp -r "$source_dir/data/." "$tmp/bin/"
+export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/data" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$tmp/home/run"
+unset QT_QPA_PLATFORM
+"$tmp/bin/kalmeto" --register-file-type >/dev/null 2>&1 || fail "--register-file-type failed"
+ini="$tmp/bin/Kalmeto.ini"
+python3 - "$ini" <<'PY'
+import os, sys
+lines = [
+    b"\x00\xff\xfe garbage before any section \x01\x02",
+    b"[MainForm]", b"WS=99999999999999999999", b"Top=-2147483648", b"Left=99999999999999",
+    b"[ResumeForm]", b"Width=-5", b"Height=0", b"Top=-100000", b"Left=abc",
+    b"[FormProduct]", b"Top=999999", b"Left=-999999",
+    b"[Options]", b"autoload=99999", b"showhint=-7",
+    b"[Defaults]", b"dfHours=1e300", ("dfDZ=" + "Ж" * 3000).encode(), b"dfCBItem=99", b"dfSmens=-1",
+    b"dfRiskProcent=-1e308",
+    b"[Diagram]", b"Rotate=2",
+    b"[mlFile]", b"maxcount=-5", b"count=99999", b"0=/nonexistent/a.biz",
+    b"[PDano_Button]", b"active=\xc0\xc1\xc2",
+    b"no equals sign here", b"=no key", b"[unclosed section",
+]
+data = b"\n".join(lines)
+# Stray bytes that are no UTF-8 at all make the file read as Windows-1251.
+data += b"\n[Junk]\nkey=\xff\xfe\xfd\n" + os.urandom(2000).replace(b"\n", b" ").replace(b"[", b" ") + b"\n"
+open(sys.argv[1], "wb").write(data)
+PY
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "the windows: skipped (Xvfb did not start)"; exit 0; }
+export DISPLAY=:$(head -n 1 "$tmp/display")
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+wait_window() {  # name regex, seconds
+    local id
+    for _ in $(seq $(($2 * 20))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+press() {
+    local win=$1; shift
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.2; done
+}
+
+"$tmp/bin/kalmeto" >"$tmp/app.log" 2>&1 &
+app_pid=$!
+# "autoload" is on and the recent entry is missing: its warning, then a new project.
+box=$(wait_window '^Внимание$' 15) || fail "no warning about the missing recent project; $(cat "$tmp/app.log")"
+press "$box" Return
+main=$(wait_window 'Kalmeto$' 10) || fail "no main window; $(cat "$tmp/app.log")"
+sleep 0.5
+read -r width height < <(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+{ [ "$width" -ge 200 ] && [ "$width" -le 1280 ] && [ "$height" -ge 150 ] && [ "$height" -le 900 ]; } ||
+    fail "the main window is ${width}x${height} on a 1280x900 screen"
+press "$main" alt+Cyrillic_ef
+sleep 0.3
+press "$main" Up Return
+box=$(wait_window '^Внимание$' 2) && press "$box" n
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after В&ыход"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status; $(cat "$tmp/app.log")"
+grep -aq '^\[MainForm\]' "$ini" || fail "the settings were not written back"
+echo "the windows with an absurd settings file: ok (${width}x${height})"
+echo "ok"
