@@ -1,5 +1,7 @@
 #include "project/Lifecycle.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <new>
 #include <string_view>
@@ -24,6 +26,16 @@ void Assign(TMathStream& stream, const std::vector<std::uint8_t>& bytes) {
     stream.SetPosition(0);
 }
 
+// Runs a step of putting a project into the window whose only possible
+// failure is a figure beyond the money range in a totals line.
+template <typename F>
+void Tolerant(F&& step) {
+    try {
+        step();
+    } catch (const ArithmeticError&) {
+    }
+}
+
 // A product name proposed as a file name must stay a name: no folder parts.
 std::string AsFileName(std::string name) {
     for (char& c : name)
@@ -40,13 +52,18 @@ std::string CannotOpenWarning(const std::string& path) {
 
 // ---- the image over the main window -------------------------------------------
 
+std::string OutOfRangeSaveWarning(const std::string& fileName) {
+    return "Невозможно сохранить файл \r\n" + fileName + ".\r\n" +
+           "Число вне допустимого диапазона: проверьте часы в смене, партию и цену.";
+}
+
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) {
     form.Document.Clear();
     // A cell still being edited belongs to the table being saved.
     form.SG.SetEditorMode(false);
-    form.SwitchPage();
-    const TProjectValues values = form.CollectProjectValues();
+    Tolerant([&] { form.SwitchPage(); });
     try {
+        const TProjectValues values = form.CollectProjectValues();
         ProjectImage image;
         image.Header.Year = static_cast<std::uint16_t>(values.Year);
         image.Header.WorkingDays = static_cast<std::uint16_t>(values.WorkingDays);
@@ -65,9 +82,20 @@ std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) {
         PageSources pages{};
         for (int p = 0; p < kProjectPages; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
         if (form.FormProduct) {
-            TMathStream aux;
-            form.FormProduct->SG2.SaveToStream(aux);
-            image.AuxBlock = aux.Bytes();
+            TMathSG& aux = form.FormProduct->SG2;
+            TMathStream block;
+            try {
+                aux.SaveToStream(block);
+            } catch (const ArithmeticError&) {
+                // A price beyond the money range travels as the text typed, as
+                // the cost table's cells do; the column is money again at once.
+                const std::uint8_t kind = aux.GetColKind(1);
+                aux.SetColKind(1, ckText);
+                block.Clear();
+                aux.SaveToStream(block);
+                aux.SetColKind(1, kind);
+            }
+            image.AuxBlock = block.Bytes();
         }
         image.Notes = form.Memo1.Lines();
         // The image is written from its own buffer: a second copy into the
@@ -75,6 +103,10 @@ std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) {
         return BuildProjectImage(image, pages);
     } catch (const std::bad_alloc&) {
         Warn(form.Dlg, FileBufferWarning());
+        return {};
+    } catch (const ArithmeticError&) {
+        // A header value beyond the money range: nothing is written.
+        Warn(form.Dlg, OutOfRangeSaveWarning(form.FileName));
         return {};
     }
 }
@@ -114,8 +146,15 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
         const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         // The shift page of a version 1 file is reset by ShowPage.
         if (page.Present) Assign(form.PageStore[static_cast<std::size_t>(p)], page.Bytes);
-        form.ShowPage(p);
-        form.UpdatePageTotals(true, true, p);
+        // A page whose costs do not add up as money (the program wrote them as
+        // they were typed) still opens with its rows; its totals stay as far as
+        // they could be made and the recalculation's indicator tells the rest.
+        Tolerant([&] { form.ShowPage(p); });
+        try {
+            form.UpdatePageTotals(true, true, p);
+        } catch (const ArithmeticError&) {
+            Tolerant([&] { form.UpdatePageTotals(false, true, p); });
+        }
         form.IndexShownPage(p);
     }
     form.FormatVersion = 3;
@@ -126,8 +165,8 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
         form.FormProduct->LoadAuxProducts(aux);
     }
     form.Memo1.SetLines(std::move(image.Notes));
-    form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0);
-    form.SwitchPage();
+    Tolerant([&] { form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0); });
+    Tolerant([&] { form.SwitchPage(); });
     return true;
 }
 
@@ -180,7 +219,9 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     form_.mlFile.Remove(path);
     form_.Loading = true;
     form_.Document.Clear();
-    bool readable = form_.Document.LoadFromFile(path);
+    // Only a regular file is read: opening a pipe or a device could wait forever.
+    struct stat info {};
+    bool readable = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && form_.Document.LoadFromFile(path);
     if (!readable) {
         form_.Document.Clear();
         Warn(dialogs_, CannotOpenWarning(path));
@@ -242,7 +283,7 @@ bool TProjectLifecycle::WriteProjectFile() {
     lastWriteError_.clear();
     const std::vector<std::uint8_t> image = WriteProjectImage(form_);
     if (image.empty()) {
-        lastWriteError_ = FileBufferWarning();
+        lastWriteError_ = "образ проекта не построен";
         return false;
     }
     const std::string_view content(reinterpret_cast<const char*>(image.data()), image.size());

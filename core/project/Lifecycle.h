@@ -46,5 +46,7 @@ private:
 
 // The message of a file that cannot be opened.
 std::string CannotOpenWarning(const std::string& path);
+// The message of a save refused because a stored value lies beyond the money range.
+std::string OutOfRangeSaveWarning(const std::string& fileName);
 
 }  // namespace kalmeto

@@ -225,91 +225,6 @@ bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out)
 
 namespace {
 
-constexpr int kCostColumn = 2;   // the data column "Стоимость"
-
-// A money value the windows can show and read back as money. Far from the
-// ends of the range every value can; near them the text may not read back.
-bool MoneyReadable(std::int64_t units) {
-    constexpr std::int64_t kSafe = 4000000000000000000;
-    if (units > -kSafe && units < kSafe) return true;
-    try {
-        ReadMoney(FormatMoney(Currency::FromUnits(units)));
-        return true;
-    } catch (const ArithmeticError&) {
-        return false;
-    }
-}
-
-bool TextReadableAsMoney(const std::string& text, std::int64_t& units) {
-    try {
-        units = ReadMoney(text).Units();
-        return true;
-    } catch (const ArithmeticError&) {
-        return false;
-    }
-}
-
-// The page's costs are summed as money as soon as the page is shown and its
-// totals line shows them as money: a cost the program cannot read as money,
-// or totals beyond the money range, would break the open half-way. Such a
-// page counts as damaged.
-bool CostsComputable(const std::uint8_t* block, std::size_t length, Currency percent, bool enabled) {
-    Cursor in(block, length);
-    std::int32_t skip = 0, cols = 0, rows = 0;
-    in.Read(skip);
-    in.Read(cols);
-    in.Read(rows);
-    __int128 sum = 0;
-    for (std::int32_t c = 0; c < cols; ++c) {
-        std::uint8_t kind = 0;
-        in.Read(kind);
-        for (std::int32_t r = 0; r < rows; r += 8) {
-            std::uint8_t mask = 0;
-            in.Read(mask);
-            const std::int32_t inGroup = rows - r < 8 ? rows - r : 8;
-            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
-                if (!(mask & (1u << bit))) continue;
-                if (c != kCostColumn) {
-                    if (kind == 0) in.SkipString();
-                    else in.Skip(ValueSize(kind));
-                    continue;
-                }
-                std::int64_t units = 0;
-                if (kind == 7) {
-                    in.Read(units);
-                    if (!MoneyReadable(units)) return false;
-                } else if (kind == 0) {
-                    std::string text;
-                    in.ReadString(text);
-                    if (!TextReadableAsMoney(text, units)) return false;
-                } else if (kind == 6) {
-                    Real80 real;
-                    std::memcpy(real.bytes.data(), in.Here(), real.bytes.size());
-                    in.Skip(real.bytes.size());
-                    if (!TextReadableAsMoney(FormatReal(real.ToLongDouble()), units)) return false;
-                } else {
-                    std::int64_t value = 0;
-                    in.Read(value);
-                    if (!TextReadableAsMoney(FormatWholeNumber(value), units)) return false;
-                }
-                sum += units;
-            }
-        }
-    }
-    if (!MoneyReadable(percent.Units())) return false;
-    // The totals line shows the sum, the unforeseen share and the total as money.
-    const Extended total = static_cast<Extended>(sum) / 10000;
-    const Extended multiplier = enabled ? 1 + percent.ToExtended() / 100 : 1;
-    try {
-        RoundMoney(total);
-        RoundMoney((multiplier - 1) * total);
-        RoundMoney(multiplier * total);
-    } catch (const ArithmeticError&) {
-        return false;
-    }
-    return true;
-}
-
 // A page record: percentage, check box, then the cost table's block. The
 // record may hold bytes after the block; they are kept as read.
 bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& page) {
@@ -318,7 +233,6 @@ bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& pag
     std::int32_t rows = 0;
     const std::size_t length = CheckCellBlock(in.Here(), in.Remaining(), kCostTableColumns, rows);
     if (length == 0) return false;
-    if (!CostsComputable(in.Here(), length, page.UnforeseenPercent, page.UnforeseenEnabled)) return false;
     page.RowCount = rows;
     return true;
 }

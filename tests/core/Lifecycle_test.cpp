@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -306,6 +307,51 @@ TEST_F(LifecycleTest, OpeningAfterAProjectWithHugeUnforeseenCosts) {
     EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
     EXPECT_EQ(form.ERaz.Text(), "1000000");
     EXPECT_FALSE(form.Loading);
+}
+
+TEST_F(LifecycleTest, WhatTheProgramWritesItOpensAgain) {
+    Start();
+    const std::string huge = "99999999999999999999";
+    Page(3);
+    Cost(3, 1, huge);          // a cost beyond the money range, kept as typed
+    product.SG2.SetCells(1, 1, huge);
+    product.SG2.SetCells(0, 1, "Отруби");
+    SaveAs(Path("Huge.biz"));
+    ASSERT_FALSE(form.Modified) << life.LastWriteError();
+    EXPECT_EQ(product.SG2.GetColKind(1), ckMoney);
+
+    form.MFNew.Click();
+    dialogs.ClearBoxes();
+    form.Commands.OpenProject(Path("Huge.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    EXPECT_FALSE(form.Loading);
+    Page(3);
+    EXPECT_EQ(form.SG.Cells(3, 1), huge);
+    EXPECT_EQ(product.SG2.Cells(1, 1), huge);
+}
+
+TEST_F(LifecycleTest, AHeaderValueBeyondMoneyIsNotSaved) {
+    Start();
+    SaveAs(Path("Plan.biz"));
+    const std::string before = ReadAll(Path("Plan.biz"));
+    form.ECena.SetText("99999999999999999999");
+    Modify();
+    dialogs.ClearBoxes();
+    form.MFSave.Click();
+    EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{OutOfRangeSaveWarning(Path("Plan.biz"))});
+    EXPECT_TRUE(form.Modified);
+    EXPECT_FALSE(life.LastWriteError().empty());
+    EXPECT_EQ(ReadAll(Path("Plan.biz")), before);
+}
+
+TEST_F(LifecycleTest, APipeIsNotReadAsAProject) {
+    Start();
+    const std::string pipe = Path("pipe.biz");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    form.Commands.OpenProject(pipe);  // must not wait for a writer
+    EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Unreadable);
+    EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{CannotOpenWarning(pipe)});
 }
 
 // A demo opened and saved again is the same file, and it shows a business

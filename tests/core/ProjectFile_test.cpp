@@ -274,11 +274,6 @@ TEST_F(ProjectFileTest, InconsistentInsidesAreRefusedAsDamaged) {
     Buf fourColumns = B().i64(0).u8(0).raw(Block({7, 0, 7, 0}, {{E, E, E, E}})).v;
     Buf sixColumns = B().i64(0).u8(0).raw(Block({7, 0, 7, 0, 0, 0}, {{E, E, E, E, E, E}})).v;
     Buf tooShortRecord = B().i64(0).u8(0).i32(12).v;
-    // Costs the windows cannot sum as money.
-    Buf hugeCostText = B().i64(0).u8(0).raw(Block({7, 0, 0, 0, 0}, {{E, E, std::string("99999999999999999999"), E, E}})).v;
-    Buf hugeUnforeseen = Page(INT64_MAX, true, {{E, E, std::int64_t{10000000}, E, E}});
-    Buf investmentsBeyondMoney = Page(0, false, {{E, E, std::int64_t{9000000000000000000}, E, E},
-                                                 {E, E, std::int64_t{9000000000000000000}, E, E}});
 
     ImageSpec fiveAux = Spec(3);
     fiveAux.aux = Block({0, 7, 0, 0, 0}, {{E, E, E, E, E}});
@@ -316,10 +311,6 @@ TEST_F(ProjectFileTest, InconsistentInsidesAreRefusedAsDamaged) {
         {"page block with four columns", withPage(5, fourColumns)},
         {"page block with six columns", withPage(5, sixColumns)},
         {"record too short", withPage(0, tooShortRecord)},
-        {"cost text beyond money", withPage(4, hugeCostText)},
-        {"investments with unforeseen costs beyond money", withPage(0, hugeUnforeseen)},
-        {"a month's costs beyond money", withPage(3, investmentsBeyondMoney)},
-        {"investments beyond money", withPage(0, investmentsBeyondMoney)},
         {"aux block with five columns", Image(fiveAux)},
         {"aux block past the image", Image(auxCut)},
         {"batch period 7", Image(period7)},
@@ -412,10 +403,12 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
     EXPECT_TRUE(back.Notes.empty());
 }
 
-TEST_F(ProjectFileTest, CostsAtTheEndsOfTheMoneyRangeAreSound) {
+// What the program can write, it reads: costs beyond what the windows can
+// add up are the windows' concern, not a damaged file.
+TEST_F(ProjectFileTest, CostsBeyondTheMoneyRangeAreSound) {
     ImageSpec s = Spec(3);
-    s.pages[4] = Page(0, false, {{E, E, std::int64_t{INT64_MAX}, E, E}});
-    s.pages[5] = Page(INT64_MAX, true, {{E, E, std::int64_t{INT64_MAX}, E, E}, {E, E, std::int64_t{INT64_MIN}, E, E}});
+    s.pages[4] = B().i64(0).u8(0).raw(Block({7, 0, 0, 0, 0}, {{E, E, std::string("99999999999999999999"), E, E}})).v;
+    s.pages[5] = Page(INT64_MAX, true, {{E, E, std::int64_t{INT64_MAX}, E, E}, {E, E, std::int64_t{INT64_MAX}, E, E}});
     ProjectImage image;
     EXPECT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
 }
