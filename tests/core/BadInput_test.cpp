@@ -1,0 +1,201 @@
+// Bad input as a user meets it, through the windows' models and the real
+// open and save: damaged project files, strange texts typed into the fields,
+// numbers far beyond the money range. Never an exception, the program's
+// message, and nothing of the project lost.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MainFormFixture.h"
+#include "TestSupport.h"
+#include "mainwindow/ProgramPaths.h"
+#include "project/Lifecycle.h"
+
+namespace kalmeto {
+namespace {
+
+using test::BoxKind;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::string content;
+    ReadWholeFile(path, content);
+    return content;
+}
+
+void WriteAll(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+class BadInputTest : public test::MainFormTest {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kalmeto_badinput_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        life.Install();
+        Start();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    void SaveAs(const std::string& path) {
+        dialogs.AnswerSaveFile(path);
+        form.MFSaveAs.Click();
+    }
+    bool InRecentList(const std::string& path) const {
+        for (int i = 0; i < form.mlFile.Count(); ++i)
+            if (form.mlFile.GetEntry(i) == path) return true;
+        return false;
+    }
+
+    // Everything of the open project a refused file must not touch.
+    struct Snapshot {
+        std::string caption, fileName;
+        bool modified = false;
+        int page = 0;
+        std::vector<std::string> calendar, costs, notes, aux;
+        std::string batch, price, name, unforeseen;
+        std::vector<std::vector<std::uint8_t>> pages;
+        bool operator==(const Snapshot& o) const {
+            return caption == o.caption && fileName == o.fileName && modified == o.modified && page == o.page &&
+                   calendar == o.calendar && costs == o.costs && notes == o.notes && aux == o.aux &&
+                   batch == o.batch && price == o.price && name == o.name && unforeseen == o.unforeseen &&
+                   pages == o.pages;
+        }
+    };
+    Snapshot Take() const {
+        Snapshot s;
+        s.caption = form.Caption();
+        s.fileName = form.FileName;
+        s.modified = form.Modified;
+        s.page = form.CurrentPage;
+        s.calendar = Column(form.SGDano, 1);
+        for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r)
+            for (const auto& cell : Row(form.SG, r, 1, 5)) s.costs.push_back(cell);
+        s.notes = form.Memo1.Lines();
+        for (int r = product.SG2.FixedRows(); r < product.SG2.RowCount(); ++r)
+            for (const auto& cell : Row(product.SG2, r, 0, 3)) s.aux.push_back(cell);
+        s.batch = form.EProductPart.Text();
+        s.price = form.ECena.Text();
+        s.name = form.EProductName.Text();
+        s.unforeseen = form.ERash.Text();
+        for (const auto& record : form.PageStore) s.pages.push_back(record.Bytes());
+        return s;
+    }
+
+    fs::path dir;
+    TProjectLifecycle life{form, dialogs};
+};
+
+// Every cut of a real project, with its size field as found and with the
+// size field made to agree so that the insides have to tell: refused with
+// one of the program's warnings, the open project exactly as it was (an
+// unsaved change included) and the file out of the recent list.
+TEST_F(BadInputTest, CutProjectFilesAreRefusedAndTheOpenProjectStays) {
+    const std::string demo = ReadAll(test::SourcePath("data/Demos/Demo1.biz"));
+    ASSERT_GT(demo.size(), 2000u);
+    life.OpenProject(test::SourcePath("data/Demos/Demo1.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    Page(3);
+    Cost(1, 1, "12345");  // an unsaved change on the page shown
+    dialogs.ClearBoxes();
+    const Snapshot before = Take();
+    ASSERT_TRUE(before.modified);
+
+    const std::string path = Path("cut.biz");
+    int refused = 0;
+    for (std::size_t n = 1; n < demo.size(); ++n) {
+        for (bool sized : {false, true}) {
+            std::string cut = demo.substr(0, n);
+            if (sized && n >= 9) {
+                const auto size = static_cast<std::uint32_t>(n);
+                for (int b = 0; b < 4; ++b) cut[5 + b] = static_cast<char>((size >> (8 * b)) & 0xFF);
+            }
+            WriteAll(path, cut);
+            form.mlFile.Add(path);
+            dialogs.AnswerYesNoCancel(1);  // the change is not saved; the open goes on
+            life.OpenProject(path);
+            if (life.LastOpen() == TProjectLifecycle::OpenResult::Opened) {
+                // Cut right after a note line: a sound project with fewer notes.
+                ASSERT_TRUE(sized) << n;
+                life.OpenProject(test::SourcePath("data/Demos/Demo1.biz"));
+                Page(3);
+                Cost(1, 1, "12345");
+                dialogs.ClearBoxes();
+                continue;
+            }
+            ++refused;
+            ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Refused) << n << " sized " << sized;
+            const auto warnings = dialogs.Texts(BoxKind::Warn);
+            ASSERT_EQ(warnings.size(), 1u) << n << " sized " << sized;
+            const std::string& w = warnings.front();
+            EXPECT_TRUE(w == "Файл " + path + "\r\nне является файлом программы или повреждён!" ||
+                        w == path + "\r\n — файл повреждён!")
+                << n << " sized " << sized << ": " << w;
+            EXPECT_FALSE(InRecentList(path)) << n;
+            ASSERT_TRUE(Take() == before) << "the open project changed after the cut at " << n << " sized " << sized;
+            dialogs.ClearBoxes();
+        }
+    }
+    EXPECT_GT(refused, static_cast<int>(2 * demo.size()) - 20);
+    // And the project still works: recalculated, saved, opened again.
+    Cost(3, 1, "1000");
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    SaveAs(Path("after.biz"));
+    EXPECT_FALSE(form.Modified);
+    life.OpenProject(Path("after.biz"));
+    EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+}
+
+// Texts longer than a file keeps and characters Windows-1251 lacks, typed
+// into every kind of text field: the file keeps the first 255 characters
+// with "?" for the missing ones, and a save of the reopened project is the
+// same file, so nothing else moved.
+TEST_F(BadInputTest, LongAndForeignTextsComeBackCutAndNothingElseMoves) {
+    WorkedExampleProject();
+    std::string typed;
+    for (int i = 0; i < 150; ++i) typed += "Ж😀";  // 300 characters
+    std::string kept;
+    for (int i = 0; i < 255; ++i) kept += i % 2 == 0 ? "Ж" : "?";
+
+    form.EProductName.SetText(typed);
+    Calendar(4, typed);  // the currency name
+    Page(3);
+    form.SG.SetCells(4, 1, typed);  // a category as the chooser would leave it
+    Cost(5, 1, typed);
+    Edit(product.SG2, 0, 1, typed);
+    form.Memo1.SetLines({typed, "", "tab\tand " + std::string("€ ₽ ✓ 中文")});
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    const std::string first = Path("texts.biz");
+    SaveAs(first);
+    ASSERT_FALSE(form.Modified);
+
+    form.MFNew.Click();
+    life.OpenProject(first);
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    EXPECT_EQ(form.EProductName.Text(), kept);
+    EXPECT_EQ(form.SGDano.Cells(1, 4), kept);
+    EXPECT_EQ(product.SG2.Cells(0, 1), kept);
+    ASSERT_EQ(form.Memo1.Lines().size(), 3u);
+    EXPECT_EQ(form.Memo1.Lines()[0], kept);
+    EXPECT_EQ(form.Memo1.Lines()[1], "");
+    EXPECT_EQ(form.Memo1.Lines()[2], "tab\tand € ? ? ??");  // the rouble sign came after the code page
+    Page(3);
+    EXPECT_EQ(form.SG.Cells(4, 1), kept);
+    EXPECT_EQ(form.SG.Cells(5, 1), kept);
+    EXPECT_EQ(form.SG.Cells(3, 1), "3000");
+    EXPECT_FALSE(form.Modified);
+
+    const std::string second = Path("again.biz");
+    SaveAs(second);
+    EXPECT_EQ(ReadAll(second), ReadAll(first));
+}
+
+}  // namespace
+}  // namespace kalmeto
