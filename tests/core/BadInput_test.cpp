@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,99 @@ TEST_F(BadInputTest, LongAndForeignTextsComeBackCutAndNothingElseMoves) {
     const std::string second = Path("again.biz");
     SaveAs(second);
     EXPECT_EQ(ReadAll(second), ReadAll(first));
+}
+
+// Costs the money range cannot hold, typed as a user might: the page shows
+// them as typed and the indicator blinks; the file saved then opens again with
+// the same rows, and saving that is the same file.
+TEST_F(BadInputTest, CostsBeyondMoneySaveAndOpenAgain) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> costs;
+        bool unforeseen;
+    };
+    const std::vector<Case> cases = {
+        {"one cost beyond the range", {"99999999999999999999"}, false},
+        {"two costs whose sum is beyond", {"500000000000000", "500000000000000"}, false},
+        {"a cost with its unforeseen share beyond", {"900000000000000"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.MFNew.Click();
+        WorkedExampleProject();
+        Page(3);
+        for (std::size_t i = 0; i < c.costs.size(); ++i) {
+            if (i > 0) AddRows(1);
+            Cost(3, static_cast<int>(i) + 1, c.costs[i]);
+        }
+        if (c.unforeseen) form.CBNRash.SetChecked(true);  // 20 % of a new project
+        EXPECT_TRUE(form.ErrorIndicatorOn());
+        const std::vector<std::string> rows = Column(form.SG, 3);
+        const std::string path = Path("beyond.biz");
+        SaveAs(path);
+        ASSERT_FALSE(form.Modified);
+        EXPECT_TRUE(dialogs.Texts(BoxKind::Warn).empty());
+
+        form.MFNew.Click();
+        life.OpenProject(path);
+        ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened) << dialogs.Texts().back();
+        EXPECT_FALSE(form.Modified);
+        ASSERT_EQ(form.TC.TabIndex(), 3);  // the page is shown again as it was left
+        EXPECT_EQ(Column(form.SG, 3), rows);
+        EXPECT_EQ(form.CBNRash.Checked(), c.unforeseen);
+        EXPECT_TRUE(form.ErrorIndicatorOn());
+        Page(1);
+        EXPECT_EQ(form.SG.Cells(3, 1), "2");  // the other pages as they were
+        const std::string again = Path("again.biz");
+        SaveAs(again);
+        EXPECT_EQ(ReadAll(again), ReadAll(path));
+        dialogs.ClearBoxes();
+    }
+}
+
+// A number beyond money in a value the file stores as money stops the save
+// with the program's message; the old file stays, the project stays modified.
+TEST_F(BadInputTest, HeaderValueBeyondMoneyStopsTheSaveWithAMessage) {
+    WorkedExampleProject();
+    const std::string path = Path("plan.biz");
+    SaveAs(path);
+    const std::string saved = ReadAll(path);
+    ASSERT_FALSE(saved.empty());
+    const std::string absurd = "99999999999999999999";
+    struct Field {
+        const char* what;
+        std::function<void(const std::string&)> type;
+        std::function<std::string()> text;
+    };
+    const std::vector<Field> fields = {
+        {"price", [&](const std::string& t) { form.ECena.SetText(t); }, [&] { return form.ECena.Text(); }},
+        {"batch", [&](const std::string& t) { form.EProductPart.SetText(t); }, [&] { return form.EProductPart.Text(); }},
+        {"hours", [&](const std::string& t) { Calendar(3, t); }, [&] { return form.SGDano.Cells(1, 3); }},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.what);
+        dialogs.ClearBoxes();
+        const std::string old = f.text();
+        f.type(absurd);
+        ASSERT_TRUE(form.Modified);
+        ASSERT_NO_THROW(form.MFSave.Click());
+        EXPECT_TRUE(form.Modified);
+        EXPECT_EQ(form.Caption(), "plan — Kalmeto *");
+        EXPECT_EQ(ReadAll(path), saved);
+        const auto warnings = dialogs.Texts(BoxKind::Warn);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings.front().find(path), std::string::npos) << warnings.front();
+        EXPECT_EQ(f.text(), absurd);  // the text stays for the user to mend
+        f.type(old);
+    }
+    // The product window's price is kept as typed, as the cost table's are.
+    Edit(product.SG2, 1, 1, absurd);
+    ASSERT_NO_THROW(form.MFSave.Click());
+    EXPECT_FALSE(form.Modified);
+    form.MFNew.Click();
+    life.OpenProject(path);
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    EXPECT_EQ(product.SG2.Cells(1, 1), absurd);
 }
 
 }  // namespace
