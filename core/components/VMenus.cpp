@@ -60,7 +60,10 @@ bool TMenuList::InsertFirst(const std::string& fileName) {
 }
 
 void TMenuList::DeleteEntry(std::size_t index) {
-    if (items_[index]) DetachFromLink(items_[index].get());
+    if (items_[index]) {
+        DetachFromLink(items_[index].get());
+        if (clicking_ > 0) retired_.push_back(std::move(items_[index]));
+    }
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -116,6 +119,7 @@ void TMenuList::DetachFromLink(const TMenuItem* item) {
 }
 
 void TMenuList::ClearMenu() {
+    if (clicking_ == 0) retired_.clear();
     bool changed = false;
     if (emptyItem_) {
         DetachFromLink(emptyItem_.get());
@@ -125,6 +129,7 @@ void TMenuList::ClearMenu() {
     for (std::size_t i = items_.size(); i-- > 0;) {
         if (!items_[i]) continue;
         DetachFromLink(items_[i].get());
+        if (clicking_ > 0) retired_.push_back(std::move(items_[i]));
         items_[i].reset();
         changed = true;
     }
@@ -158,7 +163,14 @@ void TMenuList::ItemClick(const TMenuItem* sender) {
         if (items_[i].get() == sender && sender) {
             // Copy: the handler may change the list (an open moves the name to the top).
             const std::string name = entries_[i];
-            if (MenuItemClick) MenuItemClick(name);
+            ++clicking_;
+            try {
+                if (MenuItemClick) MenuItemClick(name);
+            } catch (...) {
+                --clicking_;
+                throw;
+            }
+            --clicking_;
             return;
         }
     }

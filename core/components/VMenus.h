@@ -82,6 +82,10 @@ private:
     std::string zeroString_;
     std::vector<std::string> entries_;
     std::vector<std::unique_ptr<TMenuItem>> items_;  // parallel to entries_, may be null
+    // Items taken off the menu while one of them is being clicked: the click
+    // that removed them is still running inside one, so they are freed later.
+    int clicking_ = 0;
+    std::vector<std::unique_ptr<TMenuItem>> retired_;
 };
 
 }  // namespace kalmeto
