@@ -1,6 +1,7 @@
 #pragma once
 // Windows-1251, the single-byte code page of the project files, and UTF-8,
 // the form of every text in memory.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ bool IsValidUtf8(std::string_view text);
 // each byte of an invalid sequence. Appends to out.
 void AppendUtf8AsCp1251(std::string& out, std::string_view utf8);
 std::string Utf8ToCp1251(std::string_view utf8);
+// The same into out, stopping once maxBytes bytes are written (what a longer
+// conversion would have written first); returns the number written.
+std::size_t Utf8ToCp1251Prefix(std::string_view utf8, char* out, std::size_t maxBytes);
 // Windows-1251 -> UTF-8. Appends to out.
 void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251);
 std::string Cp1251ToUtf8(std::string_view cp1251);

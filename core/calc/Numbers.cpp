@@ -117,6 +117,43 @@ void Filter(std::string_view in, Filtered& out) {
     out.negative = negative;
 }
 
+// The money texts the program itself writes, [-]d[,dddd] with at most 14
+// integer digits, in whole units without going through Extended. For them
+// the real reading and rounding give the same count: the three roundings
+// on the way there err by less than 0.11 of a unit below 10^18 units.
+bool ExactMoney(std::string_view text, Currency& value) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    const bool negative = n > 0 && s[0] == '-';
+    if (negative) ++i;
+    const std::size_t integerStart = i;
+    std::uint64_t whole = 0;
+    while (i < n && IsDigit(s[i])) {
+        if (i - integerStart == 14) return false;
+        whole = whole * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        ++i;
+    }
+    if (i == integerStart) return false;
+    std::uint64_t fraction = 0;
+    if (i < n) {
+        if (!IsSeparator(s[i])) return false;
+        ++i;
+        static constexpr std::uint64_t kScale[5] = {10000, 1000, 100, 10, 1};
+        std::size_t digits = 0;
+        while (i < n && digits < 4 && IsDigit(s[i])) {
+            fraction = fraction * 10 + static_cast<std::uint64_t>(s[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (i != n) return false;
+        fraction *= kScale[digits];
+    }
+    const std::uint64_t units = whole * 10000 + fraction;
+    value = Currency::FromUnits(negative ? -static_cast<std::int64_t>(units) : static_cast<std::int64_t>(units));
+    return true;
+}
+
 struct CaseTables {
     std::array<std::uint8_t, 256> upper{};
     std::array<std::uint8_t, 256> lower{};
@@ -217,7 +254,11 @@ Extended ReadRealNumber(std::string_view text) {
     return f.negative ? integer - fraction : integer + fraction;
 }
 
-Currency ReadMoney(std::string_view text) { return RoundMoney(ReadRealNumber(text)); }
+Currency ReadMoney(std::string_view text) {
+    Currency exact;
+    if (ExactMoney(text, exact)) return exact;
+    return RoundMoney(ReadRealNumber(text));
+}
 
 Currency RoundMoney(Extended x) {
     const Extended scaled = x * 10000.0L;

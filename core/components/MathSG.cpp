@@ -1,9 +1,13 @@
 #include "components/MathSG.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
+#include "calc/Cp1251.h"
 #include "mainwindow/IniFile.h"
 #include "project/VMathStream.h"
 
@@ -12,6 +16,42 @@ namespace kalmeto {
 namespace {
 
 const std::string kEmpty;
+
+std::int64_t LittleInt64(const std::uint8_t* in) {
+    std::uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = (u << 8) | in[i];
+    return static_cast<std::int64_t>(u);
+}
+
+// FormatMoney straight into the cell's own string (no temporary).
+void AssignMoney(std::string& cell, Currency value) {
+    const std::string& separator = DecimalSeparator();
+    if (separator.size() != 1) {
+        cell = FormatMoney(value);
+        return;
+    }
+    const std::int64_t units = value.Units();
+    const std::uint64_t magnitude =
+        units < 0 ? 0ULL - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    char text[32];
+    char* p = text;
+    if (units < 0) *p++ = '-';
+    p = std::to_chars(p, text + 21, magnitude / 10000).ptr;
+    auto fraction = static_cast<unsigned>(magnitude % 10000);
+    if (fraction != 0) {
+        *p++ = separator[0];
+        char digits[4];
+        for (int i = 3; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        std::size_t count = 4;
+        while (digits[count - 1] == '0') --count;
+        std::memcpy(p, digits, count);
+        p += count;
+    }
+    cell.assign(text, static_cast<std::size_t>(p - text));
+}
 
 // Holds the grid's notifications back until the outermost scope ends.
 class UpdateScope {
@@ -641,9 +681,19 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
         // As SetColKind stores it: columns without an entry read as text.
         return (firstCol + c < kColKindCount) ? kind : ckText;
     };
+    // Where each column's values start; the cells are then filled row by row,
+    // in the order the grid keeps them.
+    struct Column {
+        std::size_t at;      // the next mask byte or value
+        std::uint8_t kind;   // as stored
+        std::uint8_t mask;   // of the current group of eight rows
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(cols));
     for (std::int64_t c = 0; c < cols; ++c) {
         if (at >= end) return refuse();
-        const std::uint8_t kind = effectiveKind(c, data[at++]);
+        const std::uint8_t stored = data[at++];
+        columns[static_cast<std::size_t>(c)] = Column{at, stored, 0};
+        const std::uint8_t kind = effectiveKind(c, stored);
         std::uint8_t mask = 0;
         for (std::int64_t r = 0; r < rows; ++r) {
             if (r % 8 == 0) {
@@ -665,44 +715,53 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
     DropEditor();
     SetColCount(static_cast<int>(newCols));
     SetRowCount(static_cast<int>(newRows));
-    std::string discard;
+    // Every length is checked: the values are taken straight from the bytes.
+    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(cols));
     for (std::int64_t c = 0; c < cols; ++c) {
+        const Column& column = columns[static_cast<std::size_t>(c)];
         const int col = static_cast<int>(firstCol + c);
-        std::uint8_t kind = 0;
-        stream.ReadValue(&kind, vcBool);
-        SetColKind(col, kind);
-        kind = GetColKind(col);
-        std::uint8_t mask = 0;
-        for (std::int64_t r = 0; r < rows; ++r) {
-            const int row = static_cast<int>(firstRow + r);
+        SetColKind(col, column.kind);
+        kinds[static_cast<std::size_t>(c)] = GetColKind(col);
+    }
+    std::string discard;
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const int row = static_cast<int>(firstRow + r);
+        const int bit = static_cast<int>(r % 8);
+        for (std::int64_t c = 0; c < cols; ++c) {
+            Column& column = columns[static_cast<std::size_t>(c)];
+            const int col = static_cast<int>(firstCol + c);
             // The cell's own string is reused: no allocation for a text that fits it.
             std::string& cell = InGrid(col, row) ? CellRef(col, row) : discard;
             ClearObject(col, row);
-            if (r % 8 == 0) stream.ReadByte(mask);
-            if (!BitIsSet(mask, static_cast<int>(r % 8))) {
+            if (bit == 0) column.mask = data[column.at++];
+            if (!BitIsSet(column.mask, bit)) {
                 cell.clear();
                 continue;
             }
-            switch (kind) {
-            case ckText: stream.ReadString(cell); break;
+            const std::uint8_t* const value = data + column.at;
+            switch (kinds[static_cast<std::size_t>(c)]) {
+            case ckText: {
+                const std::size_t n = value[0];
+                cell.clear();
+                AppendCp1251AsUtf8(cell, std::string_view(reinterpret_cast<const char*>(value + 1), n));
+                column.at += 1 + n;
+                break;
+            }
             case ckReal: {
-                Real80 value;
-                stream.ReadReal(value);
-                cell = FormatReal(value.ToLongDouble());
+                Real80 real;
+                std::memcpy(real.bytes.data(), value, 10);
+                cell = FormatReal(real.ToLongDouble());
+                column.at += 10;
                 break;
             }
-            case ckMoney: {
-                Currency value;
-                stream.ReadMoney(value);
-                cell = FormatMoney(value);
+            case ckMoney:
+                AssignMoney(cell, Currency::FromUnits(LittleInt64(value)));
+                column.at += 8;
                 break;
-            }
-            default: {
-                std::int64_t value = 0;
-                stream.ReadInt64(value);
-                cell = FormatWholeNumber(value);
+            default:
+                cell = FormatWholeNumber(LittleInt64(value));
+                column.at += 8;
                 break;
-            }
             }
         }
     }

@@ -137,14 +137,22 @@ std::size_t TMathStream::Write(const void* buffer, std::size_t count) {
     if (count == 0) return 0;
     // A position no buffer can reach transfers nothing rather than wrapping.
     if (position_ > kMaxBufferSize || count > kMaxBufferSize - position_) return 0;
-    if (position_ + count > data_.size()) {
+    const auto* const bytes = static_cast<const std::uint8_t*>(buffer);
+    const std::size_t size = data_.size();
+    if (position_ + count <= size) {
+        std::memcpy(data_.data() + position_, bytes, count);
+    } else {
+        // What lies beyond the end is appended rather than zero-filled first.
+        const std::size_t inside = position_ < size ? size - position_ : 0;
         try {
-            data_.resize(position_ + count, 0);
+            if (position_ > size) data_.resize(position_, 0);
+            data_.insert(data_.end(), bytes + inside, bytes + count);
         } catch (const std::bad_alloc&) {
+            data_.resize(size);
             return 0;
         }
+        std::memcpy(data_.data() + position_, bytes, inside);
     }
-    std::memcpy(data_.data() + position_, buffer, count);
     position_ += count;
     return count;
 }
@@ -169,20 +177,29 @@ bool TMathStream::ReadRawString(std::string& cp1251) {
 }
 
 bool TMathStream::WriteString(std::string_view utf8) {
-    bool ascii = true;
-    for (char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-    if (ascii) return WriteRawString(utf8);
-    scratch_.clear();
-    AppendUtf8AsCp1251(scratch_, utf8);
-    return WriteRawString(scratch_);
+    // The length byte and the text converted straight behind it; only the
+    // first 255 bytes of the conversion are kept, so no more is converted.
+    std::uint8_t text[256];
+    const std::size_t length = Utf8ToCp1251Prefix(utf8, reinterpret_cast<char*>(text + 1), 255);
+    text[0] = static_cast<std::uint8_t>(length);
+    if (position_ == data_.size() && data_.capacity() - data_.size() > length) {
+        // Cannot fail: one transfer.
+        data_.insert(data_.end(), text, text + 1 + length);
+        position_ += 1 + length;
+        return true;
+    }
+    if (Write(text, 1) != 1) return false;
+    return Write(text + 1, length) == length;
 }
 
 bool TMathStream::ReadString(std::string& utf8) {
-    const bool complete = ReadRawString(scratch_);
     utf8.clear();
-    AppendCp1251AsUtf8(utf8, scratch_);
-    return complete;
+    if (position_ >= data_.size()) return false;
+    const std::size_t length = data_[position_++];
+    const std::size_t n = std::min(length, data_.size() - position_);
+    AppendCp1251AsUtf8(utf8, std::string_view(reinterpret_cast<const char*>(data_.data()) + position_, n));
+    position_ += n;
+    return n == length;
 }
 
 // ---- typed values ----------------------------------------------------------

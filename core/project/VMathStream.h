@@ -109,7 +109,6 @@ private:
     std::vector<std::uint8_t> data_;
     std::size_t position_ = 0;
     mutable std::string lastError_;
-    std::string scratch_;  // reused by the string conversions
 };
 
 }  // namespace kalmeto
