@@ -168,11 +168,16 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         return 0;
     }
 
-    const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
-                                                models->product, cmd.input, life.LastVersion());
-    if (cmd.format == "json") out << ReportJson(picture);
-    else if (cmd.format == "csv") out << ReportCsv(picture);
-    else out << ReportText(picture);
+    std::string report;
+    try {
+        const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
+                                                    models->product, cmd.input, life.LastVersion());
+        report = cmd.format == "json" ? ReportJson(picture) : cmd.format == "csv" ? ReportCsv(picture) : ReportText(picture);
+    } catch (const std::exception& e) {
+        err << cmd.input << ": отчёт не составлен: " << e.what() << "\n";
+        return 3;
+    }
+    out << report;
     out.flush();
     return out ? 0 : 3;
 }

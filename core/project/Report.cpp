@@ -82,7 +82,13 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
 
     const int shown = form.CurrentPage;
     for (int page = 0; page < kPageCount; ++page) {
-        form.ShowPage(page);
+        // A totals line the window cannot show (a figure beyond the money
+        // range) is reported empty rather than with another page's figures.
+        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) form.SGStrRes.SetCells(c, 1, "");
+        try {
+            form.ShowPage(page);
+        } catch (const ArithmeticError&) {
+        }
         ReportPage rp;
         rp.Tab = page < static_cast<int>(form.TC.Items().size()) ? form.TC.Items()[static_cast<std::size_t>(page)]
                                                                  : PageTabNames()[static_cast<std::size_t>(page)];
@@ -97,7 +103,10 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
         for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
         p.Pages.push_back(std::move(rp));
     }
-    form.ShowPage(shown);
+    try {
+        form.ShowPage(shown);
+    } catch (const ArithmeticError&) {
+    }
 
     p.ProfitTable = AllCells(form.SGPribyl);
     p.CostSummary = AllCells(costs.SG);

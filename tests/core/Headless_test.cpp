@@ -141,6 +141,20 @@ TEST_F(HeadlessTest, RefusedOrUnreadableFilesPrintOnlyTheirWarning) {
     }
 }
 
+TEST_F(HeadlessTest, APageWhoseTotalLiesBeyondMoneyIsStillReported) {
+    // Demo1 with one cost of the largest money value: the file opens, the
+    // report is made, that page's totals line is what the window can show.
+    const std::string file = test::SourcePath("tests/fuzz-regressions/fuzz_project_image/page-total-beyond-money-shown");
+    for (const char* format : {"json", "text", "csv"}) {
+        const Outcome r = Exec({"--report", file, "--format", format});
+        EXPECT_EQ(r.status, 0) << format << r.err;
+        EXPECT_TRUE(Has(r.out, "Печь ротационная")) << format;
+    }
+    const Outcome c = Exec({"--convert", file, Path("copy.biz")});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(Exec({"--report", Path("copy.biz")}).status, 0);
+}
+
 TEST_F(HeadlessTest, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--report"},
