@@ -18,8 +18,13 @@ namespace {
 const std::string kEmpty;
 
 std::int64_t LittleInt64(const std::uint8_t* in) {
-    std::uint64_t u = 0;
+    std::uint64_t u;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&u, in, 8);
+#else
+    u = 0;
     for (int i = 7; i >= 0; --i) u = (u << 8) | in[i];
+#endif
     return static_cast<std::int64_t>(u);
 }
 
@@ -37,14 +42,11 @@ void AssignMoney(std::string& cell, Currency value) {
     char* p = text;
     if (units < 0) *p++ = '-';
     p = std::to_chars(p, text + 21, magnitude / 10000).ptr;
-    auto fraction = static_cast<unsigned>(magnitude % 10000);
+    const auto fraction = static_cast<unsigned>(magnitude % 10000);
     if (fraction != 0) {
         *p++ = separator[0];
-        char digits[4];
-        for (int i = 3; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
+        const char digits[4] = {static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+                                static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
         std::size_t count = 4;
         while (digits[count - 1] == '0') --count;
         std::memcpy(p, digits, count);
@@ -694,20 +696,18 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
         const std::uint8_t stored = data[at++];
         columns[static_cast<std::size_t>(c)] = Column{at, stored, 0};
         const std::uint8_t kind = effectiveKind(c, stored);
-        std::uint8_t mask = 0;
-        for (std::int64_t r = 0; r < rows; ++r) {
-            if (r % 8 == 0) {
-                if (at >= end) return refuse();
-                mask = data[at++];
+        const std::size_t size = kind == ckReal ? 10 : 8;
+        for (std::int64_t group = 0; group < rows; group += 8) {
+            if (at >= end) return refuse();
+            // Bits past the last row count for nothing.
+            const unsigned inGroup = static_cast<unsigned>(std::min<std::int64_t>(8, rows - group));
+            unsigned bits = data[at++] & ((1u << inGroup) - 1);
+            if (kind != ckText) {
+                if (!take(size * static_cast<std::size_t>(__builtin_popcount(bits)))) return refuse();
+                continue;
             }
-            if (!BitIsSet(mask, static_cast<int>(r % 8))) continue;
-            bool ok;
-            switch (kind) {
-            case ckText: ok = at < end && take(1 + static_cast<std::size_t>(data[at])); break;
-            case ckReal: ok = take(10); break;
-            default: ok = take(8); break;
-            }
-            if (!ok) return refuse();
+            for (; bits != 0; bits &= bits - 1)
+                if (at >= end || !take(1 + static_cast<std::size_t>(data[at]))) return refuse();
         }
     }
 
@@ -734,7 +734,7 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
             std::string& cell = InGrid(col, row) ? CellRef(col, row) : discard;
             ClearObject(col, row);
             if (bit == 0) column.mask = data[column.at++];
-            if (!BitIsSet(column.mask, bit)) {
+            if (((column.mask >> bit) & 1) == 0) {
                 cell.clear();
                 continue;
             }
@@ -777,16 +777,26 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
 
 void TMathSG::NumberLines(bool rows) {
     UpdateScope scope(*this);
+    // As SetCells with FormatWholeNumber, without a string for a number the
+    // cell already shows.
+    auto number = [this](int col, int row, int value) {
+        if (!InGrid(col, row)) return;
+        char text[16];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        const std::string_view digits(text, static_cast<std::size_t>(end - text));
+        std::string& cell = CellRef(col, row);
+        if (cell == digits) return;
+        cell.assign(digits.data(), digits.size());
+        NotifyGrid(TGridChange::CellText, col, row);
+    };
     if (rows) {
         const int col = FixedCols() - 1;
         if (col < 0) return;
-        for (int r = FixedRows(); r < RowCount(); ++r)
-            SetCells(col, r, FormatWholeNumber(r - FixedRows() + 1));
+        for (int r = FixedRows(); r < RowCount(); ++r) number(col, r, r - FixedRows() + 1);
     } else {
         const int row = FixedRows() - 1;
         if (row < 0) return;
-        for (int c = FixedCols(); c < ColCount(); ++c)
-            SetCells(c, row, FormatWholeNumber(c - FixedCols() + 1));
+        for (int c = FixedCols(); c < ColCount(); ++c) number(c, row, c - FixedCols() + 1);
     }
 }
 

@@ -125,7 +125,7 @@ void TMathStream::Clear() {
     position_ = 0;
 }
 
-std::size_t TMathStream::Read(void* buffer, std::size_t count) {
+std::size_t TMathStream::ReadPart(void* buffer, std::size_t count) {
     if (position_ >= data_.size() || count == 0) return 0;
     const std::size_t n = std::min(count, data_.size() - position_);
     std::memcpy(buffer, data_.data() + position_, n);
@@ -133,7 +133,7 @@ std::size_t TMathStream::Read(void* buffer, std::size_t count) {
     return n;
 }
 
-std::size_t TMathStream::Write(const void* buffer, std::size_t count) {
+std::size_t TMathStream::WriteGrowing(const void* buffer, std::size_t count) {
     if (count == 0) return 0;
     // A position no buffer can reach transfers nothing rather than wrapping.
     if (position_ > kMaxBufferSize || count > kMaxBufferSize - position_) return 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,24 @@ public:
     void Reserve(std::size_t capacity) { data_.reserve(capacity); }
 
     // Raw transfer at the position; return the number of bytes transferred.
-    std::size_t Read(void* buffer, std::size_t count);
-    std::size_t Write(const void* buffer, std::size_t count);
+    std::size_t Read(void* buffer, std::size_t count) {
+        if (position_ < data_.size() && count - 1 < data_.size() - position_) {
+            std::memcpy(buffer, data_.data() + position_, count);
+            position_ += count;
+            return count;
+        }
+        return ReadPart(buffer, count);
+    }
+    std::size_t Write(const void* buffer, std::size_t count) {
+        if (position_ == data_.size() && count <= data_.capacity() - position_) {
+            // Appending within the capacity: the common case, and it cannot fail.
+            const auto* const bytes = static_cast<const std::uint8_t*>(buffer);
+            data_.insert(data_.end(), bytes, bytes + count);
+            position_ += count;
+            return count;
+        }
+        return WriteGrowing(buffer, count);
+    }
 
     // Short strings: written converted to Windows-1251 ("?" for characters it
     // lacks), cut to 255 bytes after conversion. ReadString returns false at
@@ -106,6 +123,9 @@ public:
     const std::string& LastError() const { return lastError_; }
 
 private:
+    std::size_t ReadPart(void* buffer, std::size_t count);
+    std::size_t WriteGrowing(const void* buffer, std::size_t count);
+
     std::vector<std::uint8_t> data_;
     std::size_t position_ = 0;
     mutable std::string lastError_;
