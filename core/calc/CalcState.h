@@ -20,10 +20,24 @@ struct TCalcState {
     std::array<Extended, kPageCount> PageSum{};
     std::array<Extended, kPageCount> UnforeseenMultiplier{};
     std::array<Extended, kPageCount> PageTotal{};
+    // A cost on the page that does not read as money (PageSum leaves it out),
+    // and an unforeseen percentage that does not (the multiplier is then 1):
+    // the page's figures are not known and its totals line stays empty.
+    std::array<bool, kPageCount> CostUnreadable{};
+    std::array<bool, kPageCount> PercentUnreadable{};
     Extended ProfitPerUnit = 0;
     Extended TotalCostPerUnit = 0;
 
     TCalcState() { PerUnitFactor[1] = 1; }
+
+    // The page figures of a new project: sums and totals 0, multipliers 1.
+    void ClearPageFigures() {
+        PageSum.fill(0);
+        UnforeseenMultiplier.fill(1);
+        PageTotal.fill(0);
+        CostUnreadable.fill(false);
+        PercentUnreadable.fill(false);
+    }
 };
 
 // What the secondary windows reach back for; the main window implements it.

@@ -38,6 +38,30 @@ Extended Money(const TMathSG& grid, int col, int row) {
     return grid.GetCellCurr(col, row).ToExtended();
 }
 
+// x rounded as money into money; false (money untouched) when it does not fit.
+bool AsMoney(Extended x, Currency& money) {
+    try {
+        money = RoundMoney(x);
+        return true;
+    } catch (const ArithmeticError&) {
+        return false;
+    }
+}
+
+bool FitsMoney(Extended x) {
+    Currency unused;
+    return AsMoney(x, unused);
+}
+
+// A figure in the general money format; empty when it does not fit money.
+std::string MoneyTextOrEmpty(Extended x) {
+    try {
+        return FormatMoney(RoundMoney(x));
+    } catch (const ArithmeticError&) {
+        return std::string();
+    }
+}
+
 }  // namespace
 
 bool CompleteCostRow(TMathSG& grid, int col, int row) {
@@ -90,11 +114,34 @@ void TMainForm::SwitchPage() {
         TTabControl& tc;
         ~Reenable() { tc.SetEnabled(true); }
     } reenable{TC};
-    StorePage(CurrentPage);
-    ShowTitle();
+    const int left = CurrentPage;
+    // The tab, CurrentPage and the table always tell of the same page: should
+    // a step fail, the tab goes back to the page the table still holds, so
+    // that the next switch cannot store one page's rows into another.
+    auto backToLeftPage = [&] {
+        TC.SetItemIndex(left);
+        ShowTitle();
+    };
+    try {
+        StorePage(left);
+    } catch (...) {
+        backToLeftPage();
+        throw;
+    }
     int selected = TC.TabIndex();
     if (selected < 0 || selected >= kPageCount) selected = 0;
-    ShowPage(selected);
+    ShowTitle();
+    try {
+        ShowPage(selected);
+    } catch (...) {
+        // The record of the page left was brought up to date just above.
+        backToLeftPage();
+        try {
+            ShowPage(left);
+        } catch (...) {
+        }
+        throw;
+    }
     CurrentPage = selected;
 }
 
@@ -113,8 +160,10 @@ void TMainForm::StorePage(int page) {
     try {
         percent = ERash.TextCurr();
     } catch (const ArithmeticError&) {
-        // A percentage the record cannot hold is stored as 0.
+        // A percentage the record cannot hold is stored as 0; the page's
+        // figures were made with the multiplier of 0 % already.
         percent = Currency();
+        Calc.PercentUnreadable[page] = false;
     }
     constexpr std::size_t header = 9;
     const std::vector<std::uint8_t>& bytes = record.Bytes();
@@ -150,7 +199,25 @@ void TMainForm::StorePage(int page) {
 void TMainForm::ShowPage(int page) {
     if (page < 0 || page >= kPageCount) return;
     FlagScope loading(Loading, true);
-    SG.BeginUpdate();
+    // The table's update ends also when a step below fails: a table left in
+    // its update would tell no view of any later change.
+    struct UpdateScope {
+        TMathSG& grid;
+        bool open = true;
+        explicit UpdateScope(TMathSG& g) : grid(g) { grid.BeginUpdate(); }
+        ~UpdateScope() {
+            if (!open) return;
+            try {
+                grid.EndUpdate();
+            } catch (...) {
+            }
+        }
+        void End() {
+            if (!open) return;
+            open = false;
+            grid.EndUpdate();
+        }
+    } update(SG);
     if (page == 7 && FormatVersion == 1) {
         // First-version files have no shift page.
         CBNRash.SetChecked(false);
@@ -183,15 +250,13 @@ void TMainForm::ShowPage(int page) {
         SG.SetColKind(kPrice, ckMoney);
         SG.SetColKind(kQuantity, ckText);
         SG.SetColKind(kCost, ckMoney);
-        SG.EndUpdate();
+        update.End();
         if (loaded && usualKinds && record.Position() == record.Size())
             MarkTableClean(page);
         else
             tableDirty_ = true;
-        ShowPageTotals(page);
-        return;
     }
-    SG.EndUpdate();
+    update.End();
     ShowPageTotals(page);
 }
 
@@ -214,33 +279,71 @@ void TMainForm::ShowTitle() {
 
 void TMainForm::UpdatePageTotals(bool sum, bool unforeseen, int page) {
     if (page < 0 || page >= kPageCount) return;
-    auto total = [&] {
-        Calc.PageTotal[page] = Calc.UnforeseenMultiplier[page] * Calc.PageSum[page];
-        if (page == 0) ERaz.SetTextCurr(RoundMoney(Calc.PageTotal[0]));
-        ShowPageTotals(page);
-    };
     if (sum) {
         // Summed in units of 1/10000 as the money values are; wide enough
         // that no number of rows can overflow it.
         __int128 units = 0;
-        for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) units += SG.GetCellCurr(kCost, r).Units();
+        bool unreadable = false;
+        for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) {
+            try {
+                units += SG.GetCellCurr(kCost, r).Units();
+            } catch (const ArithmeticError&) {
+                unreadable = true;  // a cost beyond the money range
+            }
+        }
         Calc.PageSum[page] = static_cast<Extended>(units) / 10000;
-        total();
+        Calc.CostUnreadable[page] = unreadable;
     }
     if (unforeseen) {
-        Calc.UnforeseenMultiplier[page] =
-            ERash.Enabled() ? 1 + ERash.TextCurr().ToExtended() / 100 : 1;
-        total();
-        UnforeseenHint();
+        Extended multiplier = 1;
+        bool unreadable = false;
+        if (ERash.Enabled()) {
+            try {
+                multiplier = 1 + ERash.TextCurr().ToExtended() / 100;
+            } catch (const ArithmeticError&) {
+                unreadable = true;  // a percentage beyond the money range
+            }
+        }
+        Calc.UnforeseenMultiplier[page] = multiplier;
+        Calc.PercentUnreadable[page] = unreadable;
     }
+    if (sum || unforeseen) {
+        // Once, from the new sum and the new multiplier together.
+        Calc.PageTotal[page] = Calc.UnforeseenMultiplier[page] * Calc.PageSum[page];
+        if (page == 0) {
+            Currency investments;
+            if (PageFiguresKnown(0) && AsMoney(Calc.PageTotal[0], investments))
+                ERaz.SetTextCurr(investments);
+            else
+                ERaz.SetText(std::string());
+        }
+        ShowPageTotals(page);
+    }
+    if (unforeseen) UnforeseenHint();
+}
+
+bool TMainForm::PageFiguresKnown(int page) const {
+    return !Calc.CostUnreadable[page] && !Calc.PercentUnreadable[page];
+}
+
+bool TMainForm::PageFiguresFitMoney(int page) const {
+    if (page < 0 || page >= kPageCount) return true;
+    const Extended sum = Calc.PageSum[page];
+    return PageFiguresKnown(page) && FitsMoney(sum) &&
+           FitsMoney((Calc.UnforeseenMultiplier[page] - 1) * sum) && FitsMoney(Calc.PageTotal[page]);
 }
 
 void TMainForm::ShowPageTotals(int page) {
     if (page < 0 || page >= kPageCount) return;
+    // A figure that is not known or does not fit money is left empty; the
+    // recalculation shows the error indicator for it.
     const Extended sum = Calc.PageSum[page];
-    SGStrRes.SetCells(0, 1, FormatMoney(RoundMoney(sum)));
-    SGStrRes.SetCells(1, 1, FormatMoney(RoundMoney((Calc.UnforeseenMultiplier[page] - 1) * sum)));
-    SGStrRes.SetCells(2, 1, FormatMoney(RoundMoney(Calc.PageTotal[page])));
+    const bool sumKnown = !Calc.CostUnreadable[page];
+    const bool known = PageFiguresKnown(page);
+    SGStrRes.SetCells(0, 1, sumKnown ? MoneyTextOrEmpty(sum) : std::string());
+    SGStrRes.SetCells(1, 1,
+                      known ? MoneyTextOrEmpty((Calc.UnforeseenMultiplier[page] - 1) * sum) : std::string());
+    SGStrRes.SetCells(2, 1, known ? MoneyTextOrEmpty(Calc.PageTotal[page]) : std::string());
 }
 
 // ---- editing ------------------------------------------------------------------------

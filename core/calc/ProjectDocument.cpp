@@ -91,12 +91,8 @@ void TMainForm::NewProjectBody() {
     if (FormProduct) FormProduct->bbClearClick(false);
     CBNRash.SetChecked(false);
     ERash.SetTextCurr(options.dfRiskProcent);
-    for (int p = 0; p < kPageCount; ++p) {
-        Calc.PageSum[p] = 0;
-        Calc.UnforeseenMultiplier[p] = 1;
-        Calc.PageTotal[p] = 0;
-        StorePage(p);
-    }
+    Calc.ClearPageFigures();
+    for (int p = 0; p < kPageCount; ++p) StorePage(p);
     // The totals line would otherwise keep the previous project's figures.
     ShowPageTotals(CurrentPage);
     ERaz.SetTextCurr(Currency());

@@ -38,6 +38,10 @@ void TMainForm::Recalculate(bool calendar, bool product, bool pageSum, bool unfo
     };
     try {
         UpdatePageTotals(pageSum, unforeseen, CurrentPage);
+        // A page whose totals cannot be shown as money leaves the results
+        // beyond the calculation, whichever page is shown.
+        for (int p = 0; p < kPageCount; ++p)
+            if (!PageFiguresFitMoney(p)) throw ArithmeticError("a page's costs beyond the money range");
         if (calendar) UpdateWorkingLengths();
         if (calendar || product) {
             Calc.Batch = EProductPart.TextCurr();

@@ -411,13 +411,24 @@ void TMainForm::FormActivate(const std::vector<std::string>& arguments) {
     PageStoreCreated = true;
     SwitchPage();
 
-    if (!arguments.empty() && Commands.OpenProject) {
-        Commands.OpenProject(arguments.front());
-    } else if (Options && Options->autoload != 0 && mlFile.Count() > 0 && Commands.OpenProject) {
-        Commands.OpenProject(mlFile.GetEntry(0));
-    } else {
+    std::string first;
+    if (!arguments.empty() && Commands.OpenProject)
+        first = arguments.front();
+    else if (Options && Options->autoload != 0 && mlFile.Count() > 0 && Commands.OpenProject)
+        first = mlFile.GetEntry(0);
+    else {
         NewProject();
+        return;
     }
+    // A first file that is refused (its warning is shown by then), or an open
+    // that breaks off, must not leave the window without a project.
+    try {
+        Commands.OpenProject(first);
+    } catch (...) {
+        if (!HasProject()) NewProjectBody();
+        throw;
+    }
+    if (!HasProject()) NewProjectBody();
 }
 
 bool TMainForm::FormCloseQuery() {

@@ -98,6 +98,9 @@ public:
     bool Silent = true;    // the recalculation does not mark the project modified
     int FormatVersion = 3; // the version of an image while it is being read
     bool AutoWorkingDays = true;
+    // A project is in place (new, opened, or started for a path that could
+    // not be read); false only before the first one.
+    bool HasProject() const { return !FileName.empty() || UntitledNumber > 0; }
 
     // Path (may be empty) -> FileName, ProjectName and the captions.
     void SetFileName(const std::string& path);
@@ -196,7 +199,12 @@ public:
     void ShowTitle();
     std::string PageTitleLine(int page) const;
     void UpdatePageTotals(bool sum, bool unforeseen, int page);
+    // Row 1 of the totals line; a figure that does not fit money stays empty.
     void ShowPageTotals(int page);
+    // Page p's figures read from all its costs and its percentage ...
+    bool PageFiguresKnown(int page) const;
+    // ... and its sum, unforeseen share and total each fit money.
+    bool PageFiguresFitMoney(int page) const;
     void RowEdited(int col, int row);
     void AddRow();
     void DeleteRow(bool ask = true);

@@ -1,6 +1,7 @@
 // The cost pages: row completion, row commands with their questions, the page
 // store, the category cell, the totals line, the title and the table hints.
 #include <algorithm>
+#include <stdexcept>
 
 #include "MainFormFixture.h"
 
@@ -230,6 +231,115 @@ TEST_F(CostPagesTest, UnforeseenTenPercentOfThousand) {
     // Any number is accepted, a negative one too.
     form.ERash.SetText("-10");
     EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"1000", "-100", "900"}));
+}
+
+// The total is made once from the new sum and the new share together: a
+// share left by an earlier project takes no part (it once overflowed an open).
+TEST_F(CostPagesTest, TotalsComeFromTheNewSumAndShareTogether) {
+    Cost(3, 1, "1000");
+    form.CBNRash.SetChecked(true);
+    form.ERash.SetText("10");
+    form.Calc.UnforeseenMultiplier[0] = 1e18L;
+    ASSERT_NO_THROW(form.UpdatePageTotals(true, true, 0));
+    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"1000", "100", "1100"}));
+    EXPECT_EQ(form.ERaz.Text(), "1100");
+}
+
+// Costs whose totals leave the money range: the page shows and switches like
+// any other, the figures that cannot be money stay empty under the error
+// indicator, and no page ever receives another page's rows.
+TEST_F(CostPagesTest, PagesBeyondMoneyShowEmptyTotalsAndKeepTheirRows) {
+    const std::string absurd = "99999999999999999999";
+    struct Case {
+        const char* what;
+        int page;
+        Cells costs;
+        std::string percent;  // empty: unforeseen costs off
+        Cells totals;         // the totals line as typed and as shown again
+        Cells totalsBack;
+        bool indicatorElsewhere;  // after a recalculation on another page
+    };
+    const std::vector<Case> cases = {
+        {"two costs whose sum is beyond", 3, {"500000000000000", "500000000000000"}, "",
+         {"", "0", ""}, {"", "0", ""}, true},
+        {"the unforeseen share takes the total beyond", 3, {"900000000000000"}, "20",
+         {"900000000000000", "180000000000000", ""}, {"900000000000000", "180000000000000", ""}, true},
+        {"a cost that does not read as money", 3, {absurd}, "", {"", "", ""}, {"", "", ""}, true},
+        {"one-time investments beyond", 0, {"500000000000000", "500000000000000"}, "",
+         {"", "0", ""}, {"", "0", ""}, true},
+        // The page record keeps such a percentage as 0.
+        {"a percentage that does not read as money", 3, {"1000"}, absurd,
+         {"1000", "", ""}, {"1000", "0", "1000"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.MFNew.Click();
+        WorkedExampleProject();
+        Page(4);
+        Cost(3, 1, "77");
+        Page(c.page);
+        for (std::size_t i = 0; i < c.costs.size(); ++i) {
+            if (i > 0) AddRows(1);
+            Cost(3, static_cast<int>(i) + 1, c.costs[i]);
+        }
+        if (!c.percent.empty()) {
+            form.CBNRash.SetChecked(true);
+            form.ERash.SetText(c.percent);
+        }
+        EXPECT_TRUE(form.ErrorIndicatorOn());
+        EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), c.totals);
+        if (c.page == 0) EXPECT_EQ(form.ERaz.Text(), "");
+        const auto rows = Rows();
+
+        ASSERT_NO_THROW(Page(4));
+        EXPECT_EQ(Column(form.SG, 3), (Cells{"77"}));
+        Cost(3, 1, "78");
+        EXPECT_EQ(form.ErrorIndicatorOn(), c.indicatorElsewhere);
+        ASSERT_NO_THROW(Page(c.page));
+        EXPECT_EQ(form.TC.TabIndex(), c.page);
+        EXPECT_EQ(form.CurrentPage, c.page);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), c.totalsBack);
+        ASSERT_NO_THROW(Page(4));
+        EXPECT_EQ(Column(form.SG, 3), (Cells{"78"}));  // the page left keeps its own rows
+        Page(1);
+        EXPECT_EQ(Column(form.SG, 3), (Cells{"2"}));
+
+        // Mended, the page counts again.
+        Page(c.page);
+        dialogs.AnswerOkCancel(true);
+        form.MClearTable.Click();
+        EXPECT_FALSE(form.ErrorIndicatorOn());
+        EXPECT_NE(form.SGStrRes.Cells(2, 1), "");
+        EXPECT_NE(form.ERaz.Text(), "");
+    }
+}
+
+// Whatever breaks off the showing of a page, the tab goes back to the page the
+// table still holds, so the next switch stores that page into its own record.
+TEST_F(CostPagesTest, ABrokenPageShowLeavesTabAndTableOnThePageLeft) {
+    Page(3);
+    Cost(3, 1, "3000");
+    Page(4);
+    Cost(3, 1, "77");
+    Page(3);
+    Cost(3, 1, "3001");  // the record of page 3 is out of date now
+    bool fail = true;
+    form.SG.GridChanged.Connect([&](const TGridChange&) {
+        if (fail && form.Loading) {
+            fail = false;
+            throw std::runtime_error("no memory");
+        }
+    });
+    EXPECT_THROW(Page(4), std::runtime_error);
+    EXPECT_EQ(form.TC.TabIndex(), 3);
+    EXPECT_EQ(form.CurrentPage, 3);
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"3001"}));
+    EXPECT_FALSE(form.Loading);
+    Page(4);
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"77"}));
+    Page(3);
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"3001"}));
 }
 
 TEST_F(CostPagesTest, TitleLineNamesThePageAndItsUnit) {

@@ -1,6 +1,12 @@
 // The main window as a whole: start-up, the first project, a new project,
 // the calendar, captions and the modified mark, toggles and menus.
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
 #include "MainFormFixture.h"
+#include "TestSupport.h"
+#include "project/Lifecycle.h"
 
 namespace kalmeto::test {
 namespace {
@@ -63,7 +69,10 @@ TEST_F(MainFormStart, FirstActivationWritesFixedTextsAndStartsProject1) {
 
 TEST_F(MainFormStart, FirstProjectFollowsArgumentsAndAutoload) {
     std::vector<std::string> opened;
-    form.Commands.OpenProject = [&](const std::string& path) { opened.push_back(path); };
+    form.Commands.OpenProject = [&](const std::string& path) {
+        opened.push_back(path);
+        form.SetFileName(path);  // as an open that succeeds
+    };
     Start({"/tmp/a.biz", "/tmp/b.biz"});
     EXPECT_EQ(opened, (Cells{"/tmp/a.biz"}));
     EXPECT_EQ(form.UntitledNumber, 0);
@@ -79,6 +88,71 @@ TEST_F(MainFormStart, AutoloadWithAnEmptyListGivesANewProject) {
     form.Attach(&chooser, &diagram, &costs, &product);
     form.FormActivate({});
     EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto");
+}
+
+// A first project that cannot be opened still leaves a project in the window
+// after its warning: Проект1 with the defaults, as a start without a file.
+TEST_F(MainFormStart, ARefusedFirstProjectGivesANewProject) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "kalmeto_mainform_refused_first";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string damaged = (dir / "damaged.biz").string();
+    {
+        std::ifstream demo(SourcePath("data/Demos/Demo1.biz"), std::ios::binary);
+        std::string head(600, '\0');
+        demo.read(head.data(), static_cast<std::streamsize>(head.size()));
+        ASSERT_EQ(demo.gcount(), 600);
+        std::ofstream(damaged, std::ios::binary) << head;
+    }
+    enum class Way { Argument, Autoload, OpenBreaksOff };
+    for (const Way way : {Way::Argument, Way::Autoload, Way::OpenBreaksOff}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        FakeDialogs boxes;
+        TFormCB chooser2;
+        TResumeForm diagram2;
+        TFormRashod costs2;
+        TFormProduct product2{&boxes};
+        TMainForm main{boxes};
+        main.CurrentYear = [] { return 2023; };
+        TProjectLifecycle life(main, boxes);
+        life.Install();
+        main.FormCreate(nullptr);
+        diagram2.FormCreate(nullptr);
+        costs2.FormCreate(nullptr);
+        product2.FormCreate(nullptr);
+        main.Attach(&chooser2, &diagram2, &costs2, &product2);
+        std::vector<std::string> arguments;
+        if (way == Way::Autoload) {
+            main.Options->autoload = 1;
+            main.mlFile.Add(damaged);
+        } else {
+            arguments = {damaged};
+        }
+        if (way == Way::OpenBreaksOff) {
+            main.Commands.OpenProject = [&](const std::string&) {
+                main.Loading = true;
+                main.EProductPart.SetText("77");
+                throw std::runtime_error("broken off");
+            };
+            EXPECT_THROW(main.FormActivate(arguments), std::runtime_error);
+        } else {
+            main.FormActivate(arguments);
+            EXPECT_EQ(boxes.Count(BoxKind::Warn), 1u);
+        }
+        EXPECT_EQ(main.Caption(), "Проект1 — Kalmeto");
+        EXPECT_EQ(main.FileName, "");
+        EXPECT_EQ(Column(main.SGDano, 1), (Cells{"2023", "365", "1", "10", "Гривна"}));
+        EXPECT_EQ(main.EProductPart.Text(), "0");
+        EXPECT_EQ(main.ECena.Text(), "0");
+        EXPECT_EQ(main.ERash.Text(), "20");
+        EXPECT_FALSE(main.Loading);
+        EXPECT_FALSE(main.Modified);
+        Edit(main.SG, 3, 1, "5");
+        EXPECT_TRUE(main.Modified);
+        EXPECT_EQ(main.Caption(), "Проект1 — Kalmeto *");
+    }
+    fs::remove_all(dir);
 }
 
 class MainFormWindow : public MainFormTest {};
