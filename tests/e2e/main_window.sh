@@ -8,81 +8,8 @@
 # usage: main_window.sh PROGRAM SOURCE_DIR    (exit 77: no X server to run in)
 set -u
 program=$1
-source_dir=$2
-for tool in Xvfb xdotool xauth; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-build_dir=$(cd "$(dirname "$program")" && pwd)
-work=$(mktemp -d)
-out_dir="$build_dir/e2e-main_window"
-mkdir -p "$out_dir"
-
-# A private copy of the program: its folder holds the settings file it writes.
-mkdir -p "$work/bin" "$work/home" "$work/projects"
-cp "$program" "$work/bin/kalmeto"
-cp -r "$build_dir/Demos" "$work/bin/Demos"
-[ -d "$build_dir/Help" ] && cp -r "$build_dir/Help" "$work/bin/Help"
-[ -f "$build_dir/Logo.bmp" ] && cp "$build_dir/Logo.bmp" "$work/bin/"
-[ -f "$build_dir/kalmeto.svg" ] && cp "$build_dir/kalmeto.svg" "$work/bin/"
-kalmeto="$work/bin/kalmeto"
-export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
-export XDG_RUNTIME_DIR="$work/home/run"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-
-# The server picks a free display itself (tests run in parallel).
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; exit 77; }
-display=:$(head -n 1 "$work/display")
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: Xvfb did not start"; exit 77; }
-
-fail() {
-    echo "FAIL: $*"
-    import -window root "$out_dir/failure.png" 2>/dev/null && echo "screen at failure: $out_dir/failure.png"
-    [ -f "$work/app.log" ] && { echo "--- program output"; cat "$work/app.log"; }
-    exit 1
-}
-
-# Waits up to $2 seconds for a visible window whose name matches $1; prints its id.
-wait_window() {
-    local name=$1 seconds=${2:-10} id
-    for _ in $(seq $((seconds * 20))); do
-        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
-
-gone() {
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
-    return 1
-}
-
-press() {  # window, keys...
-    local win=$1; shift
-    xdotool windowfocus --sync "$win" 2>/dev/null
-    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.2; done
-}
-
-type_text() {  # window, text
-    xdotool windowfocus --sync "$1" 2>/dev/null
-    xdotool type --delay 60 "$2"
-    sleep 0.25
-}
+session_name=main_window
+source "$(dirname "$0")/lib/session.sh" xauth
 
 # ---- 1. First start: the file type question (OK registers into the private home),
 #         the warning about the missing file, a new project named NEW.
