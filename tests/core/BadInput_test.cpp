@@ -291,5 +291,61 @@ TEST_F(BadInputTest, HeaderValueBeyondMoneyStopsTheSaveWithAMessage) {
     EXPECT_EQ(product.SG2.Cells(1, 1), absurd);
 }
 
+// A page whose costs add up beyond the money range is left and shown again:
+// no exception, the tab, the page shown and the table always agree, and no
+// page takes another's rows.
+TEST_F(BadInputTest, PageSummingBeyondMoneyKeepsEveryPageItsOwnRows) {
+    WorkedExampleProject();  // 3000 a month
+    Page(4);
+    Cost(3, 1, "7400");
+    Page(2);  // a year's costs: their sum alone is beyond the range
+    AddRows(1);
+    Cost(3, 1, "470000000000000");
+    Cost(3, 2, "470000000000000");
+    const std::vector<std::string> year = Column(form.SG, 3);
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+    for (int round = 0; round < 2; ++round) {
+        for (int page : {4, 2, 3, 2}) {
+            ASSERT_NO_THROW(Page(page)) << "to page " << page;
+            EXPECT_EQ(form.CurrentPage, page);
+            EXPECT_EQ(form.TC.TabIndex(), page);
+            if (page == 2) EXPECT_EQ(Column(form.SG, 3), year);
+            if (page == 3) EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"3000"});
+            if (page == 4) EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"7400"});
+        }
+    }
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+    // Mended, the page adds up again and the figures come back.
+    Cost(3, 2, "");
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "470000000000000");
+    Page(3);
+    Page(2);
+    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "470000000000000");
+}
+
+class DamagedStartTest : public test::MainFormTest {
+protected:
+    void SetUp() override { life.Install(); }
+    TProjectLifecycle life{form, dialogs};
+};
+
+// Started with a damaged file (or the recent project it would autoload): after
+// the warning the window holds a new project, not the window's design texts.
+TEST_F(DamagedStartTest, ADamagedFirstProjectGivesANewProject) {
+    const std::string path = (fs::temp_directory_path() / "kalmeto_badinput_start.biz").string();
+    WriteAll(path, ReadAll(test::SourcePath("data/Demos/Demo1.biz")).substr(0, 600));
+    Start({path});
+    fs::remove(path);
+    EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{path + "\r\n — файл повреждён!"});
+    EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto");
+    EXPECT_EQ(Column(form.SGDano, 1), (std::vector<std::string>{"2023", "365", "1", "10", "Гривна"}));
+    EXPECT_EQ(form.EProductPart.Text(), "0");
+    EXPECT_EQ(form.ECena.Text(), "0");
+    EXPECT_FALSE(form.Modified);
+    Cost(3, 1, "100");
+    EXPECT_TRUE(form.Modified);
+}
+
 }  // namespace
 }  // namespace kalmeto
