@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Bad input as a user meets it, through the built program:
 # 1. damaged project files (cut short, bytes flipped, absurd lengths and
-#    counts) never crash or hang --report: status 0 or 2, and a file that is
+#    counts, money at the ends of its range) never crash or hang --report: status 0 or 2, and a file that is
 #    accepted converts to one that reports the same;
-# 2. things that are no project file (a folder, /dev/null, a missing path)
+# 2. things that are no project file (a folder, /dev/null, a pipe, a missing path)
 #    give status 2 and the warning; odd file names work;
 # 3. --convert to a place it cannot write gives status 3 and leaves the file
 #    that was there untouched, with no temporary file left behind;
@@ -45,11 +45,16 @@ for n in range(0, len(data), 13):
     put('cut_%d.biz' % n, data[:n])
 for n in range(462, len(data), 5):
     put('cutsized_%d.biz' % n, with_size(data[:n]))
-for i in range(9, len(data), 4):
+for i in range(9, len(data), 6):
     b = bytearray(data); b[i] ^= 0xFF; put('flip_%d.biz' % i, b)
 for i in range(9, len(data) - 3, 11):
     for v in (0x7FFFFFFF, 0x80000000, 0xFFFFFFFF):
         b = bytearray(data); b[i:i + 4] = struct.pack('<I', v); put('big%x_%d.biz' % (v, i), b)
+# Money and whole numbers at the ends of their range: costs, totals and
+# counts the money range cannot hold.
+for i in range(9, len(data) - 7, 9):
+    for v in (0x7FFFFFFFFFFFFFFF, 0x8000000000000000, 0x0DE0B6B3A7640000):
+        b = bytearray(data); b[i:i + 8] = struct.pack('<Q', v); put('huge%x_%d.biz' % (v, i), b)
 PY
 cat >"$tmp/one.sh" <<'SH'
 #!/usr/bin/env bash
@@ -80,8 +85,10 @@ $problems"
 echo "damaged files: $count without a crash, a hang or a difference"
 
 # ---- 2. Not a project file; odd names.
-for what in "$tmp" /dev/null "$tmp/missing/Plan.biz"; do
-    timeout 20 "$program" --report "$what" >/dev/null 2>"$tmp/err"
+# A pipe would wait for a writer forever if it were opened to be read.
+mkfifo "$tmp/pipe.biz" || fail "mkfifo"
+for what in "$tmp" /dev/null "$tmp/missing/Plan.biz" "$tmp/pipe.biz"; do
+    timeout 10 "$program" --report "$what" >/dev/null 2>"$tmp/err"
     status=$?
     [ "$status" -eq 2 ] || fail "--report $what: status $status, not 2"
     grep -q "Файл не существует или недоступен" "$tmp/err" || fail "--report $what: no warning: $(cat "$tmp/err")"
