@@ -171,11 +171,18 @@ void ProductView::SyncVisible() {
     }
 }
 
-void ProductView::CapturePlacement() { gui::CapturePlacement(*this, model_); }
+void ProductView::CapturePlacement() {
+    // Never shown: its geometry is not yet the one it would open at.
+    if (shown_)
+        gui::CapturePlacement(*this, model_);
+    else
+        CaptureUnshownPlacement(*this, model_, placed_);
+}
 
 void ProductView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    shown_ = true;
     // The first activation brings the panel to its stored state.
     Guard([&] { model_.FormActivate(); });
 }

@@ -59,6 +59,7 @@ private:
     std::vector<QLabel*> status_;
     int formConn_ = 0, sbConn_ = 0, panelConn_ = 0;
     bool placed_ = false;
+    bool shown_ = false;  // shown at least once during the run
 };
 
 }  // namespace kalmeto::gui

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <algorithm>
 
 #include "ErrorGuard.h"
@@ -59,7 +60,18 @@ void RashodView::SyncVisible() {
     }
 }
 
-void RashodView::CapturePlacement() { gui::CapturePlacement(*this, model_); }
+void RashodView::CapturePlacement() {
+    // Never shown: its position is not yet the one it would open at.
+    if (shown_)
+        gui::CapturePlacement(*this, model_);
+    else
+        CaptureUnshownPlacement(*this, model_, placed_);
+}
+
+void RashodView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) shown_ = true;
+}
 
 void RashodView::closeEvent(QCloseEvent* event) {
     // Closed by its own button: hidden, and the toggle follows (FormHide).

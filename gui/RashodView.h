@@ -25,6 +25,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SyncVisible();
@@ -33,6 +34,7 @@ private:
     MathSGView* table_ = nullptr;
     int connection_ = 0;
     bool placed_ = false;
+    bool shown_ = false;  // shown at least once during the run
 };
 
 }  // namespace kalmeto::gui

@@ -315,12 +315,11 @@ ResumeView::ResumeView(TResumeForm& model, QWidget* parent) : QDialog(parent), m
     Connect();
 
     resize(645, 481);
-    const bool stored = model_.Left != kNoPlacement && model_.Top != kNoPlacement &&
-                        !(model_.Left == 0 && model_.Top == 0);
-    if (model_.Width > 0 && model_.Height > 0) resize(model_.Width, model_.Height);
-    if (stored) ApplyPlacement(*this, model_, true);
+    placed_ = model_.Left != kNoPlacement && model_.Top != kNoPlacement &&
+              !(model_.Left == 0 && model_.Top == 0);
+    ApplyPlacement(*this, model_, true);
     // Nothing stored: the window asks to be centred on the screen.
-    if (!stored) {
+    if (!placed_) {
         const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
         if (screen) move(screen->availableGeometry().center() - rect().center());
     }
@@ -551,7 +550,14 @@ int ResumeView::ShowModal() {
     return result;
 }
 
-void ResumeView::CapturePlacement() { gui::CapturePlacement(*this, model_); }
+void ResumeView::CapturePlacement() {
+    // Never shown: the size and position it would open at, a centred one
+    // staying unstored.
+    if (shown_)
+        gui::CapturePlacement(*this, model_);
+    else
+        CaptureUnshownPlacement(*this, model_, placed_);
+}
 
 bool ResumeView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && isVisible()) {
@@ -586,6 +592,7 @@ void ResumeView::resizeEvent(QResizeEvent* event) {
 
 void ResumeView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) shown_ = true;
     ReportFormSize();
     RefreshTimer();
 }

@@ -124,6 +124,8 @@ private:
     std::vector<std::pair<Notifier*, int>> connections_;
     bool syncing_ = false;
     bool running_ = false;
+    bool placed_ = false;  // the settings file gave a position
+    bool shown_ = false;   // shown at least once during the run
 };
 
 }  // namespace kalmeto::gui

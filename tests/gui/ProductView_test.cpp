@@ -20,6 +20,7 @@
 #include "calc/CalcState.h"
 #include "components/VButObjects.h"
 #include "mainwindow/IniFile.h"
+#include "mainwindow/Placement.h"
 #include "windows/Product.h"
 
 namespace kalmeto::gui {
@@ -203,6 +204,63 @@ TEST(ProductViewPanel, TheFirstShowingBringsThePanelToItsStoredState) {
     EXPECT_FALSE(form.Panel1.ClientShowing());
     EXPECT_EQ(view.size(), QSize(632, 95 + 23 + 24));
     form.SetVisible(false);
+}
+
+TEST(ProductViewPlacement, NeverShownItLeavesItsStoredPositionAndGivesItsOpeningSize) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Kalmeto.ini").toStdString();
+    struct Case {
+        const char* stored;
+        int left, top;  // read back from the file
+    };
+    const Case cases[] = {
+        {"", kNoPlacement, kNoPlacement},  // the next start opens it beside the main window again
+        {"[FormProduct]\nLeft=120\nTop=90\nWidth=632\nHeight=384\n", 120, 90},
+        {"[FormProduct]\nLeft=2147483647\nTop=2147483647\n", 0, 0},  // brought onto the screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(path, std::ios::trunc) << c.stored;
+        TIniFile ini(path);
+        {
+            test::FakeDialogs dialogs;
+            TFormProduct form(&dialogs);
+            form.Left = form.Top = form.Width = form.Height = kNoPlacement;
+            form.FormCreate(&ini);
+            ProductView view(form);
+            view.CapturePlacement();
+            form.FormDestroy(&ini);
+        }
+        EXPECT_EQ(ini.ReadInteger("FormProduct", "Left", 1), c.left);
+        EXPECT_EQ(ini.ReadInteger("FormProduct", "Top", 1), c.top);
+        // The size it opens at, panel open.
+        EXPECT_EQ(ini.ReadInteger("FormProduct", "Width", 0), 632);
+        EXPECT_EQ(ini.ReadInteger("FormProduct", "Height", 0), 95 + 265 + 24);
+        EXPECT_EQ(ini.ReadInteger("FormProduct", "WS", 1), 0);
+    }
+}
+
+TEST(ProductViewPlacement, OnceShownItStoresWhereItWas) {
+    QTemporaryDir dir;
+    TIniFile ini(dir.filePath("Kalmeto.ini").toStdString());
+    test::FakeDialogs dialogs;
+    TFormProduct form(&dialogs);
+    form.Left = form.Top = form.Width = form.Height = kNoPlacement;
+    form.FormCreate(&ini);
+    QWidget main;
+    main.setGeometry(100, 80, 724, 542);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ProductView view(form, &main);
+    form.SetVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QPoint opened = view.pos();
+    form.SetVisible(false);
+    view.CapturePlacement();
+    form.FormDestroy(&ini);
+    EXPECT_EQ(ini.ReadInteger("FormProduct", "Left", 0), opened.x());
+    EXPECT_EQ(ini.ReadInteger("FormProduct", "Top", 0), opened.y());
+    EXPECT_EQ(ini.ReadInteger("FormProduct", "Width", 0), 632);
 }
 
 }  // namespace

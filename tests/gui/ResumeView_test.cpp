@@ -8,13 +8,19 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "ResumeView.h"
 #include "calc/CalcState.h"
 #include "calc/StringConstant.h"
+#include "mainwindow/IniFile.h"
+#include "mainwindow/Placement.h"
 #include "windows/ResumeUnit.h"
 
 namespace kalmeto::gui {
@@ -279,6 +285,83 @@ TEST(ResumeViewPlacement, TheStoredSizeAndPositionAreTakenAndGivenBack) {
     EXPECT_EQ(form.Height, 520);
     EXPECT_EQ(form.Left, 30);
     EXPECT_EQ(form.Top, 40);
+}
+
+TEST(ResumeViewPlacement, AStoredSizeLargerThanTheScreenOpensAWindowThatFits) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        int left, top, width, height;
+    };
+    const Case cases[] = {
+        {60, 70, 65535, 65535},
+        {kNoPlacement, kNoPlacement, 65535, 65535},        // nothing stored: centred
+        {60, 70, 2147483647, 2147483647},
+        {2147483647, -2147483647, 99999999, 99999999},  // on no screen as well
+        {0, 0, 30000, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.left << "," << c.top);
+        DiagramLink link;
+        link.state.UnforeseenMultiplier.fill(1);
+        TResumeForm form;
+        form.SetMainLink(&link);
+        form.FRotateOption = &link.rotate;
+        form.Left = c.left, form.Top = c.top, form.Width = c.width, form.Height = c.height;
+        form.FormCreate(nullptr);
+        ResumeView view(form);
+        EXPECT_LE(view.width(), area.width());
+        EXPECT_LE(view.height(), area.height());
+        EXPECT_TRUE(area.contains(view.geometry().topLeft()));
+        EXPECT_TRUE(area.contains(view.geometry().bottomRight()));
+        form.SetVisible(true);
+        form.FormActivate();
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.Chart()->grab();
+        form.Close();
+        view.CapturePlacement();
+        EXPECT_LE(form.Width, area.width());
+        EXPECT_LE(form.Height, area.height());
+    }
+}
+
+TEST(ResumeViewPlacement, NeverShownItStoresWhatItWouldOpenAt) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Kalmeto.ini").toStdString();
+    struct Case {
+        const char* stored;
+        int left, top, width, height;  // read back from the file
+        bool maximized;
+    };
+    const Case cases[] = {
+        // Nothing stored: the design size, the position still the desktop's.
+        {"", kNoPlacement, kNoPlacement, 645, 481, false},
+        {"[ResumeForm]\nLeft=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
+        // Larger than the screen: the screen's size (-1).
+        {"[ResumeForm]\nWidth=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1, false},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(path, std::ios::trunc) << c.stored;
+        TIniFile ini(path);
+        {
+            TResumeForm form;
+            form.Left = form.Top = form.Width = form.Height = kNoPlacement;
+            form.FormCreate(&ini);
+            ResumeView view(form);
+            view.CapturePlacement();
+            form.FormDestroy(&ini);
+        }
+        TResumeForm back;
+        back.Left = back.Top = back.Width = back.Height = kNoPlacement;
+        RestorePlacement(back, ini, true);
+        EXPECT_EQ(back.Left, c.left);
+        EXPECT_EQ(back.Top, c.top);
+        EXPECT_EQ(back.Width, c.width < 0 ? area.width() : c.width);
+        EXPECT_EQ(back.Height, c.height < 0 ? area.height() : c.height);
+        EXPECT_EQ(back.WindowState == TWindowState::wsMaximized, c.maximized);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// A window's placement goes to the model and comes back unchanged, and a
-// position on no screen is brought back onto one.
+// A window's placement goes to the model and comes back unchanged, a
+// position on no screen is brought back onto one, and a size larger than the
+// screen (a hand-edited settings file) opens a window that fits on it.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "WindowPlacement.h"
 #include "mainwindow/Placement.h"
@@ -49,6 +52,109 @@ TEST(WindowPlacement, PositionOnNoScreenIsMovedOntoTheScreen) {
     QWidget window;
     ApplyPlacement(window, stored, true);
     EXPECT_TRUE(screen->availableGeometry().intersects(QRect(window.pos(), window.size())));
+}
+
+// Whether the rectangle lies wholly within the area.
+bool Within(const QRect& area, const QRect& r) { return area.contains(r.topLeft()) && area.contains(r.bottomRight()); }
+
+TEST(WindowPlacement, AStoredSizeIsKeptWithinTheScreenAndAboveTheMinimum) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const QSize design(400, 300), minimum(200, 150);
+    struct Case {
+        int width, height;
+        bool positioned;
+        QSize expected;  // invalid: the screen's available size
+    };
+    const Case cases[] = {
+        {65535, 65535, true, {}},
+        {65535, 65535, false, {}},
+        {99999999, 99999999, true, {}},
+        {2147483647, 2147483647, true, {}},
+        {30000, 20000, true, {}},
+        {30000, 250, true, {area.width(), 250}},
+        {50, 20, true, minimum},
+        {-5, -70000, true, design},           // nothing stored: the window's own size
+        {-2147483647, 2147483647, true, design},
+        {640, 480, true, {640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.positioned ? " at 40,30" : ""));
+        TForm stored;
+        stored.Width = c.width, stored.Height = c.height;
+        stored.Left = c.positioned ? area.left() + 40 : kNoPlacement;
+        stored.Top = c.positioned ? area.top() + 30 : kNoPlacement;
+        QWidget window;
+        window.setMinimumSize(minimum);
+        window.resize(design);
+        ApplyPlacement(window, stored, true);
+        EXPECT_EQ(window.size(), c.expected.isValid() ? c.expected : area.size());
+        if (c.positioned) EXPECT_TRUE(Within(area, window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+        // And it is drawn: a window the size stored would not be.
+        ShowPlaced(window, stored);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TForm saved;
+        CapturePlacement(window, saved);
+        EXPECT_LE(saved.Width, std::max(area.width(), minimum.width()));
+        EXPECT_LE(saved.Height, std::max(area.height(), minimum.height()));
+    }
+}
+
+TEST(WindowPlacement, AMinimumLargerThanTheScreenWins) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TForm stored;
+    stored.Left = area.left(), stored.Top = area.top();
+    stored.Width = stored.Height = 65535;
+    QWidget window;
+    window.setMinimumSize(area.width() + 100, 100);
+    ApplyPlacement(window, stored, true);
+    EXPECT_EQ(window.size(), QSize(area.width() + 100, area.height()));
+    EXPECT_EQ(window.pos(), area.topLeft());
+}
+
+TEST(WindowPlacement, AbsurdPositionsEndOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint positions[] = {{2147483647, 2147483647}, {2147483000, 10}, {-2147483647, -2147483647},
+                                {10, -2147483000}, {area.right() + 1, area.top()}, {area.left() - 300, area.top()}};
+    for (const bool withSize : {false, true}) {
+        for (const QPoint& p : positions) {
+            SCOPED_TRACE(testing::Message() << p.x() << "," << p.y() << (withSize ? " with size" : ""));
+            TForm stored;
+            stored.Left = p.x(), stored.Top = p.y(), stored.Width = 300, stored.Height = 200;
+            QWidget window;
+            window.resize(300, 200);
+            ApplyPlacement(window, stored, withSize);
+            EXPECT_EQ(window.size(), QSize(300, 200));
+            EXPECT_EQ(window.pos(), area.topLeft());
+        }
+    }
+    // Partly on the screen: kept where it was put.
+    TForm stored;
+    stored.Left = area.left() - 100, stored.Top = area.top() + 20, stored.Width = 300, stored.Height = 200;
+    QWidget window;
+    ApplyPlacement(window, stored, true);
+    EXPECT_EQ(window.pos(), QPoint(area.left() - 100, area.top() + 20));
+}
+
+TEST(WindowPlacement, AWindowNeverShownGivesWhatItWouldOpenAt) {
+    QWidget window;
+    window.resize(320, 240);
+    window.move(70, 50);
+    TForm model;
+    model.Left = model.Top = kNoPlacement;
+    model.Width = model.Height = kNoPlacement;
+    model.WindowState = TWindowState::wsMaximized;
+    // A position the window would still have to choose stays unstored.
+    CaptureUnshownPlacement(window, model, false);
+    EXPECT_EQ(model.Left, kNoPlacement);
+    EXPECT_EQ(model.Top, kNoPlacement);
+    EXPECT_EQ(model.Width, 320);
+    EXPECT_EQ(model.Height, 240);
+    EXPECT_EQ(model.WindowState, TWindowState::wsMaximized);
+    CaptureUnshownPlacement(window, model, true);
+    EXPECT_EQ(model.Left, 70);
+    EXPECT_EQ(model.Top, 50);
 }
 
 }  // namespace
