@@ -28,6 +28,14 @@ std::int64_t LittleInt64(const std::uint8_t* in) {
     return static_cast<std::int64_t>(u);
 }
 
+void PutLittle64(std::uint8_t* out, std::uint64_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &value, 8);
+#else
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+#endif
+}
+
 // FormatMoney straight into the cell's own string (no temporary).
 void AssignMoney(std::string& cell, Currency value) {
     const std::string& separator = DecimalSeparator();
@@ -589,44 +597,76 @@ bool TMathSG::LoadFromStream(TMathStream& stream, bool exactSize) {
 bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int colCount, int rowCount) {
     if (colCount < 0 || rowCount < 0) return false;
 
-    // One growth of the buffer for the whole block: the fixed part plus ten
-    // bytes a cell (a number's size; short texts are about as long).
-    const std::size_t estimate = 12 + static_cast<std::size_t>(colCount) *
-                                          (1 + (static_cast<std::size_t>(rowCount) + 7) / 8 +
-                                           static_cast<std::size_t>(rowCount) * 10);
+    // The block is built in a buffer of its own and goes into the stream in
+    // one transfer; a value that cannot be written as money still leaves in
+    // the stream what was built before it.
+    thread_local std::vector<std::uint8_t> buffer;
+    std::size_t used = 0;
+    auto room = [&used](std::size_t n) {
+        if (used + n > buffer.size()) buffer.resize(std::max(buffer.size() * 2, used + n));
+        return buffer.data() + used;
+    };
+    auto put32 = [&room, &used](std::int32_t value) {
+        std::uint8_t* const out = room(4);
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+        used += 4;
+    };
     const std::size_t start = stream.Position();
-    stream.Reserve(std::max(stream.Size(), start + estimate));
+    auto flush = [&] { return stream.Write(buffer.data(), used) == used; };
 
-    if (!stream.WriteInt32(0) || !stream.WriteInt32(colCount) || !stream.WriteInt32(rowCount))
-        return false;
-    const std::string empty;
-    auto inside = [this](int c, int r) { return InGrid(c, r); };
-    for (int c = firstCol; c < firstCol + colCount; ++c) {
-        const std::uint8_t kind = GetColKind(c);
-        if (!stream.WriteByte(kind)) return false;
-        for (int groupStart = 0; groupStart < rowCount; groupStart += 8) {
-            const std::size_t maskPos = stream.Position();
-            if (!stream.WriteByte(0)) return false;
-            std::uint8_t mask = 0;
-            const int groupEnd = std::min(groupStart + 8, rowCount);
-            for (int i = groupStart; i < groupEnd; ++i) {
-                const int r = firstRow + i;
-                const std::string& text = inside(c, r) ? CellRef(c, r) : empty;
-                if (text.empty()) continue;
-                mask = static_cast<std::uint8_t>(mask | (1u << (i - groupStart)));
-                bool ok;
-                switch (kind) {
-                case ckText: ok = stream.WriteString(text); break;
-                case ckReal: ok = stream.WriteReal(Real80::FromLongDouble(GetCellExt(c, r))); break;
-                case ckMoney: ok = stream.WriteMoney(GetCellCurr(c, r)); break;
-                default: ok = stream.WriteInt64(GetCellInt64(c, r)); break;
+    put32(0);
+    put32(colCount);
+    put32(rowCount);
+    try {
+        for (int c = firstCol; c < firstCol + colCount; ++c) {
+            const std::uint8_t kind = GetColKind(c);
+            *room(1) = kind;
+            ++used;
+            for (int groupStart = 0; groupStart < rowCount; groupStart += 8) {
+                const std::size_t maskAt = used;
+                *room(1) = 0;
+                ++used;
+                std::uint8_t mask = 0;
+                const int groupEnd = std::min(groupStart + 8, rowCount);
+                for (int i = groupStart; i < groupEnd; ++i) {
+                    const int r = firstRow + i;
+                    if (!InGrid(c, r)) continue;
+                    const std::string& text = CellRef(c, r);
+                    if (text.empty()) continue;
+                    mask = static_cast<std::uint8_t>(mask | (1u << (i - groupStart)));
+                    switch (kind) {
+                    case ckText: {
+                        std::uint8_t* const out = room(256);
+                        const std::size_t n = Utf8ToCp1251Prefix(text, reinterpret_cast<char*>(out + 1), 255);
+                        out[0] = static_cast<std::uint8_t>(n);
+                        used += 1 + n;
+                        break;
+                    }
+                    case ckReal: {
+                        const Real80 value = Real80::FromLongDouble(ReadRealNumber(text));
+                        std::memcpy(room(10), value.bytes.data(), 10);
+                        used += 10;
+                        break;
+                    }
+                    case ckMoney:
+                        PutLittle64(room(8), static_cast<std::uint64_t>(ReadMoney(text).Units()));
+                        used += 8;
+                        break;
+                    default:
+                        PutLittle64(room(8), static_cast<std::uint64_t>(ReadWholeNumber(text)));
+                        used += 8;
+                        break;
+                    }
                 }
-                if (!ok) return false;
+                buffer[maskAt] = mask;
             }
-            if (mask != 0 && !stream.WriteValueAt(&mask, vcBool, maskPos)) return false;
         }
+    } catch (const ArithmeticError&) {
+        flush();
+        throw;
     }
-    const std::size_t length = stream.Position() - start;
+    if (!flush()) return false;
+    const std::size_t length = used;
     if (length > static_cast<std::size_t>(INT32_MAX)) return false;
     return stream.WriteInt32At(static_cast<std::int32_t>(length), start);
 }
