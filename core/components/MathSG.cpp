@@ -36,8 +36,10 @@ void PutLittle64(std::uint8_t* out, std::uint64_t value) {
 #endif
 }
 
-// FormatMoney straight into the cell's own string (no temporary).
-void AssignMoney(std::string& cell, Currency value) {
+// FormatMoney straight into the cell's own string (no temporary). Kept out
+// of line: inlined into the block reading, the compiler takes it for a cold
+// path and divides by 10 the slow way.
+__attribute__((noinline)) void AssignMoney(std::string& cell, Currency value) {
     const std::string& separator = DecimalSeparator();
     if (separator.size() != 1) {
         cell = FormatMoney(value);

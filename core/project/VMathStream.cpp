@@ -293,7 +293,8 @@ bool TMathStream::LoadFromFile(const std::string& path) {
         lastError_ = path + ": file too large";
         return false;
     }
-    data_.assign(content.begin(), content.end());
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(content.data());
+    data_.assign(bytes, bytes + content.size());
     position_ = 0;
     lastError_.clear();
     return true;
