@@ -256,6 +256,48 @@ TEST(CellBlock, NumberColumnsTravelAsTheirKinds) {
     EXPECT_EQ(bytes, expected.bytes);
 }
 
+// Stored numbers come back in the number formats, whatever the separator, and
+// the columns of a block with several mask groups land in their own cells.
+TEST(CellBlock, StoredNumbersReadBackInTheNumberFormats) {
+    const std::int64_t units[] = {0, 1, -1, 9999, 10000, -10000, 10001, 5000, -12345678, 1230,
+                                  INT64_MAX, INT64_MIN, INT64_MIN + 1, 90000000000000};
+    const int rows = static_cast<int>(sizeof units / sizeof units[0]);
+    Block block;
+    block.I32(0).I32(3).I32(rows);
+    for (std::uint8_t kind : {ckMoney, ckInteger}) {
+        block.B(kind);
+        for (int r = 0; r < rows; ++r) {
+            if (r % 8 == 0) block.B(static_cast<std::uint8_t>(r + 8 <= rows ? 0xFF : (1u << (rows - r)) - 1));
+            block.I64(units[r]);
+        }
+    }
+    block.B(ckText);
+    for (int r = 0; r < rows; r += 2) {
+        if (r % 8 == 0) block.B(r < 8 ? 0x55 : 0x15);  // every other row of 14
+        block.S("\xE6" + std::to_string(r));
+    }
+    block.Seal();
+    const std::string saved = DecimalSeparator();
+    for (const char* separator : {",", "."}) {
+        SetDecimalSeparator(separator);
+        TMathSG g;
+        Shape(g, 2, 2);
+        g.SetCells(2, 3, "old");
+        TMathStream s = StreamOf(block.bytes);
+        ASSERT_TRUE(g.LoadFromStream(s, true));
+        EXPECT_EQ(s.Position(), s.Size());
+        ASSERT_EQ(g.RowCount(), rows + 1);
+        for (int r = 0; r < rows; ++r) {
+            EXPECT_EQ(g.Cells(1, r + 1), FormatMoney(Currency::FromUnits(units[r]))) << separator << r;
+            EXPECT_EQ(g.Cells(2, r + 1), FormatWholeNumber(units[r])) << r;
+            EXPECT_EQ(g.Cells(3, r + 1), r % 2 ? "" : "ж" + std::to_string(r)) << r;
+        }
+        // Written again, the block is the same bytes.
+        EXPECT_EQ(Written(g), block.bytes) << separator;
+    }
+    SetDecimalSeparator(saved);
+}
+
 TEST(CellBlock, CostPageRoundTrip) {
     CommaSeparator comma;
     TMathSG from;

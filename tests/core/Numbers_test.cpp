@@ -140,6 +140,38 @@ TEST(MoneyReading, RoundsToFourDecimalsTiesToEven) {
     for (const auto& c : cases) EXPECT_EQ(ReadMoney(c.in).Units(), c.units) << c.in;
 }
 
+// The texts the program writes itself are read without the real arithmetic;
+// every reading must still be the rounded real number's.
+TEST(MoneyReading, PlainTextsReadAsTheRoundedRealNumber) {
+    const char* texts[] = {
+        "0", "-0", "7", "-7", "12,5", "12.5", "12,", "-12,", ",5", "-,5", "-0,5", "0,0001", "-0,0001",
+        "1,2345", "3,141", "-0,125", "0,05", "1,23455", "1,00000",
+        "99999999999999", "99999999999999,9999", "-99999999999999,9999",
+        "100000000000000", "-100000000000000,5", "922337203685477,5807", "00000000000000000001,5",
+        "1,2,3", "1,-2", "--5", "-", "", "+5", " 5", "5 ", "5a", "1e3", "0x10", "$10", "12,3456789",
+    };
+    for (const char* text : texts) {
+        bool realThrows = false;
+        Currency real;
+        try {
+            real = RoundMoney(ReadRealNumber(text));
+        } catch (const ArithmeticError&) {
+            realThrows = true;
+        }
+        if (realThrows) {
+            EXPECT_THROW(ReadMoney(text), ArithmeticError) << text;
+        } else {
+            EXPECT_EQ(ReadMoney(text).Units(), real.Units()) << text;
+        }
+    }
+    // Near the largest 14-digit amounts, fraction by fraction.
+    for (int fraction = 0; fraction < 10000; fraction += 7) {
+        const std::string digits = std::to_string(10000 + fraction).substr(1);
+        const std::string text = "-99999999999998," + digits;
+        EXPECT_EQ(ReadMoney(text).Units(), RoundMoney(ReadRealNumber(text)).Units()) << text;
+    }
+}
+
 TEST(MoneyReading, OutOfRangeIsAnArithmeticError) {
     EXPECT_THROW(ReadMoney("1000000000000000"), ArithmeticError);
     EXPECT_THROW(ReadMoney("-99999999999999999"), ArithmeticError);
