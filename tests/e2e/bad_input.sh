@@ -8,7 +8,8 @@
 # 3. --convert to a place it cannot write gives status 3 and leaves the file
 #    that was there untouched, with no temporary file left behind;
 # 4. a settings file full of garbage and absurd values: the windows still
-#    start at a usable size and end normally (needs Xvfb and xdotool).
+#    start at a usable size, the diagram too, and end normally (needs Xvfb
+#    and xdotool).
 # usage: bad_input.sh PROGRAM SOURCE_DIR
 set -u
 program=$1
@@ -156,8 +157,9 @@ python3 - "$ini" <<'PY'
 import os, sys
 lines = [
     b"\x00\xff\xfe garbage before any section \x01\x02",
-    b"[MainForm]", b"WS=99999999999999999999", b"Top=-2147483648", b"Left=99999999999999",
-    b"[ResumeForm]", b"Width=-5", b"Height=0", b"Top=-100000", b"Left=abc",
+    b"[MainForm]", b"WS=99999999999999999999", b"Width=65535", b"Height=65535",
+    b"Top=-2147483648", b"Left=99999999999999",
+    b"[ResumeForm]", b"Width=2147483647", b"Height=-5", b"Top=-100000", b"Left=abc",
     b"[FormProduct]", b"Top=999999", b"Left=-999999",
     b"[Options]", b"autoload=99999", b"showhint=-7",
     b"[Defaults]", b"dfHours=1e300", ("dfDZ=" + "Ж" * 3000).encode(), b"dfCBItem=99", b"dfSmens=-1",
@@ -205,9 +207,21 @@ sleep 0.5
 read -r width height < <(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 { [ "$width" -ge 200 ] && [ "$width" -le 1280 ] && [ "$height" -ge 150 ] && [ "$height" -le 900 ]; } ||
     fail "the main window is ${width}x${height} on a 1280x900 screen"
+# The diagram restores its size too: a stored width of 2^31-1 and a
+# height of -5 must still give a window on the screen.
+press "$main" F8
+diagram=$(wait_window 'Диаграмма$' 10) || fail "F8 did not open the diagram"
+sleep 0.5
+read -r dw dh < <(xdotool getwindowgeometry "$diagram" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+{ [ "$dw" -ge 100 ] && [ "$dw" -le 1280 ] && [ "$dh" -ge 100 ] && [ "$dh" -le 900 ]; } ||
+    fail "the diagram is ${dw}x${dh} on a 1280x900 screen"
+press "$diagram" F8
+sleep 0.5
 press "$main" alt+Cyrillic_ef
+sleep 0.8
+press "$main" Up
 sleep 0.3
-press "$main" Up Return
+press "$main" Return
 box=$(wait_window '^Внимание$' 2) && press "$box" n
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after В&ыход"
@@ -216,5 +230,5 @@ status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "the program ended with status $status; $(cat "$tmp/app.log")"
 grep -aq '^\[MainForm\]' "$ini" || fail "the settings were not written back"
-echo "the windows with an absurd settings file: ok (${width}x${height})"
+echo "the windows with an absurd settings file: ok (main ${width}x${height}, diagram ${dw}x${dh})"
 echo "ok"
