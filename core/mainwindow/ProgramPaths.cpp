@@ -129,6 +129,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
         }
         existed = ::stat(target.c_str(), &st) == 0;
         if (existed && S_ISDIR(st.st_mode)) return fail(path + ": is a folder");
+        // Renaming over a device, a pipe or a file the user may not write
+        // would replace what is not ours to replace: such a save fails as
+        // writing into the file would.
+        if (existed && !S_ISREG(st.st_mode)) return fail(path + ": not a regular file");
+        if (existed && ::access(target.c_str(), W_OK) != 0) return fail(ErrnoText(path, errno));
     }
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

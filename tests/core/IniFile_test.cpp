@@ -253,6 +253,29 @@ TEST_F(IniFileTest, ReplacingKeepsThePermissionsAndWritesThroughLinks) {
     EXPECT_EQ(Content(), "[S]\nk=2\n");
 }
 
+TEST_F(IniFileTest, ReplacingNeverTakesTheNameOfWhatWeMayNotWrite) {
+    // A pipe (or a device) under the name is left as it is.
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(path_, "[S]\nk=1\n", &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(FilesInFolder(), 1);
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+
+    // A file the user may not write stays as it was (root may write anything).
+    Put("old");
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(WriteFileAtomically(path_, "new", &error));
+        EXPECT_EQ(Content(), "old");
+        EXPECT_EQ(FilesInFolder(), 1);
+    }
+    ::chmod(path_.c_str(), 0644);
+}
+
 TEST(ProgramPaths, FoldersOfTheRunningProgram) {
     const std::string& folder = ProgramFolder();
     ASSERT_FALSE(folder.empty());
