@@ -5,8 +5,9 @@
 #    accepted converts to one that reports the same;
 # 2. things that are no project file (a folder, /dev/null, a pipe, a missing path)
 #    give status 2 and the warning; odd file names work;
-# 3. --convert to a place it cannot write gives status 3 and leaves the file
-#    that was there untouched, with no temporary file left behind;
+# 3. --convert to a place it cannot or may not write (a pipe, a read-only
+#    folder or file, another user's file) gives status 3 and leaves what was
+#    there untouched, with no temporary file left behind;
 # 4. a settings file full of garbage and absurd values: the windows still
 #    start at a usable size, the diagram too, and end normally (needs Xvfb
 #    and xdotool).
@@ -117,26 +118,46 @@ for target in "$tmp/plain/inside.biz" "$tmp/missing/out.biz" "$tmp"; do
     grep -q "файл не записан" "$tmp/err" || fail "--convert to $target: no message"
 done
 [ "$(cat "$tmp/plain")" = "the file that was here" ] || fail "a failed --convert changed a file"
-# A folder it may not write to: as root only another user is kept out.
-mkdir -p "$tmp/ro"
+# A pipe stays a pipe: a save is never renamed over what is no regular file.
+mkfifo "$tmp/pipe-target.biz" || fail "mkfifo"
+timeout 20 "$program" --convert "$demo" "$tmp/pipe-target.biz" >/dev/null 2>"$tmp/err"
+status=$?
+[ "$status" -eq 3 ] || fail "--convert onto a pipe: status $status, not 3"
+[ -p "$tmp/pipe-target.biz" ] || fail "--convert replaced a pipe with a file"
+# What the user may not write: a folder closed to them, a read-only file of
+# their own, another user's file in a folder open to all. As root only another
+# user is kept out, so root runs these as nobody.
+mkdir -p "$tmp/ro" "$tmp/shared"
 echo "old project" >"$tmp/ro/Plan.biz"
 chmod 644 "$tmp/ro/Plan.biz"
 chmod 555 "$tmp/ro"
+chmod 777 "$tmp/shared"
+echo "read-only project" >"$tmp/shared/Mine.biz"
+echo "someone else's project" >"$tmp/shared/Theirs.biz"
 cp "$demo" "$tmp/in.biz"
 chmod 644 "$tmp/in.biz"
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
     command -v setpriv >/dev/null && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chown 65534 "$tmp/shared/Mine.biz"
 fi
+chmod 444 "$tmp/shared/Mine.biz"
+chmod 644 "$tmp/shared/Theirs.biz"
 if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
-    timeout 20 "${as_user[@]}" "$program" --convert "$tmp/in.biz" "$tmp/ro/Plan.biz" >/dev/null 2>"$tmp/err"
-    status=$?
-    [ "$status" -eq 3 ] || fail "--convert into a read-only folder: status $status, not 3: $(cat "$tmp/err")"
-    [ "$(cat "$tmp/ro/Plan.biz")" = "old project" ] || fail "--convert into a read-only folder changed the file there"
+    for target in "$tmp/ro/Plan.biz" "$tmp/shared/Mine.biz" "$tmp/shared/Theirs.biz"; do
+        # Without root the file of "another user" is the user's own.
+        [ "$(id -u)" -ne 0 ] && [ "$target" = "$tmp/shared/Theirs.biz" ] && continue
+        before=$(cat "$target")
+        timeout 20 "${as_user[@]}" "$program" --convert "$tmp/in.biz" "$target" >/dev/null 2>"$tmp/err"
+        status=$?
+        [ "$status" -eq 3 ] || fail "--convert onto $target, which the user may not write: status $status, not 3"
+        [ "$(cat "$target")" = "$before" ] || fail "--convert replaced $target, which the user may not write"
+    done
     [ "$(ls -A "$tmp/ro")" = "Plan.biz" ] || fail "a temporary file was left: $(ls -A "$tmp/ro")"
-    echo "read-only folder: ok"
+    [ "$(ls -A "$tmp/shared" | tr '\n' ' ')" = "Mine.biz Theirs.biz " ] || fail "a temporary file was left: $(ls -A "$tmp/shared")"
+    echo "files the user may not write: ok"
 else
-    echo "read-only folder: not tried (root without setpriv)"
+    echo "files the user may not write: not tried (root without setpriv)"
 fi
 chmod 755 "$tmp/ro"
 
