@@ -59,6 +59,30 @@ std::string CleanUtf8(const std::string& text) {
     return out;
 }
 
+// The text report goes to a terminal: a control character from a file (an
+// escape sequence, a carriage return) must neither drive the terminal nor
+// break the columns, so it is shown as the replacement character.
+std::string TerminalText(const std::string& text) {
+    const std::string clean = CleanUtf8(text);
+    std::string out;
+    out.reserve(clean.size());
+    for (std::size_t i = 0; i < clean.size();) {
+        const unsigned char c = static_cast<unsigned char>(clean[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else if (c == 0xC2 && i + 1 < clean.size() && static_cast<unsigned char>(clean[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(clean[i + 1]) <= 0x9F) {
+            out += "\xEF\xBF\xBD";  // C1 controls, U+0080 to U+009F
+            i += 2;
+        } else {
+            out.push_back(clean[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -317,12 +341,12 @@ void Aligned(std::string& out, const ReportTable& rows, const std::string& inden
     for (const auto& row : rows)
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (widths.size() <= c) widths.push_back(0);
-            widths[c] = std::max(widths[c], Width(CleanUtf8(row[c])));
+            widths[c] = std::max(widths[c], Width(TerminalText(row[c])));
         }
     for (const auto& row : rows) {
         std::string line = indent;
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string cell = CleanUtf8(row[c]);
+            const std::string cell = TerminalText(row[c]);
             const std::string pad(widths[c] - Width(cell), ' ');
             if (c) line += "  ";
             line += LooksNumeric(cell) && c > 0 ? pad + cell : cell + pad;
@@ -344,12 +368,12 @@ bool HasContent(const std::vector<std::string>& row, std::size_t from) {
 
 std::string ReportText(const ReportPicture& p) {
     std::string out;
-    out += "Проект: " + CleanUtf8(p.File) + "  (версия файла " + FormatWholeNumber(p.FormatVersion) + ")\n";
+    out += "Проект: " + TerminalText(p.File) + "  (версия файла " + FormatWholeNumber(p.FormatVersion) + ")\n";
     if (p.CalculationError) out += "Внимание: расчёт завершился с ошибкой (" + std::string(texts::InputError) + ")\n";
 
     Heading(out, "Время и деньги");
     Aligned(out, p.Calendar);
-    out += "  " + CleanUtf8(Trimmed(p.StatusLine[0])) + "   " + CleanUtf8(Trimmed(p.StatusLine[1])) + "\n";
+    out += "  " + TerminalText(Trimmed(p.StatusLine[0])) + "   " + TerminalText(Trimmed(p.StatusLine[1])) + "\n";
 
     Heading(out, "Продукция");
     Aligned(out, {{"Название", p.ProductName}, {"Партия", p.Batch + " " + p.BatchPeriod}, {"Цена за единицу", p.Price}});
@@ -377,7 +401,7 @@ std::string ReportText(const ReportPicture& p) {
 
     for (const ReportPage& page : p.Pages) {
         const bool empty = std::none_of(page.Rows.begin(), page.Rows.end(), [](const auto& row) { return HasContent(row, 1); });
-        Heading(out, page.Tab + ": " + CleanUtf8(Trimmed(page.Title)));
+        Heading(out, page.Tab + ": " + TerminalText(Trimmed(page.Title)));
         if (empty) {
             out += "  (нет затрат)\n";
             continue;
@@ -395,7 +419,7 @@ std::string ReportText(const ReportPicture& p) {
 
     if (!p.Categories.empty()) {
         Heading(out, "Категории");
-        for (const auto& c : p.Categories) out += "  " + CleanUtf8(c) + "\n";
+        for (const auto& c : p.Categories) out += "  " + TerminalText(c) + "\n";
     }
     if (!p.Slices.empty()) {
         Heading(out, std::string("Диаграмма затрат (") + (p.SortOrder == 1 ? "по алфавиту" : "по затратам") + ")");
@@ -405,7 +429,7 @@ std::string ReportText(const ReportPicture& p) {
     }
     if (!p.Notes.empty()) {
         Heading(out, "Заметки");
-        for (const auto& n : p.Notes) out += "  " + CleanUtf8(n) + "\n";
+        for (const auto& n : p.Notes) out += "  " + TerminalText(n) + "\n";
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
@@ -78,6 +79,26 @@ TEST_F(HeadlessTest, TextReportOfADemo) {
     for (const char* part : {"Хлеб пшеничный формовой 0,5 кг", "Чистая прибыль", "Точка безубыточности",
                              "Печь ротационная", "Затраты по страницам", "Диаграмма затрат", "Пекарня на 2 смены"})
         EXPECT_TRUE(Has(r.out, part)) << part;
+}
+
+TEST_F(HeadlessTest, TextReportShowsControlCharactersFromTheFileHarmlessly) {
+    // A product name holding an escape sequence and a carriage return.
+    std::vector<std::uint8_t> bytes = Bytes(demo1);
+    const std::vector<std::uint8_t> name = {0xD5, 0xEB, 0xE5, 0xE1};  // "Хлеб" in the file's code page
+    auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    at[0] = 0x1B;
+    at[1] = '[';
+    at[2] = '2';
+    at[3] = '\r';
+    const std::string path = Path("Control.biz");
+    Write(path, bytes);
+    const Outcome r = Exec({"--report", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (unsigned char c : r.out) EXPECT_TRUE(c >= 0x20 || c == '\n') << int(c);
+    EXPECT_TRUE(Has(r.out, "\xEF\xBF\xBD[2\xEF\xBF\xBD пшеничный")) << r.out.substr(0, 600);
+    // The JSON keeps the exact text, escaped.
+    EXPECT_TRUE(Has(Exec({"--report", path, "--format", "json"}).out, "\\u001b[2\\r пшеничный"));
 }
 
 TEST_F(HeadlessTest, JsonReportHoldsTheWindowsTexts) {
