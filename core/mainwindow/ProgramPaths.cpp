@@ -81,7 +81,9 @@ std::string SettingsFilePathFor(const std::string& programFolder) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: opening a pipe for reading would otherwise block
+    // until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (error) *error = ErrnoText(path, errno);
         return false;

@@ -263,6 +263,10 @@ TEST_F(IniFileTest, ReplacingNeverTakesTheNameOfWhatWeMayNotWrite) {
     ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(FilesInFolder(), 1);
+    // Nor is a pipe read: that would wait for a writer forever.
+    std::string content = "kept";
+    EXPECT_FALSE(ReadWholeFile(path_, content, &error));
+    EXPECT_EQ(content, "kept");
     ASSERT_EQ(::unlink(path_.c_str()), 0);
 
     // A file the user may not write stays as it was (root may write anything).
