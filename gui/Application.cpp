@@ -153,11 +153,14 @@ int RunApplication(int argc, char** argv) {
     TMainForm& form = *mainForm;
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
     form.Commands.ShowHelp = [&shell] { ShowHelp(shell, DataFolder()); };
-    form.Options->EditDialog = [&form, &mainView](TProgramOptions& options) {
-        return EditOptions(options, &form.mlFile, [&mainView](TFDetails& dialog) {
-            DetailsView view(dialog, mainView.get());
-            view.ShowModal();
-        });
+    form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
+        return EditOptions(
+            options, &form.mlFile,
+            [&mainView](TFDetails& dialog) {
+                DetailsView view(dialog, mainView.get());
+                view.ShowModal();
+            },
+            &dialogs);
     };
     QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

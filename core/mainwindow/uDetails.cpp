@@ -3,6 +3,7 @@
 #include "calc/Numbers.h"
 #include "components/VMenus.h"
 #include "mainwindow/uOptions.h"
+#include "ports/Dialogs.h"
 
 namespace kalmeto {
 
@@ -49,7 +50,17 @@ TFDetails::TFDetails() {
 
     bOk.Caption = "Принять";
     bOk.SetEnabled(false);
-    bOk.OnClick = [this] { SetModalResult(mrOk); };
+    bOk.OnClick = [this] {
+        // A value that cannot be taken keeps the dialog open with what the
+        // user typed, instead of closing it and losing every change.
+        if (!ValuesFit()) {
+            if (MessageBoxes)
+                MessageBoxes->Warn("Число вне допустимого диапазона: проверьте часы в смене и "
+                                   "непредвиденные затраты.");
+            return;
+        }
+        SetModalResult(mrOk);
+    };
     bCancel.Caption = "Отмена";
     bCancel.OnClick = [this] { SetModalResult(mrCancel); };
 }
@@ -71,6 +82,16 @@ void TFDetails::Fill(const TProgramOptions& options, bool hints, int maxCount) {
     meFMaxCount.SetText(FormatWholeNumber(maxCount));
     // Filling is not a change by the user.
     bOk.SetEnabled(false);
+}
+
+bool TFDetails::ValuesFit() const {
+    try {
+        (void)ReadMoney(SGDano.Cells(1, 1));
+        (void)ReadMoney(SGDano.Cells(1, 3));
+        return true;
+    } catch (const ArithmeticError&) {
+        return false;
+    }
 }
 
 void TFDetails::Apply(TProgramOptions& options, bool* hints, TMenuList* list) const {
@@ -97,8 +118,9 @@ void TFDetails::Apply(TProgramOptions& options, bool* hints, TMenuList* list) co
 }
 
 bool EditOptions(TProgramOptions& options, TMenuList* list,
-                 const std::function<void(TFDetails&)>& showModal) {
+                 const std::function<void(TFDetails&)>& showModal, Dialogs* dialogs) {
     TFDetails dialog;
+    dialog.MessageBoxes = dialogs;
     const bool* hints = options.HintSwitch();
     dialog.Fill(options, hints ? *hints : true, list ? list->MaxCount() : 10);
     dialog.SetVisible(true);

@@ -14,6 +14,7 @@ namespace kalmeto {
 
 class TProgramOptions;
 class TMenuList;
+class Dialogs;
 
 inline constexpr int mrNone = 0;
 inline constexpr int mrOk = 1;
@@ -46,6 +47,11 @@ public:
     // Any change the user makes.
     void EnableAccept() { bOk.SetEnabled(true); }
 
+    // Where "Принять" says that a value cannot be taken; may be null.
+    Dialogs* MessageBoxes = nullptr;
+    // Whether every value can be taken (the money cells fit money).
+    bool ValuesFit() const;
+
     // The dialog's controls from the options, the hint switch and the list
     // length; "Принять" disabled afterwards.
     void Fill(const TProgramOptions& options, bool hints, int maxCount);
@@ -60,6 +66,6 @@ private:
 // returns when the dialog is closed), applied when accepted and destroyed.
 // Returns whether the user accepted.
 bool EditOptions(TProgramOptions& options, TMenuList* list,
-                 const std::function<void(TFDetails&)>& showModal);
+                 const std::function<void(TFDetails&)>& showModal, Dialogs* dialogs = nullptr);
 
 }  // namespace kalmeto

@@ -139,13 +139,20 @@ TEST(Details, ListLengthOutsideTheRangeIsLimitedWithTheListsMessage) {
 
 TEST(Details, MoneyOutOfRangeChangesNoOption) {
     Fixture f;
-    EXPECT_THROW(EditOptions(f.options, &f.list,
-                             [](TFDetails& d) {
-                                 TypeIntoCell(d.SGDano, 2, "Евро");
-                                 TypeIntoCell(d.SGDano, 3, "99999999999999999999");
-                                 d.bOk.Click();
-                             }),
-                 ArithmeticError);
+    const bool accepted = EditOptions(
+        f.options, &f.list,
+        [](TFDetails& d) {
+            TypeIntoCell(d.SGDano, 2, "Евро");
+            TypeIntoCell(d.SGDano, 3, "99999999999999999999");
+            d.bOk.Click();
+            // The dialog stays open with what was typed, to be corrected.
+            EXPECT_EQ(d.ModalResult(), mrNone);
+            EXPECT_EQ(d.SGDano.Cells(1, 2), "Евро");
+        },
+        &f.dialogs);
+    EXPECT_FALSE(accepted);
+    ASSERT_EQ(f.dialogs.Count(BoxKind::Warn), 1u);
+    EXPECT_NE(f.dialogs.Boxes().back().text.find("вне допустимого диапазона"), std::string::npos);
     EXPECT_EQ(f.options.dfDZ, "Гривна");
     EXPECT_EQ(f.options.dfRiskProcent, Currency::FromUnits(200000));
 }
