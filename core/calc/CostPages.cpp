@@ -3,6 +3,10 @@
 #include "calc/CostPages.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "calc/Cp1251.h"
 #include "calc/StringConstant.h"
@@ -494,6 +498,181 @@ void TMainForm::IndexShownPage(int page) {
         ResumeForm->AddIndexEntry(page, Cut255(SG.Cells(kCategory, r)),
                                   Cut255(SG.Cells(kSubcategory, r)), cost);
     }
+}
+
+namespace {
+
+std::int32_t Little32(const std::uint8_t* p) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return static_cast<std::int32_t>(v);
+}
+
+std::int64_t Little64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return static_cast<std::int64_t>(v);
+}
+
+// One row of a page record as the figures and the index need it: where the
+// category and subcategory texts are (their length byte, 0 when the cell is
+// empty) and what the cost cell reads as.
+struct RecordRow {
+    std::uint32_t category = 0, subcategory = 0;
+    std::int64_t cost = 0;
+    bool costShown = false;    // the cost cell's text is not empty
+    bool costReadable = true;  // it reads as money
+};
+
+// The rows of a page record's cost table, read without a table. Only the
+// page's own column kinds are taken (the cost as money or as the text it was
+// typed as, category and subcategory as text); false for anything else, or
+// for a block the table would not load.
+bool ScanPageRecord(const std::uint8_t* data, std::size_t size, std::vector<RecordRow>& out, std::int32_t& rowCount) {
+    constexpr std::size_t header = 9;
+    if (size < header + 12) return false;
+    const std::uint8_t* const block = data + header;
+    const std::int32_t length = Little32(block);
+    const std::int32_t cols = Little32(block + 4);
+    const std::int32_t rows = Little32(block + 8);
+    if (length < 12 || static_cast<std::size_t>(length) > size - header) return false;
+    if (cols != kSubcategory || rows < 0) return false;
+    const std::int64_t groups = (static_cast<std::int64_t>(rows) + 7) / 8;
+    if (cols * (1 + groups) > static_cast<std::int64_t>(length) - 12) return false;
+    // The table's own limit on the cells a block may make.
+    if (6 * (static_cast<std::int64_t>(rows) + 1) > 64 * static_cast<std::int64_t>(length) + 64) return false;
+    const std::size_t end = static_cast<std::size_t>(length);
+    out.assign(static_cast<std::size_t>(rows), RecordRow{});
+    std::string text;
+    std::size_t at = 12;
+    for (int c = 0; c < cols; ++c) {
+        if (at >= end) return false;
+        const std::uint8_t kind = block[at++];
+        const int col = c + 1;
+        if (col == kCost ? (kind != ckMoney && kind != ckText) : (col >= kCategory && kind != ckText)) return false;
+        const std::size_t valueSize = kind == ckReal ? 10 : 8;
+        for (std::int64_t group = 0; group < rows; group += 8) {
+            if (at >= end) return false;
+            const unsigned inGroup = static_cast<unsigned>(std::min<std::int64_t>(8, rows - group));
+            const unsigned bits = block[at++] & ((1u << inGroup) - 1);
+            for (unsigned bit = 0; bit < inGroup; ++bit) {
+                if (!((bits >> bit) & 1)) continue;
+                RecordRow& row = out[static_cast<std::size_t>(group + bit)];
+                if (kind != ckText) {
+                    if (valueSize > end - at) return false;
+                    if (col == kCost) {
+                        const std::int64_t units = Little64(block + at);
+                        row.costShown = true;
+                        // Up to 14 integer digits the money text reads back
+                        // as exactly these units; beyond, as the text does.
+                        if (units > -1000000000000000000LL && units < 1000000000000000000LL) {
+                            row.cost = units;
+                        } else {
+                            try {
+                                row.cost = ReadMoney(FormatMoney(Currency::FromUnits(units))).Units();
+                            } catch (const ArithmeticError&) {
+                                row.costReadable = false;
+                            }
+                        }
+                    }
+                    at += valueSize;
+                    continue;
+                }
+                if (at >= end) return false;
+                const std::size_t n = block[at];
+                if (1 + n > end - at) return false;
+                if (col == kCategory) row.category = static_cast<std::uint32_t>(at);
+                else if (col == kSubcategory) row.subcategory = static_cast<std::uint32_t>(at);
+                else if (col == kCost && n > 0) {
+                    text.clear();
+                    AppendCp1251AsUtf8(text, std::string_view(reinterpret_cast<const char*>(block + at + 1), n));
+                    row.costShown = true;
+                    try {
+                        row.cost = ReadMoney(text).Units();
+                    } catch (const ArithmeticError&) {
+                        row.costReadable = false;
+                    }
+                }
+                at += 1 + n;
+            }
+        }
+    }
+    rowCount = rows;
+    return true;
+}
+
+}  // namespace
+
+bool TMainForm::TakePageFigures(int page, int* rows) {
+    if (page < 0 || page >= kPageCount) return false;
+    if (SG.FixedCols() != 1 || SG.FixedRows() != 1) return false;
+    TMathStream& record = PageStore[page];
+    const std::uint8_t* const data = record.Data();
+    thread_local std::vector<RecordRow> scanned;
+    std::int32_t rowCount = 0;
+    if (!ScanPageRecord(data, record.Size(), scanned, rowCount)) return false;
+    if (rows) *rows = rowCount > 0 ? rowCount + 1 : 2;
+
+    // The sum as the table's cost column gives it: an empty cell counts 0.
+    __int128 units = 0;
+    bool unreadable = false;
+    for (auto r = scanned.rbegin(); r != scanned.rend(); ++r) {
+        if (r->costReadable) units += r->cost;
+        else unreadable = true;
+    }
+    Calc.PageSum[page] = static_cast<Extended>(units) / 10000;
+    Calc.CostUnreadable[page] = unreadable;
+    {
+        // The record's percentage and box, as showing the page sets them.
+        FlagScope loading(Loading, true);
+        record.SetPosition(0);
+        Currency percent;
+        bool enabled = false;
+        const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
+        ERash.SetTextCurr(header ? percent : Currency());
+        CBNRash.SetChecked(header && enabled);
+        ERash.SetEnabled(CBNRash.Checked());
+    }
+    UpdatePageTotals(false, true, page);
+
+    if (!ResumeForm) return true;
+    ResumeForm->ClearIndexPage(page);
+    const std::uint8_t* const block = data + 9;
+    // A page holds few distinct category texts: each is converted once and
+    // found again by its stored bytes.
+    struct Converted {
+        std::string stored;  // the Windows-1251 bytes
+        std::string text;    // as the table shows them
+        bool used = false;
+    };
+    thread_local std::array<Converted, 256> cache;
+    for (Converted& slot : cache) slot.used = false;
+    auto textAt = [&](std::uint32_t at) -> std::string_view {
+        if (at == 0) return std::string_view();
+        const std::string_view stored(reinterpret_cast<const char*>(block + at + 1), block[at]);
+        // Texts that differ mostly differ in their length or last letters.
+        const std::size_t n = stored.size();
+        const unsigned key = n == 0 ? 0u
+                                    : static_cast<unsigned>(n) * 31u + static_cast<std::uint8_t>(stored[n - 1]) * 7u +
+                                          static_cast<std::uint8_t>(stored[n > 1 ? n - 2 : 0]);
+        Converted& slot = cache[key & 255u];
+        if (!slot.used || slot.stored != stored) {
+            slot.stored.assign(stored);
+            slot.text.clear();
+            AppendCp1251AsUtf8(slot.text, stored);
+            slot.used = true;
+        }
+        return slot.text;
+    };
+    std::string categoryText;
+    for (auto r = scanned.rbegin(); r != scanned.rend(); ++r) {
+        if (!r->costShown || !r->costReadable) continue;
+        // Copied: both texts may share a slot of the cache.
+        categoryText.assign(Cut255(textAt(r->category)));
+        const std::string_view subcategory = Cut255(textAt(r->subcategory));
+        ResumeForm->AddIndexEntry(page, categoryText, subcategory, Currency::FromUnits(r->cost));
+    }
+    return true;
 }
 
 void TMainForm::FeedCategoryIndex() {

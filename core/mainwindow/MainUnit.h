@@ -217,6 +217,13 @@ public:
     void FeedCategoryIndex();
     // Page p's rows (from the shown table) into the index, without rebuilding.
     void IndexShownPage(int page);
+    // Page p's figures and index entries straight from its stored record, as
+    // showing the page and then totalling and indexing it would make them,
+    // without putting its rows into the table. The unforeseen box and
+    // percentage show the page's. False, with nothing changed, for a record
+    // this reading does not take (other column kinds, a broken block); *rows
+    // gets the number of table rows showing the page would give.
+    bool TakePageFigures(int page, int* rows = nullptr);
     void CBNRashClick();
     void SGSetEditText(int col, int row, const std::string& text);
     void SGSelectCell(int col, int row, bool& canSelect);

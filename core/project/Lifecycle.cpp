@@ -142,10 +142,20 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
         form.Calc.UnforeseenMultiplier[static_cast<std::size_t>(p)] = 1;
         form.Calc.PageTotal[static_cast<std::size_t>(p)] = 0;
     }
+    // Each page's figures and index entries come from its record; only the
+    // page shown at the end goes into the table. A record the direct reading
+    // does not take, and the shift page of a version 1 file (reset by
+    // ShowPage from the table as the page before it leaves it), are shown.
+    int fewestRows = -1;
     for (int p = 0; p < kProjectPages; ++p) {
         const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
-        // The shift page of a version 1 file is reset by ShowPage.
         if (page.Present) Assign(form.PageStore[static_cast<std::size_t>(p)], page.Bytes);
+        const bool shown = image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage);
+        int rows = 0;
+        if (!shown && form.TakePageFigures(p, &rows)) {
+            if (fewestRows < 0 || rows < fewestRows) fewestRows = rows;
+            continue;
+        }
         // A page whose costs do not add up as money (the program wrote them as
         // they were typed) still opens with its rows; its totals stay as far as
         // they could be made and the recalculation's indicator tells the rest.
@@ -158,6 +168,13 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
         form.IndexShownPage(p);
     }
     form.FormatVersion = 3;
+    // The current cell and scrolling as every page shown in turn would have
+    // left them: held within the shortest page.
+    if (fewestRows > 0 && fewestRows < form.SG.RowCount()) {
+        form.SG.BeginUpdate();
+        form.SG.SetRowCount(fewestRows);
+        form.SG.EndUpdate();
+    }
 
     if (form.FormProduct) {
         TMathStream aux;
