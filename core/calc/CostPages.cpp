@@ -149,6 +149,39 @@ void TMainForm::SwitchPage() {
     CurrentPage = selected;
 }
 
+bool TMainForm::SwitchToShownPage() {
+    int selected = TC.TabIndex();
+    if (selected < 0 || selected >= kPageCount) selected = 0;
+    if (CurrentPage != selected || cleanPage_ != selected || tableDirty_ || SG.EditorMode()) return false;
+    constexpr std::size_t header = 9;
+    const std::vector<std::uint8_t>& bytes = PageStore[selected].Bytes();
+    if (bytes.size() != header + cleanBlock_.size() ||
+        !std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + header))
+        return false;
+    TC.SetEnabled(false);
+    struct Reenable {
+        TTabControl& tc;
+        ~Reenable() { tc.SetEnabled(true); }
+    } reenable{TC};
+    // The rows are in the record already: only its box and percentage change.
+    StorePage(selected);
+    ShowTitle();
+    {
+        FlagScope loading(Loading, true);
+        TMathStream& record = PageStore[selected];
+        record.SetPosition(0);
+        Currency percent;
+        bool enabled = false;
+        const bool read = record.ReadMoney(percent) && record.ReadBool(enabled);
+        ERash.SetTextCurr(read ? percent : Currency());
+        CBNRash.SetChecked(read && enabled);
+        ERash.SetEnabled(CBNRash.Checked());
+        ShowPageTotals(selected);
+    }
+    CurrentPage = selected;
+    return true;
+}
+
 void TMainForm::MarkTableClean(int page) {
     const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
     constexpr std::size_t header = 9;

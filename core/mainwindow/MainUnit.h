@@ -194,6 +194,11 @@ public:
 
     void TCChange() { SwitchPage(); }
     void SwitchPage();
+    // SwitchPage when the tab stays on the page shown and the table holds it
+    // exactly as its record does: the record takes the box and percentage as
+    // the store does, and they are shown again from it; the rows, already in
+    // the table, are not read in again. False, with nothing done, otherwise.
+    bool SwitchToShownPage();
     void StorePage(int page);
     void ShowPage(int page);
     void ShowTitle();

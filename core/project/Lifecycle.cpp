@@ -183,7 +183,9 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     }
     form.Memo1.SetLines(std::move(image.Notes));
     Tolerant([&] { form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0); });
-    Tolerant([&] { form.SwitchPage(); });
+    Tolerant([&] {
+        if (!form.SwitchToShownPage()) form.SwitchPage();
+    });
     return true;
 }
 

@@ -5,6 +5,7 @@
 // user and the saved file can see.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -347,7 +348,8 @@ ProjectImage Mixed() {
     pages[5].Bytes[9 + 12 + 2 + 2] = 7;
     // Whole numbers in the cost column and a real category column: shown.
     pages[6].Bytes = Page({{"1", "2", "3", "4,5", "сб"}, {"", "", "7", "", ""}}, 30000, true, {7, 0, 5, 6, 0});
-    pages[7].Bytes = Page(ManyRows(8, 3), 922337203685477LL * 10000, true);
+    // A percentage at the edge of money, which its box does not read back.
+    pages[7].Bytes = Page(ManyRows(8, 3), INT64_MAX, true);
     pages[8].Bytes = Page(ManyRows(300, 12), -5000, true);
     pages[9].Bytes = Page({{"", "", "0,5", "Налоги", ""}, {"", "", "1,5", "Налоги", "НДС"}}, 0, false);
     pages[10].Bytes = Page({{"", "", "10", "Налог на прибыль", ""}}, 10000, true);
@@ -414,6 +416,14 @@ TEST_F(OpenEquivalenceTest, GeneratedProjectsOpenAsWhenEveryPageWasShown) {
             form.SwitchPage();
             form.SG.FocusCell(1, 30);
         });
+        // The page shown at the end is one with text costs, one with an
+        // unusual column and one whose percentage does not read back.
+        for (int tab : {4, 6, 7}) {
+            ExpectSameOpen(path, std::string(), [tab](TMainForm& form) {
+                form.TC.SetItemIndex(tab);
+                form.SwitchPage();
+            });
+        }
     }
 }
 
