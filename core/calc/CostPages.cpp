@@ -168,14 +168,7 @@ bool TMainForm::SwitchToShownPage() {
     ShowTitle();
     {
         FlagScope loading(Loading, true);
-        TMathStream& record = PageStore[selected];
-        record.SetPosition(0);
-        Currency percent;
-        bool enabled = false;
-        const bool read = record.ReadMoney(percent) && record.ReadBool(enabled);
-        ERash.SetTextCurr(read ? percent : Currency());
-        CBNRash.SetChecked(read && enabled);
-        ERash.SetEnabled(CBNRash.Checked());
+        ShowUnforeseenOfRecord(PageStore[selected]);
         ShowPageTotals(selected);
     }
     CurrentPage = selected;
@@ -265,13 +258,7 @@ void TMainForm::ShowPage(int page) {
         StorePage(7);
     } else {
         TMathStream& record = PageStore[page];
-        record.SetPosition(0);
-        Currency percent;
-        bool enabled = false;
-        const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
-        ERash.SetTextCurr(header ? percent : Currency());
-        CBNRash.SetChecked(header && enabled);
-        ERash.SetEnabled(CBNRash.Checked());
+        const bool header = ShowUnforeseenOfRecord(record);
         bool loaded = header && SG.LoadFromStream(record, true);
         // Only a block in the page's own column kinds reads back unchanged.
         const bool usualKinds = SG.GetColKind(kPrice) == ckMoney && SG.GetColKind(kQuantity) == ckText &&
@@ -394,6 +381,19 @@ void TMainForm::RowEdited(int col, int row) {
         Recalculate(false, false, true, false);
     }
     FeedCategoryIndex();
+}
+
+// The unforeseen box from a page record's header (percentage and switch);
+// leaves the record just behind the header. False when the header is cut.
+bool TMainForm::ShowUnforeseenOfRecord(TMathStream& record) {
+    record.SetPosition(0);
+    Currency percent;
+    bool enabled = false;
+    const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
+    ERash.SetTextCurr(header ? percent : Currency());
+    CBNRash.SetChecked(header && enabled);
+    ERash.SetEnabled(CBNRash.Checked());
+    return header;
 }
 
 void TMainForm::EmptyRow(int row) { SG.ClearRow(row); }

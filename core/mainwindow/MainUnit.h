@@ -288,6 +288,7 @@ private:
     void CommitEdit();
     void BuildMenus();
     void EmptyRow(int row);
+    bool ShowUnforeseenOfRecord(TMathStream& record);
 
     // The shown table equals record cleanPage_ from byte 9 on (cleanBlock_)
     // while the table has not changed since: leaving the page then rewrites
