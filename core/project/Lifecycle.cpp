@@ -148,8 +148,8 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     // ShowPage from the table as the page before it leaves it), are shown.
     int fewestRows = -1;
     for (int p = 0; p < kProjectPages; ++p) {
-        const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
-        if (page.Present) Assign(form.PageStore[static_cast<std::size_t>(p)], page.Bytes);
+        PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
+        if (page.Present) form.PageStore[static_cast<std::size_t>(p)].Adopt(std::move(page.Bytes));
         const bool shown = image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage);
         int rows = 0;
         if (!shown && form.TakePageFigures(p, &rows)) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calc/Numbers.h"
@@ -57,6 +58,11 @@ public:
     // Cuts or grows (with zeros); the position is kept (it may end past the end).
     void SetSize(std::size_t size);
     void Clear();  // empty, position 0
+    // Takes the bytes as the whole content, without copying; position 0.
+    void Adopt(std::vector<std::uint8_t>&& bytes) {
+        data_ = std::move(bytes);
+        position_ = 0;
+    }
     const std::uint8_t* Data() const { return data_.data(); }
     const std::vector<std::uint8_t>& Bytes() const { return data_; }
     void Reserve(std::size_t capacity) { data_.reserve(capacity); }

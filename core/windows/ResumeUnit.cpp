@@ -80,20 +80,30 @@ void TCategoryIndex::Clear() {
 void TCategoryIndex::Group(const Page& page) const {
     page.categories.clear();
     page.groups.clear();
-    const std::string* previous = nullptr;
-    std::vector<int>* previousGroup = nullptr;
+    // A page holds few distinct categories: the groups met last are found
+    // again by a cheap key (length and last letters) before any hashing.
+    struct Recent {
+        std::string_view category;
+        std::vector<int>* group = nullptr;
+    };
+    std::array<Recent, 64> recent{};
     for (std::size_t i = 0; i < page.count; ++i) {
-        const std::string& category = page.entries[i].Category;
-        // Rows of one category often follow each other: no hashing for them.
-        if (previousGroup && category == *previous) {
-            previousGroup->push_back(static_cast<int>(i));
+        const std::string_view category = page.entries[i].Category;
+        const std::size_t n = category.size();
+        const unsigned key = n == 0 ? 0u
+                                    : static_cast<unsigned>(n) * 31u +
+                                          static_cast<unsigned char>(category[n - 1]) * 7u +
+                                          static_cast<unsigned char>(category[n > 1 ? n - 2 : 0]);
+        Recent& slot = recent[key & 63u];
+        if (slot.group && slot.category == category) {
+            slot.group->push_back(static_cast<int>(i));
             continue;
         }
-        auto [it, inserted] = page.groups.try_emplace(std::string_view(category));
+        auto [it, inserted] = page.groups.try_emplace(category);
         if (inserted) page.categories.push_back(it->first);
         it->second.push_back(static_cast<int>(i));
-        previous = &category;
-        previousGroup = &it->second;
+        slot.category = it->first;
+        slot.group = &it->second;
     }
     page.grouped = true;
 }
