@@ -672,22 +672,33 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
     ResumeForm->ClearIndexPage(page);
     const std::uint8_t* const block = data + 9;
     // A page holds few distinct category texts: each is converted once and
-    // found again by its stored bytes.
+    // found again by its stored bytes. Categories and subcategories have
+    // caches of their own, so the two texts of a row never share a slot.
     struct Converted {
         std::string stored;  // the Windows-1251 bytes
         std::string text;    // as the table shows them
         bool used = false;
     };
-    thread_local std::array<Converted, 256> cache;
-    for (Converted& slot : cache) slot.used = false;
-    auto textAt = [&](std::uint32_t at) -> std::string_view {
+    using Cache = std::array<Converted, 256>;
+    thread_local Cache categories;
+    thread_local Cache subcategories;
+    for (Converted& slot : categories) slot.used = false;
+    for (Converted& slot : subcategories) slot.used = false;
+    auto textAt = [&](Cache& cache, std::uint32_t at) -> std::string_view {
         if (at == 0) return std::string_view();
         const std::string_view stored(reinterpret_cast<const char*>(block + at + 1), block[at]);
-        // Texts that differ mostly differ in their length or last letters.
+        // Texts that differ mostly differ in their length, first or last letters.
         const std::size_t n = stored.size();
-        const unsigned key = n == 0 ? 0u
-                                    : static_cast<unsigned>(n) * 31u + static_cast<std::uint8_t>(stored[n - 1]) * 7u +
-                                          static_cast<std::uint8_t>(stored[n > 1 ? n - 2 : 0]);
+        std::uint32_t key = 0;
+        if (n > 0) {
+            key = static_cast<std::uint32_t>(n) * 0x9E3779B1u;
+            key ^= static_cast<std::uint8_t>(stored[n - 1]) * 0x85EBCA77u;
+            key ^= static_cast<std::uint8_t>(stored[n > 1 ? n - 2 : 0]) * 0xC2B2AE3Du;
+            key ^= static_cast<std::uint8_t>(stored[0]) * 0x27D4EB2Fu;
+            key ^= key >> 15;
+            key *= 0x2C1B3C6Du;
+            key >>= 24;
+        }
         Converted& slot = cache[key & 255u];
         if (!slot.used || slot.stored != stored) {
             slot.stored.assign(stored);
@@ -697,13 +708,10 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
         }
         return slot.text;
     };
-    std::string categoryText;
     for (auto r = scanned.rbegin(); r != scanned.rend(); ++r) {
         if (!r->costShown || !r->costReadable) continue;
-        // Copied: both texts may share a slot of the cache.
-        categoryText.assign(Cut255(textAt(r->category)));
-        const std::string_view subcategory = Cut255(textAt(r->subcategory));
-        ResumeForm->AddIndexEntry(page, categoryText, subcategory, Currency::FromUnits(r->cost));
+        ResumeForm->AddIndexEntry(page, Cut255(textAt(categories, r->category)),
+                                  Cut255(textAt(subcategories, r->subcategory)), Currency::FromUnits(r->cost));
     }
     return true;
 }
