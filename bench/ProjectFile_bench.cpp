@@ -19,6 +19,7 @@
 #include "windows/Product.h"
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
+#include "project/ProgramModels.h"
 
 namespace kalmeto {
 namespace {
@@ -70,25 +71,14 @@ const std::string& LargeProject() {
     return path;
 }
 
-struct Program {
+struct Silent {
     NullBuffer nullBuffer;
     std::ostream nowhere{&nullBuffer};
     ConsoleDialogs dialogs{nowhere};
-    TFormCB chooser;
-    TResumeForm diagram;
-    TFormRashod costs;
-    TFormProduct product{&dialogs};
-    TMainForm form{dialogs};
-    TProjectLifecycle life{form, dialogs};
-    Program() {
-        form.FormCreate(nullptr);
-        diagram.FormCreate(nullptr);
-        costs.FormCreate(nullptr);
-        product.FormCreate(nullptr);
-        form.Attach(&chooser, &diagram, &costs, &product);
-        life.Install();
-        form.FormActivate({});
-    }
+};
+
+struct Program : Silent, ProgramModels {
+    Program() : ProgramModels(dialogs) { form.FormActivate({}); }
 };
 
 void BM_ReadFileBytes(benchmark::State& state) {

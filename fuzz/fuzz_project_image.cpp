@@ -19,6 +19,7 @@
 #include "windows/ResumeUnit.h"
 #include "project/ProjectFile.h"
 #include "project/VMathStream.h"
+#include "project/ProgramModels.h"
 
 namespace {
 
@@ -44,27 +45,17 @@ void LoadIntoGrid(const std::vector<std::uint8_t>& block, int columns, int fixed
 // user opens one file after another: what one project leaves behind must
 // not break the open of the next. A finding may need the inputs before it:
 // replay the findings folder in order (the replay test runs its folders so).
-struct Models {
+struct Sink {
     std::ostringstream sink;
     kalmeto::ConsoleDialogs dialogs{sink};
-    kalmeto::TFormCB chooser;
-    kalmeto::TResumeForm diagram;
-    kalmeto::TFormRashod costs;
-    kalmeto::TFormProduct product{&dialogs};
-    kalmeto::TMainForm form{dialogs};
-    Models() {
-        form.FormCreate(nullptr);
-        diagram.FormCreate(nullptr);
-        costs.FormCreate(nullptr);
-        product.FormCreate(nullptr);
-        form.Attach(&chooser, &diagram, &costs, &product);
-        form.FormActivate({});
-    }
+};
+
+struct Models : Sink, kalmeto::ProgramModels {
+    Models() : kalmeto::ProgramModels(dialogs) { form.FormActivate({}); }
 };
 
 void OpenInModels(const uint8_t* data, size_t size) {
     using namespace kalmeto;
-    // Fresh models for every input, so that a finding replays on its own.
     static Models* models = new Models;
     TMainForm& form = models->form;
     form.Document.Clear();

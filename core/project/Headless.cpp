@@ -14,6 +14,7 @@
 #include "windows/Product.h"
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
+#include "project/ProgramModels.h"
 
 namespace kalmeto {
 
@@ -98,24 +99,6 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
     return true;
 }
 
-// The windows' models as the program creates them at start.
-struct Models {
-    explicit Models(Dialogs& dialogs) : product(&dialogs), form(dialogs), life(form, dialogs) {
-        form.FormCreate(nullptr);
-        diagram.FormCreate(nullptr);
-        costs.FormCreate(nullptr);
-        product.FormCreate(nullptr);
-        form.Attach(&chooser, &diagram, &costs, &product);
-        life.Install();
-    }
-    TFormCB chooser;
-    TResumeForm diagram;
-    TFormRashod costs;
-    TFormProduct product;
-    TMainForm form;
-    TProjectLifecycle life;
-};
-
 }  // namespace
 
 int RunHeadlessCommand(const std::vector<std::string>& args) {
@@ -133,7 +116,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (!cmd.separator.empty()) SetDecimalSeparator(cmd.separator);
 
     ConsoleDialogs dialogs(err);
-    auto models = std::make_unique<Models>(dialogs);
+    auto models = std::make_unique<ProgramModels>(dialogs);
     TProjectLifecycle& life = models->life;
     try {
         // Opened as the first command-line argument is: no new project before it.

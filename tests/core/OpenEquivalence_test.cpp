@@ -29,28 +29,18 @@
 #include "windows/Product.h"
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
+#include "project/ProgramModels.h"
 
 namespace kalmeto {
 namespace {
 
-struct Program {
+struct Warnings {
     std::ostringstream warnings;
     ConsoleDialogs dialogs{warnings};
-    TFormCB chooser;
-    TResumeForm diagram;
-    TFormRashod costs;
-    TFormProduct product{&dialogs};
-    TMainForm form{dialogs};
-    TProjectLifecycle life{form, dialogs};
-    Program() {
-        form.FormCreate(nullptr);
-        diagram.FormCreate(nullptr);
-        costs.FormCreate(nullptr);
-        product.FormCreate(nullptr);
-        form.Attach(&chooser, &diagram, &costs, &product);
-        life.Install();
-        form.FormActivate({});
-    }
+};
+
+struct Program : Warnings, ProgramModels {
+    Program() : ProgramModels(dialogs) { form.FormActivate({}); }
 };
 
 // ---- the open as it was: every page shown, totalled and indexed in turn ----

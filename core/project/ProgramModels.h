@@ -1,0 +1,38 @@
+#pragma once
+// The windows' models as the program creates them at start: the main window,
+// the category chooser, the diagram, the cost summary and the product window,
+// each created and linked in that order, with the project commands installed.
+// The first activation (FormActivate, which opens the first project) is the
+// caller's. Used by the headless commands, the benchmarks and the tests that
+// need the whole program without its views.
+#include "mainwindow/MainUnit.h"
+#include "ports/Dialogs.h"
+#include "project/Lifecycle.h"
+#include "windows/KategorySelect.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+
+struct ProgramModels {
+    explicit ProgramModels(Dialogs& dialogs) : product(&dialogs), form(dialogs), life(form, dialogs) {
+        form.FormCreate(nullptr);
+        diagram.FormCreate(nullptr);
+        costs.FormCreate(nullptr);
+        product.FormCreate(nullptr);
+        form.Attach(&chooser, &diagram, &costs, &product);
+        life.Install();
+    }
+    ProgramModels(const ProgramModels&) = delete;
+    ProgramModels& operator=(const ProgramModels&) = delete;
+
+    TFormCB chooser;
+    TResumeForm diagram;
+    TFormRashod costs;
+    TFormProduct product;
+    TMainForm form;
+    TProjectLifecycle life;
+};
+
+}  // namespace kalmeto
