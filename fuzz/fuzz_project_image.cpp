@@ -71,14 +71,8 @@ void OpenInModels(const uint8_t* data, size_t size) {
     models->diagram.RebuildKnownCategories();
     models->diagram.FormActivate();
     models->diagram.FormClose();
-    // The user looks at every page. A figure beyond money may end in the
-    // general error box (the view catches it); anything else is a fault.
-    for (int p = 0; p < kProjectPages; ++p) {
-        try {
-            form.TC.UserSelect(p);
-        } catch (const ArithmeticError&) {
-        }
-    }
+    // The user looks at every page: showing a page never throws.
+    for (int p = 0; p < kProjectPages; ++p) form.TC.UserSelect(p);
     // What the windows now hold is a project the reader takes back.
     const std::vector<std::uint8_t> saved = WriteProjectImage(form);
     ProjectImage back;

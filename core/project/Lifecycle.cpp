@@ -26,16 +26,6 @@ void Assign(TMathStream& stream, const std::vector<std::uint8_t>& bytes) {
     stream.SetPosition(0);
 }
 
-// Runs a step of putting a project into the window whose only possible
-// failure is a figure beyond the money range in a totals line.
-template <typename F>
-void Tolerant(F&& step) {
-    try {
-        step();
-    } catch (const ArithmeticError&) {
-    }
-}
-
 // A product name proposed as a file name must stay a name: no folder parts.
 std::string AsFileName(std::string name) {
     for (char& c : name)
@@ -61,7 +51,7 @@ std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) {
     form.Document.Clear();
     // A cell still being edited belongs to the table being saved.
     form.SG.SetEditorMode(false);
-    Tolerant([&] { form.SwitchPage(); });
+    form.SwitchPage();
     try {
         const TProjectValues values = form.CollectProjectValues();
         ProjectImage image;
@@ -157,14 +147,10 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
             continue;
         }
         // A page whose costs do not add up as money (the program wrote them as
-        // they were typed) still opens with its rows; its totals stay as far as
-        // they could be made and the recalculation's indicator tells the rest.
-        Tolerant([&] { form.ShowPage(p); });
-        try {
-            form.UpdatePageTotals(true, true, p);
-        } catch (const ArithmeticError&) {
-            Tolerant([&] { form.UpdatePageTotals(false, true, p); });
-        }
+        // they were typed) still opens with its rows: its totals are left empty
+        // and the recalculation's indicator tells the rest.
+        form.ShowPage(p);
+        form.UpdatePageTotals(true, true, p);
         form.IndexShownPage(p);
     }
     form.FormatVersion = 3;
@@ -182,10 +168,8 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
         form.FormProduct->LoadAuxProducts(aux);
     }
     form.Memo1.SetLines(std::move(image.Notes));
-    Tolerant([&] { form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0); });
-    Tolerant([&] {
-        if (!form.SwitchToShownPage()) form.SwitchPage();
-    });
+    form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0);
+    if (!form.SwitchToShownPage()) form.SwitchPage();
     return true;
 }
 

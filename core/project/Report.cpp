@@ -109,10 +109,7 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
         // A totals line the window cannot show (a figure beyond the money
         // range) is reported empty rather than with another page's figures.
         for (int c = 0; c < form.SGStrRes.ColCount(); ++c) form.SGStrRes.SetCells(c, 1, "");
-        try {
-            form.ShowPage(page);
-        } catch (const ArithmeticError&) {
-        }
+        form.ShowPage(page);
         ReportPage rp;
         rp.Tab = page < static_cast<int>(form.TC.Items().size()) ? form.TC.Items()[static_cast<std::size_t>(page)]
                                                                  : PageTabNames()[static_cast<std::size_t>(page)];
@@ -127,10 +124,7 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
         for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
         p.Pages.push_back(std::move(rp));
     }
-    try {
-        form.ShowPage(shown);
-    } catch (const ArithmeticError&) {
-    }
+    form.ShowPage(shown);
 
     p.ProfitTable = AllCells(form.SGPribyl);
     p.CostSummary = AllCells(costs.SG);
