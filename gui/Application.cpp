@@ -17,6 +17,7 @@
 #include "MainFormView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
+#include "UndoBinding.h"
 #include "AboutView.h"
 #include "WindowPlacement.h"
 #include "components/About.h"
@@ -29,6 +30,7 @@
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
+#include "project/UndoHistory.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -139,6 +141,7 @@ int RunApplication(int argc, char** argv) {
 
     TProjectLifecycle lifecycle(*mainForm, dialogs);
     lifecycle.Install();
+    auto history = std::make_unique<TUndoHistory>(*mainForm);
 
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
@@ -149,6 +152,7 @@ int RunApplication(int argc, char** argv) {
     auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
+    auto undoBinding = std::make_unique<UndoBinding>(*history);
 
     TMainForm& form = *mainForm;
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
@@ -187,6 +191,8 @@ int RunApplication(int argc, char** argv) {
         formRashod->FormDestroy(settings.get());
         formProduct->FormDestroy(settings.get());
     });
+    undoBinding.reset();
+    history.reset();
     aboutView.reset();
     productView.reset();
     rashodView.reset();
