@@ -304,8 +304,9 @@ TEST(ProgramPaths, SettingsGoToTheConfigFolderWhenTheProgramFolderIsNotWritable)
     // A relative XDG_CONFIG_HOME is ignored in favour of ~/.config.
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    if (!home.empty() && home[0] == '/')
+    if (!home.empty() && home[0] == '/') {
         EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), home + "/.config/kalmeto/Kalmeto.ini");
+    }
     if (savedXdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
     std::system(("rm -rf '" + config + "'").c_str());
