@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "components/MathSG.h"
 
 #include <gtest/gtest.h>
@@ -601,8 +602,8 @@ TEST(MathSG, ShapeChangesKeepCellsAndTheCurrentCellInside) {
 }
 
 TEST(MathSG, ColumnWidthsInTheSettingsFile) {
-    const std::string path = test::BinaryPath("MathSG_test_widths.ini");
-    std::remove(path.c_str());
+    const test::TempFolder folder("grid");
+    const std::string path = folder / "Kalmeto.ini";
     TIniFile ini(path);
     {
         TMathSG g("SGDano");
@@ -619,7 +620,6 @@ TEST(MathSG, ColumnWidthsInTheSettingsFile) {
     EXPECT_EQ(again.ColWidths(1), 77);
     again.LoadColsFromIni(nullptr);  // detached: nothing written at the end
     again.SaveColsToIni(nullptr);
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "TempFolder.h"
 #include "calc/Numbers.h"
 #include "TestSupport.h"
 
@@ -297,8 +298,9 @@ TEST(DecimalSeparatorSetting, OnlyCommaOrFullStop) {
 
 // Builds a Russian locale in a private folder when the system has the sources.
 TEST(DecimalSeparatorSetting, ReadFromTheEnvironmentLocale) {
-    const std::string dir = test::BinaryPath("numbers-locale");
-    const std::string command = "mkdir -p '" + dir + "' && localedef -i ru_RU -f UTF-8 '" + dir +
+    const test::TempFolder folder("locale");
+    const std::string dir = folder.Path().string();
+    const std::string command = "localedef -i ru_RU -f UTF-8 '" + dir +
                                 "/ru_RU.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build ru_RU";
     ::setenv("LOCPATH", dir.c_str(), 1);

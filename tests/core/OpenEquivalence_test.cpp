@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "TempFolder.h"
 #include "ImageBuilders.h"
 #include "TestSupport.h"
 #include "calc/Numbers.h"
@@ -264,12 +265,8 @@ void ExpectSameOpen(const std::string& path, const std::string& first = std::str
 }
 
 std::string Folder() {
-    static const std::string folder = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("kalmeto_open_equivalence_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir.string() + "/";
-    }();
-    return folder;
+    static const test::TempFolder folder("open-equivalence");
+    return folder.Prefix();
 }
 
 std::string WriteImage(const std::string& name, const std::vector<std::uint8_t>& bytes) {
