@@ -76,7 +76,9 @@ done
 grep -E '/mime/[^/]+$|mimeinfo\.cache|icon-theme\.cache' "$tmp/files" && fail "the package holds caches of the build machine"
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+  # Its own scratch folders (it leaves a cache behind) go into ours.
+  mkdir "$tmp/lintian-tmp"
+  TMPDIR="$tmp/lintian-tmp" lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
   rc=$?
   grep -v 'running with root privileges' "$tmp/lintian.log"
   [ $rc -eq 0 ] || fail "lintian reports errors on the package"
