@@ -304,9 +304,9 @@ TEST_F(BadInputTest, PageSummingBeyondMoneyKeepsEveryPageItsOwnRows) {
             ASSERT_NO_THROW(Page(page)) << "to page " << page;
             EXPECT_EQ(form.CurrentPage, page);
             EXPECT_EQ(form.TC.TabIndex(), page);
-            if (page == 2) EXPECT_EQ(Column(form.SG, 3), year);
-            if (page == 3) EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"3000"});
-            if (page == 4) EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"7400"});
+            if (page == 2) { EXPECT_EQ(Column(form.SG, 3), year); }
+            if (page == 3) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"3000"}); }
+            if (page == 4) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"7400"}); }
         }
     }
     EXPECT_TRUE(form.ErrorIndicatorOn());

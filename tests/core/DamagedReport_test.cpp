@@ -136,9 +136,12 @@ TEST_P(DamagedReport, NeverBreaksAndAnAcceptedCopyConvertsToTheSameReport) {
         Outcome report;
         ASSERT_NO_THROW(report = Exec({"--report", path, "--format", "json"}));
         ASSERT_TRUE(report.status == 0 || report.status == 2) << report.status << "\n" << report.err;
-        if (report.status == 2) EXPECT_NE(report.err, "") << "refused without a warning";
-        if (c.name == "cut_0") EXPECT_NE(report.err.find("файл пуст"), std::string::npos) << report.err;
-        else if (c.name.rfind("cut_", 0) == 0) EXPECT_EQ(report.status, 2) << "accepted although cut short";
+        if (report.status == 2) { EXPECT_NE(report.err, "") << "refused without a warning"; }
+        if (c.name == "cut_0") {
+            EXPECT_NE(report.err.find("файл пуст"), std::string::npos) << report.err;
+        } else if (c.name.rfind("cut_", 0) == 0) {
+            EXPECT_EQ(report.status, 2) << "accepted although cut short";
+        }
         if (report.status == 0) {
             ++accepted;
             const std::string converted = path + ".v3";

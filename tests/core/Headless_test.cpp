@@ -101,7 +101,7 @@ TEST_F(HeadlessTest, TextReportShowsControlCharactersFromTheFileHarmlessly) {
 TEST_F(HeadlessTest, JsonReportHoldsTheWindowsTexts) {
     const Outcome r = Exec({"--report", demo2, "--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string part : {"\"file\": \"" + demo2 + "\"", std::string("\"format_version\": 3"),
+    for (const std::string& part : {"\"file\": \"" + demo2 + "\"", std::string("\"format_version\": 3"),
                                    std::string("\"calculation_error\": false"), std::string("\"name\": \"Табурет из массива сосны\""),
                                    std::string("\"batch_period\": \"в неделю\""), std::string("\"rotation_angle\": 90"),
                                    std::string("\"sort_order\": 1"), std::string("[\"1\", \"245000\", \"1\", \"245000\", \"Оборудование\", \"Фрезерный станок\"]")})

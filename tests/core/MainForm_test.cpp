@@ -354,7 +354,7 @@ TEST_F(MainFormWindow, ProfitColumnsAreFittedToTheWidth) {
     for (const Case& c : {Case{496, 134, 39}, Case{500, 138, 39}, Case{136, 134, 0}}) {
         form.SGPribyl.Resize(c.width + 4, 80, c.width, 76);
         EXPECT_EQ(form.SGPribyl.ColWidths(0), c.first) << c.width;
-        if (c.others >= 0) EXPECT_EQ(form.SGPribyl.ColWidths(1), c.others) << c.width;
+        if (c.others >= 0) { EXPECT_EQ(form.SGPribyl.ColWidths(1), c.others) << c.width; }
     }
     form.SG.Resize(604, 200, 600, 196);
     EXPECT_EQ(form.SG.ColWidths(5), 210);

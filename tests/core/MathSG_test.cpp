@@ -494,7 +494,7 @@ TEST(MathSG, SwapRows) {
         }
         EXPECT_EQ(g.Cells(2, c.b), "2" + std::to_string(c.a));
         EXPECT_EQ(g.Cells(0, c.b), c.all ? "0" + std::to_string(c.a) : "0" + std::to_string(c.b));
-        if (c.b >= 1) EXPECT_EQ(g.Row(), c.b);
+        if (c.b >= 1) { EXPECT_EQ(g.Row(), c.b); }
     }
 }
 

@@ -287,6 +287,13 @@ std::vector<std::uint8_t> Page(const std::vector<Row>& rows, std::int64_t percen
     return BuildPageRecord(Currency::FromUnits(percentUnits), enabled, table);
 }
 
+// count letters: 'Ж' in a char would be a multi-character constant.
+std::string Repeated(const std::string& letter, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += letter;
+    return text;
+}
+
 std::vector<Row> ManyRows(int count, int categories) {
     std::vector<Row> rows;
     for (int r = 0; r < count; ++r) {
@@ -327,7 +334,7 @@ ProjectImage Mixed() {
     // (the price and quantity columns are empty: kind and mask byte each).
     pages[5].Bytes = Page({{"", "", "9223372036854775807", "Край", ""},
                            {"", "", "-9223372036854775808", "Край", "низ"},
-                           {"", "", "999999999999999999", std::string(200, 'Ж'), ""},
+                           {"", "", "999999999999999999", Repeated("Ж", 200), ""},
                            {"", "", "1000000000000000000", longCategory, ""},
                            {"", "", "-1000000000000000000", "Край", ""},
                            {"", "", "9223372036854775000", "", "Край"}},
