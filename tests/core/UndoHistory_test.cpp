@@ -59,10 +59,6 @@ protected:
     }
 };
 
-std::ostream& operator<<(std::ostream& out, const std::vector<std::uint8_t>& bytes) {
-    return out << bytes.size() << " bytes";
-}
-
 // Every kind of change the user makes: done, undone, redone. Undo brings
 // back the project's image exactly and shows the page and cell where the
 // change began; redo gives the image after the change again.
