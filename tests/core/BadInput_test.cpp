@@ -13,7 +13,7 @@
 
 #include "MainFormFixture.h"
 #include "TestSupport.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
 
 namespace kalmeto {

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "calc/Cp1251.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Cp1251.h"
+#include "base/IniFile.h"
+#include "base/ProgramPaths.h"
 #include "TestSupport.h"
 
 namespace kalmeto {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "components/VMenus.h"
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 #include "ports/Dialogs.h"
 
 namespace kalmeto {

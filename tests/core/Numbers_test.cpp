@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "TestSupport.h"
 
 namespace kalmeto {

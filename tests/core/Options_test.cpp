@@ -8,7 +8,7 @@
 
 #include "MainFormFixture.h"
 #include "TestSupport.h"
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 #include "mainwindow/uOptions.h"
 
 namespace kalmeto::test {

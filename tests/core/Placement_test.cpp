@@ -1,6 +1,6 @@
 // The remembered window placement: what a stored value means, and that a
 // saved placement comes back unchanged.
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 namespace {

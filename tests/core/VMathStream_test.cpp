@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 #include "TestSupport.h"
 
 namespace kalmeto {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "calc/StringConstant.h"
+#include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
 
 namespace kalmeto {
