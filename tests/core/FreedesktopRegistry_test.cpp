@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "mainwindow/FreedesktopRegistry.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,10 @@ void WriteText(const fs::path& p, const std::string& text) {
 
 // A fresh pair of XDG folders per test, removed afterwards.
 struct Xdg : ::testing::Test {
-    fs::path root;
-    XdgFolders folders;
+    test::TempFolder folder{"xdg"};
+    const fs::path& root = folder.Path();
+    XdgFolders folders{folder / "data", folder / "config"};
 
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kalmeto-xdg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        folders = {(root / "data").string(), (root / "config").string()};
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
     FreedesktopRegistry Registry() {
         FreedesktopRegistry r(folders);
         r.RunDatabaseUpdates = false;

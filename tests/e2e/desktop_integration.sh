@@ -12,6 +12,7 @@ done
 
 tmp=$(mktemp -d)
 trap '[ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT HUP
 fail() { echo "FAIL: $*"; exit 1; }
 
 export HOME="$tmp/home"

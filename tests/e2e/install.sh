@@ -10,6 +10,7 @@ build=$(dirname "$program")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT HUP
 fail() { echo "FAIL: $*"; exit 1; }
 prefix="$tmp/prefix with blank"
 
