@@ -73,6 +73,13 @@ TEST_F(EconomicsTest, EveryRuleGivesItsFigures) {
          S::None, "7,9167", "95000", "208,3333", "0 0 0", 7, "25000|2,0833"},
         {"per working hour", page(8, 10), S::None, "8,3333", "100000", "166,6667", "0 0 0", 8, "20000|1,6667"},
         {"percent of turnover", page(9, 10), S::None, "9", "108000", "", "0 0 0", 9, "12000|1"},
+        // Of the revenue, not of what the per-unit costs leave.
+        {"percent of turnover after per-unit costs",
+         [](EconomicInputs& in) {
+             in.PageTotal[1] = 2;
+             in.PageTotal[9] = 10;
+         },
+         S::None, "7", "84000", "", "0 0 0", 9, "12000|1"},
         {"percent of profit", page(10, 10), S::None, "9", "108000", "", "0 0 0", 10, "12000|1"},
         // The break-even point is taken before the profit page.
         {"percent of profit after fixed costs",
