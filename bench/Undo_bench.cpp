@@ -10,8 +10,8 @@
 #include <streambuf>
 #include <string>
 
-#include "calc/Numbers.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Numbers.h"
+#include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/ProgramModels.h"
 #include "project/ProjectFile.h"

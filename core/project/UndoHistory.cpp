@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "project/ProjectFile.h"
 #include "windows/Product.h"
 #include "windows/ResumeUnit.h"

@@ -10,7 +10,7 @@
 
 #include "MainFormFixture.h"
 #include "TestSupport.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
 #include "project/UndoHistory.h"

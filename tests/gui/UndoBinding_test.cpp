@@ -16,7 +16,7 @@
 #include "MainFormView.h"
 #include "MathSGView.h"
 #include "UndoBinding.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/MainUnit.h"
 #include "project/UndoHistory.h"
 #include "windows/KategorySelect.h"
