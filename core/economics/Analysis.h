@@ -24,6 +24,7 @@ enum class AnalysisGap {
     ProfitShare,     // the page "Прибыль" takes 100 % or more of the profit
     NoMargin,        // the revenue does not exceed the per-unit costs
     NoProfitChange,  // the margin equals the fixed costs: the profit is 0
+    NotAsked,        // no target profit was given
 };
 
 // One figure: its exact value and the gap that keeps it from being shown.
@@ -105,7 +106,7 @@ struct EconomicAnalysis {
 
     // Only when a target profit was asked for.
     std::optional<Extended> TargetProfit;
-    AnalysisFigure TargetBatch, TargetPrice;
+    AnalysisFigure TargetBatch{0, AnalysisGap::NotAsked}, TargetPrice{0, AnalysisGap::NotAsked};
 
     // Factors in the order of kSensitivityFactors, changes in the order of
     // kSensitivityChanges: 20 rows.

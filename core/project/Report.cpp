@@ -637,8 +637,8 @@ std::string ReportCsv(const ReportPicture& p) {
         return out;
     }
     CsvBlock(out, "Анализ", AnalysisFigureRows(p));
-    CsvBlock(out, "Анализ: чувствительность", SensitivityRows(p.Analysis));
-    CsvBlock(out, "Анализ: график безубыточности", ChartRows(p.Analysis));
+    CsvBlock(out, "Анализ: Чувствительность", SensitivityRows(p.Analysis));
+    CsvBlock(out, "Анализ: График безубыточности", ChartRows(p.Analysis));
     return out;
 }
 

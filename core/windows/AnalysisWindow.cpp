@@ -60,7 +60,8 @@ std::string AnalysisGapText(AnalysisGap gap) {
         case AnalysisGap::NoMargin:
             return "Выручка с единицы не больше затрат на единицу: никакая партия не даст прибыли.";
         case AnalysisGap::NoProfitChange:
-            return "Маржинальный доход равен постоянным затратам: прибыль до налогов равна нулю.";
+            return "Маржинальный доход равен постоянным затратам: прибыль равна нулю при любой выручке.";
+        case AnalysisGap::NotAsked: return kNoTargetHint;
     }
     return {};
 }
