@@ -98,8 +98,8 @@ TSensitivityTexts SensitivityTexts(const SensitivityRow& row) {
 TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
     Name = "FormAnalysis";
     SetCaption("Анализ");
-    ClientWidth = 640;
-    ClientHeight = 460;
+    ClientWidth = 680;
+    ClientHeight = 600;
 
     PC.SetItems({"График безубыточности", "Показатели", "Чувствительность"});
     PC.SetItemIndex(0);
@@ -141,7 +141,7 @@ TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
     SGSens.SetFixedCols(0);
     SGSens.SetTopLeft(0, 1);
     SGSens.SetDefaultRowHeight(20);
-    const int widths[kSensColumns] = {128, 62, 100, 100, 40, 52, 56, 96};
+    const int widths[kSensColumns] = {124, 64, 100, 96, 34, 52, 60, 92};
     for (int c = 0; c < kSensColumns; ++c) SGSens.SetColWidths(c, widths[c]);
     SGSens.SetOption(goEditing, false);
     SGSens.ToLine(0, false, {"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""});
@@ -287,6 +287,7 @@ void TFormAnalysis::ShowChart() {
     AxisBatch = "Партия, ед. " + Call(Project.BatchPeriod);
     const std::string currency = Call(Project.Currency);
     AxisMoney = currency.empty() ? std::string("За год") : "За год, " + currency;
+    AxisTornado = "Изменение годовой прибыли" + (currency.empty() ? std::string() : ", " + currency);
     ChartChanged.Notify();
 }
 

@@ -73,6 +73,7 @@ public:
     std::vector<ChartPoint> ChartLine;
     std::vector<TChartMark> ChartMarks;  // the break-even point first (when there is one), then the batch
     std::string AxisBatch, AxisMoney;
+    std::string AxisTornado;  // the tornado's axis: the change of the annual profit
     Notifier ChartChanged;
 
     // The figures.
