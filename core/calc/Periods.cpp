@@ -54,15 +54,4 @@ void TMainForm::UpdateWorkingLengths() {
     Calc.DaysPerPeriod[6] = hour;
 }
 
-void TMainForm::UpdateUnitsPerPeriod() {
-    const int p = CB.ItemIndex();
-    if (p < 0 || p >= kPeriodCount) throw ArithmeticError("no batch period chosen");
-    // Not guarded: a batch period of length 0 is an error of the input.
-    Calc.UnitsPerDay = Divide(Calc.Batch.ToExtended(), Calc.DaysPerPeriod[p]);
-    for (int k = 7; k >= 1; --k) {
-        Calc.UnitsPerPeriod[k] = Calc.UnitsPerDay * Calc.DaysPerPeriod[k - 1];
-        Calc.PerUnitFactor[k + 1] = Calc.UnitsPerPeriod[k] != 0 ? 1 / Calc.UnitsPerPeriod[k] : 0;
-    }
-}
-
 }  // namespace kalmeto

@@ -17,6 +17,7 @@
 #include "components/MathSG.h"
 #include "components/VButObjects.h"
 #include "components/VMenus.h"
+#include "economics/Economics.h"
 #include "mainwindow/uOptions.h"
 #include "project/VMathStream.h"
 
@@ -127,6 +128,11 @@ public:
     TCalcState Calc;
     TCalcState& CalcState() override { return Calc; }
     void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) override;
+    // What the economics needs, read from the window and the page figures.
+    EconomicInputs GatherEconomicInputs() const;
+    // The picture into the tables, the result fields and the calculation
+    // state; after an error only what the calculation reached.
+    void ShowEconomicPicture(const EconomicInputs& inputs, const EconomicPicture& picture);
     const std::array<std::string, kPageCount>& PageNames() const override { return pageNames_; }
     bool RotateOption() const override;
     void SetRotateOption(bool value) override;
@@ -163,7 +169,6 @@ public:
     std::string CurrencyName() const;
     void CurrencyChanged();
     void UpdateWorkingLengths();
-    void UpdateUnitsPerPeriod();
 
     // ---- product ---------------------------------------------------------------
     TLabel LProductName{"LProductName"};
@@ -258,8 +263,6 @@ public:
     TLabel Label4{"Label4"};
     TMathSG SGOkup{"SGOkup"};
     TMathSG SGPribyl{"SGPribyl"};
-    void ShowBreakEven(Extended margin, Extended profitAfterFixed);
-    void ShowPayback(Extended net);
     void TakeBreakEven();
     void Button1Click() { TakeBreakEven(); }
 

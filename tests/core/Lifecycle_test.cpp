@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "DemoDescription.h"
 #include "ImageBuilders.h"
 #include "MainFormFixture.h"
@@ -32,21 +33,17 @@ std::string ReadAll(const std::string& path) {
 class LifecycleTest : public test::MainFormTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kalmeto_lifecycle_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         life.Install();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return dir / name; }
     void Modify() { Cost(3, 1, "123"); }
     void SaveAs(const std::string& path) {
         dialogs.AnswerSaveFile(path);
         form.MFSaveAs.Click();
     }
 
-    fs::path dir;
+    test::TempFolder dir{"lifecycle"};
     TProjectLifecycle life{form, dialogs};
 };
 
@@ -277,7 +274,7 @@ TEST_F(LifecycleTest, ASaveFailingHalfWayLeavesTheOldFile) {
     EXPECT_TRUE(form.Modified);
     EXPECT_EQ(form.Caption(), "Plan — Kalmeto *");
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.Path())) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"Plan.biz"});  // no temporary file stays behind
 
     form.MFSave.Click();
