@@ -2,29 +2,10 @@
 
 #include "mainwindow/MainUnit.h"
 #include "windows/AnalysisWindow.h"
-#include "windows/Product.h"
 
 namespace kalmeto {
 
-EconomicInputs ProjectInputs(const TMainForm& form) {
-    EconomicInputs in;
-    in.DaysPerPeriod = form.Calc.DaysPerPeriod;
-    try {
-        in.Batch = form.EProductPart.TextCurr();
-    } catch (const ArithmeticError&) {
-        in.BatchBeyondMoney = true;
-    }
-    in.BatchPeriod = form.CB.ItemIndex();
-    try {
-        in.Price = form.ECena.TextCurr();
-    } catch (const ArithmeticError&) {
-        in.PriceBeyondMoney = true;
-    }
-    in.AuxPerUnit = form.FormProduct ? form.FormProduct->FAuxSum : 0;
-    in.PageTotal = form.Calc.PageTotal;
-    for (int p = 0; p < kPageCount; ++p) in.PageBeyondMoney[static_cast<std::size_t>(p)] = !form.PageFiguresFitMoney(p);
-    return in;
-}
+EconomicInputs ProjectInputs(const TMainForm& form) { return form.GatherEconomicInputs(); }
 
 void ConnectAnalysis(TMainForm& form, TFormAnalysis& analysis) {
     form.FormAnalysis = &analysis;
