@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "economics/Analysis.h"
 #include "mainwindow/MainUnit.h"
 #include "project/AnalysisLink.h"
 #include "windows/AnalysisWindow.h"
 #include "ports/Dialogs.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"

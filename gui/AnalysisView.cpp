@@ -28,7 +28,7 @@
 #include "MathEditView.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 #include "windows/AnalysisWindow.h"
 
 namespace kalmeto::gui {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/FreedesktopRegistry.h"
 #include "mainwindow/MainUnit.h"
 #include "ports/ConsoleDialogs.h"

@@ -9,8 +9,8 @@
 
 #include "FakeDialogs.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
-#include "mainwindow/IniFile.h"
+#include "base/Numbers.h"
+#include "base/IniFile.h"
 #include "project/ProgramModels.h"
 
 namespace kalmeto {

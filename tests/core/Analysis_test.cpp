@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "economics/Analysis.h"
 
 namespace kalmeto {

@@ -21,7 +21,7 @@
 #include "FakeDialogs.h"
 #include "MainFormView.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "project/ProgramModels.h"
 
 namespace kalmeto::gui {
