@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
+#include "project/ProgramModels.h"
 #include "project/ProjectFile.h"
 #include "project/UndoHistory.h"
 
@@ -294,6 +295,35 @@ TEST_F(UndoTest, OneDragOneStep) {
     drag(3);
     EXPECT_EQ(history->StepsBack(), 2u);
     EXPECT_EQ(history->UndoName(), "поворот диаграммы");
+}
+
+// The analysis window's take-over of a target batch or price is a step too.
+TEST(UndoAnalysisTest, TakingOverATargetIsUndone) {
+    SetDecimalSeparator(",");
+    test::FakeDialogs dialogs;
+    ProgramModels program{dialogs};
+    TUndoHistory history{program.form};
+    program.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
+    program.form.AcBitBtn4.Click();
+    program.analysis.ETarget.SetText("1000000");
+    const struct {
+        TButton& button;
+        TMathEdit& field;
+        const char* name;
+    } cases[] = {{program.analysis.BTakeBatch, program.form.EProductPart, "партия для целевой прибыли"},
+                 {program.analysis.BTakePrice, program.form.ECena, "цена для целевой прибыли"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = c.field.Text();
+        dialogs.AnswerOkCancel(true);
+        c.button.Click();
+        history.Commit();
+        ASSERT_NE(c.field.Text(), before);
+        EXPECT_EQ(history.UndoName(), c.name);
+        program.form.MUndo.Click();
+        EXPECT_EQ(c.field.Text(), before);
+        EXPECT_FALSE(program.form.Modified);
+    }
 }
 
 }  // namespace
