@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page: groff and man render it without warnings, it has the
-# sections a manual page is read for, and its options, exit statuses and the
-# bash completion's options are those of --help.
+# sections a manual page is read for, and its options with their values, its
+# exit statuses and the bash completion's options are those of --help.
 # Usage: manual.sh PROGRAM SOURCE_DIR
 set -u
 program=$1 source_dir=$2
@@ -76,6 +76,31 @@ if [ -n "$completion_options" ]; then
       || fail "the bash completion offers $option, --help does not: add it to UsageText() in core/project/Headless.cpp, or take it out of resources/completion/kalmeto"
   done <<<"$completion_options"
 fi
+
+# An option whose value is one of a few ("--format json|text|csv"): the page
+# and the completion offer the same values.
+while read -r option values; do
+  [ -n "$option" ] || continue
+  want=$(tr '|' '\n' <<<"$values" | LC_ALL=C sort | paste -sd ' ' -)
+  page_values=$(awk -v opt="$option" '
+    /^\.SH / { in_options = ($0 == ".SH OPTIONS"); next }
+    in_options && /^\.TP/ { tag = 1; next }
+    in_options && tag { tag = 0; line = $0; sub(/^\.[A-Z]+ /, "", line); gsub(/\\-/, "-", line)
+                        gsub(/\\f[RPBI]/, "", line); gsub(/"/, "", line); split(line, w, " ")
+                        if (w[1] == opt) print w[2] }
+  ' "$page" | tr '|' '\n' | LC_ALL=C sort | paste -sd ' ' -)
+  [ "$page_values" = "$want" ] \
+    || fail "--help gives $option the values '$want', the manual page '$page_values': change its .BI line in resources/man/kalmeto.1.in"
+  if [ -f "$framework" ]; then
+    offered=$(bash --norc --noprofile -c '
+      source "$1" && source "$2" || exit 1
+      COMP_WORDS=(kalmeto "$3" "") COMP_CWORD=2 COMP_LINE="kalmeto $3 " COMP_POINT=${#COMP_LINE} COMPREPLY=()
+      _kalmeto kalmeto "" "$3"
+      printf "%s\n" "${COMPREPLY[@]}"' completion "$framework" "$completion" "$option" | LC_ALL=C sort | paste -sd ' ' -)
+    [ "$offered" = "$want" ] \
+      || fail "--help gives $option the values '$want', the completion offers '$offered': change its case on \$prev in resources/completion/kalmeto"
+  fi
+done < <(sed 's/ | /|/g' <<<"$help" | grep -oE -- '--[a-z0-9-]+ [^] []*\|[^] []*' | sort -u)
 
 # The exit statuses --help lists ("Коды завершения: 0 ..., 1 ...") are the page's.
 help_codes=$(grep -o 'Коды завершения:.*' <<<"$help" | grep -oE '(^|[:,] )[0-9]+' | grep -oE '[0-9]+' | sort -u)
