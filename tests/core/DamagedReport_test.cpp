@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,7 +110,13 @@ std::string WithoutFileLines(const std::string& json) {
     return at == std::string::npos ? std::string() : json.substr(at);
 }
 
-class DamagedReport : public ::testing::TestWithParam<std::pair<const char*, Family>> {
+struct Damage {
+    const char* name;
+    Family make;
+};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedReport : public ::testing::TestWithParam<Damage> {
 protected:
     void SetUp() override {
         saved_ = DecimalSeparator();
@@ -126,7 +133,7 @@ private:
 TEST_P(DamagedReport, NeverBreaksAndAnAcceptedCopyConvertsToTheSameReport) {
     Bytes demo;
     ASSERT_TRUE(ReadWholeFile(test::SourcePath("data/Demos/Demo1.biz"), demo));
-    const std::vector<Damaged> cases = GetParam().second(demo);
+    const std::vector<Damaged> cases = GetParam().make(demo);
     ASSERT_FALSE(cases.empty());
     int accepted = 0;
     for (const Damaged& c : cases) {
@@ -158,12 +165,10 @@ TEST_P(DamagedReport, NeverBreaksAndAnAcceptedCopyConvertsToTheSameReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DamagedReport,
-                         ::testing::Values(std::make_pair("Cut", Family(Cut)),
-                                           std::make_pair("CutWithSize", Family(CutWithSize)),
-                                           std::make_pair("Flipped", Family(Flipped)),
-                                           std::make_pair("BigWords", Family(BigWords)),
-                                           std::make_pair("HugeNumbers", Family(HugeNumbers))),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         ::testing::Values(Damage{"Cut", Cut}, Damage{"CutWithSize", CutWithSize},
+                                           Damage{"Flipped", Flipped}, Damage{"BigWords", BigWords},
+                                           Damage{"HugeNumbers", HugeNumbers}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kalmeto

@@ -9,6 +9,7 @@ framework=/usr/share/bash-completion/bash_completion
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT HUP
 cd "$tmp" || exit 1
 touch plan.biz old.BIZ notes.txt "with blank.biz"
 mkdir projects

@@ -15,6 +15,7 @@ done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT HUP
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
