@@ -323,7 +323,7 @@ void TMainForm::UpdatePageTotals(bool sum, bool unforeseen, int page) {
         bool unreadable = false;
         if (ERash.Enabled()) {
             try {
-                multiplier = 1 + ERash.TextCurr().ToExtended() / 100;
+                multiplier = UnforeseenMultiplier(ERash.TextCurr(), true);
             } catch (const ArithmeticError&) {
                 unreadable = true;  // a percentage beyond the money range
             }

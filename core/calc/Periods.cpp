@@ -41,17 +41,10 @@ void TMainForm::CurrencyChanged() {
 }
 
 void TMainForm::UpdateWorkingLengths() {
-    // A zero divisor means the period does not exist: length 0, no error.
-    const Extended year = Calc.DaysPerPeriod[0];
-    const Extended w = static_cast<Extended>(SGDano.GetCellInt64(1, 1));
-    const Extended day = w != 0 ? year / w : 0;
-    const Extended s = SGDano.GetCellCurr(1, 2).ToExtended();
-    const Extended shift = s != 0 ? day / s : 0;
-    const Extended h = SGDano.GetCellCurr(1, 3).ToExtended();
-    const Extended hour = h != 0 ? shift / h : 0;
-    Calc.DaysPerPeriod[4] = day;
-    Calc.DaysPerPeriod[5] = shift;
-    Calc.DaysPerPeriod[6] = hour;
+    const auto lengths =
+        PeriodLengths(Calc.DaysPerPeriod[0], static_cast<Extended>(SGDano.GetCellInt64(1, 1)),
+                      SGDano.GetCellCurr(1, 2).ToExtended(), SGDano.GetCellCurr(1, 3).ToExtended());
+    for (int p = 4; p <= 6; ++p) Calc.DaysPerPeriod[p] = lengths[p];
 }
 
 }  // namespace kalmeto

@@ -176,4 +176,17 @@ EconomicPicture Evaluate(const EconomicInputs& inputs) {
     return picture;
 }
 
+std::array<Extended, kEconomicPeriods> PeriodLengths(Extended yearDays, Extended workingDays, Extended shifts,
+                                                     Extended hours) {
+    // A zero divisor means the period does not exist: length 0, no error.
+    const Extended day = workingDays != 0 ? yearDays / workingDays : 0;
+    const Extended shift = shifts != 0 ? day / shifts : 0;
+    const Extended hour = hours != 0 ? shift / hours : 0;
+    return {yearDays, yearDays / 12, 7, 1, day, shift, hour};
+}
+
+Extended UnforeseenMultiplier(Currency percent, bool enabled) {
+    return enabled ? 1 + percent.ToExtended() / 100 : 1;
+}
+
 }  // namespace kalmeto

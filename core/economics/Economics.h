@@ -135,4 +135,14 @@ struct EconomicPicture {
 
 EconomicPicture Evaluate(const EconomicInputs& inputs);
 
+// Period lengths in calendar days from the days of the year, the working days
+// per year, the shifts per working day and the hours per shift: a working
+// day, a shift and an hour of length 0 where their divisor is 0.
+std::array<Extended, kEconomicPeriods> PeriodLengths(Extended yearDays, Extended workingDays, Extended shifts,
+                                                     Extended hours);
+
+// A page's total is its sum times this: 1 + percent / 100 while its
+// unforeseen costs are switched on, else exactly 1.
+Extended UnforeseenMultiplier(Currency percent, bool enabled);
+
 }  // namespace kalmeto
