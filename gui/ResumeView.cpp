@@ -28,7 +28,7 @@
 #include "ErrorGuard.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 #include "windows/ResumeUnit.h"
 
 namespace kalmeto::gui {

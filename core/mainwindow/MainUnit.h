@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/CalcState.h"
-#include "calc/CostPages.h"
-#include "calc/ProjectDocument.h"
+#include "windows/CalcState.h"
+#include "windows/CostRow.h"
+#include "mainwindow/ProjectDocument.h"
 #include "components/Controls.h"
 #include "components/MathEdit.h"
 #include "components/MathSG.h"
@@ -19,7 +19,7 @@
 #include "components/VMenus.h"
 #include "economics/Economics.h"
 #include "mainwindow/uOptions.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto {
 

@@ -12,8 +12,8 @@
 #include "TempFolder.h"
 #include "ImageBuilders.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Numbers.h"
+#include "base/ProgramPaths.h"
 #include "project/Headless.h"
 #include "project/ProjectFile.h"
 

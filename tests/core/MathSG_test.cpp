@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "mainwindow/IniFile.h"
-#include "project/VMathStream.h"
+#include "base/IniFile.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto {
 namespace {

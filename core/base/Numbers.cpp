@@ -1,4 +1,4 @@
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "calc/Cp1251.h"
+#include "base/Cp1251.h"
 
 namespace kalmeto {
 namespace {
