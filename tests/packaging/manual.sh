@@ -30,6 +30,11 @@ done
 version=$(QT_QPA_PLATFORM=offscreen "$program" --version)
 grep -q "^\.TH KALMETO 1 \"[0-9-]*\" \"$version\"" "$page" || fail "the page's title line does not name $version"
 
+# Where --help's text is written, for the messages.
+usage_file=$(grep -rlE --include='*.cpp' 'char ?\* ?UsageText\(\)' "$source_dir/core" "$source_dir/gui" 2>/dev/null | head -n 1)
+usage_file=${usage_file#"$source_dir/"}
+usage_at="UsageText() in ${usage_file:-the sources}"
+
 # The options --help names anywhere in its text, "--" alone included.
 help=$(QT_QPA_PLATFORM=offscreen "$program" --help) || { echo "FAIL: --help failed"; exit 1; }
 help_options=$(tr ' \t[]|' '\n' <<<"$help" | grep -E -x -e '--([a-z0-9][a-z0-9-]*)?' | LC_ALL=C sort -u)
@@ -68,13 +73,13 @@ done <<<"$help_options"
 while read -r option; do
   [ -n "$option" ] || continue
   grep -qx -e "$option" <<<"$help_options" \
-    || fail "the manual page describes $option, --help does not: add it to UsageText() in core/project/Headless.cpp, or take it out of resources/man/kalmeto.1.in"
+    || fail "the manual page describes $option, --help does not: add it to $usage_at, or take it out of resources/man/kalmeto.1.in"
 done <<<"$page_options"
 if [ -n "$completion_options" ]; then
   while read -r option; do
     [ -n "$option" ] || continue
     grep -qx -e "$option" <<<"$help_options" \
-      || fail "the bash completion offers $option, --help does not: add it to UsageText() in core/project/Headless.cpp, or take it out of resources/completion/kalmeto"
+      || fail "the bash completion offers $option, --help does not: add it to $usage_at, or take it out of resources/completion/kalmeto"
   done <<<"$completion_options"
 fi
 
