@@ -9,9 +9,9 @@
 #include <streambuf>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/MainUnit.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 

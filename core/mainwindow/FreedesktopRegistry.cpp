@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "mainwindow/ToRegistry.h"
 
 extern char** environ;

@@ -14,7 +14,7 @@
 #include "MainFormFixture.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
 
 namespace kalmeto {

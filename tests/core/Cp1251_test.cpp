@@ -3,7 +3,7 @@
 #include <iconv.h>
 #include <string>
 
-#include "calc/Cp1251.h"
+#include "base/Cp1251.h"
 
 namespace kalmeto {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "TempFolder.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Numbers.h"
+#include "base/ProgramPaths.h"
 #include "project/Headless.h"
 #include "project/ProjectFile.h"
 

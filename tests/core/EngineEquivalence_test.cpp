@@ -13,7 +13,7 @@
 
 #include "RecalculateAsBefore.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/ProgramModels.h"
 

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "TempFolder.h"
-#include "calc/Cp1251.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Cp1251.h"
+#include "base/IniFile.h"
+#include "base/ProgramPaths.h"
 #include "TestSupport.h"
 
 namespace kalmeto {

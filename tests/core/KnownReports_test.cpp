@@ -13,7 +13,7 @@
 
 #include "TempFolder.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "project/Headless.h"
 #include "project/ProjectFile.h"
 

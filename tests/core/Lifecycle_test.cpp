@@ -14,7 +14,7 @@
 #include "ImageBuilders.h"
 #include "MainFormFixture.h"
 #include "TestSupport.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
 

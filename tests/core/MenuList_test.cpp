@@ -7,7 +7,7 @@
 
 #include "TempFolder.h"
 #include "components/VMenus.h"
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 #include "ports/Dialogs.h"
 
 namespace kalmeto {

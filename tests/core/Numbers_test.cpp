@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "TestSupport.h"
 
 namespace kalmeto {

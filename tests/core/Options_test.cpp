@@ -9,7 +9,7 @@
 #include "TempFolder.h"
 #include "MainFormFixture.h"
 #include "TestSupport.h"
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 #include "mainwindow/uOptions.h"
 
 namespace kalmeto::test {

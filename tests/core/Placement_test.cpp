@@ -1,7 +1,7 @@
 // The remembered window placement: what a stored value means, and that a
 // saved placement comes back unchanged.
 #include "TempFolder.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 namespace {

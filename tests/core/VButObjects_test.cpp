@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 namespace {

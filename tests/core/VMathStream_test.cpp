@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 #include "TestSupport.h"
 
 namespace kalmeto {

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "WindowPlacement.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 
 namespace kalmeto::gui {
 namespace {

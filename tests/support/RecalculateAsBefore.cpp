@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "calc/StringConstant.h"
+#include "base/StringConstant.h"
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
 #include "windows/Product.h"

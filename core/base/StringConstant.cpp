@@ -1,4 +1,4 @@
-#include "calc/StringConstant.h"
+#include "base/StringConstant.h"
 
 namespace kalmeto {
 

@@ -1,5 +1,5 @@
 // Taking the break-even batch over as the project's batch.
-#include "calc/StringConstant.h"
+#include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
 
 namespace kalmeto {

@@ -1,6 +1,6 @@
 // The working calendar: period lengths in calendar days and the units of
 // product that fall into each period.
-#include "calc/StringConstant.h"
+#include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
 #include "windows/Product.h"
 

@@ -1,7 +1,7 @@
 // The recalculation: the project's figures are gathered from the window, the
 // economics computes the picture, and the picture goes into every per-period
 // table, the result fields and the calculation state the windows read.
-#include "calc/Recalculate.h"
+#include "windows/PeriodRows.h"
 
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
@@ -9,26 +9,6 @@
 #include "windows/Rashods.h"
 
 namespace kalmeto {
-
-void WritePeriodCells(TMathSG& grid, int firstCol, int row, bool empty, Extended x,
-                      const TCalcState& calc) {
-    for (int k = 1; k <= 8; ++k) {
-        const int col = firstCol + k - 1;
-        if (empty || calc.UnitsPerPeriod[k] == 0)
-            grid.SetCells(col, row, std::string());
-        else
-            grid.SetCellCurr(col, row, RoundMoney(x * calc.UnitsPerPeriod[k]));
-    }
-}
-
-void WritePeriodRow(TMathSG& grid, int col, int row, Extended x, const TCalcState& calc) {
-    if (calc.RevenuePerUnit != 0) {
-        grid.SetCells(col, row, FormatMoney(RoundMoney(x / calc.RevenuePerUnit * 100)) + "%");
-        WritePeriodCells(grid, col + 1, row, false, x, calc);
-    } else {
-        for (int c = col; c <= col + 8; ++c) grid.SetCells(c, row, std::string());
-    }
-}
 
 namespace {
 
@@ -138,6 +118,7 @@ void TMainForm::Recalculate(bool calendar, bool product, bool pageSum, bool unfo
         SetErrorIndicator(true);
     }
     SetModified(!Silent);
+    Recalculated.Notify();
 }
 
 }  // namespace kalmeto

@@ -1,4 +1,4 @@
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 
 #include <cerrno>
 #include <climits>

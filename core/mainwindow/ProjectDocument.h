@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 

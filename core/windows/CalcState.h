@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "calc/Numbers.h"
-#include "calc/StringConstant.h"
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
 
 namespace kalmeto {
 

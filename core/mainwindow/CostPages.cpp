@@ -1,6 +1,6 @@
 // The cost pages: the page store behind the one cost table, the page totals,
-// the row completion and the row commands, and the category cell.
-#include "calc/CostPages.h"
+// the row commands, and the category cell.
+#include "windows/CostRow.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "calc/Cp1251.h"
-#include "calc/StringConstant.h"
+#include "base/Cp1251.h"
+#include "base/StringConstant.h"
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
 #include "windows/KategorySelect.h"
@@ -38,10 +38,6 @@ std::string_view Cut255(std::string_view text) {
     return text.size() <= 255 ? text : Utf8Prefix(text, 255);
 }
 
-Extended Money(const TMathSG& grid, int col, int row) {
-    return grid.GetCellCurr(col, row).ToExtended();
-}
-
 // x rounded as money into money; false (money untouched) when it does not fit.
 bool AsMoney(Extended x, Currency& money) {
     try {
@@ -67,42 +63,6 @@ std::string MoneyTextOrEmpty(Extended x) {
 }
 
 }  // namespace
-
-bool CompleteCostRow(TMathSG& grid, int col, int row) {
-    if (col < kPrice || col > kCost) return true;
-    if (row < grid.FixedRows() || row >= grid.RowCount()) return true;
-    try {
-        if (col == kCost) {
-            const Extended price = Money(grid, kPrice, row);
-            if (price != 0)
-                grid.SetCellCurr(kQuantity, row, RoundMoney(Money(grid, kCost, row) / price));
-            return true;
-        }
-        const int other = col == kPrice ? kQuantity : kPrice;
-        // Everything is computed before anything is written, so that a number
-        // beyond the money range leaves the row exactly as typed.
-        if (grid.Cells(col, row).empty()) {
-            grid.SetCells(other, row, "");
-        } else if (!grid.Cells(other, row).empty()) {
-            grid.SetCellCurr(kCost, row,
-                             RoundMoney(Money(grid, kPrice, row) * Money(grid, kQuantity, row)));
-        } else {
-            const Extended value = Money(grid, col, row);
-            if (grid.Cells(kCost, row).empty() || value == 0) {
-                const Currency cost = RoundMoney(value * 1);
-                grid.SetCellCurr(other, row, Currency::FromUnits(10000));
-                grid.SetCellCurr(kCost, row, cost);
-            } else {
-                grid.SetCellCurr(other, row, RoundMoney(Money(grid, kCost, row) / value));
-            }
-        }
-        return true;
-    } catch (const ArithmeticError&) {
-        // Numbers beyond the money range: the row stays as typed; the
-        // recalculation that follows shows the error indicator.
-        return false;
-    }
-}
 
 // ---- page store -------------------------------------------------------------------
 
@@ -477,7 +437,7 @@ TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
     TChooserPlace place;
     place.Left = SG.ClientOriginX + cell.Left - 1;
     place.Top = SG.ClientOriginY + cell.Top - 2;
-    place.Width = SG.ColWidths(kSubcategory) + SG.ColWidths(kCategory) + 5;
+    place.Width = SG.ShownColWidth(kSubcategory) + SG.ShownColWidth(kCategory) + 5;
     return place;
 }
 

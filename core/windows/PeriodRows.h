@@ -1,6 +1,6 @@
 #pragma once
 // The period row writers every per-period table is filled with.
-#include "calc/CalcState.h"
+#include "windows/CalcState.h"
 
 namespace kalmeto {
 

@@ -1,6 +1,6 @@
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 

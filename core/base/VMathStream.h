@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 

@@ -1,5 +1,5 @@
 // The hints over the main window's tables, rebuilt for the cell under the mouse.
-#include "calc/StringConstant.h"
+#include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
 
 namespace kalmeto {

@@ -1,6 +1,6 @@
 // The project's values in the window: a new project, a project put in from a
 // file, and the values read back for saving.
-#include "calc/ProjectDocument.h"
+#include "mainwindow/ProjectDocument.h"
 
 #include "mainwindow/MainUnit.h"
 #include "windows/Product.h"

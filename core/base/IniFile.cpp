@@ -1,11 +1,11 @@
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 #include <charconv>
 #include <cmath>
 #include <utility>
 
-#include "calc/Cp1251.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Cp1251.h"
+#include "base/ProgramPaths.h"
 
 namespace kalmeto {
 namespace {

@@ -1,4 +1,4 @@
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 
 #include <cfloat>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <new>
 
-#include "calc/Cp1251.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Cp1251.h"
+#include "base/ProgramPaths.h"
 
 namespace kalmeto {
 namespace {
