@@ -31,10 +31,14 @@ start_demo() {
     sleep 1
 }
 
-# Types a price into a row of the first page.
-type_price() {  # row y, price
-    xdotool mousemove 330 "$1" click 1
+# Types a price into a row of the first page: a price cell is clicked, the
+# first row reached with Up and the row wanted with Down.
+type_price() {  # rows down from the first, price
+    xdotool mousemove 330 200 click 1
     sleep 0.3
+    press "$main" Up Up Up Up
+    local i
+    for ((i = 0; i < $1; i++)); do press "$main" Down; done
     type_text "$main" "$2"
     press "$main" Return
 }
@@ -59,12 +63,12 @@ kill_hard() {
 # ---- 1. Typed prices, the copy, a crash.
 start_demo
 [ -z "$(the_copy)" ] || fail "a recovery copy before any change"
-type_price 152 "1234567"
+type_price 0 "1234567"
 wait_window '^Demo1 — Kalmeto \*$' 5 >/dev/null || fail "the price did not mark the project"
 wait_copy_after 0 || fail "no recovery copy after the first change"
 first=$(stat -c %Y "$(the_copy)")
 sleep 1
-type_price 173 "7654321"
+type_price 1 "7654321"
 # The second change comes into the copy once the interval since the first has passed.
 wait_copy_after "$first" || fail "the copy was not written again after the second change"
 kill_hard
@@ -90,13 +94,14 @@ press "$main" Up Return
 gone "$app_pid" || { kill "$app_pid"; fail "the program did not end"; }
 app_pid=
 report=$("$kalmeto" --report "$project" --format json) || fail "no report of the saved project"
+echo "$report" >"$out_dir/recovered.json"
 echo "$report" | grep -q '\["1", "1234567", "1", "1234567"' || fail "the first typed price is not in the file"
 echo "$report" | grep -q '\["2", "7654321", "1", "7654321"' || fail "the second typed price is not in the file"
 cp "$project" "$work/saved.biz"
 
 # ---- 3. Once more, answered No: the copy goes, the file stays.
 start_demo
-type_price 194 "555"
+type_price 2 "555"
 wait_copy_after 0 || fail "no recovery copy in the third run"
 kill_hard
 "$kalmeto" "$project" >"$work/app.log" 2>&1 &
