@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "components/MathSG.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/MainUnit.h"
 #include "ports/Dialogs.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"

@@ -9,9 +9,9 @@
 #include <streambuf>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/MainUnit.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
@@ -31,13 +31,23 @@ protected:
     int overflow(int c) override { return c; }
 };
 
+// A private folder for the benchmark's files, removed when the run ends.
+struct BenchFolder {
+    std::string path;
+    BenchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kalmeto-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern + "/";
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::string Folder() {
-    static const std::string folder = [] {
-        const auto dir = std::filesystem::temp_directory_path() / "kalmeto_bench";
-        std::filesystem::create_directories(dir);
-        return dir.string() + "/";
-    }();
-    return folder;
+    static const BenchFolder folder;
+    return folder.path;
 }
 
 // The large project, written once.

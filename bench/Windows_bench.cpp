@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/CalcState.h"
-#include "calc/StringConstant.h"
+#include "windows/CalcState.h"
+#include "base/StringConstant.h"
 #include "windows/KategorySelect.h"
 #include "windows/ResumeUnit.h"
 

@@ -1,18 +1,21 @@
-# Desktop integration: the program's icon, the system desktop entry and the
-# ".biz" MIME type. The program itself registers the type for the user at
+# Desktop integration: the program's icon, the system desktop entry, the
+# ".biz" MIME type and the AppStream metadata software centres show. The program itself registers the type for the user at
 # start (in the XDG folders of the home); these rules do it system-wide for an
 # installation.
 option(KALMETO_UPDATE_DESKTOP_DATABASES
   "Refresh the MIME and desktop databases of the prefix after installing" ON)
 
 set(_kalmeto_res ${CMAKE_SOURCE_DIR}/resources)
+# The desktop entry's name and the AppStream id; the per-user registration
+# writes an entry of the same name, which then stands in for the system one.
+set(KALMETO_APP_ID ru.kalmeto.Kalmeto)
 
 # Beside the program in the build tree, like the data: the registration copies
 # it into the user's icon theme.
 configure_file(${_kalmeto_res}/icons/kalmeto.svg ${CMAKE_BINARY_DIR}/kalmeto.svg COPYONLY)
 
 install(FILES ${_kalmeto_res}/icons/kalmeto.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/kalmeto)
-install(FILES ${_kalmeto_res}/desktop/kalmeto.desktop
+install(FILES ${_kalmeto_res}/desktop/${KALMETO_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_kalmeto_res}/desktop/kalmeto-mime.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kalmeto.xml)
@@ -23,9 +26,24 @@ foreach(size 16 24 32 48 64 128 256)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kalmeto.png)
 endforeach()
 
+# The screenshot of the main window ships with the program; the metadata
+# names its size, read from the PNG header.
+set(_kalmeto_shot ${_kalmeto_res}/screenshots/main-window.png)
+file(READ ${_kalmeto_shot} _kalmeto_ihdr OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING ${_kalmeto_ihdr} 0 8 _w)
+string(SUBSTRING ${_kalmeto_ihdr} 8 8 _h)
+math(EXPR KALMETO_SHOT_WIDTH "0x${_w}")
+math(EXPR KALMETO_SHOT_HEIGHT "0x${_h}")
+set(KALMETO_SCREENSHOT_URL https://kalmeto.ru/screenshots/main-window.png)
+configure_file(${_kalmeto_res}/desktop/${KALMETO_APP_ID}.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/${KALMETO_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${KALMETO_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_kalmeto_shot} DESTINATION ${CMAKE_INSTALL_DATADIR}/kalmeto/screenshots)
+
 if(KALMETO_UPDATE_DESKTOP_DATABASES)
-  # Only for a real installation: a staged one (DESTDIR) is refreshed by the
-  # package's own scripts on the target system.
+  # Only for a real installation: a staged one (DESTDIR, which the package
+  # build sets too) is refreshed by the package's triggers on the target system.
   install(CODE "set(_kalmeto_datadir \"${CMAKE_INSTALL_DATADIR}\")")
   install(CODE [[
     if("$ENV{DESTDIR}" STREQUAL "")

@@ -18,7 +18,7 @@
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 #include "project/ProjectFile.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 #include "project/ProgramModels.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string_view>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 
 namespace kalmeto::gui {
 

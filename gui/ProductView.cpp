@@ -16,7 +16,7 @@
 #include "HidePanelView.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 #include "windows/Product.h"
 
 namespace kalmeto::gui {

@@ -8,7 +8,7 @@
 #include "ErrorGuard.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 #include "windows/Rashods.h"
 
 namespace kalmeto::gui {

@@ -28,7 +28,7 @@
 #include "ErrorGuard.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 #include "windows/ResumeUnit.h"
 
 namespace kalmeto::gui {
@@ -83,14 +83,16 @@ constexpr qreal kPieSize = 0.62;  // of the plot area: room for the labels aroun
 // ---------------------------------------------------------------------------
 
 DiagramChart::DiagramChart(TResumeForm& model, QWidget* parent)
-    : QChartView(parent), model_(model), series_(new QPieSeries) {
+    // The view takes the chart it is built with; setChart would leave a
+    // default chart behind.
+    : QChartView(new QChart, parent), model_(model), series_(new QPieSeries) {
     setObjectName("Chart1");
     setRenderHint(QPainter::Antialiasing);
     setCursor(Qt::ArrowCursor);
     setRubberBand(QChartView::NoRubberBand);
     setFrameShape(QFrame::NoFrame);
 
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
@@ -113,7 +115,6 @@ DiagramChart::DiagramChart(TResumeForm& model, QWidget* parent)
 
     series_->setPieSize(kPieSize);
     chart->addSeries(series_);
-    setChart(chart);
 
     // TeeChart reports a slice click as the button goes down.
     connect(series_, &QPieSeries::pressed, this, [this](QPieSlice* slice) {

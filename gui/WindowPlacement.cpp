@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 
 namespace kalmeto::gui {
 

@@ -1,6 +1,6 @@
 #include "components/MathEdit.h"
 
-#include "calc/Cp1251.h"
+#include "base/Cp1251.h"
 #include "ports/Dialogs.h"
 
 namespace kalmeto {

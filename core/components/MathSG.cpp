@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "calc/Cp1251.h"
-#include "mainwindow/IniFile.h"
-#include "project/VMathStream.h"
+#include "base/Cp1251.h"
+#include "base/IniFile.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto {
 

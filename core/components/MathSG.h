@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "components/Controls.h"
 #include "components/Notify.h"
 

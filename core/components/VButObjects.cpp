@@ -1,6 +1,6 @@
 #include "components/VButObjects.h"
 
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 

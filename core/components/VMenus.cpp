@@ -4,9 +4,9 @@
 #include <charconv>
 #include <utility>
 
-#include "calc/Cp1251.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Cp1251.h"
+#include "base/IniFile.h"
+#include "base/ProgramPaths.h"
 #include "ports/Dialogs.h"
 
 namespace kalmeto {

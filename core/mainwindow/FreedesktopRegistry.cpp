@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "mainwindow/ToRegistry.h"
 
 extern char** environ;
@@ -275,6 +275,9 @@ std::string FreedesktopRegistry::MimePackagePath() const {
 std::string FreedesktopRegistry::DesktopEntryPath() const {
     return folders_.DataHome + "/applications/" + kDesktopFileName;
 }
+std::string FreedesktopRegistry::LegacyDesktopEntryPath() const {
+    return folders_.DataHome + "/applications/" + kLegacyDesktopFileName;
+}
 std::string FreedesktopRegistry::MimeAppsPath() const { return folders_.ConfigHome + "/mimeapps.list"; }
 
 FreedesktopRegistry::Key FreedesktopRegistry::KeyFor(const std::string& key) {
@@ -372,8 +375,66 @@ bool FreedesktopRegistry::ProgramFromDesktopExec(const std::string& exec, std::s
     return true;
 }
 
+void FreedesktopRegistry::AdoptLegacyEntry() {
+    if (legacyChecked_ || folders_.DataHome.empty() || folders_.ConfigHome.empty()) return;
+    legacyChecked_ = true;
+    std::error_code ec;
+    const std::string legacy = LegacyDesktopEntryPath();
+    if (!fs::is_regular_file(legacy, ec) || fs::exists(DesktopEntryPath(), ec) || ec) return;
+    // Whatever fails here leaves the old files as they were: the registration
+    // then sees no entry and offers to write one.
+    std::string text;
+    if (!ReadWholeFile(legacy, text, nullptr)) return;
+    try {
+        Store(DesktopEntryPath(), text);
+    } catch (const RegistryError&) {
+        return;
+    }
+    fs::remove(legacy, ec);
+
+    std::string apps;
+    if (ReadWholeFile(MimeAppsPath(), apps, nullptr)) {
+        bool changed = false;
+        std::string out;
+        for (const std::string& line : SplitLines(apps)) {
+            const std::size_t eq = line.find('=');
+            if (eq != std::string::npos && Trim(line.substr(0, eq)) == kProjectMimeType) {
+                std::vector<std::string> ids;
+                bool renamed = false;
+                for (std::string id : SplitList(line.substr(eq + 1))) {
+                    if (id == kLegacyDesktopFileName) {
+                        id = kDesktopFileName;
+                        renamed = true;
+                    }
+                    bool seen = false;
+                    for (const std::string& kept : ids) seen = seen || kept == id;
+                    if (!seen) ids.push_back(id);
+                }
+                if (renamed) {
+                    out += std::string(kProjectMimeType) + "=";
+                    for (const std::string& id : ids) out += id + ";";
+                    out += "\n";
+                    changed = true;
+                    continue;
+                }
+            }
+            out += line + "\n";
+        }
+        if (changed) {
+            try {
+                Store(MimeAppsPath(), out);
+            } catch (const RegistryError&) {
+                // The ".biz" line then names the old entry: the registration
+                // asks to take the type back.
+            }
+        }
+    }
+    if (RunDatabaseUpdates) RunTool("update-desktop-database", folders_.DataHome + "/applications");
+}
+
 void FreedesktopRegistry::LoadDesktopEntry() {
     if (desktopLoaded_) return;
+    AdoptLegacyEntry();
     std::string text;
     ReadIfExists(DesktopEntryPath(), text, desktopExists_);
     const DesktopFile file = ParseDesktopFile(text);
@@ -426,6 +487,7 @@ void FreedesktopRegistry::LoadMimePackage() {
 
 void FreedesktopRegistry::LoadMimeApps() {
     if (appsLoaded_) return;
+    AdoptLegacyEntry();
     std::string text;
     bool exists = false;
     ReadIfExists(MimeAppsPath(), text, exists);
@@ -618,7 +680,7 @@ void FreedesktopRegistry::StoreMimeApps() {
             if (eq == std::string::npos || Trim(lines[i].substr(0, eq)) != kProjectMimeType) continue;
             std::string list = desktopId + ";";
             for (const std::string& id : SplitList(lines[i].substr(eq + 1)))
-                if (id != desktopId) list += id + ";";
+                if (id != desktopId && id != kLegacyDesktopFileName) list += id + ";";
             lines[i] = std::string(kProjectMimeType) + "=" + list;
             return;
         }

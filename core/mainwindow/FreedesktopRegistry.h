@@ -4,14 +4,16 @@
 //
 //   key                                  file and line
 //   ".biz"                               $XDG_CONFIG_HOME/mimeapps.list, [Default Applications]
-//                                        application/x-kalmeto-project=kalmeto.desktop;
-//                                        (the value "Kalmeto_project" stands for kalmeto.desktop
+//                                        application/x-kalmeto-project=ru.kalmeto.Kalmeto.desktop;
+//                                        (the value "Kalmeto_project" stands for our entry
 //                                        first in that list; another program's entry first reads
 //                                        back as its desktop file name; no line: no key)
 //   "Kalmeto_project"                    $XDG_DATA_HOME/mime/packages/kalmeto.xml: the MIME type
 //                                        application/x-kalmeto-project, glob *.biz, magic 03 'BIZ',
 //                                        value in <comment>; then update-mime-database
-//   "Kalmeto_project\Shell"              $XDG_DATA_HOME/applications/kalmeto.desktop, Actions=
+//   "Kalmeto_project\Shell"              $XDG_DATA_HOME/applications/ru.kalmeto.Kalmeto.desktop,
+//                                        Actions= (the name of the installed entry, which the
+//                                        user's one then stands in for: one entry in the menus)
 //   "Kalmeto_project\Shell\Open"         the same file, [Desktop Action Open] Name=
 //   "Kalmeto_project\Shell\Open\Command" the same file, Exec= of the entry and of the action:
 //                                        "PROGRAM" "%1" becomes the program path quoted and
@@ -27,6 +29,11 @@
 // changed and everything else in it is kept. Every file is replaced
 // atomically. Values are kept in memory from the first read; a write goes to
 // its file when the key is closed.
+//
+// Earlier versions wrote the entry as kalmeto.desktop. Found without an entry
+// of the current name, it is renamed at the first read, and the lines of
+// mimeapps.list that name it follow; beside an installed entry it would put
+// the program into the menus twice.
 #include <map>
 #include <ostream>
 #include <string>
@@ -36,7 +43,8 @@
 namespace kalmeto {
 
 inline constexpr const char* kProjectMimeType = "application/x-kalmeto-project";
-inline constexpr const char* kDesktopFileName = "kalmeto.desktop";
+inline constexpr const char* kDesktopFileName = "ru.kalmeto.Kalmeto.desktop";
+inline constexpr const char* kLegacyDesktopFileName = "kalmeto.desktop";
 
 struct XdgFolders {
     std::string DataHome;    // $XDG_DATA_HOME, else ~/.local/share
@@ -61,6 +69,7 @@ public:
 
     std::string MimePackagePath() const;
     std::string DesktopEntryPath() const;
+    std::string LegacyDesktopEntryPath() const;
     std::string MimeAppsPath() const;
 
     // Run update-mime-database (and update-desktop-database) after the MIME
@@ -77,6 +86,7 @@ public:
 private:
     enum class Key { None, Extension, FileClass, Shell, ShellOpen, Command, DefaultIcon };
     static Key KeyFor(const std::string& key);
+    void AdoptLegacyEntry();
     void LoadDesktopEntry();
     void LoadMimePackage();
     void LoadMimeApps();
@@ -91,7 +101,7 @@ private:
     bool dirty_ = false;
 
     // What the files hold (loaded once).
-    bool desktopLoaded_ = false, mimeLoaded_ = false, appsLoaded_ = false;
+    bool legacyChecked_ = false, desktopLoaded_ = false, mimeLoaded_ = false, appsLoaded_ = false;
     bool desktopExists_ = false, mimeExists_ = false;
     std::map<Key, std::string> values_;
     std::map<Key, bool> present_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "calc/StringConstant.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Placement.h"
+#include "base/StringConstant.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"

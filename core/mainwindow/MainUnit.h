@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "calc/CalcState.h"
-#include "calc/CostPages.h"
-#include "calc/ProjectDocument.h"
+#include "windows/CalcState.h"
+#include "windows/CostRow.h"
+#include "mainwindow/ProjectDocument.h"
 #include "components/Controls.h"
 #include "components/MathEdit.h"
 #include "components/MathSG.h"
 #include "components/VButObjects.h"
 #include "components/VMenus.h"
+#include "economics/Economics.h"
 #include "mainwindow/uOptions.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto {
 
@@ -122,6 +123,11 @@ public:
     TCalcState Calc;
     TCalcState& CalcState() override { return Calc; }
     void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) override;
+    // What the economics needs, read from the window and the page figures.
+    EconomicInputs GatherEconomicInputs() const;
+    // The picture into the tables, the result fields and the calculation
+    // state; after an error only what the calculation reached.
+    void ShowEconomicPicture(const EconomicInputs& inputs, const EconomicPicture& picture);
     const std::array<std::string, kPageCount>& PageNames() const override { return pageNames_; }
     bool RotateOption() const override;
     void SetRotateOption(bool value) override;
@@ -158,7 +164,6 @@ public:
     std::string CurrencyName() const;
     void CurrencyChanged();
     void UpdateWorkingLengths();
-    void UpdateUnitsPerPeriod();
 
     // ---- product ---------------------------------------------------------------
     TLabel LProductName{"LProductName"};
@@ -253,8 +258,6 @@ public:
     TLabel Label4{"Label4"};
     TMathSG SGOkup{"SGOkup"};
     TMathSG SGPribyl{"SGPribyl"};
-    void ShowBreakEven(Extended margin, Extended profitAfterFixed);
-    void ShowPayback(Extended net);
     void TakeBreakEven();
     void Button1Click() { TakeBreakEven(); }
 

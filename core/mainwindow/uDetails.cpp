@@ -1,6 +1,6 @@
 #include "mainwindow/uDetails.h"
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "components/VMenus.h"
 #include "mainwindow/uOptions.h"
 #include "ports/Dialogs.h"

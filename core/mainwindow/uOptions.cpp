@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "calc/Cp1251.h"
-#include "mainwindow/IniFile.h"
+#include "base/Cp1251.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <memory>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/FreedesktopRegistry.h"
 #include "mainwindow/MainUnit.h"
 #include "ports/ConsoleDialogs.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "calc/StringConstant.h"
+#include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/ProjectFile.h"
 #include "windows/Product.h"
 #include "windows/ResumeUnit.h"

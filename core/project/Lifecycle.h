@@ -4,7 +4,7 @@
 // commands to the main window (its menu, tool bar, recent list and closing).
 #include <string>
 
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 
 namespace kalmeto {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "calc/Cp1251.h"
-#include "project/VMathStream.h"
+#include "base/Cp1251.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "calc/Cp1251.h"
-#include "calc/Numbers.h"
-#include "calc/StringConstant.h"
+#include "base/Cp1251.h"
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "calc/CalcState.h"
-#include "calc/Cp1251.h"
-#include "calc/Numbers.h"
+#include "windows/CalcState.h"
+#include "base/Cp1251.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 

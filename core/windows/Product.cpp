@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "calc/CalcState.h"
-#include "calc/CostPages.h"
-#include "calc/StringConstant.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Placement.h"
+#include "windows/CalcState.h"
+#include "windows/CostRow.h"
+#include "base/StringConstant.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
 #include "ports/Dialogs.h"
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "components/Controls.h"
 #include "components/MathSG.h"
 #include "components/VButObjects.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/StringConstant.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Placement.h"
+#include "base/StringConstant.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
 
 namespace kalmeto {
 

@@ -6,10 +6,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "calc/Cp1251.h"
-#include "calc/Recalculate.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Placement.h"
+#include "base/Cp1251.h"
+#include "windows/PeriodRows.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
 #include "windows/KategorySelect.h"
 
 namespace kalmeto {

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "calc/Numbers.h"
-#include "calc/CalcState.h"
-#include "calc/StringConstant.h"
+#include "base/Numbers.h"
+#include "windows/CalcState.h"
+#include "base/StringConstant.h"
 #include "components/Controls.h"
 #include "components/MathSG.h"
 

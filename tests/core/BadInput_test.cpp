@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "TempFolder.h"
 #include "TestSupport.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
 
 namespace kalmeto {
@@ -35,16 +36,10 @@ void WriteAll(const std::string& path, const std::string& content) {
 class BadInputTest : public test::MainFormTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kalmeto_badinput_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         life.Install();
         Start();
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return dir / name; }
     void SaveAs(const std::string& path) {
         dialogs.AnswerSaveFile(path);
         form.MFSaveAs.Click();
@@ -90,7 +85,7 @@ protected:
         return s;
     }
 
-    fs::path dir;
+    test::TempFolder dir{"badinput"};
     TProjectLifecycle life{form, dialogs};
 };
 
@@ -313,9 +308,9 @@ TEST_F(BadInputTest, PageSummingBeyondMoneyKeepsEveryPageItsOwnRows) {
             ASSERT_NO_THROW(Page(page)) << "to page " << page;
             EXPECT_EQ(form.CurrentPage, page);
             EXPECT_EQ(form.TC.TabIndex(), page);
-            if (page == 2) EXPECT_EQ(Column(form.SG, 3), year);
-            if (page == 3) EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"3000"});
-            if (page == 4) EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"7400"});
+            if (page == 2) { EXPECT_EQ(Column(form.SG, 3), year); }
+            if (page == 3) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"3000"}); }
+            if (page == 4) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"7400"}); }
         }
     }
     EXPECT_TRUE(form.ErrorIndicatorOn());
@@ -337,7 +332,8 @@ protected:
 // Started with a damaged file (or the recent project it would autoload): after
 // the warning the window holds a new project, not the window's design texts.
 TEST_F(DamagedStartTest, ADamagedFirstProjectGivesANewProject) {
-    const std::string path = (fs::temp_directory_path() / "kalmeto_badinput_start.biz").string();
+    const test::TempFolder dir("badinput");
+    const std::string path = dir / "start.biz";
     WriteAll(path, ReadAll(test::SourcePath("data/Demos/Demo1.biz")).substr(0, 600));
     Start({path});
     fs::remove(path);

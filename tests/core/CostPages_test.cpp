@@ -288,7 +288,7 @@ TEST_F(CostPagesTest, PagesBeyondMoneyShowEmptyTotalsAndKeepTheirRows) {
         }
         EXPECT_TRUE(form.ErrorIndicatorOn());
         EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), c.totals);
-        if (c.page == 0) EXPECT_EQ(form.ERaz.Text(), "");
+        if (c.page == 0) { EXPECT_EQ(form.ERaz.Text(), ""); }
         const auto rows = Rows();
 
         ASSERT_NO_THROW(Page(4));

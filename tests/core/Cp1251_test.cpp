@@ -3,7 +3,7 @@
 #include <iconv.h>
 #include <string>
 
-#include "calc/Cp1251.h"
+#include "base/Cp1251.h"
 
 namespace kalmeto {
 namespace {
@@ -31,7 +31,7 @@ TEST(Cp1251, EveryByteMatchesTheSystemTableAndRoundTrips) {
         const std::string utf8 = Cp1251ToUtf8(byte);
         EXPECT_TRUE(IsValidUtf8(utf8)) << b;
         EXPECT_EQ(Utf8ToCp1251(utf8), byte) << b;
-        if (haveIconv && b != 0x98) EXPECT_EQ(utf8, IconvToUtf8(byte)) << b;
+        if (haveIconv && b != 0x98) { EXPECT_EQ(utf8, IconvToUtf8(byte)) << b; }
     }
 }
 
@@ -69,7 +69,7 @@ TEST(Cp1251, LongMixedTextsConvertAsTheirCharactersDo) {
         {"\x80", "?"},            // a continuation byte alone
         {"\xD0(", "?("},          // a Cyrillic lead byte without its second byte
         {"\xD1\xC0z", "??z"},
-        {"\xE2\x82!", "??!"},     // cut three-byte sequence
+        {"\xE2\x82!", "?\?!"},     // cut three-byte sequence
         {"\xFF", "?"},
     };
     const std::size_t count = sizeof pieces / sizeof pieces[0];

@@ -5,7 +5,7 @@
 
 #include "DemoDescription.h"
 #include "TestSupport.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/ProjectFile.h"
 
 namespace kalmeto {

@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "mainwindow/FreedesktopRegistry.h"
 
 #include <gtest/gtest.h>
@@ -31,25 +32,16 @@ void WriteText(const fs::path& p, const std::string& text) {
 
 // A fresh pair of XDG folders per test, removed afterwards.
 struct Xdg : ::testing::Test {
-    fs::path root;
-    XdgFolders folders;
+    test::TempFolder folder{"xdg"};
+    const fs::path& root = folder.Path();
+    XdgFolders folders{folder / "data", folder / "config"};
 
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kalmeto-xdg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        folders = {(root / "data").string(), (root / "config").string()};
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
     FreedesktopRegistry Registry() {
         FreedesktopRegistry r(folders);
         r.RunDatabaseUpdates = false;
         return r;
     }
-    std::string DesktopEntry() const { return ReadText(root / "data/applications/kalmeto.desktop"); }
+    std::string DesktopEntry() const { return ReadText(root / "data/applications/ru.kalmeto.Kalmeto.desktop"); }
     std::string MimeApps() const { return ReadText(root / "config/mimeapps.list"); }
 };
 
@@ -117,7 +109,7 @@ TEST_F(Xdg, AcceptedRegistrationWritesTheDesktopFilesAndReadsBack) {
     EXPECT_NE(mime.find("<comment>Kalmeto проект</comment>"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.biz\"/>"), std::string::npos);
     const std::string apps = MimeApps();
-    EXPECT_NE(apps.find("[Default Applications]\napplication/x-kalmeto-project=kalmeto.desktop;\n"),
+    EXPECT_NE(apps.find("[Default Applications]\napplication/x-kalmeto-project=ru.kalmeto.Kalmeto.desktop;\n"),
               std::string::npos)
         << apps;
 
@@ -192,17 +184,17 @@ TEST_F(Xdg, AnotherDefaultProgramIsOnlyReplacedWhenAllowedAndTheRestOfMimeappsIs
               "# chosen by the user\n"
               "[Default Applications]\n"
               "text/plain=gedit.desktop;\n"
-              "application/x-kalmeto-project=kalmeto.desktop;other.desktop;\n"
+              "application/x-kalmeto-project=ru.kalmeto.Kalmeto.desktop;other.desktop;\n"
               "\n"
               "[Removed Associations]\n"
               "image/png=gimp.desktop;\n"
               "\n"
               "[Added Associations]\n"
-              "application/x-kalmeto-project=kalmeto.desktop;\n");
+              "application/x-kalmeto-project=ru.kalmeto.Kalmeto.desktop;\n");
 }
 
 TEST_F(Xdg, AHandEditedEntryCountsAsAPreviousInstallation) {
-    WriteText(root / "data/applications/kalmeto.desktop",
+    WriteText(root / "data/applications/ru.kalmeto.Kalmeto.desktop",
               "[Desktop Entry]\nType=Application\nName=Kalmeto\nExec=/usr/bin/kalmeto --x %U\n");
     auto reg = Registry();
     reg.OpenKey("Kalmeto_project\\Shell\\Open\\Command");
@@ -211,8 +203,43 @@ TEST_F(Xdg, AHandEditedEntryCountsAsAPreviousInstallation) {
     test::FakeDialogs dialogs;
     dialogs.AnswerOkCancel(false);
     RegisterFileType(reg, dialogs, "/usr/bin/kalmeto");  // declined: ".biz" is created all the same
-    EXPECT_NE(MimeApps().find("application/x-kalmeto-project=kalmeto.desktop;"), std::string::npos);
+    EXPECT_NE(MimeApps().find("application/x-kalmeto-project=ru.kalmeto.Kalmeto.desktop;"), std::string::npos);
     EXPECT_NE(DesktopEntry().find("--x %U"), std::string::npos);
+}
+
+TEST_F(Xdg, AnEntryOfTheOldNameIsRenamedWithItsMimeappsLinesWithoutQuestions) {
+    const std::string program = "/opt/kalmeto/kalmeto";
+    {
+        auto reg = Registry();
+        test::FakeDialogs dialogs;
+        dialogs.AnswerOkCancel(true);
+        RegisterFileType(reg, dialogs, program);
+    }
+    // As an earlier version left it.
+    const std::string entry = DesktopEntry();
+    const fs::path legacy = root / "data/applications/kalmeto.desktop";
+    fs::rename(root / "data/applications/ru.kalmeto.Kalmeto.desktop", legacy);
+    WriteText(root / "config/mimeapps.list",
+              "[Default Applications]\n"
+              "text/plain=gedit.desktop;\n"
+              "application/x-kalmeto-project=kalmeto.desktop;other.desktop;\n"
+              "\n"
+              "[Added Associations]\n"
+              "application/x-kalmeto-project=other.desktop;kalmeto.desktop;ru.kalmeto.Kalmeto.desktop;\n");
+
+    auto reg = Registry();
+    test::FakeDialogs quiet;
+    RegisterFileType(reg, quiet, program);
+    EXPECT_TRUE(quiet.Boxes().empty());
+    EXPECT_EQ(DesktopEntry(), entry);
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_EQ(MimeApps(),
+              "[Default Applications]\n"
+              "text/plain=gedit.desktop;\n"
+              "application/x-kalmeto-project=ru.kalmeto.Kalmeto.desktop;other.desktop;\n"
+              "\n"
+              "[Added Associations]\n"
+              "application/x-kalmeto-project=other.desktop;ru.kalmeto.Kalmeto.desktop;\n");
 }
 
 TEST_F(Xdg, AHomeThatCannotBeWrittenGivesTheWarning) {
@@ -239,7 +266,7 @@ TEST_F(Xdg, UnknownKeysAndValuesAreRefused) {
     reg.OpenKey("Kalmeto_project\\Shell");
     EXPECT_THROW(reg.WriteDefault("Open;Evil"), RegistryError);
     reg.CloseKey();
-    EXPECT_FALSE(fs::exists(root / "data/applications/kalmeto.desktop"));
+    EXPECT_FALSE(fs::exists(root / "data/applications/ru.kalmeto.Kalmeto.desktop"));
 }
 
 TEST(XdgFolders, FollowTheEnvironmentWithHomeDefaults) {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "ImageBuilders.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/Numbers.h"
+#include "base/ProgramPaths.h"
 #include "project/Headless.h"
 #include "project/ProjectFile.h"
 
@@ -31,14 +32,10 @@ protected:
     void SetUp() override {
         saved_ = DecimalSeparator();
         SetDecimalSeparator(",");
-        dir = fs::temp_directory_path() / ("kalmeto_headless_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         demo1 = test::SourcePath("data/Demos/Demo1.biz");
         demo2 = test::SourcePath("data/Demos/Demo2.biz");
     }
     void TearDown() override {
-        fs::remove_all(dir);
         SetDecimalSeparator(saved_);
     }
     Outcome Exec(std::vector<std::string> args) {
@@ -49,7 +46,7 @@ protected:
         r.err = err.str();
         return r;
     }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return dir / name; }
     static std::string Read(const std::string& path) {
         std::string s;
         ReadWholeFile(path, s);
@@ -63,7 +60,7 @@ protected:
         ASSERT_TRUE(WriteFileAtomically(path, std::string(bytes.begin(), bytes.end())));
     }
 
-    fs::path dir;
+    test::TempFolder dir{"headless"};
     std::string demo1, demo2;
 
 private:
@@ -104,7 +101,7 @@ TEST_F(HeadlessTest, TextReportShowsControlCharactersFromTheFileHarmlessly) {
 TEST_F(HeadlessTest, JsonReportHoldsTheWindowsTexts) {
     const Outcome r = Exec({"--report", demo2, "--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string part : {"\"file\": \"" + demo2 + "\"", std::string("\"format_version\": 3"),
+    for (const std::string& part : {"\"file\": \"" + demo2 + "\"", std::string("\"format_version\": 3"),
                                    std::string("\"calculation_error\": false"), std::string("\"name\": \"Табурет из массива сосны\""),
                                    std::string("\"batch_period\": \"в неделю\""), std::string("\"rotation_angle\": 90"),
                                    std::string("\"sort_order\": 1"), std::string("[\"1\", \"245000\", \"1\", \"245000\", \"Оборудование\", \"Фрезерный станок\"]")})
@@ -148,7 +145,7 @@ TEST_F(HeadlessTest, RefusedOrUnreadableFilesPrintOnlyTheirWarning) {
         {Path("other.biz"), "Файл " + Path("other.biz") + "\nне является файлом программы или повреждён!\n"},
         // A command line starts no new project: the file is only not available.
         {Path("missing.biz"), Path("missing.biz") + " — Файл не существует или недоступен.\n"},
-        {dir.string(), dir.string() + " — Файл не открыт.\nЭто папка, а не файл.\n"},
+        {dir.Path().string(), dir.Path().string() + " — Файл не открыт.\nЭто папка, а не файл.\n"},
         {Path("empty.biz"), Path("empty.biz") + " — файл пуст.\n"},
     };
     for (const Case& c : cases) {
@@ -204,7 +201,7 @@ TEST_F(HeadlessTest, UsageErrors) {
 TEST_F(HeadlessTest, DoubleDashEndsTheOptions) {
     fs::copy_file(demo1, Path("-x.biz"));
     const fs::path before = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.Path());
     const Outcome report = Exec({"--format", "json", "--report", "--", "-x.biz"});
     const Outcome convert = Exec({"--convert", "--", "-x.biz", "-y.biz"});
     fs::current_path(before);
@@ -256,7 +253,7 @@ TEST_F(HeadlessTest, ConvertThatCannotWriteLeavesTheTargetAlone) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(Read(target), "old content");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

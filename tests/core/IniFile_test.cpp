@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "calc/Cp1251.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/ProgramPaths.h"
+#include "TempFolder.h"
+#include "base/Cp1251.h"
+#include "base/IniFile.h"
+#include "base/ProgramPaths.h"
 #include "TestSupport.h"
 
 namespace kalmeto {
@@ -19,16 +20,12 @@ namespace {
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = test::BinaryPath(std::string("ini-test-") + info->name());
-        std::system(("rm -rf '" + folder_ + "' && mkdir -p '" + folder_ + "'").c_str());
-        path_ = folder_ + "/Kalmeto.ini";
+        path_ = folder_ / "Kalmeto.ini";
         savedSeparator_ = DecimalSeparator();
         SetDecimalSeparator(",");
     }
     void TearDown() override {
         SetDecimalSeparator(savedSeparator_);
-        std::system(("rm -rf '" + folder_ + "'").c_str());
     }
     void Put(const std::string& content) { ASSERT_TRUE(WriteFileAtomically(path_, content)); }
     std::string Content() {
@@ -38,7 +35,7 @@ protected:
     }
     int FilesInFolder() {
         int n = 0;
-        if (DIR* d = ::opendir(folder_.c_str())) {
+        if (DIR* d = ::opendir(folder_.Path().c_str())) {
             while (dirent* e = ::readdir(d))
                 if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
             ::closedir(d);
@@ -46,7 +43,7 @@ protected:
         return n;
     }
 
-    std::string folder_;
+    test::TempFolder folder_{"ini"};
     std::string path_;
     std::string savedSeparator_;
 };
@@ -224,7 +221,7 @@ TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
 }
 
 TEST_F(IniFileTest, FailedWritesAreReportedAndDoNotThrow) {
-    TIniFile nowhere(folder_ + "/no/such/folder/Kalmeto.ini");
+    TIniFile nowhere(folder_ / "no/such/folder/Kalmeto.ini");
     EXPECT_FALSE(nowhere.WriteInteger("Options", "autoload", 1));
     EXPECT_TRUE(nowhere.LastWriteFailed());
     EXPECT_FALSE(nowhere.LastError().empty());
@@ -241,7 +238,7 @@ TEST_F(IniFileTest, FailedWritesAreReportedAndDoNotThrow) {
 TEST_F(IniFileTest, ReplacingKeepsThePermissionsAndWritesThroughLinks) {
     Put("[S]\nk=1\n");
     ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
-    const std::string link = folder_ + "/link.ini";
+    const std::string link = folder_ / "link.ini";
     ASSERT_EQ(::symlink(path_.c_str(), link.c_str()), 0);
     TIniFile ini(link);
     EXPECT_TRUE(ini.WriteInteger("S", "k", 2));
@@ -292,23 +289,26 @@ TEST(ProgramPaths, FoldersOfTheRunningProgram) {
 }
 
 TEST(ProgramPaths, SettingsGoToTheConfigFolderWhenTheProgramFolderIsNotWritable) {
-    const std::string config = test::BinaryPath("paths-test-config");
-    std::system(("rm -rf '" + config + "'").c_str());
+    const test::TempFolder folder("paths");
+    const std::string config = folder / "config";
     const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = savedXdg ? savedXdg : "";
+    const char* savedHomeValue = std::getenv("HOME");
+    const std::string savedHome = savedHomeValue ? savedHomeValue : "";
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), config + "/kalmeto/Kalmeto.ini");
     struct stat st {};
     EXPECT_EQ(::stat((config + "/kalmeto").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     // A relative XDG_CONFIG_HOME is ignored in favour of ~/.config.
+    const std::string home = folder / "home";
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    if (!home.empty() && home[0] == '/')
-        EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), home + "/.config/kalmeto/Kalmeto.ini");
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), home + "/.config/kalmeto/Kalmeto.ini");
     if (savedXdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
-    std::system(("rm -rf '" + config + "'").c_str());
+    if (savedHomeValue) ::setenv("HOME", savedHome.c_str(), 1);
+    else ::unsetenv("HOME");
 }
 
 }  // namespace

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "DemoDescription.h"
 #include "ImageBuilders.h"
 #include "MainFormFixture.h"
 #include "TestSupport.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
 
@@ -37,21 +38,17 @@ std::string ReadAll(const std::string& path) {
 class LifecycleTest : public test::MainFormTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kalmeto_lifecycle_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         life.Install();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return dir / name; }
     void Modify() { Cost(3, 1, "123"); }
     void SaveAs(const std::string& path) {
         dialogs.AnswerSaveFile(path);
         form.MFSaveAs.Click();
     }
 
-    fs::path dir;
+    test::TempFolder dir{"lifecycle"};
     TProjectLifecycle life{form, dialogs};
 };
 
@@ -332,7 +329,7 @@ TEST_F(LifecycleTest, ASaveFailingHalfWayLeavesTheOldFile) {
     EXPECT_TRUE(form.Modified);
     EXPECT_EQ(form.Caption(), "Plan — Kalmeto *");
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.Path())) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"Plan.biz"});  // no temporary file stays behind
 
     form.MFSave.Click();
@@ -557,13 +554,15 @@ TEST_F(LifecycleTest, SavingKeepsLinksPermissionsAndTheOwner) {
     ASSERT_TRUE(WriteFileAtomically(real, "old"));
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(real.c_str(), 12345, 54321), 0);
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 12345, 54321), 0);
+    }
     fs::create_directories(dir / "sub");
-    fs::create_symlink("../real.biz", dir / "sub" / "link.biz");   // relative to the link's folder
-    fs::create_symlink(dir / "sub" / "link.biz", dir / "chain.biz");
-    fs::create_symlink("nowhere/../dangling-target.biz", dir / "dangling.biz");
-    fs::create_symlink("loop-b.biz", dir / "loop-a.biz");
-    fs::create_symlink("loop-a.biz", dir / "loop-b.biz");
+    fs::create_symlink("../real.biz", Path("sub/link.biz"));   // relative to the link's folder
+    fs::create_symlink(Path("sub/link.biz"), Path("chain.biz"));
+    fs::create_symlink("nowhere/../dangling-target.biz", Path("dangling.biz"));
+    fs::create_symlink("loop-b.biz", Path("loop-a.biz"));
+    fs::create_symlink("loop-a.biz", Path("loop-b.biz"));
 
     for (const char* link : {"chain.biz", "sub/link.biz"}) {
         ASSERT_TRUE(WriteFileAtomically(real, "old"));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/MainUnit.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"

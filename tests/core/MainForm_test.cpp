@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "TempFolder.h"
 #include "MainFormFixture.h"
 #include "TestSupport.h"
 #include "project/Lifecycle.h"
@@ -94,10 +95,8 @@ TEST_F(MainFormStart, AutoloadWithAnEmptyListGivesANewProject) {
 // after its warning: Проект1 with the defaults, as a start without a file.
 TEST_F(MainFormStart, ARefusedFirstProjectGivesANewProject) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "kalmeto_mainform_refused_first";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string damaged = (dir / "damaged.biz").string();
+    const test::TempFolder dir("mainform");
+    const std::string damaged = dir / "damaged.biz";
     {
         std::ifstream demo(SourcePath("data/Demos/Demo1.biz"), std::ios::binary);
         std::string head(600, '\0');
@@ -152,7 +151,6 @@ TEST_F(MainFormStart, ARefusedFirstProjectGivesANewProject) {
         EXPECT_TRUE(main.Modified);
         EXPECT_EQ(main.Caption(), "Проект1 — Kalmeto *");
     }
-    fs::remove_all(dir);
 }
 
 class MainFormWindow : public MainFormTest {};
@@ -356,7 +354,7 @@ TEST_F(MainFormWindow, ProfitColumnsAreFittedToTheWidth) {
     for (const Case& c : {Case{496, 134, 39}, Case{500, 138, 39}, Case{136, 134, 0}}) {
         form.SGPribyl.Resize(c.width + 4, 80, c.width, 76);
         EXPECT_EQ(form.SGPribyl.ColWidths(0), c.first) << c.width;
-        if (c.others >= 0) EXPECT_EQ(form.SGPribyl.ColWidths(1), c.others) << c.width;
+        if (c.others >= 0) { EXPECT_EQ(form.SGPribyl.ColWidths(1), c.others) << c.width; }
     }
     form.SG.Resize(604, 200, 600, 196);
     EXPECT_EQ(form.SG.ColWidths(5), 210);

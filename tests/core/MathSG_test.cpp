@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "components/MathSG.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "mainwindow/IniFile.h"
-#include "project/VMathStream.h"
+#include "base/IniFile.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto {
 namespace {
@@ -493,7 +494,7 @@ TEST(MathSG, SwapRows) {
         }
         EXPECT_EQ(g.Cells(2, c.b), "2" + std::to_string(c.a));
         EXPECT_EQ(g.Cells(0, c.b), c.all ? "0" + std::to_string(c.a) : "0" + std::to_string(c.b));
-        if (c.b >= 1) EXPECT_EQ(g.Row(), c.b);
+        if (c.b >= 1) { EXPECT_EQ(g.Row(), c.b); }
     }
 }
 
@@ -601,8 +602,8 @@ TEST(MathSG, ShapeChangesKeepCellsAndTheCurrentCellInside) {
 }
 
 TEST(MathSG, ColumnWidthsInTheSettingsFile) {
-    const std::string path = test::BinaryPath("MathSG_test_widths.ini");
-    std::remove(path.c_str());
+    const test::TempFolder folder("grid");
+    const std::string path = folder / "Kalmeto.ini";
     TIniFile ini(path);
     {
         TMathSG g("SGDano");
@@ -619,7 +620,6 @@ TEST(MathSG, ColumnWidthsInTheSettingsFile) {
     EXPECT_EQ(again.ColWidths(1), 77);
     again.LoadColsFromIni(nullptr);  // detached: nothing written at the end
     again.SaveColsToIni(nullptr);
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "components/VMenus.h"
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 #include "ports/Dialogs.h"
 
 namespace kalmeto {
@@ -34,17 +35,11 @@ std::vector<std::string> Captions(const TMenuItem& menu) {
 class MenuListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("kalmeto_menulist_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        iniPath = (dir / "Kalmeto.ini").string();
+        iniPath = dir / "Kalmeto.ini";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     void WriteIni(const std::string& text) { std::ofstream(iniPath, std::ios::binary) << text; }
 
-    std::filesystem::path dir;
+    test::TempFolder dir{"menulist"};
     std::string iniPath;
     ErrorRecorder dialogs;
     TMenuItem launch{"MFLaunch", "Запуск"};
@@ -184,12 +179,12 @@ TEST_F(MenuListTest, SaveLeavesHigherKeysOfALongerList) {
 TEST_F(MenuListTest, OwnSettingsFileIsNamedAfterTheList) {
     {
         TMenuList list("mlRecent", &dialogs);
-        list.OwnIniFolder = dir.string() + "/";
+        list.OwnIniFolder = dir.Prefix();
         list.AttachIni(nullptr);
         EXPECT_TRUE(list.Attached());
         list.Add("/x.biz");
     }
-    TIniFile own((dir / "mlRecent.ini").string());
+    TIniFile own(dir / "mlRecent.ini");
     EXPECT_EQ(own.ReadString("mlRecent", "0", ""), "/x.biz");
 }
 

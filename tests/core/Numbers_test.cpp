@@ -8,7 +8,8 @@
 #include <random>
 #include <string>
 
-#include "calc/Numbers.h"
+#include "TempFolder.h"
+#include "base/Numbers.h"
 #include "TestSupport.h"
 
 namespace kalmeto {
@@ -98,7 +99,7 @@ TEST(RealNumberReading, AcceptsCommaAndFullStopAndNeverRefuses) {
 }
 
 TEST(RealNumberReading, HugeAndLongTextsKeepTheProgramRunning) {
-    for (const std::string text : {std::string("12345678901234567890123,5"), std::string(300, '9'),
+    for (const std::string& text : {std::string("12345678901234567890123,5"), std::string(300, '9'),
                                    std::string("-") + std::string(254, '9'), std::string(1000, ',')}) {
         const Extended v = ReadRealNumber(text);
         EXPECT_TRUE(std::isfinite(v)) << text;
@@ -109,7 +110,8 @@ TEST(RealNumberReading, HugeAndLongTextsKeepTheProgramRunning) {
 // ArithmeticError, never anything else.
 TEST(Readers, TakeArbitraryBytes) {
     std::mt19937 random(7);
-    const char alphabet[] = "0123456789,.-+ $xXeE\xD0\xB6\xFFa";
+    // "\xFF" "a": a hex escape takes every hex digit after it.
+    const char alphabet[] = "0123456789,.-+ $xXeE\xD0\xB6\xFF" "a";
     for (int i = 0; i < 20000; ++i) {
         std::string text(random() % 300, ' ');
         for (char& c : text) c = (i % 2) ? alphabet[random() % (sizeof alphabet - 1)] : static_cast<char>(random());
@@ -268,7 +270,7 @@ TEST(LetterCase, TablesAreExactInverses) {
             ++changed;
             EXPECT_EQ(LowerLetter(UpperLetter(byte)), byte) << b;
         }
-        if (LowerLetter(byte) != byte) EXPECT_EQ(UpperLetter(LowerLetter(byte)), byte) << b;
+        if (LowerLetter(byte) != byte) { EXPECT_EQ(UpperLetter(LowerLetter(byte)), byte) << b; }
     }
     EXPECT_EQ(changed, 31 + 32 + 13);
 }
@@ -297,8 +299,9 @@ TEST(DecimalSeparatorSetting, OnlyCommaOrFullStop) {
 
 // Builds a Russian locale in a private folder when the system has the sources.
 TEST(DecimalSeparatorSetting, ReadFromTheEnvironmentLocale) {
-    const std::string dir = test::BinaryPath("numbers-locale");
-    const std::string command = "mkdir -p '" + dir + "' && localedef -i ru_RU -f UTF-8 '" + dir +
+    const test::TempFolder folder("locale");
+    const std::string dir = folder.Path().string();
+    const std::string command = "localedef -i ru_RU -f UTF-8 '" + dir +
                                 "/ru_RU.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build ru_RU";
     ::setenv("LOCPATH", dir.c_str(), 1);

@@ -16,11 +16,12 @@
 
 #include <unistd.h>
 
+#include "TempFolder.h"
 #include "ImageBuilders.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "mainwindow/MainUnit.h"
-#include "mainwindow/ProgramPaths.h"
+#include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
@@ -264,12 +265,8 @@ void ExpectSameOpen(const std::string& path, const std::string& first = std::str
 }
 
 std::string Folder() {
-    static const std::string folder = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("kalmeto_open_equivalence_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir.string() + "/";
-    }();
-    return folder;
+    static const test::TempFolder folder("open-equivalence");
+    return folder.Prefix();
 }
 
 std::string WriteImage(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -288,6 +285,13 @@ std::vector<std::uint8_t> Page(const std::vector<Row>& rows, std::int64_t percen
     table.Kinds = std::move(kinds);
     table.Rows = rows;
     return BuildPageRecord(Currency::FromUnits(percentUnits), enabled, table);
+}
+
+// count letters: 'Ж' in a char would be a multi-character constant.
+std::string Repeated(const std::string& letter, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += letter;
+    return text;
 }
 
 std::vector<Row> ManyRows(int count, int categories) {
@@ -330,7 +334,7 @@ ProjectImage Mixed() {
     // (the price and quantity columns are empty: kind and mask byte each).
     pages[5].Bytes = Page({{"", "", "9223372036854775807", "Край", ""},
                            {"", "", "-9223372036854775808", "Край", "низ"},
-                           {"", "", "999999999999999999", std::string(200, 'Ж'), ""},
+                           {"", "", "999999999999999999", Repeated("Ж", 200), ""},
                            {"", "", "1000000000000000000", longCategory, ""},
                            {"", "", "-1000000000000000000", "Край", ""},
                            {"", "", "9223372036854775000", "", "Край"}},

@@ -6,9 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "TempFolder.h"
 #include "MainFormFixture.h"
 #include "TestSupport.h"
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 #include "mainwindow/uOptions.h"
 
 namespace kalmeto::test {
@@ -16,20 +17,15 @@ namespace {
 
 class OptionsTest : public ::testing::Test {
 protected:
-    OptionsTest()
-        : path(BinaryPath(std::string("options_test_") +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini")) {
-        std::remove(path.c_str());
-        SetDecimalSeparator(",");
-    }
-    ~OptionsTest() override { std::remove(path.c_str()); }
+    OptionsTest() { SetDecimalSeparator(","); }
 
     void WriteFile(const std::string& text) {
         std::ofstream out(path, std::ios::binary);
         out << text;
     }
 
-    std::string path;
+    TempFolder folder{"options"};
+    std::string path = folder / "Kalmeto.ini";
 };
 
 TEST_F(OptionsTest, MissingFileGivesTheDefaults) {

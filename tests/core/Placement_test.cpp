@@ -1,6 +1,7 @@
 // The remembered window placement: what a stored value means, and that a
 // saved placement comes back unchanged.
-#include "mainwindow/Placement.h"
+#include "TempFolder.h"
+#include "components/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 namespace {
@@ -17,20 +18,15 @@ namespace {
 class PlacementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kalmeto-placement-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        ini_ = std::make_unique<TIniFile>((dir_ / "Kalmeto.ini").string());
+        ini_ = std::make_unique<TIniFile>(dir_ / "Kalmeto.ini");
         window_.Name = "MainForm";
         window_.Left = 100;
         window_.Top = 80;
         window_.Width = 740;
         window_.Height = 600;
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::filesystem::path dir_;
+    test::TempFolder dir_{"placement"};
     std::unique_ptr<TIniFile> ini_;
     TForm window_;
 };

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "calc/CalcState.h"
-#include "calc/Numbers.h"
-#include "calc/StringConstant.h"
-#include "project/VMathStream.h"
+#include "windows/CalcState.h"
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
+#include "base/VMathStream.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
 

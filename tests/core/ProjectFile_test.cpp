@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "calc/Cp1251.h"
+#include "base/Cp1251.h"
 #include "project/ProjectFile.h"
 
 namespace kalmeto {

@@ -84,8 +84,9 @@ TEST_F(SecondaryWindowsTest, PeriodsWithoutUnitsAndNoRevenue) {
     WorkedExampleProject();
     Calendar(3, "0");  // no working hours
     EXPECT_THAT(Row(costs.SG, 8, 1, 9), Each(""));
-    for (int row = 1; row <= 11; ++row)
-        if (row != 8) EXPECT_EQ(costs.SG.Cells(8, row), "") << row;
+    for (int row = 1; row <= 11; ++row) {
+        if (row != 8) { EXPECT_EQ(costs.SG.Cells(8, row), "") << row; }
+    }
     EXPECT_EQ(product.SG.Cells(8, 1), "");
     EXPECT_EQ(product.SG.Cells(8, 2), "");
     EXPECT_EQ(costs.SG.Cells(7, 1), "96");  // the shift still exists

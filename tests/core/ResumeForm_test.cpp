@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "MainFormFixture.h"
-#include "calc/CalcState.h"
-#include "calc/Numbers.h"
-#include "calc/StringConstant.h"
+#include "windows/CalcState.h"
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
 #include "windows/KategorySelect.h"
 #include "windows/ResumeUnit.h"
 

@@ -1,5 +1,6 @@
 // The toggle button and the collapsible panel: the three views of one state
 // (picture, menu check mark, panel) and its persistence.
+#include "TempFolder.h"
 #include "components/VButObjects.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/IniFile.h"
+#include "base/IniFile.h"
 
 namespace kalmeto {
 namespace {
 
 class TempIni {
 public:
-    TempIni() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kalmeto-vbut-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        file_ = std::make_unique<TIniFile>((dir_ / "Kalmeto.ini").string());
-    }
-    ~TempIni() { std::filesystem::remove_all(dir_); }
+    TempIni() : file_(std::make_unique<TIniFile>(dir_ / "Kalmeto.ini")) {}
     TIniFile& operator*() { return *file_; }
     TIniFile* get() { return file_.get(); }
 
 private:
-    std::filesystem::path dir_;
+    test::TempFolder dir_{"vbut"};
     std::unique_ptr<TIniFile> file_;
 };
 

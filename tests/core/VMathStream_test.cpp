@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "project/VMathStream.h"
+#include "TempFolder.h"
+#include "base/VMathStream.h"
 #include "TestSupport.h"
 
 namespace kalmeto {
@@ -240,8 +241,8 @@ TEST(Real80, KeepsItsTenBytesExactly) {
 }
 
 TEST(MathStream, FileRoundTripAndFailures) {
-    const std::string path = test::BinaryPath("mathstream-test.bin");
-    std::remove(path.c_str());
+    const test::TempFolder folder("mathstream");
+    const std::string path = folder / "test.bin";
     TMathStream s;
     s.WriteString("Проект");
     s.WriteInt32(42);
@@ -258,10 +259,10 @@ TEST(MathStream, FileRoundTripAndFailures) {
     EXPECT_FALSE(kept.LoadFromFile(path + ".missing"));
     EXPECT_FALSE(kept.LastError().empty());
     EXPECT_EQ(kept.Bytes(), (Bytes{1, 2, 3}));
-    EXPECT_FALSE(kept.LoadFromFile(test::BinaryPath("")));  // a folder
-    EXPECT_FALSE(kept.SaveToFile(test::BinaryPath("no-such-folder/x.bin")));
+    EXPECT_FALSE(kept.LoadFromFile(folder.Prefix()));  // a folder
+    EXPECT_FALSE(kept.SaveToFile(folder / "no-such-folder/x.bin"));
     EXPECT_FALSE(kept.LastError().empty());
-    EXPECT_FALSE(kept.SaveToFile(test::BinaryPath("")));
+    EXPECT_FALSE(kept.SaveToFile(folder.Prefix()));
 
     // Saving again replaces the file whole.
     TMathStream shorter = StreamOf({7});

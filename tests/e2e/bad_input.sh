@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Bad input as a user meets it, through the built program:
-# 1. damaged project files (cut short, bytes flipped, absurd lengths and
-#    counts, money at the ends of its range) never crash or hang --report: status 0 or 2, and a file that is
-#    accepted converts to one that reports the same;
+# 1. a few damaged project files (cut short, bytes flipped, absurd lengths
+#    and counts, money at the ends of its range) never crash or hang
+#    --report: status 0 or 2, and a file that is accepted converts to one
+#    that reports the same (the core tests run thousands in process);
 # 2. things that are no project file (a folder, /dev/null, a pipe, a missing path)
 #    give status 2 and the warning; odd file names work;
 # 3. --convert to a place it cannot or may not write (a pipe, a read-only
@@ -10,7 +11,7 @@
 #    there untouched, with no temporary file left behind;
 # 4. a settings file full of garbage and absurd values: the windows still
 #    start at a usable size, the diagram too, and end normally (needs Xvfb
-#    and xdotool).
+#    and xdotool; without them the test is reported skipped, status 77).
 # usage: bad_input.sh PROGRAM SOURCE_DIR
 set -u
 program=$1
@@ -27,9 +28,10 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap "exit 143" TERM INT HUP
 fail() { echo "FAIL: $*"; exit 1; }
 
-# ---- 1. Damaged copies of Demo1.
+# ---- 1. A few damaged copies of Demo1 through the program itself.
 mkdir -p "$tmp/damaged"
 python3 - "$demo" "$tmp/damaged" <<'PY'
 import os, struct, sys
@@ -37,54 +39,34 @@ data = open(sys.argv[1], 'rb').read()
 out = sys.argv[2]
 def put(name, b):
     open(os.path.join(out, name), 'wb').write(bytes(b))
-def with_size(b):
-    b = bytearray(b)
-    b[5:9] = struct.pack('<I', len(b))
-    return b
-# Cut short: the size field then tells (status 2); with the size field made
-# to agree, the insides have to tell.
-for n in range(0, len(data), 13):
-    put('cut_%d.biz' % n, data[:n])
-for n in range(462, len(data), 5):
-    put('cutsized_%d.biz' % n, with_size(data[:n]))
-for i in range(9, len(data), 6):
-    b = bytearray(data); b[i] ^= 0xFF; put('flip_%d.biz' % i, b)
-for i in range(9, len(data) - 3, 11):
-    for v in (0x7FFFFFFF, 0x80000000, 0xFFFFFFFF):
-        b = bytearray(data); b[i:i + 4] = struct.pack('<I', v); put('big%x_%d.biz' % (v, i), b)
-# Money and whole numbers at the ends of their range: costs, totals and
-# counts the money range cannot hold.
-for i in range(9, len(data) - 7, 9):
-    for v in (0x7FFFFFFFFFFFFFFF, 0x8000000000000000, 0x0DE0B6B3A7640000):
-        b = bytearray(data); b[i:i + 8] = struct.pack('<Q', v); put('huge%x_%d.biz' % (v, i), b)
+put('cut_0.biz', b'')
+put('cut_600.biz', data[:600])
+b = bytearray(data[:1000]); b[5:9] = struct.pack('<I', len(b)); put('cutsized_1000.biz', b)
+b = bytearray(data); b[100] ^= 0xFF; put('flip_100.biz', b)
+b = bytearray(data); b[20:24] = struct.pack('<I', 0xFFFFFFFF); put('big_20.biz', b)
+b = bytearray(data); b[9:17] = struct.pack('<Q', 0x7FFFFFFFFFFFFFFF); put('huge_9.biz', b)
 PY
-cat >"$tmp/one.sh" <<'SH'
-#!/usr/bin/env bash
-# One damaged file: its --report status; when accepted, --convert and the
-# converted file's report (the same as the original's, the file name aside).
-program=$1 f=$2
-timeout 20 "$program" --report "$f" --format json >"$f.json" 2>"$f.err"
-status=$?
-result="$status"
-if [ "$status" -eq 0 ]; then
-    timeout 20 "$program" --convert "$f" "$f.v3" 2>>"$f.err" || result="convert-failed"
-    timeout 20 "$program" --report "$f.v3" --format json >"$f.v3.json" 2>>"$f.err" || result="reopen-failed"
-    cmp -s <(sed 1,3d "$f.json") <(sed 1,3d "$f.v3.json") || result="reopened-differently"
-fi
-[ "$result" = 0 ] || [ "$result" = 2 ] || echo "$(basename "$f"): $result"
-[ "$status" = 2 ] && grep -q . "$f.err" || [ "$status" != 2 ] || echo "$(basename "$f"): status 2 without a warning"
-case "$(basename "$f")" in
-    cut_0.biz) grep -q "файл пуст" "$f.err" || echo "cut_0.biz: no empty-file notice" ;;
-    cut_*) [ "$status" = 2 ] || echo "$(basename "$f"): accepted although cut short" ;;
-esac
-rm -f "$f.json" "$f.err" "$f.v3" "$f.v3.json"
-SH
-chmod +x "$tmp/one.sh"
-count=$(ls "$tmp/damaged" | wc -l)
-problems=$(ls "$tmp/damaged"/*.biz | xargs -P 4 -n 1 "$tmp/one.sh" "$program")
-[ -z "$problems" ] || fail "damaged files ($count tried):
-$problems"
-echo "damaged files: $count without a crash, a hang or a difference"
+[ "$(ls "$tmp/damaged" | wc -l)" -eq 6 ] || fail "the damaged copies were not made"
+accepted=0
+for f in "$tmp/damaged"/*.biz; do
+    name=$(basename "$f")
+    timeout 20 "$program" --report "$f" --format json >"$f.json" 2>"$f.err"
+    status=$?
+    case "$status" in
+        0)  accepted=$((accepted + 1))
+            timeout 20 "$program" --convert "$f" "$f.v3" 2>>"$f.err" || fail "$name: --convert failed: $(cat "$f.err")"
+            timeout 20 "$program" --report "$f.v3" --format json >"$f.v3.json" 2>>"$f.err" ||
+                fail "$name: the converted file does not report: $(cat "$f.err")"
+            cmp -s <(sed 1,3d "$f.json") <(sed 1,3d "$f.v3.json") || fail "$name: reopened differently" ;;
+        2)  grep -q . "$f.err" || fail "$name: status 2 without a warning" ;;
+        *)  fail "$name: --report status $status" ;;
+    esac
+    case "$name" in
+        cut_0.biz) grep -q "файл пуст" "$f.err" || fail "cut_0.biz: no empty-file notice" ;;
+        cut_*) [ "$status" = 2 ] || fail "$name: accepted although cut short" ;;
+    esac
+done
+echo "damaged files: ok ($accepted of $(ls "$tmp/damaged"/*.biz | wc -l) accepted)"
 
 # ---- 2. Not a project file; odd names.
 # A pipe would wait for a writer forever if it were opened to be read.
@@ -169,8 +151,10 @@ fi
 chmod 755 "$tmp/ro"
 
 # ---- 4. The windows with an absurd settings file.
+# Without an X server this part cannot run: the test as a whole is then
+# reported skipped, not passed (what ran before it has passed).
 for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "the windows: skipped ($tool is not installed)"; exit 0; }
+    command -v "$tool" >/dev/null || { echo "skipped: the windows need $tool, which is not installed"; exit 77; }
 done
 mkdir -p "$tmp/bin" "$tmp/home/data" "$tmp/home/config" "$tmp/home/run"
 chmod 700 "$tmp/home/run"
@@ -205,9 +189,10 @@ PY
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "the windows: skipped (Xvfb did not start)"; exit 0; }
+[ -s "$tmp/display" ] || { echo "skipped: the windows need Xvfb, which did not start"; exit 77; }
 export DISPLAY=:$(head -n 1 "$tmp/display")
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: the windows need Xvfb, which did not start"; exit 77; }
 
 wait_window() {  # name regex, seconds
     local id

@@ -12,6 +12,7 @@ done
 
 tmp=$(mktemp -d)
 trap '[ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT HUP
 fail() { echo "FAIL: $*"; exit 1; }
 
 export HOME="$tmp/home"
@@ -29,7 +30,7 @@ prog="$dir/kalmeto"
 
 out=$(timeout 10 "$prog" --register-file-type 2>&1)
 rc=$?
-entry="$XDG_DATA_HOME/applications/kalmeto.desktop"
+entry="$XDG_DATA_HOME/applications/ru.kalmeto.Kalmeto.desktop"
 if [ $rc -ne 0 ] && [ ! -e "$entry" ]; then
   echo "skipped: this build has no --register-file-type ($out)"
   exit 77
@@ -48,7 +49,7 @@ type=$(mimetype --brief "$tmp/project")
 [ "$type" = "application/x-kalmeto-project" ] || fail "filetype by content is '$type'"
 
 default=$(xdg-mime query default application/x-kalmeto-project)
-[ "$default" = "kalmeto.desktop" ] || fail "default application is '$default'"
+[ "$default" = "ru.kalmeto.Kalmeto.desktop" ] || fail "default application is '$default'"
 
 # Exec back through a Desktop Entry parser: the program path comes out whole
 # and the program started that way really runs.

@@ -10,6 +10,7 @@ build=$(dirname "$program")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT HUP
 fail() { echo "FAIL: $*"; exit 1; }
 prefix="$tmp/prefix with blank"
 
@@ -21,12 +22,12 @@ share="$prefix/share/kalmeto"
 for f in Help/Index.htm Logo.bmp kalmeto.svg Demos; do
   [ -e "$share/$f" ] || fail "missing $share/$f"
 done
-for f in applications/kalmeto.desktop mime/packages/kalmeto.xml \
+for f in applications/ru.kalmeto.Kalmeto.desktop mime/packages/kalmeto.xml \
          icons/hicolor/scalable/apps/kalmeto.svg icons/hicolor/48x48/apps/kalmeto.png; do
   [ -f "$prefix/share/$f" ] || fail "missing $prefix/share/$f"
 done
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/kalmeto.desktop" || fail "system desktop entry refused"
+  desktop-file-validate "$prefix/share/applications/ru.kalmeto.Kalmeto.desktop" || fail "system desktop entry refused"
 fi
 
 export QT_QPA_PLATFORM=offscreen
@@ -51,7 +52,7 @@ mkdir -p "$HOME"
 if timeout 10 "$bin" --register-file-type >"$tmp/reg.out" 2>&1; then
   [ -f "$XDG_DATA_HOME/icons/hicolor/scalable/apps/kalmeto.svg" ] \
     || fail "the installed program did not find its data folder $share"
-  grep -q "^Exec=\"$bin\" %f$" "$XDG_DATA_HOME/applications/kalmeto.desktop" \
+  grep -q "^Exec=\"$bin\" %f$" "$XDG_DATA_HOME/applications/ru.kalmeto.Kalmeto.desktop" \
     || fail "the user's desktop entry does not start $bin"
 else
   echo "note: no --register-file-type in this build; data folder checked by --report only"

@@ -7,6 +7,7 @@ source_dir=$2
 command -v python3 >/dev/null || exit 77
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT HUP
 
 for n in 1 2; do
   demo="$source_dir/data/Demos/Demo$n.biz"

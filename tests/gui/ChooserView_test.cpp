@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ChooserView.h"
-#include "calc/CalcState.h"
+#include "windows/CalcState.h"
 #include "windows/KategorySelect.h"
 
 namespace kalmeto::gui {

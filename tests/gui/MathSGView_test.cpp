@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "project/VMathStream.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto::gui {
 namespace {

@@ -17,10 +17,10 @@
 #include "HidePanelView.h"
 #include "MathSGView.h"
 #include "ProductView.h"
-#include "calc/CalcState.h"
+#include "windows/CalcState.h"
 #include "components/VButObjects.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Placement.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
 #include "windows/Product.h"
 
 namespace kalmeto::gui {

@@ -39,9 +39,10 @@ TEST(QtDialogs, BoxesHaveTheCaptionIconsAndButtonsOfTheProgram) {
         EXPECT_EQ(box->icon(), c.icon);
         EXPECT_EQ(box->standardButtons(), c.buttons);
         EXPECT_EQ(box->text(), QString::fromUtf8("Файл\nD:\\x.biz — файл повреждён!"));
-        if (auto* cancel = box->button(QMessageBox::Cancel))
+        if (auto* cancel = box->button(QMessageBox::Cancel)) {
             EXPECT_EQ(cancel->text(), QString::fromUtf8("Отмена"));
-        if (auto* yes = box->button(QMessageBox::Yes)) EXPECT_EQ(yes->text(), QString::fromUtf8("Да"));
+        }
+        if (auto* yes = box->button(QMessageBox::Yes)) { EXPECT_EQ(yes->text(), QString::fromUtf8("Да")); }
     }
 }
 

@@ -9,8 +9,8 @@
 #include "MathSGView.h"
 #include "RashodView.h"
 #include "components/VButObjects.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Placement.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
 #include "windows/Rashods.h"
 
 namespace kalmeto::gui {

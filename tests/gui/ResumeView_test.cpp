@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "ResumeView.h"
-#include "calc/CalcState.h"
-#include "calc/StringConstant.h"
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Placement.h"
+#include "windows/CalcState.h"
+#include "base/StringConstant.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
 #include "windows/ResumeUnit.h"
 
 namespace kalmeto::gui {

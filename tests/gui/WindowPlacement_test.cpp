@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "WindowPlacement.h"
-#include "mainwindow/Placement.h"
+#include "components/Placement.h"
 
 namespace kalmeto::gui {
 namespace {
@@ -90,7 +90,9 @@ TEST(WindowPlacement, AStoredSizeIsKeptWithinTheScreenAndAboveTheMinimum) {
         window.resize(design);
         ApplyPlacement(window, stored, true);
         EXPECT_EQ(window.size(), c.expected.isValid() ? c.expected : area.size());
-        if (c.positioned) EXPECT_TRUE(Within(area, window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+        if (c.positioned) {
+            EXPECT_TRUE(Within(area, window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+        }
         // And it is drawn: a window the size stored would not be.
         ShowPlaced(window, stored);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <sstream>
 
-#include "calc/Cp1251.h"
-#include "calc/Numbers.h"
-#include "calc/StringConstant.h"
+#include "base/Cp1251.h"
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
 #include "components/MathSG.h"
-#include "mainwindow/ProgramPaths.h"
-#include "project/VMathStream.h"
+#include "base/ProgramPaths.h"
+#include "base/VMathStream.h"
 
 namespace kalmeto::test {
 

@@ -11,6 +11,15 @@ done
 
 build_dir=$(cd "$(dirname "$program")" && pwd)
 work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap "exit 143" TERM INT HUP
 out_dir="$build_dir/e2e-$session_name"
 mkdir -p "$out_dir"
 
@@ -33,14 +42,7 @@ export LC_ALL=C.UTF-8
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; echo "skipped: Xvfb did not start"; exit 77; }
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY=:$(head -n 1 "$work/display")
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: Xvfb did not start"; exit 77; }

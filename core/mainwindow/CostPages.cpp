@@ -1,0 +1,734 @@
+// The cost pages: the page store behind the one cost table, the page totals,
+// the row commands, and the category cell.
+#include "windows/CostRow.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base/Cp1251.h"
+#include "base/StringConstant.h"
+#include "components/MathSG.h"
+#include "mainwindow/MainUnit.h"
+#include "windows/KategorySelect.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+
+namespace {
+
+constexpr int kPrice = 1, kQuantity = 2, kCost = 3, kCategory = 4, kSubcategory = 5;
+
+// Sets a flag for the lifetime of the scope and puts back what it was.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~FlagScope() { flag_ = saved_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+// At most 255 characters (one byte each in the files' code page).
+std::string_view Cut255(std::string_view text) {
+    return text.size() <= 255 ? text : Utf8Prefix(text, 255);
+}
+
+// x rounded as money into money; false (money untouched) when it does not fit.
+bool AsMoney(Extended x, Currency& money) {
+    try {
+        money = RoundMoney(x);
+        return true;
+    } catch (const ArithmeticError&) {
+        return false;
+    }
+}
+
+bool FitsMoney(Extended x) {
+    Currency unused;
+    return AsMoney(x, unused);
+}
+
+// A figure in the general money format; empty when it does not fit money.
+std::string MoneyTextOrEmpty(Extended x) {
+    try {
+        return FormatMoney(RoundMoney(x));
+    } catch (const ArithmeticError&) {
+        return std::string();
+    }
+}
+
+}  // namespace
+
+// ---- page store -------------------------------------------------------------------
+
+void TMainForm::CommitEdit() {
+    // A cell still being edited reaches the table before a command touches it.
+    if (SG.EditorMode()) SG.SetEditorMode(false);
+}
+
+void TMainForm::SwitchPage() {
+    CommitEdit();
+    TC.SetEnabled(false);
+    struct Reenable {
+        TTabControl& tc;
+        ~Reenable() { tc.SetEnabled(true); }
+    } reenable{TC};
+    const int left = CurrentPage;
+    // The tab, CurrentPage and the table always tell of the same page: should
+    // a step fail, the tab goes back to the page the table still holds, so
+    // that the next switch cannot store one page's rows into another.
+    auto backToLeftPage = [&] {
+        TC.SetItemIndex(left);
+        ShowTitle();
+    };
+    try {
+        StorePage(left);
+    } catch (...) {
+        backToLeftPage();
+        throw;
+    }
+    int selected = TC.TabIndex();
+    if (selected < 0 || selected >= kPageCount) selected = 0;
+    ShowTitle();
+    try {
+        ShowPage(selected);
+    } catch (...) {
+        // The record of the page left was brought up to date just above.
+        backToLeftPage();
+        try {
+            ShowPage(left);
+        } catch (...) {
+        }
+        throw;
+    }
+    CurrentPage = selected;
+}
+
+bool TMainForm::SwitchToShownPage() {
+    int selected = TC.TabIndex();
+    if (selected < 0 || selected >= kPageCount) selected = 0;
+    if (CurrentPage != selected || cleanPage_ != selected || tableDirty_ || SG.EditorMode()) return false;
+    constexpr std::size_t header = 9;
+    const std::vector<std::uint8_t>& bytes = PageStore[selected].Bytes();
+    if (bytes.size() != header + cleanBlock_.size() ||
+        !std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + header))
+        return false;
+    TC.SetEnabled(false);
+    struct Reenable {
+        TTabControl& tc;
+        ~Reenable() { tc.SetEnabled(true); }
+    } reenable{TC};
+    // The rows are in the record already: only its box and percentage change.
+    StorePage(selected);
+    ShowTitle();
+    {
+        FlagScope loading(Loading, true);
+        ShowUnforeseenOfRecord(PageStore[selected]);
+        ShowPageTotals(selected);
+    }
+    CurrentPage = selected;
+    return true;
+}
+
+void TMainForm::MarkTableClean(int page) {
+    const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
+    constexpr std::size_t header = 9;
+    cleanBlock_.assign(bytes.size() > header ? bytes.begin() + header : bytes.end(), bytes.end());
+    cleanPage_ = page;
+    tableDirty_ = false;
+}
+
+void TMainForm::StorePage(int page) {
+    if (page < 0 || page >= kPageCount) return;
+    TMathStream& record = PageStore[page];
+    Currency percent;
+    try {
+        percent = ERash.TextCurr();
+    } catch (const ArithmeticError&) {
+        // A percentage the record cannot hold is stored as 0; the page's
+        // figures were made with the multiplier of 0 % already.
+        percent = Currency();
+        Calc.PercentUnreadable[page] = false;
+    }
+    constexpr std::size_t header = 9;
+    const std::vector<std::uint8_t>& bytes = record.Bytes();
+    if (page == cleanPage_ && !tableDirty_ && bytes.size() == header + cleanBlock_.size() &&
+        std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + header)) {
+        // The rows are in the record already.
+        record.SetPosition(0);
+        record.WriteMoney(percent);
+        record.WriteBool(CBNRash.Checked());
+        return;
+    }
+    auto write = [&] {
+        record.Clear();
+        record.WriteMoney(percent);
+        record.WriteBool(CBNRash.Checked());
+        SG.SaveToStream(record);
+        record.SetSize(record.Position());
+    };
+    try {
+        write();
+    } catch (const ArithmeticError&) {
+        // A money cell beyond the money range cannot travel as money: the
+        // page keeps its texts as typed by storing those columns as text.
+        SG.SetColKind(kPrice, ckText);
+        SG.SetColKind(kCost, ckText);
+        write();
+        SG.SetColKind(kPrice, ckMoney);
+        SG.SetColKind(kCost, ckMoney);
+    }
+    MarkTableClean(page);
+}
+
+namespace {
+
+// Whether the cost table a page record was just shown from stores back as
+// exactly these bytes, so that storing it may be skipped: no cell marked
+// present with an empty text (it shows empty and is stored as absent), no
+// mask bit past the last row, at least one row (the table always shows one),
+// money that reads back from its text as the same units, and values that
+// fill the block. The kinds are the caller's to check.
+bool StoresAsShown(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t header = 9;
+    if (size < header + 12) return false;
+    const std::uint8_t* const block = data + header;
+    std::int32_t length = 0, cols = 0, rows = 0;
+    std::memcpy(&length, block, 4);
+    std::memcpy(&cols, block + 4, 4);
+    std::memcpy(&rows, block + 8, 4);
+    if (length < 12 || static_cast<std::size_t>(length) != size - header || cols != kSubcategory || rows < 1)
+        return false;
+    const std::size_t end = static_cast<std::size_t>(length);
+    std::size_t at = 12;
+    for (int c = 0; c < cols; ++c) {
+        if (at >= end) return false;
+        const std::uint8_t kind = block[at++];
+        if (kind != ckText && kind != ckMoney) return false;
+        for (std::int32_t group = 0; group < rows; group += 8) {
+            if (at >= end) return false;
+            const unsigned inGroup = static_cast<unsigned>(std::min<std::int32_t>(8, rows - group));
+            const unsigned mask = block[at++];
+            if (mask >> inGroup) return false;
+            for (unsigned bits = mask; bits != 0; bits &= bits - 1) {
+                if (kind == ckText) {
+                    if (at >= end || block[at] == 0 || 1u + block[at] > end - at) return false;
+                    at += 1u + block[at];
+                    continue;
+                }
+                if (8 > end - at) return false;
+                std::int64_t units = 0;
+                std::memcpy(&units, block + at, 8);
+                // Up to 14 integer digits the money text reads back as these units.
+                if (units <= -1000000000000000000LL || units >= 1000000000000000000LL) return false;
+                at += 8;
+            }
+        }
+    }
+    return at == end;
+}
+
+}  // namespace
+
+void TMainForm::ShowPage(int page) {
+    if (page < 0 || page >= kPageCount) return;
+    FlagScope loading(Loading, true);
+    // The table's update ends also when a step below fails: a table left in
+    // its update would tell no view of any later change.
+    struct UpdateScope {
+        TMathSG& grid;
+        bool open = true;
+        explicit UpdateScope(TMathSG& g) : grid(g) { grid.BeginUpdate(); }
+        ~UpdateScope() {
+            if (!open) return;
+            try {
+                grid.EndUpdate();
+            } catch (...) {
+            }
+        }
+        void End() {
+            if (!open) return;
+            open = false;
+            grid.EndUpdate();
+        }
+    } update(SG);
+    if (page == 7 && FormatVersion == 1) {
+        // First-version files have no shift page.
+        CBNRash.SetChecked(false);
+        ERash.SetTextCurr(Currency());
+        SG.SetRowCount(SG.FixedRows() + 1);
+        EmptyRow(1);
+        tableDirty_ = true;  // the grid tells of the change only at the end of the update
+        StorePage(7);
+    } else {
+        TMathStream& record = PageStore[page];
+        const bool header = ShowUnforeseenOfRecord(record);
+        bool loaded = header && SG.LoadFromStream(record, true);
+        // Only a block in the page's own column kinds reads back unchanged.
+        const bool usualKinds = SG.GetColKind(kPrice) == ckMoney && SG.GetColKind(kQuantity) == ckText &&
+                                SG.GetColKind(kCost) == ckMoney && SG.GetColKind(kCategory) == ckText &&
+                                SG.GetColKind(kSubcategory) == ckText;
+        if (!loaded) {
+            // A record that does not hold together shows as one empty row,
+            // never as the previous page's rows.
+            SG.SetRowCount(SG.FixedRows() + 1);
+            EmptyRow(1);
+        }
+        SG.NumberLines(true);
+        SG.SetColKind(kPrice, ckMoney);
+        SG.SetColKind(kQuantity, ckText);
+        SG.SetColKind(kCost, ckMoney);
+        update.End();
+        if (loaded && usualKinds && record.Position() == record.Size() && StoresAsShown(record.Data(), record.Size()))
+            MarkTableClean(page);
+        else
+            tableDirty_ = true;
+    }
+    update.End();
+    ShowPageTotals(page);
+}
+
+std::string TMainForm::PageTitleLine(int page) const {
+    if (page < 0 || page >= kPageCount) page = 0;
+    const std::string unit =
+        page >= 9 ? "\"%\"" : "денежная единица \"" + CurrencyName() + "\"";
+    return "   " + PageTitles()[page] + "." + "    " + "Единица измерения" + " — " + unit;
+}
+
+void TMainForm::ShowTitle() {
+    const std::string line = PageTitleLine(TC.TabIndex());
+    if (PStrTitl.Caption != line) {
+        PStrTitl.Caption = line;
+        PStrTitl.Changed.Notify();
+    }
+}
+
+// ---- totals -----------------------------------------------------------------------
+
+void TMainForm::UpdatePageTotals(bool sum, bool unforeseen, int page) {
+    if (page < 0 || page >= kPageCount) return;
+    if (sum) {
+        // Summed in units of 1/10000 as the money values are; wide enough
+        // that no number of rows can overflow it.
+        __int128 units = 0;
+        bool unreadable = false;
+        for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) {
+            try {
+                units += SG.GetCellCurr(kCost, r).Units();
+            } catch (const ArithmeticError&) {
+                unreadable = true;  // a cost beyond the money range
+            }
+        }
+        Calc.PageSum[page] = static_cast<Extended>(units) / 10000;
+        Calc.CostUnreadable[page] = unreadable;
+    }
+    if (unforeseen) {
+        Extended multiplier = 1;
+        bool unreadable = false;
+        if (ERash.Enabled()) {
+            try {
+                multiplier = UnforeseenMultiplier(ERash.TextCurr(), true);
+            } catch (const ArithmeticError&) {
+                unreadable = true;  // a percentage beyond the money range
+            }
+        }
+        Calc.UnforeseenMultiplier[page] = multiplier;
+        Calc.PercentUnreadable[page] = unreadable;
+    }
+    if (sum || unforeseen) {
+        // Once, from the new sum and the new multiplier together.
+        Calc.PageTotal[page] = Calc.UnforeseenMultiplier[page] * Calc.PageSum[page];
+        if (page == 0) {
+            Currency investments;
+            if (PageFiguresKnown(0) && AsMoney(Calc.PageTotal[0], investments))
+                ERaz.SetTextCurr(investments);
+            else
+                ERaz.SetText(std::string());
+        }
+        ShowPageTotals(page);
+    }
+    if (unforeseen) UnforeseenHint();
+}
+
+bool TMainForm::PageFiguresKnown(int page) const {
+    return !Calc.CostUnreadable[page] && !Calc.PercentUnreadable[page];
+}
+
+bool TMainForm::PageFiguresFitMoney(int page) const {
+    if (page < 0 || page >= kPageCount) return true;
+    const Extended sum = Calc.PageSum[page];
+    return PageFiguresKnown(page) && FitsMoney(sum) &&
+           FitsMoney((Calc.UnforeseenMultiplier[page] - 1) * sum) && FitsMoney(Calc.PageTotal[page]);
+}
+
+void TMainForm::ShowPageTotals(int page) {
+    if (page < 0 || page >= kPageCount) return;
+    // A figure that is not known or does not fit money is left empty; the
+    // recalculation shows the error indicator for it.
+    const Extended sum = Calc.PageSum[page];
+    const bool sumKnown = !Calc.CostUnreadable[page];
+    const bool known = PageFiguresKnown(page);
+    SGStrRes.SetCells(0, 1, sumKnown ? MoneyTextOrEmpty(sum) : std::string());
+    SGStrRes.SetCells(1, 1,
+                      known ? MoneyTextOrEmpty((Calc.UnforeseenMultiplier[page] - 1) * sum) : std::string());
+    SGStrRes.SetCells(2, 1, known ? MoneyTextOrEmpty(Calc.PageTotal[page]) : std::string());
+}
+
+// ---- editing ------------------------------------------------------------------------
+
+void TMainForm::SGSetEditText(int col, int row, const std::string& /*text*/) { RowEdited(col, row); }
+
+void TMainForm::RowEdited(int col, int row) {
+    if (col >= kPrice && col <= kCost) {
+        CompleteCostRow(SG, col, row);
+        if (col == kCost) EnsureCostForCategory(row);
+        Recalculate(false, false, true, false);
+    }
+    FeedCategoryIndex();
+}
+
+// The unforeseen box from a page record's header (percentage and switch);
+// leaves the record just behind the header. False when the header is cut.
+bool TMainForm::ShowUnforeseenOfRecord(TMathStream& record) {
+    record.SetPosition(0);
+    Currency percent;
+    bool enabled = false;
+    const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
+    ERash.SetTextCurr(header ? percent : Currency());
+    CBNRash.SetChecked(header && enabled);
+    ERash.SetEnabled(CBNRash.Checked());
+    return header;
+}
+
+void TMainForm::EmptyRow(int row) { SG.ClearRow(row); }
+
+void TMainForm::AddRow() {
+    CommitEdit();
+    const int row = SG.RowCount();
+    SG.SetRowCount(row + 1);
+    SG.ClearRow(row);
+    SG.SetCells(0, row, FormatWholeNumber(row));
+    SetModified(true);
+}
+
+void TMainForm::DeleteRow(bool ask) {
+    CommitEdit();
+    const int count = SG.RowCount();
+    if (count <= SG.FixedRows()) return;
+    int row = SG.Row();
+    if (row < SG.FixedRows() || row >= count) row = SG.FixedRows();
+    const bool ok = !ask || AskOkCancel(Dlg, DeleteRowQuestion(SG.Cells(0, row)));
+    if (ok) {
+        if (count == SG.FixedRows() + 1) {
+            EmptyRow(row);
+        } else {
+            SG.BeginUpdate();
+            for (int r = row; r < count - 1; ++r)
+                for (int c = kPrice; c <= kSubcategory; ++c) SG.SetCells(c, r, SG.Cells(c, r + 1));
+            SG.SetRowCount(count - 1);
+            SG.EndUpdate();
+        }
+    }
+    Recalculate(false, false, true, false);
+    FeedCategoryIndex();
+}
+
+void TMainForm::ClearTable(bool ask) {
+    CommitEdit();
+    if (ask && !AskOkCancel(Dlg, texts::ClearTableQuestion)) return;
+    SG.SetRowCount(SG.FixedRows() + 1);
+    DeleteRow(false);
+}
+
+void TMainForm::RowUp() {
+    CommitEdit();
+    const int row = SG.Row();
+    SG.SwapRows(row, row - 1, false, false, true);
+    SetModified(true);
+}
+
+void TMainForm::RowDown() {
+    CommitEdit();
+    const int row = SG.Row();
+    SG.SwapRows(row, row + 1, false, false, true);
+    SetModified(true);
+}
+
+// ---- unforeseen costs -------------------------------------------------------------
+
+void TMainForm::CBNRashClick() {
+    ERash.SetEnabled(CBNRash.Checked());
+    Recalculate(false, false, false, true);
+}
+
+// ---- the category cell ------------------------------------------------------------
+
+void TMainForm::SGSelectCell(int col, int /*row*/, bool& /*canSelect*/) {
+    // The category is set only through the chooser.
+    SG.SetOption(goEditing, col != kCategory);
+}
+
+void TMainForm::SGDblClick() {
+    if (SG.Col() == kCategory) OpenCategoryChooser(SG.Row());
+}
+
+void TMainForm::SGKeyPress(char32_t& key) {
+    if (key == U'\r' && SG.Col() == kCategory) OpenCategoryChooser(SG.Row());
+}
+
+TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
+    const TGridRect cell = SG.CellRect(kCategory, row);
+    TChooserPlace place;
+    place.Left = SG.ClientOriginX + cell.Left - 1;
+    place.Top = SG.ClientOriginY + cell.Top - 2;
+    place.Width = SG.ColWidths(kSubcategory) + SG.ColWidths(kCategory) + 5;
+    return place;
+}
+
+void TMainForm::OpenCategoryChooser(int row) {
+    if (!FormCB) return;
+    if (row < SG.FixedRows() || row >= SG.RowCount()) return;
+    {
+        // The category cell becomes current without the selection handler.
+        TSelectCellEvent saved = std::move(SG.OnSelectCell);
+        SG.OnSelectCell = nullptr;
+        SG.FocusCell(kCategory, row);
+        SG.OnSelectCell = std::move(saved);
+    }
+    const TChooserPlace place = ChooserPlaceFor(row);
+    FormCB->Left = place.Left;
+    FormCB->Top = place.Top;
+    FormCB->Width = place.Width;
+    FormCB->CB.Text = SG.Cells(kCategory, row);
+    FormCB->FRow = row;
+    FormCB->SetVisible(true);
+    FormCB->FormActivate();
+}
+
+void TMainForm::CategoryChosen() {
+    if (!FormCB) return;
+    const int row = FormCB->FRow;
+    // The table may have changed under an open chooser.
+    if (row < SG.FixedRows() || row >= SG.RowCount()) return;
+    const std::string& text = FormCB->CB.Text;
+    SG.SetCells(kCategory, row, text != UntitledCategoryName() ? text : std::string());
+    EnsureCostForCategory(row);
+    FeedCategoryIndex();
+}
+
+void TMainForm::EnsureCostForCategory(int row) {
+    if (SG.Cells(kCost, row).empty() && !SG.Cells(kCategory, row).empty())
+        SG.SetCellCurr(kCost, row, Currency());
+}
+
+void TMainForm::IndexShownPage(int page) {
+    if (!ResumeForm || page < 0 || page >= kPageCount) return;
+    ResumeForm->ClearIndexPage(page);
+    for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) {
+        if (SG.Cells(kCost, r).empty()) continue;
+        Currency cost;
+        try {
+            cost = SG.GetCellCurr(kCost, r);
+        } catch (const ArithmeticError&) {
+            continue;  // a cost beyond the money range has no place in the index
+        }
+        ResumeForm->AddIndexEntry(page, Cut255(SG.Cells(kCategory, r)),
+                                  Cut255(SG.Cells(kSubcategory, r)), cost);
+    }
+}
+
+namespace {
+
+std::int32_t Little32(const std::uint8_t* p) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return static_cast<std::int32_t>(v);
+}
+
+std::int64_t Little64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return static_cast<std::int64_t>(v);
+}
+
+// One row of a page record as the figures and the index need it: where the
+// category and subcategory texts are (their length byte, 0 when the cell is
+// empty) and what the cost cell reads as.
+struct RecordRow {
+    std::uint32_t category = 0, subcategory = 0;
+    std::int64_t cost = 0;
+    bool costShown = false;    // the cost cell's text is not empty
+    bool costReadable = true;  // it reads as money
+};
+
+// The rows of a page record's cost table, read without a table. Only the
+// page's own column kinds are taken (the cost as money or as the text it was
+// typed as, category and subcategory as text); false for anything else, or
+// for a block the table would not load.
+bool ScanPageRecord(const std::uint8_t* data, std::size_t size, std::vector<RecordRow>& out, std::int32_t& rowCount) {
+    constexpr std::size_t header = 9;
+    if (size < header + 12) return false;
+    const std::uint8_t* const block = data + header;
+    const std::int32_t length = Little32(block);
+    const std::int32_t cols = Little32(block + 4);
+    const std::int32_t rows = Little32(block + 8);
+    if (length < 12 || static_cast<std::size_t>(length) > size - header) return false;
+    if (cols != kSubcategory || rows < 0) return false;
+    const std::int64_t groups = (static_cast<std::int64_t>(rows) + 7) / 8;
+    if (cols * (1 + groups) > static_cast<std::int64_t>(length) - 12) return false;
+    // The table's own limit on the cells a block may make.
+    if (6 * (static_cast<std::int64_t>(rows) + 1) > 64 * static_cast<std::int64_t>(length) + 64) return false;
+    const std::size_t end = static_cast<std::size_t>(length);
+    out.assign(static_cast<std::size_t>(rows), RecordRow{});
+    std::string text;
+    std::size_t at = 12;
+    for (int c = 0; c < cols; ++c) {
+        if (at >= end) return false;
+        const std::uint8_t kind = block[at++];
+        const int col = c + 1;
+        if (col == kCost ? (kind != ckMoney && kind != ckText) : (col >= kCategory && kind != ckText)) return false;
+        const std::size_t valueSize = kind == ckReal ? 10 : 8;
+        for (std::int64_t group = 0; group < rows; group += 8) {
+            if (at >= end) return false;
+            const unsigned inGroup = static_cast<unsigned>(std::min<std::int64_t>(8, rows - group));
+            const unsigned bits = block[at++] & ((1u << inGroup) - 1);
+            for (unsigned bit = 0; bit < inGroup; ++bit) {
+                if (!((bits >> bit) & 1)) continue;
+                RecordRow& row = out[static_cast<std::size_t>(group + bit)];
+                if (kind != ckText) {
+                    if (valueSize > end - at) return false;
+                    if (col == kCost) {
+                        const std::int64_t units = Little64(block + at);
+                        row.costShown = true;
+                        // Up to 14 integer digits the money text reads back
+                        // as exactly these units; beyond, as the text does.
+                        if (units > -1000000000000000000LL && units < 1000000000000000000LL) {
+                            row.cost = units;
+                        } else {
+                            try {
+                                row.cost = ReadMoney(FormatMoney(Currency::FromUnits(units))).Units();
+                            } catch (const ArithmeticError&) {
+                                row.costReadable = false;
+                            }
+                        }
+                    }
+                    at += valueSize;
+                    continue;
+                }
+                if (at >= end) return false;
+                const std::size_t n = block[at];
+                if (1 + n > end - at) return false;
+                if (col == kCategory) row.category = static_cast<std::uint32_t>(at);
+                else if (col == kSubcategory) row.subcategory = static_cast<std::uint32_t>(at);
+                else if (col == kCost && n > 0) {
+                    text.clear();
+                    AppendCp1251AsUtf8(text, std::string_view(reinterpret_cast<const char*>(block + at + 1), n));
+                    row.costShown = true;
+                    try {
+                        row.cost = ReadMoney(text).Units();
+                    } catch (const ArithmeticError&) {
+                        row.costReadable = false;
+                    }
+                }
+                at += 1 + n;
+            }
+        }
+    }
+    rowCount = rows;
+    return true;
+}
+
+}  // namespace
+
+bool TMainForm::TakePageFigures(int page, int* rows) {
+    if (page < 0 || page >= kPageCount) return false;
+    if (SG.FixedCols() != 1 || SG.FixedRows() != 1) return false;
+    TMathStream& record = PageStore[page];
+    const std::uint8_t* const data = record.Data();
+    thread_local std::vector<RecordRow> scanned;
+    std::int32_t rowCount = 0;
+    if (!ScanPageRecord(data, record.Size(), scanned, rowCount)) return false;
+    if (rows) *rows = rowCount > 0 ? rowCount + 1 : 2;
+
+    // The sum as the table's cost column gives it: an empty cell counts 0.
+    __int128 units = 0;
+    bool unreadable = false;
+    for (auto r = scanned.rbegin(); r != scanned.rend(); ++r) {
+        if (r->costReadable) units += r->cost;
+        else unreadable = true;
+    }
+    Calc.PageSum[page] = static_cast<Extended>(units) / 10000;
+    Calc.CostUnreadable[page] = unreadable;
+    {
+        // The record's percentage and box, as showing the page sets them.
+        FlagScope loading(Loading, true);
+        record.SetPosition(0);
+        Currency percent;
+        bool enabled = false;
+        const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
+        ERash.SetTextCurr(header ? percent : Currency());
+        CBNRash.SetChecked(header && enabled);
+        ERash.SetEnabled(CBNRash.Checked());
+    }
+    UpdatePageTotals(false, true, page);
+
+    if (!ResumeForm) return true;
+    ResumeForm->ClearIndexPage(page);
+    const std::uint8_t* const block = data + 9;
+    // A page holds few distinct category texts: each is converted once and
+    // found again by its stored bytes. Categories and subcategories have
+    // caches of their own, so the two texts of a row never share a slot.
+    struct Converted {
+        std::string stored;  // the Windows-1251 bytes
+        std::string text;    // as the table shows them
+        bool used = false;
+    };
+    using Cache = std::array<Converted, 256>;
+    thread_local Cache categories;
+    thread_local Cache subcategories;
+    for (Converted& slot : categories) slot.used = false;
+    for (Converted& slot : subcategories) slot.used = false;
+    auto textAt = [&](Cache& cache, std::uint32_t at) -> std::string_view {
+        if (at == 0) return std::string_view();
+        const std::string_view stored(reinterpret_cast<const char*>(block + at + 1), block[at]);
+        // Texts that differ mostly differ in their length, first or last letters.
+        const std::size_t n = stored.size();
+        std::uint32_t key = 0;
+        if (n > 0) {
+            key = static_cast<std::uint32_t>(n) * 0x9E3779B1u;
+            key ^= static_cast<std::uint8_t>(stored[n - 1]) * 0x85EBCA77u;
+            key ^= static_cast<std::uint8_t>(stored[n > 1 ? n - 2 : 0]) * 0xC2B2AE3Du;
+            key ^= static_cast<std::uint8_t>(stored[0]) * 0x27D4EB2Fu;
+            key ^= key >> 15;
+            key *= 0x2C1B3C6Du;
+            key >>= 24;
+        }
+        Converted& slot = cache[key & 255u];
+        if (!slot.used || slot.stored != stored) {
+            slot.stored.assign(stored);
+            slot.text.clear();
+            AppendCp1251AsUtf8(slot.text, stored);
+            slot.used = true;
+        }
+        return slot.text;
+    };
+    for (auto r = scanned.rbegin(); r != scanned.rend(); ++r) {
+        if (!r->costShown || !r->costReadable) continue;
+        ResumeForm->AddIndexEntry(page, Cut255(textAt(categories, r->category)),
+                                  Cut255(textAt(subcategories, r->subcategory)), Currency::FromUnits(r->cost));
+    }
+    return true;
+}
+
+void TMainForm::FeedCategoryIndex() {
+    if (!ResumeForm) return;
+    IndexShownPage(CurrentPage);
+    ResumeForm->RebuildKnownCategories();
+}
+
+}  // namespace kalmeto

@@ -1,0 +1,59 @@
+#pragma once
+// The calculation state: one record for the whole run, never saved. Period
+// arrays keep the numbering of the tables they feed (index 0 unused where the
+// numbering starts at 1).
+#include <array>
+#include <string>
+
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
+
+namespace kalmeto {
+
+struct TCalcState {
+    std::array<Extended, kPeriodCount> DaysPerPeriod{};  // [0..6]: year .. working hour
+    Extended UnitsPerDay = 0;
+    std::array<Extended, 9> UnitsPerPeriod{};            // [1..8]: value columns, 8 = one unit
+    std::array<Extended, kPageCount> PerUnitFactor{};    // [1..10] per page
+    Currency Batch;
+    Extended RevenuePerUnit = 0;
+    std::array<Extended, kPageCount> PageSum{};
+    std::array<Extended, kPageCount> UnforeseenMultiplier{};
+    std::array<Extended, kPageCount> PageTotal{};
+    // A cost on the page that does not read as money (PageSum leaves it out),
+    // and an unforeseen percentage that does not (the multiplier is then 1):
+    // the page's figures are not known and its totals line stays empty.
+    std::array<bool, kPageCount> CostUnreadable{};
+    std::array<bool, kPageCount> PercentUnreadable{};
+    Extended ProfitPerUnit = 0;
+    Extended TotalCostPerUnit = 0;
+
+    TCalcState() { PerUnitFactor[1] = 1; }
+
+    // The page figures of a new project: sums and totals 0, multipliers 1.
+    void ClearPageFigures() {
+        PageSum.fill(0);
+        UnforeseenMultiplier.fill(1);
+        PageTotal.fill(0);
+        CostUnreadable.fill(false);
+        PercentUnreadable.fill(false);
+    }
+};
+
+// What the secondary windows reach back for; the main window implements it.
+class TMainLink {
+public:
+    virtual ~TMainLink() = default;
+    virtual TCalcState& CalcState() = 0;
+    virtual void SetModified(bool value) = 0;
+    virtual void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) = 0;
+    // The category chooser committed its text for the remembered row.
+    virtual void CategoryChosen() = 0;
+    // The tab captions, copied at the first activation.
+    virtual const std::array<std::string, kPageCount>& PageNames() const = 0;
+    // The program option "Rotate" the diagram reads and changes.
+    virtual bool RotateOption() const { return true; }
+    virtual void SetRotateOption(bool /*value*/) {}
+};
+
+}  // namespace kalmeto

@@ -1,0 +1,164 @@
+// The JSON reports of the demos and of a few small projects, compared in full
+// with the reports kept in tests/data/reports: a change of any figure shows in
+// the difference. After a deliberate change, run the test with
+// KALMETO_WRITE_REPORTS=1 to write the reports anew, and read their diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "TestSupport.h"
+#include "base/Numbers.h"
+#include "project/Headless.h"
+#include "project/ProjectFile.h"
+
+namespace kalmeto {
+namespace {
+
+using Row = std::vector<std::string>;
+
+std::vector<std::uint8_t> Page(const std::vector<Row>& rows, const char* percent = "0", bool enabled = false) {
+    CellBlock table;
+    table.Kinds = {7, 0, 7, 0, 0};
+    table.Rows = rows.empty() ? std::vector<Row>{Row(5)} : rows;
+    return BuildPageRecord(ReadMoney(percent), enabled, table);
+}
+
+Row Cost(const char* cost, const char* category = "") { return {"", "", cost, category, ""}; }
+
+// 1000 units a month at 10, a cost of 2 per unit, 3000 a month and 10 % of
+// the profit; 60000 invested.
+ProjectImage WorkedExample() {
+    ProjectImage image;
+    image.Header = {2023, 250, 1, ReadMoney("8"), ReadMoney("1000"), ReadMoney("10"), 1, false};
+    image.CurrencyName = "руб.";
+    image.ProductName = "Изделие";
+    for (auto& page : image.Pages) page.Bytes = Page({});
+    image.Pages[0].Bytes = Page({{"60000", "1", "60000", "Оборудование", ""}});
+    image.Pages[1].Bytes = Page({{"2", "1", "2", "Сырьё", ""}});
+    image.Pages[3].Bytes = Page({Cost("3000", "Аренда")});
+    image.Pages[10].Bytes = Page({Cost("10", "Налоги")});
+    return image;
+}
+
+struct Crafted {
+    const char* name;
+    std::function<void(ProjectImage&)> change;
+};
+
+const std::vector<Crafted>& CraftedProjects() {
+    static const std::vector<Crafted> projects = {
+        {"worked_example", [](ProjectImage&) {}},
+        // Costs above the price: "нет прибыли", the profit page adds nothing;
+        // negative investments, an auxiliary product, unforeseen costs.
+        {"loss",
+         [](ProjectImage& image) {
+             image.Header.Price = ReadMoney("2,5");
+             image.Pages[0].Bytes = Page({Cost("-500")});
+             image.Pages[1].Bytes = Page({Cost("4", "Сырьё")}, "10", true);
+             image.Pages[9].Bytes = Page({Cost("5")});
+             CellBlock aux = EmptyAuxTable();
+             aux.Rows = {{"Отруби", "0,25", "2", "0,5"}};
+             image.AuxBlock = BuildCellBlock(aux);
+         }},
+        // No working days: the batch per working day cannot be made.
+        {"no_working_days",
+         [](ProjectImage& image) {
+             image.Header.WorkingDays = 0;
+             image.Header.BatchPeriod = 4;
+         }},
+        // No shifts: the shift and hour columns stay empty, their costs count nothing.
+        {"no_shifts",
+         [](ProjectImage& image) {
+             image.Header.ShiftsPerDay = 0;
+             image.Pages[6].Bytes = Page({Cost("100")});
+             image.Pages[7].Bytes = Page({Cost("50")});
+             image.Pages[8].Bytes = Page({Cost("10")});
+         }},
+        {"price_zero", [](ProjectImage& image) { image.Header.Price = Currency(); }},
+        // The revenue per year beyond money: the calculation breaks off.
+        {"beyond_money", [](ProjectImage& image) { image.Header.Price = ReadMoney("100000000000"); }},
+    };
+    return projects;
+}
+
+std::string Report(const std::string& path) {
+    std::ostringstream out, err;
+    const int status = RunHeadlessCommand({"--report", path, "--format", "json", "--decimal-separator", ","}, out, err);
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    // The file's path is the test's own.
+    std::string text = out.str();
+    const std::string quoted = "\"file\": \"" + path + "\"";
+    const auto at = text.find(quoted);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        text.replace(at, quoted.size(), "\"file\": \"" + name + "\"");
+    }
+    return text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// Compares with the kept report (or writes it, when asked to).
+void ExpectKnownReport(const std::string& name, const std::string& report) {
+    const std::string kept = test::SourcePath("tests/data/reports/" + name + ".json");
+    if (const char* write = std::getenv("KALMETO_WRITE_REPORTS"); write && std::string(write) == "1") {
+        EXPECT_TRUE(WriteText(kept, report));
+        return;
+    }
+    const std::string expected = ReadText(kept);
+    ASSERT_FALSE(expected.empty()) << kept << " is missing";
+    if (report == expected) return;
+    // The first differing line, for the failure message.
+    std::istringstream a(expected), b(report);
+    std::string x, y;
+    int line = 1;
+    while (std::getline(a, x) && std::getline(b, y) && x == y) ++line;
+    ADD_FAILURE() << name << ": the report differs from " << kept << " at line " << line << "\n  kept: " << x
+                  << "\n  now:  " << y;
+}
+
+TEST(KnownReports, Demos) {
+    test::TempFolder dir{"reports"};
+    for (const char* demo : {"Demo1", "Demo2"}) {
+        SCOPED_TRACE(demo);
+        // A copy, so that the path in the report is the same wherever the sources are.
+        const std::string path = dir / (std::string(demo) + ".biz");
+        ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
+        ExpectKnownReport(demo, Report(path));
+    }
+}
+
+TEST(KnownReports, SmallProjects) {
+    test::TempFolder dir{"reports"};
+    for (const Crafted& project : CraftedProjects()) {
+        SCOPED_TRACE(project.name);
+        ProjectImage image = WorkedExample();
+        project.change(image);
+        const std::vector<std::uint8_t> bytes = BuildProjectImage(image);
+        const std::string path = dir / (std::string(project.name) + ".biz");
+        ASSERT_TRUE(WriteText(path, std::string(bytes.begin(), bytes.end())));
+        ExpectKnownReport(project.name, Report(path));
+    }
+}
+
+}  // namespace
+}  // namespace kalmeto
