@@ -149,6 +149,10 @@ std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& 
 // long line split after its last blank within the limit, or at the limit
 // when it has none, so that every character comes back.
 std::vector<std::string> NotesPieces(const std::string& cp1251Line);
+// The image of the project as the page store holds it, the shown page
+// stored by the caller; throws ArithmeticError for a header value beyond
+// money and std::bad_alloc, and shows nothing.
+std::vector<std::uint8_t> StoredProjectImage(TMainForm& form);
 bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr);
 
 }  // namespace kalmeto
