@@ -348,14 +348,14 @@ bool ImageWithinLimits(const ProjectImage& image, const PageSources& sources) {
         const auto* bytes = sources[static_cast<std::size_t>(p)] ? sources[static_cast<std::size_t>(p)]
                                                                  : &image.Pages[static_cast<std::size_t>(p)].Bytes;
         std::int32_t rows = 0;
-        if (bytes->size() >= kPageRecordHead + kBlockHead) {
+        if (bytes->size() >= kPageRecordHead + kCellBlockHead) {
             Cursor in(bytes->data() + kPageRecordHead + 8, 4);
             in.Read(rows);
         }
         if (rows > kMaxTableRows) return false;
     }
     std::int32_t auxRows = 0;
-    if (image.AuxBlock.size() >= kBlockHead) {
+    if (image.AuxBlock.size() >= kCellBlockHead) {
         Cursor in(image.AuxBlock.data() + 8, 4);
         in.Read(auxRows);
     }
