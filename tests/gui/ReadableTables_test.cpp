@@ -18,7 +18,7 @@
 #include "RashodView.h"
 #include "ResumeView.h"
 #include "TestSupport.h"
-#include "calc/Numbers.h"
+#include "base/Numbers.h"
 #include "project/ProgramModels.h"
 
 namespace kalmeto::gui {
