@@ -142,6 +142,14 @@ void MainFormView::BuildMenus() {
     help->setShortcutContext(Qt::WindowShortcut);
     addAction(help);
     connect(help, &QAction::triggered, this, [this] { Guard([this] { model_.MHelpShow.Click(); }); });
+
+    // Redo has a second key, as in most programs.
+    auto* redo = new QAction(this);
+    redo->setObjectName(QStringLiteral("RedoKey"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo->setShortcutContext(Qt::WindowShortcut);
+    addAction(redo);
+    connect(redo, &QAction::triggered, this, [this] { Guard([this] { model_.MRedo.Click(); }); });
 }
 
 void MainFormView::AddMenuItems(QMenu* menu, const std::vector<TMenuItem*>& items) {
@@ -305,7 +313,10 @@ void MainFormView::BuildToolBars() {
     for (TMenuItem* item : model_.TBFile) {
         if (!item) { tbFile->addSeparator(); continue; }
         const bool dropDown = item == &model_.ToolButton2;
-        QToolButton* b = addButton(tbFile, *item, dropDown ? QSize(38, 23) : QSize(26, 23));
+        // Undo and redo take the plain size of the row commands' buttons: the
+        // three bars keep fitting the window's design width.
+        const bool edit = item == &model_.ToolButtonUndo || item == &model_.ToolButtonRedo;
+        QToolButton* b = addButton(tbFile, *item, dropDown ? QSize(38, 23) : edit ? QSize() : QSize(26, 23));
         if (dropDown) {
             recentDropDown_ = new QMenu(b);
             connect(recentDropDown_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(recentDropDown_); });

@@ -332,7 +332,10 @@ void TMainForm::ShowPageTotals(int page) {
 
 // ---- editing ------------------------------------------------------------------------
 
-void TMainForm::SGSetEditText(int col, int row, const std::string& /*text*/) { RowEdited(col, row); }
+void TMainForm::SGSetEditText(int col, int row, const std::string& /*text*/) {
+    NameStep("ввод в ячейку");
+    RowEdited(col, row);
+}
 
 void TMainForm::RowEdited(int col, int row) {
     if (col >= kPrice && col <= kCost) {
@@ -360,6 +363,7 @@ void TMainForm::EmptyRow(int row) { SG.ClearRow(row); }
 
 void TMainForm::AddRow() {
     CommitEdit();
+    NameStep("добавление строки");
     const int row = SG.RowCount();
     SG.SetRowCount(row + 1);
     SG.ClearRow(row);
@@ -375,6 +379,7 @@ void TMainForm::DeleteRow(bool ask) {
     if (row < SG.FixedRows() || row >= count) row = SG.FixedRows();
     const bool ok = !ask || AskOkCancel(Dlg, DeleteRowQuestion(SG.Cells(0, row)));
     if (ok) {
+        NameStep("удаление строки");
         if (count == SG.FixedRows() + 1) {
             EmptyRow(row);
         } else {
@@ -392,12 +397,14 @@ void TMainForm::DeleteRow(bool ask) {
 void TMainForm::ClearTable(bool ask) {
     CommitEdit();
     if (ask && !AskOkCancel(Dlg, texts::ClearTableQuestion)) return;
+    NameStep("очистка страницы");
     SG.SetRowCount(SG.FixedRows() + 1);
     DeleteRow(false);
 }
 
 void TMainForm::RowUp() {
     CommitEdit();
+    NameStep("перемещение строки");
     const int row = SG.Row();
     SG.SwapRows(row, row - 1, false, false, true);
     SetModified(true);
@@ -405,6 +412,7 @@ void TMainForm::RowUp() {
 
 void TMainForm::RowDown() {
     CommitEdit();
+    NameStep("перемещение строки");
     const int row = SG.Row();
     SG.SwapRows(row, row + 1, false, false, true);
     SetModified(true);
@@ -413,6 +421,7 @@ void TMainForm::RowDown() {
 // ---- unforeseen costs -------------------------------------------------------------
 
 void TMainForm::CBNRashClick() {
+    NameStep("непредвиденные затраты");
     ERash.SetEnabled(CBNRash.Checked());
     Recalculate(false, false, false, true);
 }
@@ -466,6 +475,7 @@ void TMainForm::CategoryChosen() {
     const int row = FormCB->FRow;
     // The table may have changed under an open chooser.
     if (row < SG.FixedRows() || row >= SG.RowCount()) return;
+    NameStep("выбор категории");
     const std::string& text = FormCB->CB.Text;
     SG.SetCells(kCategory, row, text != UntitledCategoryName() ? text : std::string());
     EnsureCostForCategory(row);

@@ -7,6 +7,7 @@
 namespace kalmeto {
 
 void TMainForm::SGDanoSetEditText(int /*col*/, int row, const std::string& /*text*/) {
+    NameStep("изменение календаря");
     CalendarEdited(row);
 }
 

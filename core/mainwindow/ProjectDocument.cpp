@@ -102,6 +102,7 @@ void TMainForm::NewProjectBody() {
     Recalculate(true, true, false, false);
     Silent = false;
     if (ResumeForm) ResumeForm->ClearIndex();
+    ProjectReplaced.Notify();
 }
 
 }  // namespace kalmeto

@@ -47,50 +47,54 @@ std::string OutOfRangeSaveWarning(const std::string& fileName) {
            "Число вне допустимого диапазона: проверьте часы в смене, партию и цену.";
 }
 
+std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
+    const TProjectValues values = form.CollectProjectValues();
+    ProjectImage image;
+    image.Header.Year = static_cast<std::uint16_t>(values.Year);
+    image.Header.WorkingDays = static_cast<std::uint16_t>(values.WorkingDays);
+    image.Header.ShiftsPerDay = static_cast<std::uint8_t>(values.ShiftsPerDay);
+    image.Header.HoursPerShift = values.HoursPerShift;
+    image.Header.Batch = values.Batch;
+    image.Header.Price = values.Price;
+    // The reader refuses any other index; an unset choice is stored as the first.
+    image.Header.BatchPeriod =
+        values.BatchPeriod >= 0 && values.BatchPeriod < kPeriodCount ? static_cast<std::uint8_t>(values.BatchPeriod) : 0;
+    image.Header.AutoWorkingDays = values.AutoWorkingDays;
+    image.CurrencyName = values.CurrencyName;
+    image.ProductName = values.ProductName;
+    image.Diagram.RotationAngle = values.RotationAngle;
+    image.Diagram.SortOrder = values.SortOrder;
+    PageSources pages{};
+    for (int p = 0; p < kProjectPages; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
+    if (form.FormProduct) {
+        TMathSG& aux = form.FormProduct->SG2;
+        TMathStream block;
+        try {
+            aux.SaveToStream(block);
+        } catch (const ArithmeticError&) {
+            // A price beyond the money range travels as the text typed, as
+            // the cost table's cells do; the column is money again at once.
+            const std::uint8_t kind = aux.GetColKind(1);
+            aux.SetColKind(1, ckText);
+            block.Clear();
+            aux.SaveToStream(block);
+            aux.SetColKind(1, kind);
+        }
+        image.AuxBlock = block.Bytes();
+    }
+    image.Notes = form.Memo1.Lines();
+    // The image is written from its own buffer: a second copy into the
+    // document buffer would only cost time with large projects.
+    return BuildProjectImage(image, pages);
+}
+
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) {
     form.Document.Clear();
     // A cell still being edited belongs to the table being saved.
     form.SG.SetEditorMode(false);
     form.SwitchPage();
     try {
-        const TProjectValues values = form.CollectProjectValues();
-        ProjectImage image;
-        image.Header.Year = static_cast<std::uint16_t>(values.Year);
-        image.Header.WorkingDays = static_cast<std::uint16_t>(values.WorkingDays);
-        image.Header.ShiftsPerDay = static_cast<std::uint8_t>(values.ShiftsPerDay);
-        image.Header.HoursPerShift = values.HoursPerShift;
-        image.Header.Batch = values.Batch;
-        image.Header.Price = values.Price;
-        // The reader refuses any other index; an unset choice is stored as the first.
-        image.Header.BatchPeriod =
-            values.BatchPeriod >= 0 && values.BatchPeriod < kPeriodCount ? static_cast<std::uint8_t>(values.BatchPeriod) : 0;
-        image.Header.AutoWorkingDays = values.AutoWorkingDays;
-        image.CurrencyName = values.CurrencyName;
-        image.ProductName = values.ProductName;
-        image.Diagram.RotationAngle = values.RotationAngle;
-        image.Diagram.SortOrder = values.SortOrder;
-        PageSources pages{};
-        for (int p = 0; p < kProjectPages; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
-        if (form.FormProduct) {
-            TMathSG& aux = form.FormProduct->SG2;
-            TMathStream block;
-            try {
-                aux.SaveToStream(block);
-            } catch (const ArithmeticError&) {
-                // A price beyond the money range travels as the text typed, as
-                // the cost table's cells do; the column is money again at once.
-                const std::uint8_t kind = aux.GetColKind(1);
-                aux.SetColKind(1, ckText);
-                block.Clear();
-                aux.SaveToStream(block);
-                aux.SetColKind(1, kind);
-            }
-            image.AuxBlock = block.Bytes();
-        }
-        image.Notes = form.Memo1.Lines();
-        // The image is written from its own buffer: a second copy into the
-        // document buffer would only cost time with large projects.
-        return BuildProjectImage(image, pages);
+        return StoredProjectImage(form);
     } catch (const std::bad_alloc&) {
         Warn(form.Dlg, FileBufferWarning());
         return {};
@@ -259,6 +263,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     form_.mlFile.Add(path);
     form_.SetFileName(path);
     lastOpen_ = OpenResult::Opened;
+    form_.ProjectReplaced.Notify();
 }
 
 void TProjectLifecycle::SaveProject() {
@@ -299,6 +304,7 @@ bool TProjectLifecycle::WriteProjectFile() {
     }
     form_.SetModified(false);
     form_.mlFile.Add(form_.FileName);
+    form_.ProjectSaved.Notify();
     return true;
 }
 

@@ -130,6 +130,10 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const Pag
 // accepted, makes it the open project; version gets the image's version
 // byte. The loading flag is the caller's.
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form);
+// The image of the project as the page store holds it, the shown page
+// stored by the caller; throws ArithmeticError for a header value beyond
+// money and std::bad_alloc, and shows nothing.
+std::vector<std::uint8_t> StoredProjectImage(TMainForm& form);
 bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr);
 
 }  // namespace kalmeto
