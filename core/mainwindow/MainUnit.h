@@ -143,7 +143,7 @@ public:
     // What the economics needs, read from the window and the page figures.
     EconomicInputs GatherEconomicInputs() const;
     // The picture into the tables, the result fields and the calculation
-    // state; after an error only what the calculation reached.
+    // state; after an error what the calculation did not reach is empty.
     void ShowEconomicPicture(const EconomicInputs& inputs, const EconomicPicture& picture);
     const std::array<std::string, kPageCount>& PageNames() const override { return pageNames_; }
     bool RotateOption() const override;
