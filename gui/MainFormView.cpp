@@ -332,6 +332,7 @@ void MainFormView::BuildToolBars() {
     }
 
     QToolBar* toolBar2 = makeBar("ToolBar2");
+    bars_ = {tbFile, toolBar1, toolBar2};
     for (TAcBitBtn* toggle : {&model_.AcBitBtn1, &model_.AcBitBtn2, &model_.AcBitBtn3, &model_.AcBitBtn4}) {
         auto* b = new AcBitBtnView(*toggle, toolBar2);
         b->setFixedSize(toggle->Width > 0 ? toggle->Width : 110, toggle->Height > 0 ? toggle->Height : 23);
@@ -590,6 +591,26 @@ void MainFormView::RefreshTimer() {
     } else {
         blinkTimer_->stop();
     }
+}
+
+void MainFormView::FitToolBars() {
+    // As a band bar does: the window toggles go to a row of their own when
+    // the three bars do not fit side by side.
+    if (bars_.size() != 3) return;
+    int needed = 0;
+    for (QToolBar* bar : bars_) needed += bar->sizeHint().width();
+    const bool wrap = needed > width();
+    if (wrap == barsWrapped_) return;
+    barsWrapped_ = wrap;
+    if (wrap)
+        insertToolBarBreak(bars_[2]);
+    else
+        removeToolBarBreak(bars_[2]);
+}
+
+void MainFormView::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitToolBars();
 }
 
 void MainFormView::showEvent(QShowEvent* event) {
