@@ -186,6 +186,55 @@ void TMainForm::StorePage(int page) {
     MarkTableClean(page);
 }
 
+namespace {
+
+// Whether the cost table a page record was just shown from stores back as
+// exactly these bytes, so that storing it may be skipped: no cell marked
+// present with an empty text (it shows empty and is stored as absent), no
+// mask bit past the last row, at least one row (the table always shows one),
+// money that reads back from its text as the same units, and values that
+// fill the block. The kinds are the caller's to check.
+bool StoresAsShown(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t header = 9;
+    if (size < header + 12) return false;
+    const std::uint8_t* const block = data + header;
+    std::int32_t length = 0, cols = 0, rows = 0;
+    std::memcpy(&length, block, 4);
+    std::memcpy(&cols, block + 4, 4);
+    std::memcpy(&rows, block + 8, 4);
+    if (length < 12 || static_cast<std::size_t>(length) != size - header || cols != kSubcategory || rows < 1)
+        return false;
+    const std::size_t end = static_cast<std::size_t>(length);
+    std::size_t at = 12;
+    for (int c = 0; c < cols; ++c) {
+        if (at >= end) return false;
+        const std::uint8_t kind = block[at++];
+        if (kind != ckText && kind != ckMoney) return false;
+        for (std::int32_t group = 0; group < rows; group += 8) {
+            if (at >= end) return false;
+            const unsigned inGroup = static_cast<unsigned>(std::min<std::int32_t>(8, rows - group));
+            const unsigned mask = block[at++];
+            if (mask >> inGroup) return false;
+            for (unsigned bits = mask; bits != 0; bits &= bits - 1) {
+                if (kind == ckText) {
+                    if (at >= end || block[at] == 0 || 1u + block[at] > end - at) return false;
+                    at += 1u + block[at];
+                    continue;
+                }
+                if (8 > end - at) return false;
+                std::int64_t units = 0;
+                std::memcpy(&units, block + at, 8);
+                // Up to 14 integer digits the money text reads back as these units.
+                if (units <= -1000000000000000000LL || units >= 1000000000000000000LL) return false;
+                at += 8;
+            }
+        }
+    }
+    return at == end;
+}
+
+}  // namespace
+
 void TMainForm::ShowPage(int page) {
     if (page < 0 || page >= kPageCount) return;
     FlagScope loading(Loading, true);
@@ -235,7 +284,7 @@ void TMainForm::ShowPage(int page) {
         SG.SetColKind(kQuantity, ckText);
         SG.SetColKind(kCost, ckMoney);
         update.End();
-        if (loaded && usualKinds && record.Position() == record.Size())
+        if (loaded && usualKinds && record.Position() == record.Size() && StoresAsShown(record.Data(), record.Size()))
             MarkTableClean(page);
         else
             tableDirty_ = true;

@@ -22,6 +22,25 @@ std::string DamagedFileWarning(const std::string& fileName) {
     return fileName + "\r\n — файл повреждён!";
 }
 std::string FileBufferWarning() { return "Не удаётся создать файловый буфер"; }
+std::string BeyondLimitsWarning(const std::string& fileName) {
+    return "Файл " + fileName + "\r\nвыходит за пределы программы: в таблице не более " + FormatWholeNumber(kMaxTableRows) +
+           " строк, в заметках не более " + FormatWholeNumber(static_cast<long long>(kMaxNotesLines)) + " строк.";
+}
+
+std::vector<std::string> NotesPieces(const std::string& line) {
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (line.size() - at > 255) {
+        // The blank stays at the end of its piece: the pieces put together
+        // are the line.
+        const std::size_t blank = line.rfind(' ', at + 254);
+        const std::size_t end = blank != std::string::npos && blank >= at ? blank + 1 : at + 255;
+        pieces.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    pieces.push_back(line.substr(at));
+    return pieces;
+}
 
 namespace {
 
@@ -274,14 +293,19 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
             return refuse(DamagedFileWarning(fileName));
         if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
             return refuse(DamagedFileWarning(fileName));
+        if (page.RowCount > kMaxTableRows) return refuse(BeyondLimitsWarning(fileName));
         page.Bytes.assign(in.Here(), in.Here() + length);
         in.Skip(static_cast<std::size_t>(length));
     }
     const std::size_t auxLength = CheckCellBlock(in.Here(), in.Remaining(), kAuxTableColumns, image.AuxRowCount);
     if (auxLength == 0) return refuse(DamagedFileWarning(fileName));
+    if (image.AuxRowCount > kMaxTableRows) return refuse(BeyondLimitsWarning(fileName));
     image.AuxBlock.assign(in.Here(), in.Here() + auxLength);
     in.Skip(auxLength);
     while (in.Remaining() > 0) {
+        // Counted before the line is kept: a file padded with zero bytes
+        // would otherwise be millions of empty lines in memory.
+        if (image.Notes.size() == kMaxNotesLines) return refuse(BeyondLimitsWarning(fileName));
         std::string line;
         // A note cut short means the end of the file is not what was written.
         if (!in.ReadString(line)) return refuse(DamagedFileWarning(fileName));
@@ -359,6 +383,33 @@ std::vector<std::uint8_t> EmptyPageRecord(Currency unforeseenPercent) {
     return BuildPageRecord(unforeseenPercent, false, EmptyCostTable());
 }
 
+bool ImageWithinLimits(const ProjectImage& image, const PageSources& sources) {
+    for (int p = 0; p < kProjectPages; ++p) {
+        const auto* bytes = sources[static_cast<std::size_t>(p)] ? sources[static_cast<std::size_t>(p)]
+                                                                 : &image.Pages[static_cast<std::size_t>(p)].Bytes;
+        std::int32_t rows = 0;
+        if (bytes->size() >= kPageRecordHead + kBlockHead) {
+            Cursor in(bytes->data() + kPageRecordHead + 8, 4);
+            in.Read(rows);
+        }
+        if (rows > kMaxTableRows) return false;
+    }
+    std::int32_t auxRows = 0;
+    if (image.AuxBlock.size() >= kBlockHead) {
+        Cursor in(image.AuxBlock.data() + 8, 4);
+        in.Read(auxRows);
+    }
+    if (auxRows > kMaxTableRows) return false;
+    if (image.Notes.size() > kMaxNotesLines) return false;
+    std::size_t lines = 0;
+    for (const std::string& line : image.Notes) {
+        // A UTF-8 line of at most 255 bytes is never longer in Windows-1251.
+        lines += line.size() <= 255 ? 1 : NotesPieces(Utf8ToCp1251(line)).size();
+        if (lines > kMaxNotesLines) return false;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image) {
     return BuildProjectImage(image, PageSources{});
 }
@@ -377,7 +428,14 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const Pag
     const std::string product = Utf8ToCp1251(image.ProductName);
     std::vector<std::string> notes;
     notes.reserve(image.Notes.size());
-    for (const std::string& line : image.Notes) notes.push_back(Utf8ToCp1251(line));
+    for (const std::string& line : image.Notes) {
+        std::string converted = Utf8ToCp1251(line);
+        if (converted.size() <= 255) {
+            notes.push_back(std::move(converted));
+            continue;
+        }
+        for (std::string& piece : NotesPieces(converted)) notes.push_back(std::move(piece));
+    }
 
     auto shortLength = [](const std::string& s) { return s.size() > 255 ? std::size_t{255} : s.size(); };
     std::size_t size = kHeaderOffset + kHeaderSize + 1 + shortLength(currency) + 1 + shortLength(product) + 2 +
