@@ -82,7 +82,7 @@ ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
     image.Diagram.RotationAngle = values.RotationAngle;
     image.Diagram.SortOrder = values.SortOrder;
     pages = PageSources{};
-    for (int p = 0; p < kProjectPages; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
+    for (int p = 0; p < kPageCount; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
     if (form.FormProduct) {
         TMathSG& aux = form.FormProduct->SG2;
         TMathStream block;
@@ -165,7 +165,7 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     // The pages' totals are recomputed below one step at a time (the sum,
     // then the unforeseen share); the previous project's figures must not
     // take part in a step, or a total could leave the money range.
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         form.Calc.PageSum[static_cast<std::size_t>(p)] = 0;
         form.Calc.UnforeseenMultiplier[static_cast<std::size_t>(p)] = 1;
         form.Calc.PageTotal[static_cast<std::size_t>(p)] = 0;
@@ -175,7 +175,7 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     // does not take, and the shift page of a version 1 file (reset by
     // ShowPage from the table as the page before it leaves it), are shown.
     int fewestRows = -1;
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (page.Present) form.PageStore[static_cast<std::size_t>(p)].Adopt(std::move(page.Bytes));
         const bool shown = image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/CellBlock.h"
 #include "base/Cp1251.h"
 #include "base/VMathStream.h"
 
@@ -50,8 +51,6 @@ constexpr std::size_t kSizeOffset = 5;
 constexpr std::size_t kHeaderOffset = 9;
 constexpr std::size_t kHeaderSize = 40;
 constexpr std::size_t kOldHeaderSize = 48;
-constexpr std::size_t kPageRecordHead = 9;   // percentage and check box
-constexpr std::size_t kBlockHead = 12;       // length, columns, rows
 constexpr int kBatchPeriods = 7;
 
 // A bounded little-endian reader over the image: every read says whether
@@ -101,10 +100,6 @@ public:
         pos_ += length;
         return true;
     }
-    bool SkipString() {
-        std::uint8_t length = 0;
-        return Read(length) && Skip(length);
-    }
     const std::uint8_t* Here() const { return data_ + pos_; }
 
 private:
@@ -112,13 +107,6 @@ private:
     std::size_t size_;
     std::size_t pos_ = 0;
 };
-
-std::size_t ValueSize(std::uint8_t kind) {
-    switch (kind) {
-        case 6: return 10;
-        default: return 8;   // money and whole numbers
-    }
-}
 
 // Money units / 10000 rounded to the nearest whole number, halves to even.
 std::int64_t RoundUnitsToWhole(std::int64_t units) {
@@ -167,74 +155,46 @@ bool ParseHeaderPart(Cursor& in, std::uint8_t version, ProjectImage& image) {
 }  // namespace
 
 std::size_t CheckCellBlock(const std::uint8_t* data, std::size_t size, int columns, std::int32_t& rows) {
-    Cursor in(data, size);
-    std::int32_t length = 0, cols = 0, rowCount = 0;
-    if (!in.Read(length) || !in.Read(cols) || !in.Read(rowCount)) return 0;
-    if (length < static_cast<std::int32_t>(kBlockHead) || static_cast<std::size_t>(length) > size) return 0;
-    if (cols < 0 || rowCount < 0) return 0;
-    if (columns >= 0 && cols != columns) return 0;
-    // Every column takes at least its kind byte and a mask byte per group of
-    // eight rows: refuse counts the block cannot hold before reading on.
-    const std::uint64_t groups = (static_cast<std::uint64_t>(rowCount) + 7) / 8;
-    const std::uint64_t least = static_cast<std::uint64_t>(cols) * (1 + groups);
-    const std::size_t body = static_cast<std::size_t>(length) - kBlockHead;
-    if (least > body) return 0;
-    Cursor block(data, static_cast<std::size_t>(length));
-    block.Skip(kBlockHead);
-    for (std::int32_t c = 0; c < cols; ++c) {
-        std::uint8_t kind = 0;
-        if (!block.Read(kind)) return 0;
-        for (std::int32_t r = 0; r < rowCount; r += 8) {
-            std::uint8_t mask = 0;
-            if (!block.Read(mask)) return 0;
-            const std::int32_t inGroup = rowCount - r < 8 ? rowCount - r : 8;
-            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
-                if (!(mask & (1u << bit))) continue;
-                if (kind == 0 ? !block.SkipString() : !block.Skip(ValueSize(kind))) return 0;
-            }
-        }
-    }
+    CellBlockHead head;
+    if (!ReadCellBlockHead(data, size, head)) return 0;
+    if (columns >= 0 && head.cols != columns) return 0;
+    thread_local std::vector<CellColumn> walked;
     // The values must fill the block exactly.
-    if (block.Remaining() != 0) return 0;
-    rows = rowCount;
-    return static_cast<std::size_t>(length);
+    if (WalkCellBlock(data, head, walked, [](std::int32_t, std::uint8_t stored) { return stored; }) !=
+        static_cast<std::size_t>(head.length))
+        return 0;
+    rows = head.rows;
+    return static_cast<std::size_t>(head.length);
 }
 
 bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out) {
-    std::int32_t rows = 0;
-    const std::size_t length = CheckCellBlock(data, size, -1, rows);
-    if (length == 0) return false;
-    Cursor in(data, length);
-    std::int32_t skip = 0, cols = 0;
-    in.Read(skip);
-    in.Read(cols);
-    in.Read(rows);
+    CellBlockHead head;
+    if (!ReadCellBlockHead(data, size, head)) return false;
+    std::vector<CellColumn> columns;
+    if (WalkCellBlock(data, head, columns, [](std::int32_t, std::uint8_t stored) { return stored; }) !=
+        static_cast<std::size_t>(head.length))
+        return false;
+    const std::size_t cols = static_cast<std::size_t>(head.cols);
     CellBlock block;
-    block.Kinds.assign(static_cast<std::size_t>(cols), 0);
-    block.Rows.assign(static_cast<std::size_t>(rows), std::vector<std::string>(static_cast<std::size_t>(cols)));
-    for (std::int32_t c = 0; c < cols; ++c) {
-        std::uint8_t kind = 0;
-        in.Read(kind);
-        block.Kinds[static_cast<std::size_t>(c)] = kind;
-        for (std::int32_t r = 0; r < rows; r += 8) {
-            std::uint8_t mask = 0;
-            in.Read(mask);
-            const std::int32_t inGroup = rows - r < 8 ? rows - r : 8;
-            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
-                if (!(mask & (1u << bit))) continue;
-                std::string& cell = block.Rows[static_cast<std::size_t>(r + bit)][static_cast<std::size_t>(c)];
-                if (kind == 0) {
-                    in.ReadString(cell);
-                } else if (kind == 6) {
-                    Real80 real;
-                    std::memcpy(real.bytes.data(), in.Here(), real.bytes.size());
-                    in.Skip(real.bytes.size());
-                    cell = FormatReal(real.ToLongDouble());
-                } else {
-                    std::int64_t value = 0;
-                    in.Read(value);
-                    cell = kind == 7 ? FormatMoney(Currency::FromUnits(value)) : FormatWholeNumber(value);
-                }
+    block.Kinds.assign(cols, 0);
+    block.Rows.assign(static_cast<std::size_t>(head.rows), std::vector<std::string>(cols));
+    for (std::size_t c = 0; c < cols; ++c) {
+        const std::uint8_t kind = columns[c].kind;
+        block.Kinds[c] = kind;
+        CellColumnCursor cursor(data, columns[c]);
+        for (auto& row : block.Rows) {
+            const std::uint8_t* const value = cursor.Next();
+            if (!value) continue;
+            std::string& cell = row[c];
+            if (kind == ckText) {
+                cell = Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+            } else if (kind == ckReal) {
+                Real80 real;
+                std::memcpy(real.bytes.data(), value, real.bytes.size());
+                cell = FormatReal(real.ToLongDouble());
+            } else {
+                const std::int64_t number = CellBlockInt64(value);
+                cell = kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
             }
         }
     }
@@ -280,7 +240,7 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
     ProjectImage image;
     image.Version = version;
     if (!ParseHeaderPart(in, version, image)) return refuse(DamagedFileWarning(fileName));
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (version == 1 && p == kShiftPage) {
             page.Present = false;
@@ -288,7 +248,7 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
         }
         std::int32_t length = 0;
         if (!in.Read(length)) return refuse(DamagedFileWarning(fileName));
-        if (length < static_cast<std::int32_t>(kPageRecordHead + kBlockHead) ||
+        if (length < static_cast<std::int32_t>(kPageRecordHead + kCellBlockHead) ||
             static_cast<std::size_t>(length) > in.Remaining())
             return refuse(DamagedFileWarning(fileName));
         if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
@@ -384,18 +344,18 @@ std::vector<std::uint8_t> EmptyPageRecord(Currency unforeseenPercent) {
 }
 
 bool ImageWithinLimits(const ProjectImage& image, const PageSources& sources) {
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         const auto* bytes = sources[static_cast<std::size_t>(p)] ? sources[static_cast<std::size_t>(p)]
                                                                  : &image.Pages[static_cast<std::size_t>(p)].Bytes;
         std::int32_t rows = 0;
-        if (bytes->size() >= kPageRecordHead + kBlockHead) {
+        if (bytes->size() >= kPageRecordHead + kCellBlockHead) {
             Cursor in(bytes->data() + kPageRecordHead + 8, 4);
             in.Read(rows);
         }
         if (rows > kMaxTableRows) return false;
     }
     std::int32_t auxRows = 0;
-    if (image.AuxBlock.size() >= kBlockHead) {
+    if (image.AuxBlock.size() >= kCellBlockHead) {
         Cursor in(image.AuxBlock.data() + 8, 4);
         in.Read(auxRows);
     }
@@ -416,8 +376,8 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image) {
 
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& sources) {
     const std::vector<std::uint8_t> emptyPage = EmptyPageRecord();
-    std::array<const std::vector<std::uint8_t>*, kProjectPages> pages{};
-    for (int p = 0; p < kProjectPages; ++p) {
+    std::array<const std::vector<std::uint8_t>*, kPageCount> pages{};
+    for (int p = 0; p < kPageCount; ++p) {
         const auto* bytes = sources[static_cast<std::size_t>(p)] ? sources[static_cast<std::size_t>(p)]
                                                                  : &image.Pages[static_cast<std::size_t>(p)].Bytes;
         pages[static_cast<std::size_t>(p)] = bytes->empty() ? &emptyPage : bytes;

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "base/StringConstant.h"
 
 namespace kalmeto {
 
 class Dialogs;
 class TMainForm;
 
-constexpr int kProjectPages = 11;
 constexpr int kShiftPage = 7;               // absent from version 1 files
 constexpr std::size_t kMinImageSize = 462;
 constexpr int kCostTableColumns = 5;        // "Цена" ... "Субкатегория"
@@ -80,7 +80,7 @@ struct ProjectImage {
     std::string CurrencyName;       // UTF-8
     std::string ProductName;        // UTF-8
     DiagramSettings Diagram;
-    std::array<PageRecord, kProjectPages> Pages;
+    std::array<PageRecord, kPageCount> Pages;
     std::vector<std::uint8_t> AuxBlock;  // the auxiliary products' cell block, exactly as stored
     std::int32_t AuxRowCount = 0;
     std::vector<std::string> Notes;      // UTF-8 lines
@@ -131,7 +131,7 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image);
 // The same with the page records taken from elsewhere (the page store), so
 // that large records are copied once, straight into the image; a null entry
 // takes image.Pages[i].Bytes.
-using PageSources = std::array<const std::vector<std::uint8_t>*, kProjectPages>;
+using PageSources = std::array<const std::vector<std::uint8_t>*, kPageCount>;
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& pages);
 // Whether the image stays within kMaxTableRows and kMaxNotesLines, so that
 // it can be opened again.

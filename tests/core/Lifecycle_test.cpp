@@ -272,7 +272,7 @@ TEST_F(LifecycleTest, VersionOneFileOpensAfterItsNotice) {
     image.Header = {2022, 0, 0, Currency::FromUnits(80000), Currency::FromUnits(100000000), Currency::FromUnits(150000), 1, false};
     image.CurrencyName = "руб.";
     image.ProductName = "Старый";
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         CellBlock t = EmptyCostTable();
         t.Rows = {{"1", "2", "2", "Кат" + std::to_string(p), ""}};
         image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), true, t);

@@ -104,7 +104,7 @@ Buf Image(const ImageSpec& s) {
 ImageSpec Spec(int version) {
     ImageSpec s;
     s.version = version;
-    for (int p = 0; p < kProjectPages; ++p)
+    for (int p = 0; p < kPageCount; ++p)
         if (!(version == 1 && p == kShiftPage)) s.pages.push_back(NumberedPage(p));
     return s;
 }
@@ -142,7 +142,7 @@ TEST_F(ProjectFileTest, ReadsVersionThree) {
     EXPECT_EQ(image.ProductName, "Хлеб пшеничный");
     EXPECT_EQ(image.Diagram.RotationAngle, 135);
     EXPECT_EQ(image.Diagram.SortOrder, 1);
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         EXPECT_TRUE(page.Present);
         EXPECT_EQ(page.Bytes, NumberedPage(p)) << p;  // kept exactly as read
@@ -357,7 +357,7 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
     image.CurrencyName = "€ евро";   // the euro sign is in Windows-1251
     image.ProductName = longText;
     image.Diagram = {359, 1};
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         CellBlock t = EmptyCostTable();
         t.Rows.clear();
         for (int r = 0; r <= p; ++r)
@@ -380,7 +380,7 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
     EXPECT_EQ(back.ProductName, std::string(255, 'x'));
     EXPECT_EQ(back.Diagram.RotationAngle, 359);
     EXPECT_EQ(back.Diagram.SortOrder, 1);
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         const PageRecord& page = back.Pages[static_cast<std::size_t>(p)];
         EXPECT_EQ(page.Bytes, image.Pages[static_cast<std::size_t>(p)].Bytes);
         EXPECT_EQ(page.UnforeseenPercent.Units(), p * 5000);
