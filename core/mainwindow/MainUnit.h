@@ -202,6 +202,9 @@ public:
     std::string CurrencyName() const;
     void CurrencyChanged();
     void UpdateWorkingLengths();
+    // The shifts per working day as the project file keeps them (and the
+    // calculation uses them): one byte of the whole number the cell reads as.
+    std::uint8_t ShiftsPerDayKept() const;
 
     // ---- product ---------------------------------------------------------------
     TLabel LProductName{"LProductName"};
