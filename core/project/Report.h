@@ -27,11 +27,23 @@ struct ReportPage {
 struct ReportSlice {
     std::string Label;
     std::string Value;  // money text
-    std::string Color;  // "#rrggbb"
+    std::string Color;  // "#rrggbb", as shown (the selected category's slice highlighted)
+    std::string OwnColor;  // the slice's own colour, without the highlight
+};
+
+// One line of the diagram's list with the sums its window shows for it.
+struct ReportCategory {
+    std::string Name;
+    std::string Share;      // the pie's percentage ("33,3908%"), empty without periodic costs
+    std::string PerYear;    // periodic costs per year
+    std::string PerUnit;    // periodic costs per unit of product
+    std::string OneTime;    // one-time investments
+    std::string Color;      // its slice's own colour, empty without a slice
 };
 
 struct ReportPicture {
     std::string File;
+    std::string ProjectName;  // as the window's caption names the project
     int FormatVersion = 3;
     bool CalculationError = false;
     ReportTable Calendar;
@@ -48,6 +60,7 @@ struct ReportPicture {
     int SortOrder = 0;
     std::vector<std::string> DiagramList;
     std::vector<ReportSlice> Slices;
+    std::vector<ReportCategory> CategorySums;
 };
 
 // Reads the picture from the models. Every page is shown once in turn (the
