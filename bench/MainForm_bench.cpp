@@ -7,7 +7,10 @@
 #include <string>
 
 #include "base/Numbers.h"
+#include "economics/Analysis.h"
 #include "mainwindow/MainUnit.h"
+#include "project/AnalysisLink.h"
+#include "windows/AnalysisWindow.h"
 #include "ports/Dialogs.h"
 #include "base/VMathStream.h"
 #include "windows/KategorySelect.h"
@@ -164,6 +167,30 @@ void ActivateDiagram(benchmark::State& state) {
     }
 }
 BENCHMARK(ActivateDiagram)->Unit(benchmark::kMillisecond);
+
+// The whole analysis: all figures, 20 evaluations, 21 chart points. It needs
+// the page totals only, not the rows.
+void WholeAnalysis(benchmark::State& state) {
+    BigProject& big = Project();
+    const EconomicInputs inputs = ProjectInputs(big.form);
+    for (auto _ : state) {
+        EconomicAnalysis a = Analyze(inputs, 1000000);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(WholeAnalysis)->Unit(benchmark::kMicrosecond);
+
+// The same as the analysis window shows it: fields, table, chart and tornado.
+void AnalysisWindowRefresh(benchmark::State& state) {
+    BigProject& big = Project();
+    const EconomicInputs inputs = ProjectInputs(big.form);
+    TFormAnalysis window;
+    window.Project.Inputs = [&inputs] { return inputs; };
+    window.ETarget.SetText("1000000");
+    for (auto _ : state) window.Refresh();
+    benchmark::DoNotOptimize(window.SGSens.Cells(2, 1));
+}
+BENCHMARK(AnalysisWindowRefresh)->Unit(benchmark::kMicrosecond);
 
 void NewProject(benchmark::State& state) {
     BigProject& big = Project();

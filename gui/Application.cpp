@@ -29,11 +29,14 @@
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
+#include "project/AnalysisLink.h"
+#include "windows/AnalysisWindow.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 
+#include "AnalysisView.h"
 #include "ChooserView.h"
 #include "ProductView.h"
 #include "RashodView.h"
@@ -135,7 +138,11 @@ int RunApplication(int argc, char** argv) {
     auto formProduct = std::make_unique<TFormProduct>(&dialogs);
     UnplacedWindow(*formProduct);
     formProduct->FormCreate(settings.get());
+    auto formAnalysis = std::make_unique<TFormAnalysis>(&dialogs);
+    UnplacedWindow(*formAnalysis);
+    formAnalysis->FormCreate(settings.get());
     mainForm->Attach(formCB.get(), resumeForm.get(), formRashod.get(), formProduct.get());
+    ConnectAnalysis(*mainForm, *formAnalysis);
 
     TProjectLifecycle lifecycle(*mainForm, dialogs);
     lifecycle.Install();
@@ -147,6 +154,7 @@ int RunApplication(int argc, char** argv) {
     auto resumeView = std::make_unique<ResumeView>(*resumeForm, mainView.get());
     auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());
     auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
+    auto analysisView = std::make_unique<AnalysisView>(*formAnalysis, mainView.get());
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
 
@@ -181,13 +189,16 @@ int RunApplication(int argc, char** argv) {
     resumeView->CapturePlacement();
     rashodView->CapturePlacement();
     productView->CapturePlacement();
+    analysisView->CapturePlacement();
     Guard([&] {
         form.FormDestroy();
         resumeForm->FormDestroy(settings.get());
         formRashod->FormDestroy(settings.get());
         formProduct->FormDestroy(settings.get());
+        formAnalysis->FormDestroy(settings.get());
     });
     aboutView.reset();
+    analysisView.reset();
     productView.reset();
     rashodView.reset();
     resumeView.reset();

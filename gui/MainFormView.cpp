@@ -1,5 +1,7 @@
 #include "MainFormView.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,13 +50,6 @@ QVBoxLayout* Column(QWidget* w, int margin = 0, int spacing = 0) {
     return l;
 }
 
-// A table whose rows are all shown, without scrolling, is as high as its rows.
-void FitHeightToRows(MathSGView* view, const TMathSG& grid) {
-    int h = 0;
-    for (int r = 0; r < grid.RowCount(); ++r) h += grid.RowHeights(r) + grid.GridLineWidth();
-    view->setFixedHeight(h + 2 * view->frameWidth());
-}
-
 // A table without scroll bars would ask for all its columns: it fits its
 // columns to the width it gets instead (the window may be narrow).
 void LetShrink(MathSGView* view) {
@@ -66,6 +62,16 @@ int NaturalWidth(const TMathSG& grid) {
     for (int c = 0; c < grid.ColCount(); ++c) w += grid.ColWidths(c) + grid.GridLineWidth();
     return w;
 }
+
+// The style's tabs with less room on either side of their captions.
+class CompactTabStyle : public QProxyStyle {
+public:
+    explicit CompactTabStyle(QObject* owner) : QProxyStyle(QApplication::style()->name()) { setParent(owner); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(value, 6) : value;
+    }
+};
 
 }  // namespace
 
@@ -184,7 +190,7 @@ QAction* MainFormView::MakeAction(TMenuItem& item, QObject* owner) {
     // The panels' and windows' toggles show their state as a check mark.
     const TMenuItem* toggles[] = {&model_.MPSgDano, &model_.MPProduct, &model_.MPMemo,
                                   &model_.MProductShow, &model_.MZatratsShow, &model_.MRFunc,
-                                  &model_.MRPribyl, &model_.MResume};
+                                  &model_.MRPribyl, &model_.MResume, &model_.MAnalysisShow};
     for (const TMenuItem* t : toggles)
         if (t == &item) a->setCheckable(true);
     actions_[&item] = a;
@@ -315,7 +321,7 @@ void MainFormView::BuildToolBars() {
     }
 
     QToolBar* toolBar2 = makeBar("ToolBar2");
-    for (TAcBitBtn* toggle : {&model_.AcBitBtn1, &model_.AcBitBtn2, &model_.AcBitBtn3}) {
+    for (TAcBitBtn* toggle : {&model_.AcBitBtn1, &model_.AcBitBtn2, &model_.AcBitBtn3, &model_.AcBitBtn4}) {
         auto* b = new AcBitBtnView(*toggle, toolBar2);
         b->setFixedSize(toggle->Width > 0 ? toggle->Width : 110, toggle->Height > 0 ? toggle->Height : 23);
         toolBar2->addWidget(b);
@@ -337,7 +343,7 @@ QWidget* MainFormView::BuildInputGroup() {
     panels_[&model_.PDano] = pDano;
     auto* danoColumn = Column(pDano->Content(), 0, 1);
     sgDano_ = new MathSGView(model_.SGDano, pDano->Content());
-    FitHeightToRows(sgDano_, model_.SGDano);
+    sgDano_->SetHeightFromRows(true);
     sgDano_->setMinimumWidth(NaturalWidth(model_.SGDano) + 2 * sgDano_->frameWidth());
     danoColumn->addWidget(sgDano_);
     danoColumn->addWidget(MakeStatusBar(model_.SBVD, pDano->Content()));
@@ -416,6 +422,10 @@ QWidget* MainFormView::BuildCostGroup() {
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
     tabs_->setDrawBase(false);
+    // Narrower tabs than the style's, so that all eleven pages fit beside the
+    // input column at the window's first size.
+    tabs_->setStyle(new CompactTabStyle(tabs_));
+    tabs_->setFont(QApplication::font());
     BindTabBar(*tabs_, model_.TC);
     // Its scroll arrows are for the mouse; Tab goes from the tabs to the table.
     for (QToolButton* arrow : tabs_->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
@@ -531,7 +541,7 @@ QWidget* MainFormView::BuildResults() {
     auto* l4 = new QLabel(payback);
     BindLabel(*l4, model_.Label4);
     sgOkup_ = new MathSGView(model_.SGOkup, payback);
-    FitHeightToRows(sgOkup_, model_.SGOkup);
+    sgOkup_->SetHeightFromRows(true);
     sgOkup_->setFixedWidth(NaturalWidth(model_.SGOkup) + 2 * sgOkup_->frameWidth());
     pbGrid->addWidget(l6, 0, 0);
     pbGrid->addWidget(eRaz, 1, 0);
@@ -546,7 +556,7 @@ QWidget* MainFormView::BuildResults() {
     auto* hpPribyl = new HidePanelView(model_.HPPribyl, panel1);
     panels_[&model_.HPPribyl] = hpPribyl;
     sgPribyl_ = new MathSGView(model_.SGPribyl, hpPribyl->Content());
-    FitHeightToRows(sgPribyl_, model_.SGPribyl);
+    sgPribyl_->SetHeightFromRows(true);
     LetShrink(sgPribyl_);
     Column(hpPribyl->Content(), 0, 0)->addWidget(sgPribyl_);
     column->addWidget(hpPribyl);

@@ -5,7 +5,10 @@
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QColor>
 #include <QCursor>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -88,6 +91,10 @@ public:
         case Qt::DisplayRole:
         case Qt::EditRole: return Q(grid_.Cells(col, row));
         case Qt::TextAlignmentRole: return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            // A text that does not read exactly as the number it stands for.
+            if (!grid_.CellMark(col, row).empty()) return QColor(Qt::red);
+            return {};
         case Qt::BackgroundRole:
             // Fixed cells beyond the header line keep the fixed colour.
             if (col < grid_.FixedCols() || row < grid_.FixedRows())
@@ -218,7 +225,10 @@ MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), mo
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    // Texts that do not fit end in "…" (the tool tip shows them whole);
+    // figures never need it, their columns are made wide enough.
+    setTextElideMode(Qt::ElideRight);
+    model_.TextWidth = [this](const std::string& text) { return TextWidthOf(Q(text)); };
     setMouseTracking(true);
     setCornerButtonEnabled(false);
 
@@ -252,6 +262,7 @@ MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), mo
 }
 
 MathSGView::~MathSGView() {
+    model_.TextWidth = nullptr;
     model_.GridChanged.Disconnect(gridConnection_);
     model_.Changed.Disconnect(controlConnection_);
 }
@@ -288,12 +299,17 @@ void MathSGView::OnGridChanged(const TGridChange& change) {
     switch (change.What) {
     case TGridChange::CellText:
         adapter_->CellChanged(change.Col, change.Row);
+        if (ShownWidthChanged(change.Col)) ApplyLayout();
         if (change.Col == 0 && change.Row == 0 && corner_) corner_->update();
         break;
-    case TGridChange::AllTexts:
+    case TGridChange::AllTexts: {
         adapter_->AllChanged();
         if (corner_) corner_->update();
+        bool wider = false;
+        for (int c = 0; c < model_.ColCount() && !wider; ++c) wider = ShownWidthChanged(c);
+        if (wider) ApplyLayout();
         break;
+    }
     case TGridChange::Layout: ApplyLayout(); break;
     case TGridChange::Current: SyncCurrent(); break;
     case TGridChange::Editor: SyncEditor(); break;
@@ -311,11 +327,11 @@ void MathSGView::ApplyLayout() {
     top->setVisible(hr > 0);
     left->setVisible(hc > 0);
     if (hr) top->setFixedHeight(model_.RowHeights(0) + line);
-    if (hc) left->setFixedWidth(model_.ColWidths(0) + line);
+    if (hc) left->setFixedWidth(model_.ShownColWidth(0) + line);
 
     top->setDefaultSectionSize(model_.DefaultColWidth() + line);
     for (int i = 0; i < adapter_->columnCount(); ++i) {
-        const int want = model_.ColWidths(i + hc) + line;
+        const int want = model_.ShownColWidth(i + hc) + line;
         if (top->sectionSize(i) != want) top->resizeSection(i, want);
     }
     // Rows mostly share the default height: only the others are set one by one,
@@ -334,9 +350,10 @@ void MathSGView::ApplyLayout() {
     }
 
     const TScrollStyle bars = model_.ScrollBars();
-    const bool horizontal = bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth;
     const bool vertical = bars == TScrollStyle::ssVertical || bars == TScrollStyle::ssBoth;
-    setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // Every table scrolls sideways when its figures do not fit: a cut figure
+    // would be a wrong one.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 
     setSelectionBehavior(model_.HasOption(goRowSelect) ? SelectRows : SelectItems);
@@ -411,11 +428,56 @@ void MathSGView::UpdateOrigin() {
 }
 
 void MathSGView::ShowHintAt(const QPoint& globalPos) {
-    if (!model_.ShowHint || model_.Hint().empty()) {
+    const QString tip = TipAt(mapFromGlobal(globalPos));
+    if (tip.isEmpty()) {
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(globalPos, Q(model_.Hint()), this);
+    QToolTip::showText(globalPos, tip, this);
+}
+
+QString MathSGView::TipAt(const QPoint& widgetPos) const {
+    QStringList lines;
+    int col = -1, row = -1;
+    CellAt(widgetPos, col, row);
+    if (col >= 0 && row >= 0) {
+        // A shortened text is shown whole, whether or not hints are on.
+        const QString text = Q(model_.Cells(col, row));
+        if (!text.isEmpty() && TextWidthOf(text) > model_.ShownColWidth(col)) lines << text;
+        const std::string mark = model_.CellMark(col, row);
+        if (!mark.empty()) lines << Q(mark);
+    }
+    if (model_.ShowHint && !model_.Hint().empty()) lines << Q(model_.Hint());
+    return lines.join(QLatin1Char('\n'));
+}
+
+int MathSGView::TextWidthOf(const QString& text) const {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+bool MathSGView::ShownWidthChanged(int col) const {
+    const int line = model_.GridLineWidth();
+    const int hc = adapter_->HeadCols();
+    if (col < 0 || col >= model_.ColCount()) return false;
+    if (col < hc) return verticalHeader()->width() != model_.ShownColWidth(col) + line && verticalHeader()->isVisible();
+    return horizontalHeader()->sectionSize(col - hc) != model_.ShownColWidth(col) + line;
+}
+
+void MathSGView::SetHeightFromRows(bool on) {
+    heightFromRows_ = on;
+    FitHeight();
+}
+
+void MathSGView::FitHeight() {
+    if (!heightFromRows_) return;
+    int h = 0;
+    for (int r = 0; r < model_.RowCount(); ++r) h += model_.RowHeights(r) + model_.GridLineWidth();
+    h += 2 * frameWidth();
+    // The sideways scroll bar, when the figures need one, comes below the rows.
+    const int shown = horizontalHeader()->length() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
+    if (shown > contentsRect().width()) h += horizontalScrollBar()->sizeHint().height();
+    if (height() != h) setFixedHeight(h);
 }
 
 // --- input ----------------------------------------------------------------------
@@ -685,6 +747,7 @@ void MathSGView::scrollContentsBy(int dx, int dy) {
 
 void MathSGView::updateGeometries() {
     QTableView::updateGeometries();
+    FitHeight();
     AlignToWholeCells();
     ReportScroll();
     // A scroll bar that comes or goes changes the client size without a resize

@@ -39,6 +39,14 @@ public:
     QRect CellWidgetRect(int col, int row) const;
     // The open in-place editor, or nullptr.
     QLineEdit* Editor() const;
+    // The table is exactly as high as its rows (plus the sideways scroll bar
+    // when the figures need one).
+    void SetHeightFromRows(bool on);
+    // What the tool tip shows over a point: a shortened text whole, how a
+    // text that is no exact number is counted, and the hint when hints are on.
+    QString TipAt(const QPoint& widgetPos) const;
+    // The width a text needs in a cell of this table.
+    int TextWidthOf(const QString& text) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -67,6 +75,8 @@ private:
     void AlignToWholeCells();
     void UpdateOrigin();
     void ShowHintAt(const QPoint& globalPos);
+    bool ShownWidthChanged(int col) const;
+    void FitHeight();
     void ForwardMouseMove(const QPoint& widgetPos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     // A typed character: OnKeyPress, then (when editing is allowed) the editor
     // opens with the character as its text. Returns whether the key was used.
@@ -89,6 +99,7 @@ private:
     unsigned appliedRows_ = ~0u;
     int appliedLine_ = -1;
     int appliedHeadRows_ = -1;
+    bool heightFromRows_ = false;
 };
 
 }  // namespace kalmeto::gui

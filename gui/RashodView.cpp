@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "ErrorGuard.h"
@@ -28,11 +29,20 @@ RashodView::RashodView(TFormRashod& model, QWidget* parent)
     setWindowTitle(QString::fromStdString(model_.Caption()));
     // The grid view reports its own size into the model: take the design
     // geometry first.
-    const QRect tableRect(model_.SG.Left, model_.SG.Top, model_.SG.Width, model_.SG.Height);
     table_ = new MathSGView(model_.SG, this);
-    table_->setGeometry(tableRect);
-    // The window keeps its design size; only its position is remembered.
-    setFixedSize(model_.ClientWidth > 0 ? model_.ClientWidth : 631, model_.ClientHeight > 0 ? model_.ClientHeight : 258);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(model_.SG.Left, model_.SG.Top, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(table_);
+    layout->addStretch(1);
+    // All rows shown, and the sideways scroll bar below them when needed.
+    table_->SetHeightFromRows(true);
+    table_->installEventFilter(this);
+    // The design size to start with; the table grows and shrinks with the
+    // window (and scrolls where its figures do not fit). Only the position
+    // is remembered.
+    setMinimumWidth(200);
+    resize(model_.ClientWidth > 0 ? model_.ClientWidth : 631, model_.ClientHeight > 0 ? model_.ClientHeight : 258);
     placed_ = StoredPosition(model_);
     if (placed_) ApplyPlacement(*this, model_, false);
     connection_ = model_.Changed.Connect([this] {
@@ -40,6 +50,16 @@ RashodView::RashodView(TFormRashod& model, QWidget* parent)
         SyncVisible();
     });
     SyncVisible();
+}
+
+bool RashodView::eventFilter(QObject* watched, QEvent* event) {
+    // The window is as high as the table: its rows, and the sideways scroll
+    // bar when the figures need one.
+    if (watched == table_ && event->type() == QEvent::Resize) {
+        const int want = std::max(model_.ClientHeight > 0 ? model_.ClientHeight : 258, table_->height() + model_.SG.Top + 1);
+        if (minimumHeight() != want || maximumHeight() != want) setFixedHeight(want);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 RashodView::~RashodView() { model_.Changed.Disconnect(connection_); }

@@ -407,10 +407,11 @@ void ResumeView::BuildLayout() {
     psgLayout->addWidget(gbZatraty_, 1);
     gbRaz_ = new QGroupBox(psg_);
     gbRaz_->setObjectName("GBRaz");
-    gbRaz_->setFixedHeight(model_.GBRaz.Height > 0 ? model_.GBRaz.Height : 64);
+    gbRaz_->setMinimumHeight(model_.GBRaz.Height > 0 ? model_.GBRaz.Height : 64);
     auto* rLayout = new QVBoxLayout(gbRaz_);
     rLayout->setContentsMargins(4, 0, 4, 2);
     sgRaz_ = new MathSGView(model_.SGRaz, gbRaz_);
+    sgRaz_->SetHeightFromRows(true);
     rLayout->addWidget(sgRaz_);
     psgLayout->addWidget(gbRaz_);
     panel1Layout->addWidget(psg_, 1);

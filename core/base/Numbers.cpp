@@ -405,4 +405,50 @@ void SetDecimalSeparator(std::string separator) {
     SeparatorStorage() = separator == "," ? std::string(",") : std::string(".");
 }
 
+bool IsExactNumberText(std::string_view text, TNumberKind kind) {
+    if (kind == TNumberKind::None || text.empty()) return true;
+    std::size_t i = 0;
+    if (text[0] == '-') ++i;
+    std::size_t whole = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++whole;
+    if (kind == TNumberKind::Whole) {
+        if (whole == 0 || i != text.size()) return false;
+        Int64 value = 0;
+        return ScanWhole(text.data(), text.size(), value) == 0;  // no overflow
+    }
+    std::size_t fraction = 0;
+    if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++fraction;
+        if (fraction == 0) return false;
+    }
+    return i == text.size() && whole + fraction > 0;
+}
+
+std::string NumberMark(std::string_view text, TNumberKind kind) {
+    if (IsExactNumberText(text, kind)) return {};
+    std::string counted;
+    try {
+        switch (kind) {
+        case TNumberKind::Whole: counted = FormatWholeNumber(ReadWholeNumber(text)); break;
+        case TNumberKind::Real: counted = FormatReal(ReadRealNumber(text)); break;
+        case TNumberKind::Money: counted = FormatMoney(ReadMoney(text)); break;
+        case TNumberKind::None: return {};
+        }
+    } catch (const ArithmeticError&) {
+        return "Число вне допустимого диапазона";
+    }
+    return "Учтено как " + counted;
+}
+
+bool IsFigureText(std::string_view text) {
+    bool digit = false;
+    for (char c : text) {
+        if (IsDigit(c)) digit = true;
+        else if (c != '-' && c != '+' && c != ',' && c != '.' && c != '%' && c != ' ' && c != 'E' && c != 'e')
+            return false;
+    }
+    return digit;
+}
+
 }  // namespace kalmeto

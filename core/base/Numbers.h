@@ -73,4 +73,17 @@ void SetDecimalSeparator(std::string separator);
 // locale is unknown or uses another character); the process locale is left as it is.
 std::string LocaleDecimalSeparator();
 
+// What a cell or field holds, for telling the user how its text is counted.
+enum class TNumberKind { None, Whole, Real, Money };
+// Whether the text reads exactly as a number of the kind: digits with an
+// optional leading minus, and for real numbers and money one separator
+// ("," or ".") with digits after it. The empty text and kind None pass.
+bool IsExactNumberText(std::string_view text, TNumberKind kind);
+// "" for a text that reads exactly; otherwise what the readers take it for,
+// "Учтено как 12", or that it lies beyond money.
+std::string NumberMark(std::string_view text, TNumberKind kind);
+// A figure is shown whole: a text of digits with signs, separators, blanks,
+// exponents and percent signs only. Other texts may be shortened on screen.
+bool IsFigureText(std::string_view text);
+
 }  // namespace kalmeto

@@ -345,7 +345,11 @@ void TStringGrid::KeyDown(int& key, TShiftState shift) {
 void TStringGrid::KeyPress(char32_t& key) {
     if (OnKeyPress) OnKeyPress(key);
     if (key == U'\r' && !HasOption(goAlwaysShowEditor)) {
-        SetEditorMode(!editorOpen_);
+        // As in a spreadsheet: Enter ends the edit and goes down one row (it
+        // adds none); on a cell not being edited it opens the editor.
+        const bool editing = editorOpen_;
+        SetEditorMode(!editing);
+        if (editing && row_ + 1 < rowCount_) UserSelectCell(col_, row_ + 1);
         key = 0;
     }
 }
@@ -372,6 +376,183 @@ void TStringGrid::Resize(int width, int height, int clientWidth, int clientHeigh
     Fire(OnResize);
 }
 
+std::vector<std::vector<std::string>> ParseTabText(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> line;
+    std::string cell;
+    bool lineOpen = false;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto endCell = [&] {
+        line.push_back(std::move(cell));
+        cell.clear();
+    };
+    while (i < n) {
+        lineOpen = true;
+        if (cell.empty() && text[i] == '"') {
+            // A quoted cell: up to the quote that is not doubled.
+            std::size_t j = i + 1;
+            std::string quoted;
+            bool closed = false;
+            while (j < n) {
+                if (text[j] == '"') {
+                    if (j + 1 < n && text[j + 1] == '"') {
+                        quoted += '"';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                quoted += text[j++];
+            }
+            if (closed && (j == n || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) {
+                cell = std::move(quoted);
+                i = j;
+                continue;
+            }
+            // Not a quoted cell after all: the quote is a character of it.
+        }
+        const char c = text[i++];
+        if (c == '\t') {
+            endCell();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i < n && text[i] == '\n') ++i;
+            endCell();
+            lines.push_back(std::move(line));
+            line.clear();
+            lineOpen = false;
+        } else {
+            cell += c;
+        }
+    }
+    if (lineOpen) {
+        endCell();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+namespace {
+
+std::string TabCell(const std::string& text) {
+    if (text.find_first_of("\t\n\r\"") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void TStringGrid::DeleteSelection() {
+    if (editorOpen_) return;
+    if (OnDeleteCells) {
+        OnDeleteCells();
+        return;
+    }
+    const TGridRect s = Selection();
+    for (int r = s.Top; r <= s.Bottom; ++r)
+        for (int c = s.Left; c <= s.Right; ++c)
+            if (CanEditCell(c, r) && !Cells(c, r).empty()) SetEditText(c, r, std::string());
+}
+
+std::string TStringGrid::SelectionText() const {
+    const TGridRect s = Selection();
+    std::string out;
+    for (int r = s.Top; r <= s.Bottom; ++r) {
+        for (int c = s.Left; c <= s.Right; ++c) {
+            if (c > s.Left) out += '\t';
+            out += TabCell(Cells(c, r));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string TStringGrid::SelectionHtml() const {
+    const TGridRect s = Selection();
+    std::string out = "<html><head><meta charset=\"utf-8\"></head><body><table>";
+    for (int r = s.Top; r <= s.Bottom; ++r) {
+        out += "<tr>";
+        for (int c = s.Left; c <= s.Right; ++c) out += "<td>" + HtmlEscaped(Cells(c, r)) + "</td>";
+        out += "</tr>";
+    }
+    return out + "</table></body></html>";
+}
+
+void TStringGrid::Paste(const std::string& text) {
+    if (editorOpen_) return;
+    if (OnPaste) {
+        OnPaste(text);
+        return;
+    }
+    const auto lines = ParseTabText(text);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = 0; j < lines[i].size(); ++j) {
+            const int c = col_ + static_cast<int>(j), r = row_ + static_cast<int>(i);
+            if (CanEditCell(c, r)) SetEditText(c, r, lines[i][j]);
+        }
+}
+
+int TStringGrid::ShownColWidth(int col) const {
+    const int width = ColWidths(col);
+    if (!TextWidth || col < 0 || col >= colCount_) return width;
+    if (figureWidths_.size() != static_cast<std::size_t>(colCount_))
+        figureWidths_.assign(static_cast<std::size_t>(colCount_), -1);
+    int& figure = figureWidths_[static_cast<std::size_t>(col)];
+    if (figure < 0) {
+        figure = 0;
+        for (int r = 0; r < rowCount_; ++r) {
+            const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
+                                             static_cast<std::size_t>(col)];
+            if (!text.empty() && IsFigureText(text)) figure = std::max(figure, TextWidth(text));
+        }
+    }
+    return std::max(width, figure);
+}
+
+void TStringGrid::RemeasureFigures() {
+    figureWidths_.clear();
+    NotifyGrid(TGridChange::Layout);
+}
+
+TGridRect TStringGrid::Selection() const {
+    const TGridRect& s = selection_;
+    const bool holdsCurrent = s.Left <= col_ && col_ <= s.Right && s.Top <= row_ && row_ <= s.Bottom;
+    if (!holdsCurrent) return TGridRect{col_, row_, col_, row_};
+    return TGridRect{std::max(s.Left, fixedCols_), std::max(s.Top, fixedRows_), std::min(s.Right, colCount_ - 1),
+                     std::min(s.Bottom, rowCount_ - 1)};
+}
+
+void TStringGrid::SetSelection(int left, int top, int right, int bottom) {
+    selection_ = TGridRect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+std::string TStringGrid::CellMark(int col, int row) const {
+    if (!CellNumberKind || !InGrid(col, row)) return {};
+    const std::string& text = Cells(col, row);
+    if (text.empty()) return {};
+    return NumberMark(text, CellNumberKind(col, row));
+}
+
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
     const int line = gridLineWidth_;
     auto find = [line](int pos, int fixed, int first, int count, const std::vector<int>& sizes) {
@@ -387,7 +568,7 @@ void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
         }
         return -1;
     };
-    col = find(x, fixedCols_, leftCol_, colCount_, colWidths_);
+    col = find(x, fixedCols_, leftCol_, colCount_, ShownWidths());
     row = find(y, fixedRows_, topRow_, rowCount_, rowHeights_);
 }
 
@@ -402,9 +583,10 @@ TGridRect TStringGrid::CellRect(int col, int row) const {
         for (int i = first; i < index; ++i) edge += sizes[static_cast<std::size_t>(i)] + line;
         return edge;
     };
-    rect.Left = start(col, fixedCols_, leftCol_, colWidths_);
+    const std::vector<int> widths = ShownWidths();
+    rect.Left = start(col, fixedCols_, leftCol_, widths);
     rect.Top = start(row, fixedRows_, topRow_, rowHeights_);
-    rect.Right = rect.Left + colWidths_[static_cast<std::size_t>(col)];
+    rect.Right = rect.Left + widths[static_cast<std::size_t>(col)];
     rect.Bottom = rect.Top + rowHeights_[static_cast<std::size_t>(row)];
     return rect;
 }
@@ -422,6 +604,14 @@ void TStringGrid::SetEditText(int col, int row, const std::string& text) {
 }
 
 void TStringGrid::NotifyGrid(TGridChange::Kind kind, int col, int row) {
+    // Measured figure widths follow the texts at once, whenever the view hears of it.
+    if (kind == TGridChange::CellText) {
+        if (col >= 0 && static_cast<std::size_t>(col) < figureWidths_.size())
+            figureWidths_[static_cast<std::size_t>(col)] = -1;
+    } else if (kind == TGridChange::AllTexts ||
+               (kind == TGridChange::Layout && figureWidths_.size() != static_cast<std::size_t>(colCount_))) {
+        figureWidths_.clear();
+    }
     if (updateDepth_ > 0) {
         switch (kind) {
         case TGridChange::CellText:

@@ -25,6 +25,11 @@ namespace kalmeto {
 class TMathStream;
 class TIniFile;
 
+// Tab-separated text as a spreadsheet or a text editor puts it on the
+// clipboard: lines of cells; a final line break ends the last line; a cell in
+// double quotes may hold tabs, line breaks and doubled quotes.
+std::vector<std::vector<std::string>> ParseTabText(const std::string& text);
+
 // Options of the grid that the program switches (a bit set).
 using TGridOptions = unsigned;
 constexpr TGridOptions goFixedVertLine = 1u << 0, goFixedHorzLine = 1u << 1, goVertLine = 1u << 2,
@@ -122,6 +127,15 @@ public:
     void SetDefaultRowHeight(int height);
     int GridLineWidth() const { return gridLineWidth_; }
     void SetGridLineWidth(int width);
+    // The width a column is shown at: its width, or more where a figure in it
+    // needs more (a number shown cut would be a wrong number). Hit tests and
+    // cell rectangles count with it. Equal to ColWidths without TextWidth.
+    int ShownColWidth(int col) const;
+    // The view's measure of a text in pixels, the cell's margins included.
+    std::function<int(const std::string&)> TextWidth;
+    // Forgets the measured figure widths (the view's font changed).
+    void RemeasureFigures();
+
     // Changes whenever a row height or the row count changes, so that a view
     // of many rows can skip them when only columns changed.
     unsigned RowHeightsRevision() const { return rowRevision_; }
@@ -148,6 +162,17 @@ public:
     int TopRow() const { return topRow_; }
     int LeftCol() const { return leftCol_; }
     void SetTopLeft(int leftCol, int topRow);
+
+    // The selected block of cells, as the view reports it (the current cell
+    // alone when nothing else is selected); clipped to the data area.
+    TGridRect Selection() const;  // Right and Bottom inclusive
+    void SetSelection(int left, int top, int right, int bottom);
+
+    // How the text of a cell is counted, for marking text that does not read
+    // exactly as a number (None: a text cell).
+    std::function<TNumberKind(int col, int row)> CellNumberKind;
+    // "" or what the cell's text counts as ("Учтено как 12").
+    std::string CellMark(int col, int row) const;
 
     // --- in-place editor ----------------------------------------------------
     bool EditorMode() const { return editorOpen_; }
@@ -212,6 +237,17 @@ public:
     void Resize(int width, int height, int clientWidth, int clientHeight);
     // Called by the view after each paint.
     virtual void Paint() {}
+    // Delete: every editable selected cell is emptied as if the user had typed
+    // it empty (OnDeleteCells, when set, does it instead).
+    void DeleteSelection();
+    NotifyEvent OnDeleteCells;
+    // The selection as tab-separated lines, and as an HTML table.
+    std::string SelectionText() const;
+    std::string SelectionHtml() const;
+    // Tab-separated text pasted at the current cell: OnPaste when set, else
+    // the editable cells that exist take the texts as typed ones.
+    void Paste(const std::string& text);
+    std::function<void(const std::string& text)> OnPaste;
 
 protected:
     // The hooks the derived grids override.
@@ -237,6 +273,12 @@ protected:
 private:
     void ClampCurrent();
     void ResetTopLeft();
+    std::vector<int> ShownWidths() const {
+        if (!TextWidth) return colWidths_;
+        std::vector<int> widths(colWidths_.size());
+        for (int c = 0; c < colCount_; ++c) widths[static_cast<std::size_t>(c)] = ShownColWidth(c);
+        return widths;
+    }
     void ApplyCurrent(int col, int row);
 
     std::vector<std::string> cells_;  // row-major, colCount_ per row
@@ -244,6 +286,8 @@ private:
     int colCount_ = 5, rowCount_ = 5;
     int fixedCols_ = 1, fixedRows_ = 1;
     std::vector<int> colWidths_, rowHeights_;
+    mutable std::vector<int> figureWidths_;  // -1: not measured yet
+    TGridRect selection_{1, 1, 1, 1};
     int defaultColWidth_ = 64, defaultRowHeight_ = 24;
     int gridLineWidth_ = 1;
     TGridOptions options_ = kDefaultGridOptions;

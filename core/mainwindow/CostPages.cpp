@@ -437,7 +437,7 @@ TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
     TChooserPlace place;
     place.Left = SG.ClientOriginX + cell.Left - 1;
     place.Top = SG.ClientOriginY + cell.Top - 2;
-    place.Width = SG.ColWidths(kSubcategory) + SG.ColWidths(kCategory) + 5;
+    place.Width = SG.ShownColWidth(kSubcategory) + SG.ShownColWidth(kCategory) + 5;
     return place;
 }
 

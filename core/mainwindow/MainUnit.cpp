@@ -206,6 +206,11 @@ void TMainForm::BuildControls() {
     AcBitBtn3.SetMenushka(&MResume);
     AcBitBtn3.SetActive(false);
     AcBitBtn3.OnSetActive = [this](TControl*, bool v) { AcBitBtn3SetActive(v); };
+    AcBitBtn4.SetCaption("Ана&лиз");
+    AcBitBtn4.SetHint("Показать анализ");
+    AcBitBtn4.SetMenushka(&MAnalysisShow);
+    AcBitBtn4.SetActive(false);
+    AcBitBtn4.OnSetActive = [this](TControl*, bool v) { AcBitBtn4SetActive(v); };
 
     Timer1.Interval = 500;
     Timer1.SetEnabled(false);
@@ -265,6 +270,7 @@ void TMainForm::BuildMenus() {
     MVResults.Items = {&MRFunc, &MRPribyl};
     Separator(NViewsSep3, "NViewsSep3");
     SetItem(MResume, "MResume", "Показать диаг&рамму", "F8");
+    SetItem(MAnalysisShow, "MAnalysisShow", "Ана&лиз", "F9");
     Separator(NViewsSep4, "NViewsSep4");
     SetItem(nOptions, "nOptions", "Настро&йки", "Ctrl+P");
     nOptions.OnClick = [this] {
@@ -272,7 +278,7 @@ void TMainForm::BuildMenus() {
         else if (Options) Options->Edit();
     };
     MViews.Items = {&MVInput, &NViewsSep1, &MVDetails, &NViewsSep2, &MVResults, &NViewsSep3,
-                    &MResume, &NViewsSep4, &nOptions};
+                    &MResume, &MAnalysisShow, &NViewsSep4, &nOptions};
 
     SetItem(MCosts, "MCosts", "&Затраты");
     SetItem(MAddRow, "MAddRow", "&Добавить строку", "Shift+Ins", 4);
@@ -457,6 +463,10 @@ void TMainForm::AcBitBtn3SetActive(bool value) {
     if (!value) return;
     if (ResumeForm) ResumeForm->ShowModal();
     AcBitBtn3.SetActive(false);
+}
+
+void TMainForm::AcBitBtn4SetActive(bool value) {
+    if (FormAnalysis) FormAnalysis->SetVisible(value);
 }
 
 void TMainForm::SGResize() { SG.SetColWidths(5, std::max(0, SG.ClientWidth - 390)); }

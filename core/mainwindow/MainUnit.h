@@ -58,6 +58,10 @@ public:
     TResumeForm* ResumeForm = nullptr;
     TFormRashod* FormRashod = nullptr;
     TFormProduct* FormProduct = nullptr;
+    // The analysis window, shown and hidden by AcBitBtn4 (may be null).
+    TForm* FormAnalysis = nullptr;
+    // After every recalculation that ran (not the dropped ones).
+    Notifier Recalculated;
 
     Dialogs& Dlg;
     TMainCommands Commands;
@@ -76,6 +80,7 @@ public:
     void AcBitBtn1SetActive(bool value);
     void AcBitBtn2SetActive(bool value);
     void AcBitBtn3SetActive(bool value);
+    void AcBitBtn4SetActive(bool value);
     void SGResize();
     void Panel5Resize();
     void SGPribylResize();
@@ -139,8 +144,8 @@ public:
     TMenuItem MFile, MFNew, MFOpen, mGo, MFSave, MFSaveAs, NDemoSep, MDemo1, MDemo2, NExitSep, MExit;
     // Views
     TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
-        MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, NViewsSep4,
-        nOptions;
+        MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, MAnalysisShow,
+        NViewsSep4, nOptions;
     // Costs
     TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
         MRefresh;
@@ -283,6 +288,7 @@ public:
     TAcBitBtn AcBitBtn1{"AcBitBtn1"};
     TAcBitBtn AcBitBtn2{"AcBitBtn2"};
     TAcBitBtn AcBitBtn3{"AcBitBtn3"};
+    TAcBitBtn AcBitBtn4{"AcBitBtn4"};
     TTimer Timer1;
     TMenuList mlFile;
 

@@ -131,6 +131,7 @@ void TMainForm::Recalculate(bool calendar, bool product, bool pageSum, bool unfo
         SetErrorIndicator(true);
     }
     SetModified(!Silent);
+    Recalculated.Notify();
 }
 
 }  // namespace kalmeto

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "base/Numbers.h"
 #include "mainwindow/FreedesktopRegistry.h"
@@ -21,9 +22,11 @@ namespace kalmeto {
 const char* UsageText() {
     return "Использование: kalmeto [ФАЙЛ.biz]\n"
            "       kalmeto --report ФАЙЛ [--format json|text|csv] [--decimal-separator , | .]\n"
+           "                            [--target-profit СУММА]\n"
            "       kalmeto --convert ВХОД ВЫХОД\n"
            "       kalmeto --register-file-type\n"
            "  --report     экономическая картина проекта (по умолчанию текстом)\n"
+           "  --target-profit  желаемая чистая прибыль за год для анализа (больше нуля)\n"
            "  --convert    сохранить проект как файл текущей версии\n"
            "  --register-file-type  открывать файлы .biz этой программой (без вопросов)\n"
            "  --help       эта справка\n"
@@ -44,7 +47,50 @@ struct Command {
     std::string input, output;
     std::string format = "text";
     std::string separator;  // empty: the locale's
+    std::optional<Extended> targetProfit;
 };
+
+// An amount of money as typed on the command line: digits with at most one
+// "." or "," between or after them, nothing else. The number readers take
+// any text, so the check is made here.
+bool ReadAmount(const std::string& text, Extended& value, std::string& error) {
+    if (text.rfind("--", 0) == 0) {
+        error = "--target-profit: нет значения";
+        return false;
+    }
+    if (!text.empty() && text[0] == '-') {
+        error = "--target-profit: прибыль должна быть больше нуля";
+        return false;
+    }
+    bool digit = false, separator = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+        } else {
+            error = "--target-profit: не сумма: " + text;
+            return false;
+        }
+    }
+    if (!digit) {
+        error = "--target-profit: не сумма: " + text;
+        return false;
+    }
+    Currency amount;
+    try {
+        amount = ReadMoney(text);
+    } catch (const ArithmeticError&) {
+        error = "--target-profit: слишком большая сумма";
+        return false;
+    }
+    if (amount.Units() <= 0) {
+        error = "--target-profit: прибыль должна быть больше нуля";
+        return false;
+    }
+    value = amount.ToExtended();
+    return true;
+}
 
 bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& error) {
     bool haveCommand = false;
@@ -73,6 +119,12 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
                 error = "--format: json, text или csv";
                 return false;
             }
+        } else if (a == "--target-profit") {
+            std::string text;
+            if (!value(text)) return false;
+            Extended amount = 0;
+            if (!ReadAmount(text, amount, error)) return false;
+            cmd.targetProfit = amount;
         } else if (a == "--decimal-separator") {
             if (!value(cmd.separator)) return false;
             if (cmd.separator != "," && cmd.separator != ".") {
@@ -92,8 +144,8 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
         error = "пустое имя файла";
         return false;
     }
-    if (cmd.kind == Command::Convert && (cmd.format != "text" || !cmd.separator.empty())) {
-        error = "--convert не принимает --format и --decimal-separator";
+    if (cmd.kind == Command::Convert && (cmd.format != "text" || !cmd.separator.empty() || cmd.targetProfit)) {
+        error = "--convert не принимает --format, --decimal-separator и --target-profit";
         return false;
     }
     return true;
@@ -154,7 +206,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     std::string report;
     try {
         const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
-                                                    models->product, cmd.input, life.LastVersion());
+                                                    models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         report = cmd.format == "json" ? ReportJson(picture) : cmd.format == "csv" ? ReportCsv(picture) : ReportText(picture);
     } catch (const std::exception& e) {
         err << cmd.input << ": отчёт не составлен: " << e.what() << "\n";

@@ -1,13 +1,16 @@
 #pragma once
 // The windows' models as the program creates them at start: the main window,
-// the category chooser, the diagram, the cost summary and the product window,
-// each created and linked in that order, with the project commands installed.
+// the category chooser, the diagram, the cost summary, the product and the
+// analysis window, each created and linked in that order, with the project
+// commands installed.
 // The first activation (FormActivate, which opens the first project) is the
 // caller's. Used by the headless commands, the benchmarks and the tests that
 // need the whole program without its views.
 #include "mainwindow/MainUnit.h"
 #include "ports/Dialogs.h"
+#include "project/AnalysisLink.h"
 #include "project/Lifecycle.h"
+#include "windows/AnalysisWindow.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -16,12 +19,15 @@
 namespace kalmeto {
 
 struct ProgramModels {
-    explicit ProgramModels(Dialogs& dialogs) : product(&dialogs), form(dialogs), life(form, dialogs) {
+    explicit ProgramModels(Dialogs& dialogs)
+        : product(&dialogs), analysis(&dialogs), form(dialogs), life(form, dialogs) {
         form.FormCreate(nullptr);
         diagram.FormCreate(nullptr);
         costs.FormCreate(nullptr);
         product.FormCreate(nullptr);
+        analysis.FormCreate(nullptr);
         form.Attach(&chooser, &diagram, &costs, &product);
+        ConnectAnalysis(form, analysis);
         life.Install();
     }
     ProgramModels(const ProgramModels&) = delete;
@@ -31,6 +37,7 @@ struct ProgramModels {
     TResumeForm diagram;
     TFormRashod costs;
     TFormProduct product;
+    TFormAnalysis analysis;
     TMainForm form;
     TProjectLifecycle life;
 };

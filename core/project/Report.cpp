@@ -6,6 +6,8 @@
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
+#include "project/AnalysisLink.h"
+#include "windows/AnalysisWindow.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -92,7 +94,8 @@ std::string Trimmed(const std::string& s) {
 }  // namespace
 
 ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                            TFormProduct& product, const std::string& file, int formatVersion) {
+                            TFormProduct& product, const std::string& file, int formatVersion,
+                            std::optional<Extended> targetProfit) {
     ReportPicture p;
     p.File = file;
     p.ProjectName = form.ProjectName;
@@ -178,6 +181,9 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
         p.CategorySums.push_back(std::move(c));
     }
     diagram.FormClose();
+
+    p.TargetAsked = targetProfit.has_value();
+    if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
     return p;
 }
 
@@ -235,6 +241,7 @@ public:
     }
     void String(const std::string& s) { Value(); Str(s); }
     void Bool(bool b) { Value(); out += b ? "true" : "false"; }
+    void Null() { Value(); out += "null"; }
     void Int(long long v) { Value(); out += FormatWholeNumber(v); }
     void Strings(const std::vector<std::string>& items) {
         Value();
@@ -276,6 +283,68 @@ private:
     bool first_ = true;
     bool afterKey_ = false;
 };
+
+}  // namespace
+
+namespace {
+
+void AnalysisJson(Json& j, const ReportPicture& p) {
+    const EconomicAnalysis& a = p.Analysis;
+    if (!a.Available) {
+        j.Null();
+        return;
+    }
+    j.Open('{');
+    j.Key("margin_per_unit"); j.String(FigureText(a.Margin));
+    j.Key("fixed_costs_per_year"); j.String(FigureText(a.FixedCosts));
+    j.Key("units_per_year"); j.String(FigureText(a.Units));
+    j.Key("margin_of_safety");
+    if (a.MarginOfSafety) {
+        j.Open('{');
+        j.Key("percent"); j.String(FigureText(a.MarginOfSafety->Percent));
+        j.Key("units"); j.String(FigureText(a.MarginOfSafety->Units));
+        j.Key("revenue_per_year"); j.String(FigureText(a.MarginOfSafety->RevenuePerYear));
+        j.Close('}');
+    } else {
+        j.Null();
+    }
+    j.Key("operating_leverage"); j.String(FigureText(a.OperatingLeverage));
+    j.Key("minimum_price"); j.String(FigureText(a.MinimumPrice));
+    if (p.TargetAsked) {
+        j.Key("target_profit"); j.Open('{');
+        j.Key("annual_profit"); j.String(a.TargetProfit ? FigureText(MoneyFigure(*a.TargetProfit)) : std::string());
+        j.Key("batch"); j.String(FigureText(a.TargetBatch));
+        j.Key("price"); j.String(FigureText(a.TargetPrice));
+        j.Close('}');
+    }
+    j.Key("sensitivity"); j.Open('[');
+    for (const SensitivityRow& row : a.Sensitivity) {
+        const TSensitivityTexts t = SensitivityTexts(row);
+        j.Open('{');
+        j.Key("factor"); j.String(FactorKey(row.Factor));
+        j.Key("change_percent"); j.Int(row.ChangePercent);
+        j.Key("annual_profit"); j.String(t.AnnualProfit);
+        j.Key("break_even"); j.String(t.BreakEven);
+        j.Key("payback"); j.Strings({t.Payback.begin(), t.Payback.end()});
+        j.Key("calculation_error"); j.Bool(row.CalculationError);
+        j.Close('}');
+    }
+    j.Close(']');
+    j.Key("chart"); j.Open('{');
+    j.Key("points"); j.Open('[');
+    for (const ChartPoint& pt : a.Chart) {
+        j.Open('{');
+        j.Key("batch"); j.String(FigureText(MoneyFigure(pt.Batch)));
+        j.Key("revenue"); j.String(FigureText(MoneyFigure(pt.Revenue)));
+        j.Key("total_costs"); j.String(FigureText(MoneyFigure(pt.TotalCosts)));
+        j.Key("fixed_costs"); j.String(FigureText(MoneyFigure(pt.FixedCosts)));
+        j.Key("profit"); j.String(FigureText(MoneyFigure(pt.Profit)));
+        j.Close('}');
+    }
+    j.Close(']');
+    j.Close('}');
+    j.Close('}');
+}
 
 }  // namespace
 
@@ -335,6 +404,8 @@ std::string ReportJson(const ReportPicture& p) {
     }
     j.Close(']', !p.Slices.empty());
     j.Close('}');
+    j.Key("analysis");
+    AnalysisJson(j, p);
     j.Close('}');
     j.out.push_back('\n');
     return j.out;
@@ -388,6 +459,59 @@ bool HasContent(const std::vector<std::string>& row, std::size_t from) {
     for (std::size_t i = from; i < row.size(); ++i)
         if (!row[i].empty()) return true;
     return false;
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kAnalysisUnavailableError = "анализ недоступен: ошибка при вводе данных";
+const char* const kAnalysisUnavailableBatch = "анализ недоступен: расчетная партия должна быть больше нуля";
+
+// The analysis' figures as label and value rows.
+ReportTable AnalysisFigureRows(const ReportPicture& p) {
+    const EconomicAnalysis& a = p.Analysis;
+    ReportTable rows = {{"Маржинальный доход на единицу", FigureText(a.Margin)},
+                        {"Постоянные затраты за год", FigureText(a.FixedCosts)},
+                        {"Продукции за год, ед.", FigureText(a.Units)}};
+    if (a.MarginOfSafety) {
+        rows.push_back({"Запас финансовой прочности, %", FigureText(a.MarginOfSafety->Percent)});
+        rows.push_back({"Запас финансовой прочности, ед.", FigureText(a.MarginOfSafety->Units)});
+        rows.push_back({"Запас финансовой прочности в выручке за год", FigureText(a.MarginOfSafety->RevenuePerYear)});
+    } else {
+        rows.push_back({"Запас финансовой прочности", ""});
+    }
+    rows.push_back({"Операционный рычаг", FigureText(a.OperatingLeverage)});
+    rows.push_back({"Минимальная цена", FigureText(a.MinimumPrice)});
+    if (p.TargetAsked) {
+        rows.push_back({"Целевая прибыль за год", a.TargetProfit ? FigureText(MoneyFigure(*a.TargetProfit)) : ""});
+        rows.push_back({"Партия для целевой прибыли", FigureText(a.TargetBatch)});
+        rows.push_back({"Цена для целевой прибыли", FigureText(a.TargetPrice)});
+    }
+    return rows;
+}
+
+ReportTable SensitivityRows(const EconomicAnalysis& a) {
+    ReportTable rows = {{"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""}};
+    for (const SensitivityRow& row : a.Sensitivity) {
+        const TSensitivityTexts t = SensitivityTexts(row);
+        rows.push_back({FactorName(row.Factor), ChangeText(row.ChangePercent), t.AnnualProfit, t.BreakEven,
+                        t.Payback[0], t.Payback[1], t.Payback[2], row.CalculationError ? "ошибка расчета" : ""});
+    }
+    return rows;
+}
+
+ReportTable ChartRows(const EconomicAnalysis& a) {
+    ReportTable rows = {{"Партия", "Выручка", "Затраты", "Постоянные", "Прибыль"}};
+    for (const ChartPoint& pt : a.Chart)
+        rows.push_back({FigureText(MoneyFigure(pt.Batch)), FigureText(MoneyFigure(pt.Revenue)),
+                        FigureText(MoneyFigure(pt.TotalCosts)), FigureText(MoneyFigure(pt.FixedCosts)),
+                        FigureText(MoneyFigure(pt.Profit))});
+    return rows;
+}
+
+const char* AnalysisUnavailable(const ReportPicture& p) {
+    return p.CalculationError || p.Analysis.CalculationError ? kAnalysisUnavailableError : kAnalysisUnavailableBatch;
 }
 
 }  // namespace
@@ -457,6 +581,17 @@ std::string ReportText(const ReportPicture& p) {
         Heading(out, "Заметки");
         for (const auto& n : p.Notes) out += "  " + TerminalText(n) + "\n";
     }
+
+    Heading(out, "Анализ");
+    if (!p.Analysis.Available) {
+        out += std::string("  (") + AnalysisUnavailable(p) + ")\n";
+        return out;
+    }
+    Aligned(out, AnalysisFigureRows(p));
+    out += "  Чувствительность:\n";
+    Aligned(out, SensitivityRows(p.Analysis), "    ");
+    out += "  График безубыточности (за год):\n";
+    Aligned(out, ChartRows(p.Analysis), "    ");
     return out;
 }
 
@@ -529,6 +664,13 @@ std::string ReportCsv(const ReportPicture& p) {
     ReportTable notes;
     for (const auto& n : p.Notes) notes.push_back({n});
     CsvBlock(out, "Заметки", notes);
+    if (!p.Analysis.Available) {
+        CsvBlock(out, "Анализ", {{AnalysisUnavailable(p)}});
+        return out;
+    }
+    CsvBlock(out, "Анализ", AnalysisFigureRows(p));
+    CsvBlock(out, "Анализ: Чувствительность", SensitivityRows(p.Analysis));
+    CsvBlock(out, "Анализ: График безубыточности", ChartRows(p.Analysis));
     return out;
 }
 

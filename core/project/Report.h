@@ -2,8 +2,11 @@
 // The economic picture of the open project as the windows show it, for the
 // headless report: collected from the models as plain texts, then written as
 // JSON, as aligned text for a terminal, or as CSV blocks.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "economics/Analysis.h"
 
 namespace kalmeto {
 
@@ -61,13 +64,20 @@ struct ReportPicture {
     std::vector<std::string> DiagramList;
     std::vector<ReportSlice> Slices;
     std::vector<ReportCategory> CategorySums;
+    // The analysis (Available false while the calculation has its error
+    // indicator on or the batch is not above 0); TargetAsked: the report
+    // was asked for a target profit.
+    EconomicAnalysis Analysis;
+    bool TargetAsked = false;
 };
 
 // Reads the picture from the models. Every page is shown once in turn (the
 // page shown before is shown again at the end) and the diagram window is
-// filled and closed; nothing of the project changes.
+// filled and closed; nothing of the project changes. targetProfit: a wanted
+// net profit per year for the analysis, above 0.
 ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                            TFormProduct& product, const std::string& file, int formatVersion);
+                            TFormProduct& product, const std::string& file, int formatVersion,
+                            std::optional<Extended> targetProfit = std::nullopt);
 
 std::string ReportJson(const ReportPicture& picture);
 std::string ReportText(const ReportPicture& picture);

@@ -25,16 +25,30 @@ TFormRashod::TFormRashod() : SG("SG") {
     SG.SetFixedCols(0);
     SG.SetTopLeft(0, SG.FixedRows());  // no fixed column: column 0 is in view
     SG.SetDefaultRowHeight(20);
-    SG.SetColWidths(0, 129);
-    for (int c = 1; c < 10; ++c) SG.SetColWidths(c, 54);
+    SG.SetColWidths(0, kFirstColWidth);
+    for (int c = 1; c < 10; ++c) SG.SetColWidths(c, kPeriodColWidth);
     SG.SetScrollBars(TScrollStyle::ssNone);
     SG.SetOption(goEditing, false);
+    SG.OnResize = [this] { SGResize(); };
 
     std::vector<std::string> header{"Затраты на страницах"};
     const auto& titles = PeriodColumnHeaders();
     header.insert(header.end(), titles.begin() + 1, titles.end());
     SG.ToLine(0, false, header);
     SG.SetCells(0, 11, "Всего");
+}
+
+void TFormRashod::SGResize() {
+    // The design widths while the window keeps its design size; a wider
+    // window gives the period columns the room it adds.
+    const int line = SG.GridLineWidth();
+    const int design = kFirstColWidth + 9 * kPeriodColWidth + 10 * line;
+    const int extra = SG.ClientWidth - design;
+    const int each = extra > 0 ? extra / 9 : 0;
+    SG.BeginUpdate();
+    SG.SetColWidths(0, kFirstColWidth + (extra > 0 ? extra % 9 : 0));
+    for (int c = 1; c < 10; ++c) SG.SetColWidths(c, kPeriodColWidth + each);
+    SG.EndUpdate();
 }
 
 void TFormRashod::FormCreate(TIniFile* settings) {

@@ -22,6 +22,10 @@ public:
     void FormCreate(TIniFile* settings);
     void FormHide();
     void FormDestroy(TIniFile* settings);
+    // The table grows with the window: the period columns share what the
+    // window adds to its design width.
+    void SGResize();
+    static constexpr int kFirstColWidth = 129, kPeriodColWidth = 54;
 };
 
 }  // namespace kalmeto

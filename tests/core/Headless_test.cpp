@@ -193,6 +193,75 @@ TEST_F(HeadlessTest, UsageErrors) {
     }
 }
 
+TEST_F(HeadlessTest, TheReportCarriesTheAnalysis) {
+    // Demo1: a batch of 1500, break-even at 1386.2039.
+    const Outcome json = Exec({"--report", demo1, "--format", "json", "--decimal-separator", ".",
+                               "--target-profit", "1000000,5"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const char* part :
+         {"\"margin_of_safety\": {\n      \"percent\": \"7.5864\",", "\"operating_leverage\": \"13.1815\"",
+          "\"target_profit\": {\n      \"annual_profit\": \"1000000.5\",",
+          "\"factor\": \"investments\",\n        \"change_percent\": 20,",
+          "\"payback\": [\"5\", \"6\", \"26.2098\"]"})
+        EXPECT_TRUE(Has(json.out, part)) << part;
+    std::size_t points = 0;
+    for (std::size_t at = json.out.find("\"total_costs\": "); at != std::string::npos;
+         at = json.out.find("\"total_costs\": ", at + 1))
+        ++points;
+    EXPECT_EQ(points, 21u);
+    // Without the option there is no target; with "," the figures follow it.
+    const Outcome plain = Exec({"--report", demo1, "--format", "json", "--decimal-separator", ","});
+    EXPECT_FALSE(Has(plain.out, "target_profit"));
+    EXPECT_TRUE(Has(plain.out, "\"margin_per_unit\": \"31,0768\""));
+    for (const char* format : {"text", "csv"}) {
+        const Outcome r = Exec({"--report", demo1, "--format", format, "--target-profit", "50000"});
+        EXPECT_EQ(r.status, 0) << format;
+        for (const char* part : {"Анализ", "Запас финансовой прочности, %", "Операционный рычаг", "13,1815",
+                                 "Партия для целевой прибыли", "Разовые вложения", "График безубыточности"})
+            EXPECT_TRUE(Has(r.out, part)) << format << ": " << part;
+    }
+    // While the calculation fails there is no analysis.
+    const std::string failing =
+        test::SourcePath("tests/fuzz-regressions/fuzz_project_image/page-total-beyond-money-shown");
+    EXPECT_TRUE(Has(Exec({"--report", failing, "--format", "json"}).out, "\"analysis\": null\n}"));
+    EXPECT_TRUE(Has(Exec({"--report", failing}).out, "(анализ недоступен: ошибка при вводе данных)"));
+}
+
+TEST_F(HeadlessTest, TargetProfitMustBeAnAmountAboveZero) {
+    struct Case {
+        std::vector<std::string> tail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--target-profit"}, "--target-profit: нет значения"},
+        {{"--target-profit", "--format", "json"}, "--target-profit: нет значения"},
+        {{"--target-profit", "много"}, "--target-profit: не сумма: много"},
+        {{"--target-profit", "1.2.3"}, "--target-profit: не сумма: 1.2.3"},
+        {{"--target-profit", "1e5"}, "--target-profit: не сумма: 1e5"},
+        {{"--target-profit", ""}, "--target-profit: не сумма: "},
+        {{"--target-profit", ","}, "--target-profit: не сумма: ,"},
+        {{"--target-profit", "0"}, "--target-profit: прибыль должна быть больше нуля"},
+        {{"--target-profit", "0,00001"}, "--target-profit: прибыль должна быть больше нуля"},
+        {{"--target-profit", "-5"}, "--target-profit: прибыль должна быть больше нуля"},
+        {{"--target-profit", "99999999999999999999"}, "--target-profit: слишком большая сумма"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--report", demo1};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        const Outcome r = Exec(args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(Has(r.err, std::string("kalmeto: ") + c.message + "\n")) << r.err;
+    }
+    // Not for a conversion.
+    const Outcome convert = Exec({"--convert", demo1, Path("out.biz"), "--target-profit", "5"});
+    EXPECT_EQ(convert.status, 1);
+    EXPECT_FALSE(fs::exists(Path("out.biz")));
+    // Both separators are taken.
+    for (const char* amount : {"1500.25", "1500,25", "1500"})
+        EXPECT_EQ(Exec({"--report", demo1, "--target-profit", amount}).status, 0) << amount;
+}
+
 TEST_F(HeadlessTest, ConvertWritesWhatTheSaveCommandWrites) {
     // A version 3 file comes out byte for byte; a version 1 file as version 3.
     Outcome r = Exec({"--convert", demo2, Path("copy.biz")});

@@ -118,7 +118,8 @@ TEST_F(GridEdit, EditCommitsOncePerFinishedEditAndOnlyWhenChanged) {
 }
 
 TEST_F(GridEdit, EditorClosingCommits) {
-    // Enter toggles the editor; closing hands the text over at once.
+    // Enter opens the editor; Enter again commits and goes down one row.
+    grid.SetRowCount(3);
     char32_t enter = U'\r';
     grid.KeyPress(enter);
     EXPECT_TRUE(grid.EditorMode());
@@ -127,18 +128,27 @@ TEST_F(GridEdit, EditorClosingCommits) {
     enter = U'\r';
     grid.KeyPress(enter);
     EXPECT_EQ(events, std::vector<std::string>{"1,1=7"});
-
-    // Closed by the program: the same.
+    EXPECT_FALSE(grid.EditorMode());
+    EXPECT_EQ(grid.Row(), 2);
+    // On the last row Enter commits and stays: no row is added.
     Type({"8"});
+    enter = U'\r';
+    grid.KeyPress(enter);
+    EXPECT_EQ(events, (std::vector<std::string>{"1,1=7", "1,2=8"}));
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.RowCount(), 3);
+
+    // Closed by the program: the same, without moving.
+    Type({"6"});
     grid.SetEditorMode(false);
-    EXPECT_EQ(events, (std::vector<std::string>{"1,1=7", "1,1=8"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"1,1=7", "1,2=8", "1,2=6"}));
 
     // Escape puts the old text back: nothing is committed.
     Type({"9"});
     grid.CancelEditor();
     EXPECT_FALSE(grid.EditorMode());
-    EXPECT_EQ(grid.Cells(1, 1), "8");
-    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(grid.Cells(1, 2), "6");
+    EXPECT_EQ(events.size(), 3u);
 }
 
 TEST_F(GridEdit, RefusedSelectionStillCommitsTheEdit) {

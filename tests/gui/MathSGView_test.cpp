@@ -110,21 +110,23 @@ TEST_F(ViewFixture, EditReachesTheModelOncePerFinishedEditAndOnlyWhenChanged) {
     EXPECT_EQ(events, std::vector<std::string>{"1,1=13"});
     EXPECT_EQ(grid.Cells(1, 1), "13");
 
-    // Enter closes the editor and commits; Escape gives the old text back.
+    // Enter closes the editor, commits and goes down a row; Escape gives the
+    // old text back.
     Type(view, "7");
     Key(view, Qt::Key_Return);
     EXPECT_EQ(view.Editor(), nullptr);
     EXPECT_EQ(events.back(), "1,2=7");
+    EXPECT_EQ(grid.Row(), 3);
     Type(view, "9");
     Key(view, Qt::Key_Escape);
     EXPECT_EQ(view.Editor(), nullptr);
-    EXPECT_EQ(grid.Cells(1, 2), "7");
+    EXPECT_EQ(grid.Cells(1, 3), "");
     EXPECT_EQ(events.size(), 2u);
 
     // A click on another cell finishes the edit too.
     Type(view, "5");
     ClickCell(view, 2, 3);
-    EXPECT_EQ(events.back(), "1,2=5");
+    EXPECT_EQ(events.back(), "1,3=5");
     EXPECT_EQ(events.size(), 3u);
     EXPECT_EQ(grid.Col(), 2);
     EXPECT_EQ(grid.Row(), 3);

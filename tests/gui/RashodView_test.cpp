@@ -42,7 +42,17 @@ TEST_F(RashodViewTest, TheToggleShowsAndHidesTheWindowAtItsDesignSize) {
     EXPECT_EQ(view->windowTitle(), QString("Затраты"));
     EXPECT_EQ(view->size(), QSize(631, 258));
     EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(view->Table()->geometry(), QRect(0, 0, 630, 257));
+    // The table fills the width and is as high as its twelve rows of 20 and lines.
+    EXPECT_EQ(view->Table()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(view->Table()->width(), 630);
+    EXPECT_EQ(view->Table()->height(), 12 * 21 + 2 * view->Table()->frameWidth());
+    // Wider, the table grows with the window and its period columns share the room.
+    view->resize(631 + 90, 258);
+    QApplication::processEvents();
+    EXPECT_EQ(view->Table()->width(), 630 + 90);
+    EXPECT_GT(form.SG.ColWidths(1), TFormRashod::kPeriodColWidth);
+    EXPECT_EQ(form.SG.ColWidths(9), form.SG.ColWidths(1));
+    EXPECT_EQ(form.SG.ColWidths(0) + 9 * form.SG.ColWidths(1) + 10 * form.SG.GridLineWidth(), form.SG.ClientWidth);
     item.Click();  // the menu item toggles it off again
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(toggle.Active());

@@ -24,6 +24,8 @@ cases=(
   'kalmeto --report plan.biz --format |csv json text'
   'kalmeto --report plan.biz --format j|json'
   'kalmeto --decimal-separator |, .'
+  'kalmeto --report plan.biz --t|--target-profit'
+  'kalmeto --report plan.biz --target-profit |'
   'kalmeto --convert |old.BIZ plan.biz projects with blank.biz'
   'kalmeto --convert plan.biz |notes.txt old.BIZ plan.biz projects with blank.biz'
   'kalmeto --help |'

@@ -1,0 +1,184 @@
+#include "economics/Analysis.h"
+
+#include <algorithm>
+
+namespace kalmeto {
+
+AnalysisFigure MoneyFigure(Extended value) {
+    AnalysisFigure f;
+    f.Value = value;
+    try {
+        RoundMoney(value);
+    } catch (const ArithmeticError&) {
+        f.Gap = AnalysisGap::BeyondMoney;
+    }
+    return f;
+}
+
+AnalysisFigure MissingFigure(AnalysisGap gap) {
+    AnalysisFigure f;
+    f.Gap = gap;
+    return f;
+}
+
+std::string FigureText(const AnalysisFigure& figure) {
+    if (!figure.Exists()) return {};
+    try {
+        return FormatMoney(RoundMoney(figure.Value));
+    } catch (const ArithmeticError&) {
+        return {};
+    }
+}
+
+const char* FactorKey(SensitivityFactor factor) {
+    switch (factor) {
+        case SensitivityFactor::Price: return "price";
+        case SensitivityFactor::Batch: return "batch";
+        case SensitivityFactor::UnitCosts: return "unit_costs";
+        case SensitivityFactor::FixedCosts: return "fixed_costs";
+        case SensitivityFactor::Investments: return "investments";
+    }
+    return "";
+}
+
+EconomicInputs ChangedInputs(const EconomicInputs& inputs, SensitivityFactor factor, Extended percent) {
+    EconomicInputs in = inputs;
+    const Extended change = percent / 100;
+    switch (factor) {
+        case SensitivityFactor::Price:
+            // The price is held as money; its change joins the part of the
+            // revenue per unit that is not, so it stays unrounded.
+            in.AuxPerUnit = inputs.AuxPerUnit + inputs.Price.ToExtended() * change;
+            break;
+        case SensitivityFactor::Batch:
+            try {
+                in.Batch = RoundMoney(inputs.Batch.ToExtended() * (1 + change));
+            } catch (const ArithmeticError&) {
+                in.BatchBeyondMoney = true;
+            }
+            break;
+        case SensitivityFactor::UnitCosts:
+            in.PageTotal[1] = inputs.PageTotal[1] * (1 + change);
+            break;
+        case SensitivityFactor::FixedCosts:
+            for (int p = 2; p <= 8; ++p) in.PageTotal[p] = inputs.PageTotal[p] * (1 + change);
+            break;
+        case SensitivityFactor::Investments:
+            in.PageTotal[0] = inputs.PageTotal[0] * (1 + change);
+            break;
+    }
+    return in;
+}
+
+ChartPoint ChartAt(const EconomicAnalysis& a, Extended q) {
+    ChartPoint p;
+    p.Batch = q;
+    const Extended units = a.BatchesPerYear * q;
+    p.Revenue = a.RevenuePerUnit * units;
+    p.FixedCosts = a.FixedPerYear;
+    p.TotalCosts = a.FixedPerYear + (a.RevenuePerUnit - a.MarginPerUnit) * units +
+                   a.ProfitShare * std::max<Extended>(0, a.MarginPerUnit * units - a.FixedPerYear);
+    p.Profit = p.Revenue - p.TotalCosts;
+    return p;
+}
+
+namespace {
+
+SensitivityRow Sensitivity(const EconomicInputs& inputs, SensitivityFactor factor, int change) {
+    SensitivityRow row;
+    row.Factor = factor;
+    row.ChangePercent = change;
+    const EconomicPicture p = Evaluate(ChangedInputs(inputs, factor, change));
+    if (p.Failed()) {
+        row.CalculationError = true;
+        return row;
+    }
+    row.HasAnnualProfit = p.HasAnnualProfit;
+    row.AnnualProfit = p.AnnualProfitShown;
+    row.HasBreakEven = p.HasBreakEven;
+    row.BreakEven = p.BreakEvenShown;
+    row.HasPayback = p.HasPayback;
+    row.PaybackYears = p.PaybackYears;
+    row.PaybackMonths = p.PaybackMonths;
+    row.PaybackDays = p.PaybackDaysShown;
+    row.NetPerYear = p.NetProfitPerUnit * p.UnitsPerPeriod[1];
+    return row;
+}
+
+}  // namespace
+
+EconomicAnalysis Analyze(const EconomicInputs& inputs, std::optional<Extended> targetProfit) {
+    EconomicAnalysis a;
+    const EconomicPicture p = Evaluate(inputs);
+    if (p.Failed()) {
+        a.CalculationError = true;
+        return a;
+    }
+    a.Batch = inputs.Batch.ToExtended();
+    if (!(a.Batch > 0)) return a;
+    a.Available = true;
+
+    a.RevenuePerUnit = p.RevenuePerUnit;
+    a.MarginPerUnit = p.Margin;
+    a.UnitsPerYear = p.UnitsPerPeriod[1];
+    a.BatchesPerYear = a.UnitsPerYear / a.Batch;
+    // The fixed costs per unit as the break-even point takes them, over a year.
+    a.FixedPerYear = (p.Margin - p.ProfitAfterFixed) * a.UnitsPerYear;
+    a.ProfitShare = FromPercent(inputs.PageTotal[10]);
+    a.TurnoverShare = FromPercent(inputs.PageTotal[9]);
+    a.UnitCosts = inputs.PageTotal[1];
+    a.AuxPerUnit = inputs.AuxPerUnit;
+    if (p.HasBreakEven) a.BreakEven = p.BreakEvenBatch;
+    a.NetPerYear = p.NetProfitPerUnit * a.UnitsPerYear;
+
+    const Extended A = a.MarginPerUnit, U = a.UnitsPerYear, F = a.FixedPerYear, k = a.BatchesPerYear;
+    const Extended r = a.ProfitShare, s = a.TurnoverShare, c1 = a.UnitCosts, aux = a.AuxPerUnit;
+    a.Margin = MoneyFigure(A);
+    a.FixedCosts = MoneyFigure(F);
+    a.Units = MoneyFigure(U);
+
+    if (a.BreakEven) {
+        const Extended spare = a.Batch - *a.BreakEven;
+        a.MarginOfSafety = EconomicAnalysis::Safety{MoneyFigure(spare / a.Batch * 100), MoneyFigure(spare),
+                                                    MoneyFigure(a.RevenuePerUnit * k * spare)};
+    }
+    const Extended leverageBase = A * U - F;
+    a.OperatingLeverage = leverageBase != 0 ? MoneyFigure(A * U / leverageBase)
+                                            : MissingFigure(AnalysisGap::NoProfitChange);
+    if (!(U > 0))
+        a.MinimumPrice = MissingFigure(AnalysisGap::NoUnits);
+    else if (!(s < 1))
+        a.MinimumPrice = MissingFigure(AnalysisGap::TurnoverShare);
+    else
+        a.MinimumPrice = MoneyFigure((F / U + c1) / (1 - s) - aux);
+
+    if (targetProfit && *targetProfit > 0) {
+        const Extended T = *targetProfit;
+        a.TargetProfit = T;
+        if (!(r < 1))
+            a.TargetBatch = MissingFigure(AnalysisGap::ProfitShare);
+        else if (!(A > 0))
+            a.TargetBatch = MissingFigure(AnalysisGap::NoMargin);
+        else
+            a.TargetBatch = MoneyFigure((T / (1 - r) + F) / (A * k));
+        if (!(U > 0))
+            a.TargetPrice = MissingFigure(AnalysisGap::NoUnits);
+        else if (!(r < 1))
+            a.TargetPrice = MissingFigure(AnalysisGap::ProfitShare);
+        else if (!(s < 1))
+            a.TargetPrice = MissingFigure(AnalysisGap::TurnoverShare);
+        else
+            a.TargetPrice = MoneyFigure(((T / (1 - r) + F) / U + c1) / (1 - s) - aux);
+    }
+
+    a.Sensitivity.reserve(kSensitivityFactors.size() * kSensitivityChanges.size());
+    for (SensitivityFactor f : kSensitivityFactors)
+        for (int change : kSensitivityChanges) a.Sensitivity.push_back(Sensitivity(inputs, f, change));
+
+    a.ChartEnd = 2 * (a.BreakEven ? std::max(a.Batch, *a.BreakEven) : a.Batch);
+    a.Chart.reserve(21);
+    for (int i = 0; i <= 20; ++i) a.Chart.push_back(ChartAt(a, a.ChartEnd * i / 20));
+    return a;
+}
+
+}  // namespace kalmeto

@@ -1,0 +1,15 @@
+#pragma once
+// Puts the analysis window together with the main window: its toggle, the
+// project's inputs and the take-over of a batch or a price.
+#include "economics/Economics.h"
+
+namespace kalmeto {
+
+class TMainForm;
+class TFormAnalysis;
+
+void ConnectAnalysis(TMainForm& form, TFormAnalysis& analysis);
+// The project's inputs as the main window holds them.
+EconomicInputs ProjectInputs(const TMainForm& form);
+
+}  // namespace kalmeto

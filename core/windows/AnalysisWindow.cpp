@@ -1,0 +1,353 @@
+#include "windows/AnalysisWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/StringConstant.h"
+#include "base/IniFile.h"
+#include "components/Placement.h"
+
+namespace kalmeto {
+
+namespace {
+
+constexpr int kSensColumns = 8;
+
+void SetField(TAnalysisField& field, const AnalysisFigure& figure, const std::string& explanation) {
+    field.Value.SetText(FigureText(figure));
+    field.Value.SetHint(figure.Exists() ? explanation : AnalysisGapText(figure.Gap));
+}
+
+void ClearField(TAnalysisField& field, const std::string& why) {
+    field.Value.SetText(std::string());
+    field.Value.SetHint(why);
+}
+
+const char* const kMarginHint =
+    "Маржинальный доход с единицы: выручка с единицы за вычетом затрат страниц \"На единицу\" и \"Оборот\".";
+const char* const kFixedHint = "Постоянные затраты страниц \"Год\" — \"Час\" за год.";
+const char* const kUnitsHint = "Сколько единиц продукции выпускается за год при текущей партии.";
+const char* const kSafetyPercentHint =
+    "На сколько процентов партия может уменьшиться, прежде чем производство станет убыточным.";
+const char* const kSafetyUnitsHint = "На сколько единиц партия больше точки безубыточности.";
+const char* const kSafetyRevenueHint = "Сколько выручки в год можно потерять, не получив убытка.";
+const char* const kLeverageHint = "На сколько процентов изменится прибыль, если выручка изменится на 1 %.";
+const char* const kMinimumPriceHint =
+    "Цена за единицу, при которой чистая прибыль при текущей партии равна нулю.";
+const char* const kTargetBatchHint =
+    "Партия, которая при текущей цене даст целевую прибыль за год.";
+const char* const kTargetPriceHint =
+    "Цена за единицу, которая при текущей партии даст целевую прибыль за год.";
+const char* const kNoTargetHint = "Введите желаемую чистую прибыль за год больше нуля.";
+const char* const kReasonError = "Анализ недоступен: ошибка при вводе данных.";
+const char* const kReasonBatch = "Анализ недоступен: расчетная партия должна быть больше нуля.";
+
+std::string Call(const std::function<std::string()>& f) { return f ? f() : std::string(); }
+
+}  // namespace
+
+std::string AnalysisGapText(AnalysisGap gap) {
+    switch (gap) {
+        case AnalysisGap::None: return {};
+        case AnalysisGap::BeyondMoney: return "Значение выходит за пределы допустимых денежных сумм.";
+        case AnalysisGap::NoBreakEven:
+            return "Точки безубыточности нет: нет маржинального дохода или нет постоянных затрат.";
+        case AnalysisGap::NoUnits: return "За год не выпускается ни одной единицы продукции.";
+        case AnalysisGap::TurnoverShare:
+            return "Затраты страницы \"Оборот\" составляют 100 % выручки или больше.";
+        case AnalysisGap::ProfitShare:
+            return "Затраты страницы \"Прибыль\" составляют 100 % прибыли или больше.";
+        case AnalysisGap::NoMargin:
+            return "Выручка с единицы не больше затрат на единицу: никакая партия не даст прибыли.";
+        case AnalysisGap::NoProfitChange:
+            return "Маржинальный доход равен постоянным затратам: прибыль равна нулю при любой выручке.";
+        case AnalysisGap::NotAsked: return kNoTargetHint;
+    }
+    return {};
+}
+
+std::string FactorName(SensitivityFactor factor) {
+    switch (factor) {
+        case SensitivityFactor::Price: return "Цена";
+        case SensitivityFactor::Batch: return "Партия";
+        case SensitivityFactor::UnitCosts: return "Затраты на единицу";
+        case SensitivityFactor::FixedCosts: return "Постоянные затраты";
+        case SensitivityFactor::Investments: return "Разовые вложения";
+    }
+    return {};
+}
+
+std::string ChangeText(int percent) {
+    // A real minus sign, as in print.
+    return (percent < 0 ? "\u2212" : "+") + FormatWholeNumber(percent < 0 ? -percent : percent) + " %";
+}
+
+TSensitivityTexts SensitivityTexts(const SensitivityRow& row) {
+    TSensitivityTexts t;
+    if (row.CalculationError) return t;
+    t.AnnualProfit = row.HasAnnualProfit ? FormatMoney(row.AnnualProfit) : std::string(texts::NoProfit);
+    if (row.HasBreakEven) t.BreakEven = FormatMoney(row.BreakEven);
+    if (row.HasPayback)
+        t.Payback = {FormatWholeNumber(row.PaybackYears), FormatWholeNumber(row.PaybackMonths),
+                     FormatMoney(row.PaybackDays)};
+    else
+        t.Payback = {texts::NoPayback, texts::NoPayback, texts::NoPayback};
+    return t;
+}
+
+TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
+    Name = "FormAnalysis";
+    SetCaption("Анализ");
+    ClientWidth = 680;
+    ClientHeight = 600;
+
+    PC.SetItems({"График безубыточности", "Показатели", "Чувствительность"});
+    PC.SetItemIndex(0);
+    LReason.SetVisible(false);
+
+    Margin.Caption.SetCaption("Маржинальный доход на единицу");
+    FixedCosts.Caption.SetCaption("Постоянные затраты за год");
+    Units.Caption.SetCaption("Продукции за год, ед.");
+    GBSafety.Caption = "Запас финансовой прочности";
+    GBSafety.SetHint("Насколько партия больше точки безубыточности");
+    SafetyPercent.Caption.SetCaption("в процентах партии");
+    SafetyUnits.Caption.SetCaption("в единицах партии");
+    SafetyRevenue.Caption.SetCaption("в выручке за год");
+    Leverage.Caption.SetCaption("Операционный рычаг");
+    MinimumPrice.Caption.SetCaption("Минимальная цена");
+    GBTarget.Caption = "Целевая прибыль";
+    GBTarget.SetHint("Что нужно, чтобы получить желаемую прибыль за год");
+    LTarget.SetCaption("желаемая прибыль за год");
+    ETarget.SetHint(kNoTargetHint);
+    ETarget.SetDigitTypeText(dtCurrency);
+    ETarget.SetNoMinus(true);
+    ETarget.ShowErrorMessage = false;
+    ETarget.SetDialogs(dialogs_);
+    ETarget.OnCorrectChange = [this] { ETargetChange(); };
+    TargetBatch.Caption.SetCaption("нужная партия, ед.");
+    TargetPrice.Caption.SetCaption("нужная цена за единицу");
+    BTakeBatch.Caption = "Установить &партию";
+    BTakeBatch.SetHint("Установить эту партию в проекте");
+    BTakeBatch.SetEnabled(false);
+    BTakeBatch.OnClick = [this] { BTakeBatchClick(); };
+    BTakePrice.Caption = "Установить &цену";
+    BTakePrice.SetHint("Установить эту цену в проекте");
+    BTakePrice.SetEnabled(false);
+    BTakePrice.OnClick = [this] { BTakePriceClick(); };
+
+    SGSens.SetColCount(kSensColumns);
+    SGSens.SetRowCount(1 + static_cast<int>(kSensitivityFactors.size() * kSensitivityChanges.size()));
+    SGSens.SetFixedRows(1);
+    SGSens.SetFixedCols(0);
+    SGSens.SetTopLeft(0, 1);
+    SGSens.SetDefaultRowHeight(20);
+    const int widths[kSensColumns] = {124, 64, 100, 96, 34, 52, 60, 92};
+    for (int c = 0; c < kSensColumns; ++c) SGSens.SetColWidths(c, widths[c]);
+    SGSens.SetOption(goEditing, false);
+    SGSens.ToLine(0, false, {"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""});
+    int row = 1;
+    for (SensitivityFactor f : kSensitivityFactors)
+        for (int change : kSensitivityChanges) {
+            SGSens.SetCells(0, row, FactorName(f));
+            SGSens.SetCells(1, row, ChangeText(change));
+            ++row;
+        }
+    SGSens.SetHint("Годовая прибыль, точка безубыточности и окупаемость, если один фактор изменится");
+
+    // Shown again: what it shows is brought up to date first.
+    Changed.Connect([this] {
+        const bool visible = Visible();
+        if (visible && !wasVisible_) {
+            wasVisible_ = true;
+            Refresh();
+        }
+        wasVisible_ = visible;
+    });
+}
+
+void TFormAnalysis::FormCreate(TIniFile* settings) {
+    if (settings) RestorePlacement(*this, *settings, true);
+}
+
+void TFormAnalysis::FormHide() {
+    if (FToggle) FToggle->SetActive(false);
+}
+
+void TFormAnalysis::FormDestroy(TIniFile* settings) {
+    if (settings) SavePlacement(*this, *settings);
+}
+
+void TFormAnalysis::ProjectRecalculated() {
+    if (Visible()) Refresh();
+}
+
+std::optional<Extended> TFormAnalysis::TargetProfit() const {
+    Currency typed;
+    try {
+        typed = ETarget.TextCurr();
+    } catch (const ArithmeticError&) {
+        return std::nullopt;
+    }
+    if (typed.Units() <= 0) return std::nullopt;
+    return typed.ToExtended();
+}
+
+void TFormAnalysis::Refresh() {
+    if (Project.CalculationFailed && Project.CalculationFailed()) {
+        ShowReason(kReasonError);
+        return;
+    }
+    if (!Project.Inputs) {
+        ShowReason(kReasonBatch);
+        return;
+    }
+    analysis_ = Analyze(Project.Inputs(), TargetProfit());
+    if (!analysis_.Available) {
+        ShowReason(analysis_.CalculationError ? kReasonError : kReasonBatch);
+        return;
+    }
+    LReason.SetVisible(false);
+    LReason.SetCaption(std::string());
+    PAnalysis.SetVisible(true);
+    ShowFigures();
+    ShowTarget();
+    ShowChart();
+    ShowSensitivity();
+}
+
+void TFormAnalysis::ShowReason(const std::string& reason) {
+    analysis_ = EconomicAnalysis{};
+    analysis_.CalculationError = reason == kReasonError;
+    LReason.SetCaption(reason);
+    LReason.SetVisible(true);
+    PAnalysis.SetVisible(false);
+    for (TAnalysisField* f : {&Margin, &FixedCosts, &Units, &SafetyPercent, &SafetyUnits, &SafetyRevenue,
+                              &Leverage, &MinimumPrice, &TargetBatch, &TargetPrice})
+        ClearField(*f, reason);
+    BTakeBatch.SetEnabled(false);
+    BTakePrice.SetEnabled(false);
+    ChartLine.clear();
+    ChartMarks.clear();
+    ChartChanged.Notify();
+    for (int r = 1; r < SGSens.RowCount(); ++r)
+        for (int c = 2; c < kSensColumns; ++c) SGSens.SetCells(c, r, std::string());
+    Tornado.clear();
+    TornadoChanged.Notify();
+}
+
+void TFormAnalysis::ShowFigures() {
+    const EconomicAnalysis& a = analysis_;
+    SetField(Margin, a.Margin, kMarginHint);
+    SetField(FixedCosts, a.FixedCosts, kFixedHint);
+    SetField(Units, a.Units, kUnitsHint);
+    if (a.MarginOfSafety) {
+        SetField(SafetyPercent, a.MarginOfSafety->Percent, kSafetyPercentHint);
+        if (SafetyPercent.Value.Text().size()) SafetyPercent.Value.SetText(SafetyPercent.Value.Text() + " %");
+        SetField(SafetyUnits, a.MarginOfSafety->Units, kSafetyUnitsHint);
+        SetField(SafetyRevenue, a.MarginOfSafety->RevenuePerYear, kSafetyRevenueHint);
+    } else {
+        const std::string why = AnalysisGapText(AnalysisGap::NoBreakEven);
+        for (TAnalysisField* f : {&SafetyPercent, &SafetyUnits, &SafetyRevenue}) ClearField(*f, why);
+    }
+    SetField(Leverage, a.OperatingLeverage, kLeverageHint);
+    SetField(MinimumPrice, a.MinimumPrice, kMinimumPriceHint);
+}
+
+void TFormAnalysis::ShowTarget() {
+    const EconomicAnalysis& a = analysis_;
+    if (!a.TargetProfit) {
+        ClearField(TargetBatch, kNoTargetHint);
+        ClearField(TargetPrice, kNoTargetHint);
+    } else {
+        SetField(TargetBatch, a.TargetBatch, kTargetBatchHint);
+        SetField(TargetPrice, a.TargetPrice, kTargetPriceHint);
+    }
+    BTakeBatch.SetEnabled(!TargetBatch.Value.Text().empty());
+    BTakePrice.SetEnabled(!TargetPrice.Value.Text().empty());
+}
+
+void TFormAnalysis::ShowChart() {
+    const EconomicAnalysis& a = analysis_;
+    ChartLine = a.Chart;
+    // The total costs bend at the break-even point, and the marks lie on
+    // the lines: their points join the grid's.
+    std::vector<Extended> extra{a.Batch};
+    if (a.BreakEven) extra.push_back(*a.BreakEven);
+    for (Extended q : extra) ChartLine.push_back(ChartAt(a, q));
+    std::sort(ChartLine.begin(), ChartLine.end(),
+              [](const ChartPoint& x, const ChartPoint& y) { return x.Batch < y.Batch; });
+    ChartMarks.clear();
+    if (a.BreakEven) {
+        const ChartPoint p = ChartAt(a, *a.BreakEven);
+        ChartMarks.push_back({p.Batch, p.Revenue,
+                              "Точка безубыточности: " + FigureText(MoneyFigure(*a.BreakEven)) + " ед."});
+    }
+    const ChartPoint b = ChartAt(a, a.Batch);
+    ChartMarks.push_back({b.Batch, b.Profit, "Партия проекта: " + FigureText(MoneyFigure(a.Batch)) + " ед."});
+    AxisBatch = "Партия, ед. " + Call(Project.BatchPeriod);
+    const std::string currency = Call(Project.Currency);
+    AxisMoney = currency.empty() ? std::string("За год") : "За год, " + currency;
+    AxisTornado = "Изменение годовой прибыли" + (currency.empty() ? std::string() : ", " + currency);
+    ChartChanged.Notify();
+}
+
+void TFormAnalysis::ShowSensitivity() {
+    const EconomicAnalysis& a = analysis_;
+    SGSens.BeginUpdate();
+    int row = 1;
+    for (const SensitivityRow& s : a.Sensitivity) {
+        const TSensitivityTexts t = SensitivityTexts(s);
+        SGSens.SetCells(2, row, t.AnnualProfit);
+        SGSens.SetCells(3, row, t.BreakEven);
+        for (int i = 0; i < 3; ++i) SGSens.SetCells(4 + i, row, t.Payback[static_cast<std::size_t>(i)]);
+        SGSens.SetCells(7, row, s.CalculationError ? "ошибка расчета" : "");
+        ++row;
+    }
+    SGSens.EndUpdate();
+
+    Tornado.clear();
+    for (SensitivityFactor f : kSensitivityFactors) {
+        TTornadoBar bar;
+        bar.Factor = FactorName(f);
+        for (const SensitivityRow& s : a.Sensitivity) {
+            if (s.Factor != f || s.CalculationError) continue;
+            if (s.ChangePercent == -10) bar.Minus = s.NetPerYear - a.NetPerYear;
+            if (s.ChangePercent == 10) bar.Plus = s.NetPerYear - a.NetPerYear;
+        }
+        Tornado.push_back(bar);
+    }
+    auto swing = [](const TTornadoBar& b) {
+        return std::max(b.Minus ? std::fabs(*b.Minus) : 0.0L, b.Plus ? std::fabs(*b.Plus) : 0.0L);
+    };
+    std::stable_sort(Tornado.begin(), Tornado.end(),
+                     [&](const TTornadoBar& x, const TTornadoBar& y) { return swing(x) > swing(y); });
+    TornadoChanged.Notify();
+}
+
+void TFormAnalysis::ETargetChange() {
+    if (!Visible()) return;
+    Refresh();
+}
+
+void TFormAnalysis::TakeOver(const TAnalysisField& field, const std::string& question,
+                             const std::function<void(const std::string&)>& set) {
+    const std::string value = field.Value.Text();
+    if (value.empty() || !set) return;
+    if (!dialogs_ || !AskOkCancel(*dialogs_, question)) return;
+    set(value);
+}
+
+void TFormAnalysis::BTakeBatchClick() {
+    TakeOver(TargetBatch,
+             "Установить партию продукции равной\r\nпартии для целевой прибыли (" + TargetBatch.Value.Text() +
+                 " ед. " + Call(Project.BatchPeriod) + ")?",
+             Project.SetBatch);
+}
+
+void TFormAnalysis::BTakePriceClick() {
+    TakeOver(TargetPrice,
+             "Установить цену за единицу равной\r\nцене для целевой прибыли (" + TargetPrice.Value.Text() + ")?",
+             Project.SetPrice);
+}
+
+}  // namespace kalmeto

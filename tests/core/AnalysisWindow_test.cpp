@@ -1,0 +1,205 @@
+// The analysis window's model in the whole program: its toggle, following the
+// recalculations, the one-line reason, the target profit taken over into the
+// project after the question, and its placement in the settings file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "FakeDialogs.h"
+#include "TestSupport.h"
+#include "base/Numbers.h"
+#include "base/IniFile.h"
+#include "project/ProgramModels.h"
+
+namespace kalmeto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BoxKind;
+using test::FakeDialogs;
+
+class AnalysisWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(",");
+        program.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
+        ASSERT_EQ(program.form.EProductPart.Text(), "1500");
+    }
+
+    FakeDialogs dialogs;
+    ProgramModels program{dialogs};
+    TFormAnalysis& analysis = program.analysis;
+    TMainForm& form = program.form;
+};
+
+TEST_F(AnalysisWindowTest, TheToggleShowsItAndItFollowsEveryRecalculation) {
+    EXPECT_FALSE(analysis.Visible());
+    EXPECT_EQ(analysis.Caption(), "Анализ");
+    // Hidden, it computes nothing.
+    EXPECT_EQ(analysis.Margin.Value.Text(), "");
+    form.MAnalysisShow.Click();  // "Виды" ▸ "Ана&лиз" (F9)
+    EXPECT_TRUE(analysis.Visible());
+    EXPECT_TRUE(form.AcBitBtn4.Active());
+    EXPECT_TRUE(form.MAnalysisShow.Checked);
+    EXPECT_EQ(analysis.Margin.Value.Text(), "31,0768");
+    EXPECT_EQ(analysis.SafetyPercent.Value.Text(), "7,5864 %");
+    EXPECT_EQ(analysis.Leverage.Value.Text(), "13,1815");
+    EXPECT_FALSE(analysis.LReason.Visible());
+    EXPECT_EQ(analysis.SGSens.Cells(2, 17), "786145,2339");  // investments -20 %: same profit
+    EXPECT_EQ(analysis.ChartMarks.size(), 2u);
+    EXPECT_EQ(analysis.ChartMarks[0].Label, "Точка безубыточности: 1386,2039 ед.");
+    EXPECT_EQ(analysis.AxisBatch, "Партия, ед. " + form.CB.ItemText());
+
+    // A new price: the window follows without being asked.
+    form.ECena.SetText("60");
+    EXPECT_EQ(analysis.Margin.Value.Text(), FigureText(Analyze(ProjectInputs(form)).Margin));
+    EXPECT_NE(analysis.Margin.Value.Text(), "31,0768");
+    EXPECT_EQ(analysis.Analysis().Batch, 1500);
+
+    // Closing it releases the toggle; hidden, it no longer follows.
+    analysis.SetVisible(false);
+    analysis.FormHide();
+    EXPECT_FALSE(form.AcBitBtn4.Active());
+    EXPECT_FALSE(form.MAnalysisShow.Checked);
+    const std::string shown = analysis.Margin.Value.Text();
+    form.ECena.SetText("70");
+    EXPECT_EQ(analysis.Margin.Value.Text(), shown);
+    // Shown again, it is up to date at once.
+    form.AcBitBtn4.Click();
+    EXPECT_EQ(analysis.Margin.Value.Text(), FigureText(Analyze(ProjectInputs(form)).Margin));
+}
+
+TEST_F(AnalysisWindowTest, OnlyAReasonWhileTheCalculationFailsOrWithoutABatch) {
+    form.AcBitBtn4.Click();
+    // A batch per working day with no working days: the error indicator.
+    form.CB.UserSelect(4);
+    form.SGDano.CommitEditText(1, 1, "0");
+    ASSERT_TRUE(form.ErrorIndicatorOn());
+    EXPECT_TRUE(analysis.LReason.Visible());
+    EXPECT_EQ(analysis.LReason.Caption(), "Анализ недоступен: ошибка при вводе данных.");
+    EXPECT_FALSE(analysis.PAnalysis.Visible());
+    EXPECT_EQ(analysis.Margin.Value.Text(), "");
+    EXPECT_TRUE(analysis.ChartLine.empty());
+    EXPECT_EQ(analysis.SGSens.Cells(2, 1), "");
+
+    form.SGDano.CommitEditText(1, 1, "250");
+    ASSERT_FALSE(form.ErrorIndicatorOn());
+    EXPECT_FALSE(analysis.LReason.Visible());
+    EXPECT_TRUE(analysis.PAnalysis.Visible());
+    EXPECT_NE(analysis.Margin.Value.Text(), "");
+
+    // (A batch of 0 with a profit would be a calculation error.)
+    form.EProductPart.SetText("-5");
+    ASSERT_FALSE(form.ErrorIndicatorOn());
+    EXPECT_EQ(analysis.LReason.Caption(), "Анализ недоступен: расчетная партия должна быть больше нуля.");
+    EXPECT_FALSE(analysis.PAnalysis.Visible());
+}
+
+TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
+    form.AcBitBtn4.Click();
+    EXPECT_FALSE(analysis.BTakeBatch.Enabled());
+    EXPECT_EQ(analysis.TargetBatch.Value.Hint(), "Введите желаемую чистую прибыль за год больше нуля.");
+    analysis.ETarget.SetText("1000000");
+    const std::string batch = analysis.TargetBatch.Value.Text();
+    const std::string price = analysis.TargetPrice.Value.Text();
+    ASSERT_EQ(batch, "1530,9559");
+    ASSERT_EQ(price, "48,6933");
+    ASSERT_TRUE(analysis.BTakeBatch.Enabled());
+
+    // Cancel changes nothing.
+    dialogs.AnswerOkCancel(false);
+    analysis.BTakeBatch.Click();
+    EXPECT_EQ(form.EProductPart.Text(), "1500");
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].kind, BoxKind::OkCancel);
+    EXPECT_EQ(dialogs.Boxes()[0].text, "Установить партию продукции равной\r\nпартии для целевой прибыли (1530,9559 ед. " +
+                                           form.CB.ItemText() + ")?");
+
+    // OK sets the batch as if typed: the project recalculates, and at the
+    // new batch the annual profit is the target, within what the batch's
+    // rounding to 1/10000 brings: 247 batches a year at a margin of 31.
+    dialogs.AnswerOkCancel(true);
+    analysis.BTakeBatch.Click();
+    EXPECT_EQ(form.EProductPart.Text(), batch);
+    EXPECT_TRUE(form.Modified);
+    const Extended profit = ReadMoney(form.EGPrib.Text()).ToExtended();
+    EXPECT_NEAR(static_cast<double>(profit), 1000000.0, 0.4);
+    // The target batch is now the batch itself.
+    EXPECT_EQ(analysis.TargetBatch.Value.Text(), batch);
+
+    // The price the same way, after the batch has changed.
+    const std::string newPrice = analysis.TargetPrice.Value.Text();
+    dialogs.AnswerOkCancel(true);
+    analysis.BTakePrice.Click();
+    EXPECT_EQ(dialogs.Boxes().back().text, "Установить цену за единицу равной\r\nцене для целевой прибыли (" + newPrice + ")?");
+    EXPECT_EQ(form.ECena.Text(), newPrice);
+
+    // A target that is no amount above 0 leaves the fields empty, and says why.
+    analysis.ETarget.SetText("0");
+    EXPECT_EQ(analysis.TargetBatch.Value.Text(), "");
+    EXPECT_FALSE(analysis.BTakeBatch.Enabled());
+    EXPECT_FALSE(analysis.BTakePrice.Enabled());
+}
+
+TEST_F(AnalysisWindowTest, EveryFigureExplainsItselfOrWhyItIsMissing) {
+    form.AcBitBtn4.Click();
+    for (TAnalysisField* f : {&analysis.Margin, &analysis.FixedCosts, &analysis.Units, &analysis.SafetyPercent,
+                              &analysis.SafetyUnits, &analysis.SafetyRevenue, &analysis.Leverage,
+                              &analysis.MinimumPrice, &analysis.TargetBatch, &analysis.TargetPrice}) {
+        EXPECT_FALSE(f->Caption.Caption().empty()) << f->Value.Name;
+        EXPECT_FALSE(f->Value.Hint().empty()) << f->Value.Name;
+        EXPECT_EQ(f->Value.Hint().back(), '.') << f->Value.Name;
+    }
+    // No fixed costs: no break-even point, no margin of safety, and the
+    // tool tip says so.
+    for (int page = 2; page <= 8; ++page) form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
+    form.Recalculate(false, true, false, false);
+    EXPECT_EQ(analysis.SafetyPercent.Value.Text(), "");
+    EXPECT_EQ(analysis.SafetyPercent.Value.Hint(), AnalysisGapText(AnalysisGap::NoBreakEven));
+    EXPECT_EQ(analysis.ChartMarks.size(), 1u);  // only the batch
+}
+
+TEST_F(AnalysisWindowTest, TheTornadoPutsTheLargestSwingFirst) {
+    form.AcBitBtn4.Click();
+    ASSERT_EQ(analysis.Tornado.size(), 5u);
+    // In Demo1 the price moves the profit most; investments not at all.
+    EXPECT_EQ(analysis.Tornado.front().Factor, "Цена");
+    EXPECT_EQ(analysis.Tornado.back().Factor, "Разовые вложения");
+    ASSERT_TRUE(analysis.Tornado.back().Plus);
+    EXPECT_EQ(*analysis.Tornado.back().Plus, 0);
+    ASSERT_TRUE(analysis.Tornado.front().Minus && analysis.Tornado.front().Plus);
+    EXPECT_LT(*analysis.Tornado.front().Minus, 0);
+    EXPECT_GT(*analysis.Tornado.front().Plus, 0);
+}
+
+TEST(AnalysisWindowPlacement, PositionAndSizeAreKept) {
+    char pattern[] = "/tmp/kalmeto_analysis_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    TIniFile ini((dir / "Kalmeto.ini").string());
+    {
+        TFormAnalysis window;
+        window.FormCreate(&ini);
+        window.Left = 40;
+        window.Top = 60;
+        window.Width = 700;
+        window.Height = 500;
+        window.FormDestroy(&ini);
+    }
+    TFormAnalysis again;
+    again.FormCreate(&ini);
+    EXPECT_EQ(again.Left, 40);
+    EXPECT_EQ(again.Top, 60);
+    EXPECT_EQ(again.Width, 700);
+    EXPECT_EQ(again.Height, 500);
+    EXPECT_EQ(ini.ReadInteger("FormAnalysis", "Width", 0), 700);
+}
+
+}  // namespace
+}  // namespace kalmeto

@@ -1,0 +1,151 @@
+// The analysis window on the offscreen platform, with the main window and a
+// project: F9 shows and hides it, a recalculation redraws its chart, its own
+// close button releases the toggle, and taking over a target profit's batch
+// asks first and then sets the project's batch.
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QChart>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "AnalysisView.h"
+#include "ErrorGuard.h"
+#include "FakeDialogs.h"
+#include "MainFormView.h"
+#include "TestSupport.h"
+#include "base/Numbers.h"
+#include "project/ProgramModels.h"
+
+namespace kalmeto::gui {
+namespace {
+
+class AnalysisViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(",");
+        SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
+        main_ = std::make_unique<MainFormView>(program_.form);
+        view_ = std::make_unique<AnalysisView>(program_.analysis, main_.get());
+        main_->show();
+        program_.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
+        main_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        view_.reset();
+        main_.reset();
+        SetGeneralErrorSinkForTests(nullptr);
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+    }
+
+    void F9() {
+        // Into the main window, as the user presses it there.
+        main_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : main_.get();
+        QTest::keyClick(target, Qt::Key_F9);
+        QApplication::processEvents();
+    }
+
+    // The last point of the revenue line.
+    double RevenueAtTheEnd() const {
+        for (QAbstractSeries* s : view_->BreakEvenChart()->series())
+            if (s->name() == QStringLiteral("Выручка")) {
+                auto* line = static_cast<QLineSeries*>(s);
+                return line->count() ? line->at(line->count() - 1).y() : -1;
+            }
+        return -1;
+    }
+
+    test::FakeDialogs dialogs_;
+    ProgramModels program_{dialogs_};
+    std::unique_ptr<MainFormView> main_;
+    std::unique_ptr<AnalysisView> view_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(AnalysisViewTest, F9TogglesTheWindowAndARecalculationRedrawsIt) {
+    EXPECT_FALSE(view_->isVisible());
+    F9();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    EXPECT_TRUE(program_.form.AcBitBtn4.Active());
+    EXPECT_EQ(view_->windowTitle(), QStringLiteral("Анализ"));
+    EXPECT_TRUE(view_->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(view_->Tabs()->isVisible());
+    EXPECT_FALSE(view_->Reason()->isVisible());
+    EXPECT_EQ(view_->Tabs()->count(), 3);
+    EXPECT_EQ(view_->Tabs()->tabText(2), QStringLiteral("Чувствительность"));
+    // Four lines and the two marks.
+    EXPECT_EQ(view_->BreakEvenChart()->series().size(), 6);
+    EXPECT_EQ(view_->TornadoChart()->series().size(), 1);
+    const double before = RevenueAtTheEnd();
+    EXPECT_GT(before, 0);
+
+    // A higher price: the same batches bring more revenue.
+    program_.form.ECena.SetText("60");
+    QApplication::processEvents();
+    EXPECT_GT(RevenueAtTheEnd(), before);
+
+    F9();
+    EXPECT_FALSE(view_->isVisible());
+    EXPECT_FALSE(program_.form.AcBitBtn4.Active());
+    EXPECT_FALSE(program_.form.MAnalysisShow.Checked);
+}
+
+TEST_F(AnalysisViewTest, ItsCloseButtonReleasesTheToggle) {
+    F9();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->close();
+    EXPECT_FALSE(view_->isVisible());
+    EXPECT_FALSE(program_.analysis.Visible());
+    EXPECT_FALSE(program_.form.AcBitBtn4.Active());
+    F9();
+    EXPECT_TRUE(view_->isVisible());
+}
+
+TEST_F(AnalysisViewTest, OnlyTheReasonWhileTheCalculationFails) {
+    F9();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    program_.form.CB.UserSelect(4);
+    program_.form.SGDano.CommitEditText(1, 1, "0");
+    QApplication::processEvents();
+    EXPECT_TRUE(view_->Reason()->isVisible());
+    EXPECT_FALSE(view_->Tabs()->isVisible());
+    EXPECT_EQ(view_->Reason()->text(), QStringLiteral("Анализ недоступен: ошибка при вводе данных."));
+    EXPECT_TRUE(view_->BreakEvenChart()->series().isEmpty());
+}
+
+TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
+    F9();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->Tabs()->setCurrentIndex(1);
+    auto* target = view_->findChild<QLineEdit*>(QStringLiteral("ETarget"));
+    auto* take = view_->findChild<QPushButton*>(QStringLiteral("BTakeBatch"));
+    auto* batch = view_->findChild<QLineEdit*>(QStringLiteral("ETargetBatch"));
+    ASSERT_TRUE(target && take && batch);
+    EXPECT_FALSE(take->isEnabled());
+    QTest::keyClicks(target, "1000000");
+    QApplication::processEvents();
+    EXPECT_EQ(batch->text(), QStringLiteral("1530,9559"));
+    ASSERT_TRUE(take->isEnabled());
+
+    dialogs_.AnswerOkCancel(false);
+    QTest::mouseClick(take, Qt::LeftButton);
+    EXPECT_EQ(program_.form.EProductPart.Text(), "1500");
+    dialogs_.AnswerOkCancel(true);
+    QTest::mouseClick(take, Qt::LeftButton);
+    EXPECT_EQ(program_.form.EProductPart.Text(), "1530,9559");
+    EXPECT_EQ(dialogs_.Count(test::BoxKind::OkCancel), 2u);
+}
+
+}  // namespace
+}  // namespace kalmeto::gui
