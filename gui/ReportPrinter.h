@@ -27,6 +27,10 @@ QPageLayout ReportPageLayout();
 // The pie of the diagram window in its slices' own colours, with a legend.
 QImage PiePicture(const ReportPicture& picture, QSize size);
 
+// The break-even chart of the analysis window: revenue, costs, fixed costs and
+// profit over the batch, with the break-even point and the project's batch.
+QImage BreakEvenPicture(const ReportPicture& picture, QSize size);
+
 class ReportLayout {
 public:
     ReportLayout(const ReportPicture& picture, const ReportDocumentInfo& info);

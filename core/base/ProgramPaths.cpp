@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,81 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
         return fail(ErrnoText(target, err));
     }
     // The rename itself is made durable by syncing the folder; best effort.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool ReplaceFileByWriting(const std::string& path,
+                          const std::function<bool(const std::string& temp, std::string& error)>& write,
+                          std::string* error) {
+    auto fail = [&](const std::string& text) {
+        if (error) *error = text;
+        return false;
+    };
+    std::string target = path;
+    struct stat st {};
+    bool existed = false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            if (char* real = ::realpath(path.c_str(), nullptr)) {
+                target = real;
+                std::free(real);
+            }
+        }
+        existed = ::stat(target.c_str(), &st) == 0;
+        if (existed && S_ISDIR(st.st_mode)) return fail(path + ": is a folder");
+        if (existed && !S_ISREG(st.st_mode)) return fail(path + ": not a regular file");
+        if (existed && ::access(target.c_str(), W_OK) != 0) return fail(ErrnoText(path, errno));
+    }
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(ErrnoText(temp, errno));
+    }
+    if (fd < 0) return fail(temp + ": cannot create a temporary file");
+    ::close(fd);
+    std::string why;
+    bool written = false;
+    try {
+        written = write(temp, why);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (!written) {
+        ::unlink(temp.c_str());
+        return fail(why.empty() ? temp + ": not written" : why);
+    }
+    fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(ErrnoText(temp, err));
+    }
+    if (existed) (void)::fchmod(fd, st.st_mode & 07777);
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(ErrnoText(temp, err));
+    }
+    ::close(fd);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(ErrnoText(target, err));
+    }
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);

@@ -1,6 +1,7 @@
 #pragma once
 // Where the program lives and keeps its files, and the file helpers the
 // settings file and the project buffer share.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,12 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
 // permissions. On failure the old file is untouched and error says why.
 bool WriteFileAtomically(const std::string& path, std::string_view content,
                          std::string* error = nullptr);
+
+// The same for a file another writer makes: write is given the temporary
+// file's path (created empty) and fills it; false from it, with its error,
+// abandons the temporary file and leaves the target as it was.
+bool ReplaceFileByWriting(const std::string& path,
+                          const std::function<bool(const std::string& temp, std::string& error)>& write,
+                          std::string* error = nullptr);
 
 }  // namespace kalmeto

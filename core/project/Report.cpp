@@ -463,8 +463,6 @@ bool HasContent(const std::vector<std::string>& row, std::size_t from) {
 
 }  // namespace
 
-namespace {
-
 const char* const kAnalysisUnavailableError = "анализ недоступен: ошибка при вводе данных";
 const char* const kAnalysisUnavailableBatch = "анализ недоступен: расчетная партия должна быть больше нуля";
 
@@ -491,6 +489,8 @@ ReportTable AnalysisFigureRows(const ReportPicture& p) {
     return rows;
 }
 
+namespace {
+
 ReportTable SensitivityRows(const EconomicAnalysis& a) {
     ReportTable rows = {{"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""}};
     for (const SensitivityRow& row : a.Sensitivity) {
@@ -510,11 +510,11 @@ ReportTable ChartRows(const EconomicAnalysis& a) {
     return rows;
 }
 
+}  // namespace
+
 const char* AnalysisUnavailable(const ReportPicture& p) {
     return p.CalculationError || p.Analysis.CalculationError ? kAnalysisUnavailableError : kAnalysisUnavailableBatch;
 }
-
-}  // namespace
 
 std::string ReportText(const ReportPicture& p) {
     std::string out;

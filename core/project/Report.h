@@ -79,6 +79,11 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
                             TFormProduct& product, const std::string& file, int formatVersion,
                             std::optional<Extended> targetProfit = std::nullopt);
 
+// The analysis' figures as label and value rows, as its window shows them.
+ReportTable AnalysisFigureRows(const ReportPicture& picture);
+// Why the analysis is not there.
+const char* AnalysisUnavailable(const ReportPicture& picture);
+
 std::string ReportJson(const ReportPicture& picture);
 std::string ReportText(const ReportPicture& picture);
 std::string ReportCsv(const ReportPicture& picture);

@@ -45,6 +45,34 @@ std::string ReportPageFooter(int page, int pageCount) {
 
 bool ReportHasPie(const ReportPicture& p) { return !p.Slices.empty(); }
 
+bool ReportHasBreakEvenChart(const ReportPicture& p) { return p.Analysis.Available && !p.Analysis.Chart.empty(); }
+
+ReportChart BreakEvenChart(const ReportPicture& p) {
+    ReportChart chart;
+    const EconomicAnalysis& a = p.Analysis;
+    if (!ReportHasBreakEvenChart(p)) return chart;
+    chart.Line = a.Chart;
+    std::vector<Extended> extra{a.Batch};
+    if (a.BreakEven) extra.push_back(*a.BreakEven);
+    for (Extended q : extra) chart.Line.push_back(ChartAt(a, q));
+    std::sort(chart.Line.begin(), chart.Line.end(),
+              [](const ChartPoint& x, const ChartPoint& y) { return x.Batch < y.Batch; });
+    if (a.BreakEven) {
+        const ChartPoint pt = ChartAt(a, *a.BreakEven);
+        chart.Marks.push_back({static_cast<double>(pt.Batch), static_cast<double>(pt.Revenue),
+                               "Точка безубыточности: " + FigureText(MoneyFigure(*a.BreakEven)) + " ед."});
+    }
+    const ChartPoint b = ChartAt(a, a.Batch);
+    chart.Marks.push_back({static_cast<double>(b.Batch), static_cast<double>(b.Profit),
+                           "Партия проекта: " + FigureText(MoneyFigure(a.Batch)) + " ед."});
+    chart.AxisBatch = "Партия, ед. " + p.BatchPeriod;
+    std::string currency;
+    for (const auto& row : p.Calendar)
+        if (row.size() >= 2 && row[0] == "Денежная единица") currency = row[1];
+    chart.AxisMoney = currency.empty() ? std::string("За год") : "За год, " + currency;
+    return chart;
+}
+
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -80,7 +108,8 @@ struct Html {
     // A table whose first header rows repeat on every page it reaches;
     // numbers to the right. widths: percentages of the columns, may be empty.
     void Table(const std::vector<std::vector<std::string>>& header, const std::vector<std::vector<std::string>>& rows,
-               const std::vector<int>& widths = {}, bool firstColumnBold = false) {
+               const std::vector<int>& widths = {}, bool firstColumnBold = false, bool small = false) {
+        const std::string open = small ? "<span style=\"font-size: 7pt\">" : "", close = small ? "</span>" : "";
         out += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
                "style=\"border-collapse: collapse; border-color: #a0a0a0\">\n";
         if (!header.empty()) {
@@ -90,26 +119,29 @@ struct Html {
                 for (std::size_t c = 0; c < row.size(); ++c) {
                     out += "<th bgcolor=\"#e8e8e8\"";
                     if (c < widths.size() && widths[c] > 0) out += " width=\"" + std::to_string(widths[c]) + "%\"";
-                    out += ">" + HtmlText(row[c]) + "</th>";
+                    out += ">" + open + HtmlText(row[c]) + close + "</th>";
                 }
                 out += "</tr>";
             }
             out += "</thead>\n";
         }
+        bool firstRow = true;
         for (const auto& row : rows) {
             out += "<tr>";
             for (std::size_t c = 0; c < row.size(); ++c) {
                 out += "<td";
-                if (header.empty() && c < widths.size() && widths[c] > 0)
+                if (firstRow && c < widths.size() && widths[c] > 0)
                     out += " width=\"" + std::to_string(widths[c]) + "%\"";
-                if (c > 0 && LooksNumeric(row[c])) out += " align=\"right\"";
-                out += ">";
+                // A number is never broken over two lines.
+                if (c > 0 && LooksNumeric(row[c])) out += " align=\"right\" style=\"white-space: nowrap\"";
+                out += ">" + open;
                 const bool bold = firstColumnBold && c == 0;
                 if (bold) out += "<b>";
                 out += HtmlText(row[c]);
                 if (bold) out += "</b>";
-                out += "</td>";
+                out += close + "</td>";
             }
+            firstRow = false;
             out += "</tr>\n";
         }
         out += "</table>\n";
@@ -117,9 +149,13 @@ struct Html {
     // A table of a grid: its row 0 is the header.
     void Grid(const ReportTable& grid, const std::vector<int>& widths = {}) {
         if (grid.empty()) return;
-        Table({grid.front()}, ReportTable(grid.begin() + 1, grid.end()), widths, true);
+        // Ten columns of figures: a smaller type keeps each on one line.
+        Table({grid.front()}, ReportTable(grid.begin() + 1, grid.end()), widths, true, true);
     }
 };
+
+// A label column and nine of figures.
+const std::vector<int> kPeriodWidths = {15, 8, 11, 10, 10, 9, 9, 9, 9, 10};
 
 const char* kStyle =
     "body { font-family: 'DejaVu Sans', 'Liberation Sans', sans-serif; font-size: 8.5pt; }\n"
@@ -166,10 +202,10 @@ std::string ReportHtml(const ReportPicture& p, const ReportDocumentInfo& info) {
 
     h.Heading(2, "Результаты");
     h.Heading(3, "Прибыль по периодам");
-    h.Grid(p.ProfitTable, {19});
+    h.Grid(p.ProfitTable, kPeriodWidths);
     if (p.ProductTable.size() > 1) {
         h.Heading(3, "Продукция по периодам");
-        h.Grid(p.ProductTable, {19});
+        h.Grid(p.ProductTable, kPeriodWidths);
     }
     h.Heading(3, "Точка безубыточности");
     h.Paragraph(p.BreakEvenValue.empty() ? std::string("нет (нет маржи или нет постоянных затрат)")
@@ -179,6 +215,16 @@ std::string ReportHtml(const ReportPicture& p, const ReportDocumentInfo& info) {
     for (const auto& row : p.PaybackTable)
         if (row.size() >= 2) payback.push_back({"окупятся через, " + row[0], row[1]});
     h.Table({}, payback, {40, 60});
+
+    h.Heading(3, "Анализ");
+    if (p.Analysis.Available) {
+        ReportTable figures;
+        for (const auto& row : AnalysisFigureRows(p))
+            if (row.size() >= 2) figures.push_back({row[0], row[1].empty() ? std::string("—") : row[1]});
+        h.Table({}, figures, {60, 40});
+    } else {
+        h.Paragraph(HtmlText(AnalysisUnavailable(p)));
+    }
 
     h.Heading(2, "Затраты");
     for (const ReportPage& page : p.Pages) {
@@ -194,7 +240,7 @@ std::string ReportHtml(const ReportPicture& p, const ReportDocumentInfo& info) {
         h.Paragraph(line);
     }
     h.Heading(3, "Затраты по периодам");
-    h.Grid(p.CostSummary, {19});
+    h.Grid(p.CostSummary, kPeriodWidths);
 
     h.Heading(2, "Затраты по категориям", true);
     if (ReportHasPie(p)) {
@@ -220,6 +266,13 @@ std::string ReportHtml(const ReportPicture& p, const ReportDocumentInfo& info) {
                      "</td><td align=\"right\">" + HtmlText(c.OneTime) + "</td></tr>\n";
         }
         h.out += "</table>\n";
+    }
+
+    if (ReportHasBreakEvenChart(p)) {
+        const int w = info.PictureWidth;
+        // The picture carries its title, so that the two never part at a page end.
+        h.out += "<p align=\"center\"><img src=\"" + std::string(kBreakEvenPicture) + "\" width=\"" + std::to_string(w) +
+                 "\" height=\"" + std::to_string(w * 5 / 8) + "\"></p>\n";
     }
 
     if (!p.Notes.empty() && std::any_of(p.Notes.begin(), p.Notes.end(), [](const auto& n) { return !n.empty(); })) {

@@ -4,6 +4,7 @@
 // PDF. The pictures are referred to by name (kPiePicture, kBreakEvenPicture)
 // and drawn by whoever lays the document out; the page footers too.
 #include <string>
+#include <vector>
 
 #include "project/Report.h"
 
@@ -18,6 +19,22 @@ struct ReportDocumentInfo {
     // The page width the pictures are sized for, in the document's pixels.
     int PictureWidth = 640;
 };
+
+// The break-even chart as the analysis window draws it, under its title: the lines through
+// the grid of the analysis with the project's batch and the break-even point
+// joined in, the two marks, the axis titles.
+struct ReportChartMark {
+    double X = 0, Y = 0;
+    std::string Label;
+};
+struct ReportChart {
+    std::vector<ChartPoint> Line;
+    std::vector<ReportChartMark> Marks;
+    std::string Title = "График безубыточности";
+    std::string AxisBatch, AxisMoney;
+};
+bool ReportHasBreakEvenChart(const ReportPicture& picture);
+ReportChart BreakEvenChart(const ReportPicture& picture);
 
 // True when the picture has a pie to draw (a category with periodic costs).
 bool ReportHasPie(const ReportPicture& picture);

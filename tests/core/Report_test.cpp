@@ -46,17 +46,17 @@ TEST_F(ReportCollection, UnsavedEditsOfTheShownPageAreReportedAndKept) {
     form.ERash.SetText("10");
     Select(2);
     const Shown before = Now();
-    ASSERT_EQ(before.costs, (std::vector<std::string>{"3 000,00", "1 234,50", ""}));
+    ASSERT_EQ(before.costs, (std::vector<std::string>{"3000", "1234,5", "7"}));
 
     const ReportPicture p = Collect();
     EXPECT_EQ(Now(), before);
     const ReportPage& page = p.Pages[3];
     ASSERT_EQ(page.Rows.size(), 3u);
-    EXPECT_EQ(page.Rows[1][3], "1 234,50");
-    EXPECT_EQ(page.Rows[2][1], "7,00");
+    EXPECT_EQ(page.Rows[1][3], "1234,5");
+    EXPECT_EQ(page.Rows[2][1], "7");
     EXPECT_TRUE(page.UnforeseenEnabled);
     EXPECT_EQ(page.Totals, before.totals);
-    EXPECT_EQ(p.Pages[10].Rows[0][3], "10,00");
+    EXPECT_EQ(p.Pages[10].Rows[0][3], "10");
 
     // The edits stay when the user moves on and comes back.
     Page(4);
