@@ -1,24 +1,21 @@
 #include "ReportPrinter.h"
 
-#include "Application.h"
-
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDate>
-#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QFontMetrics>
 #include <QLocale>
-#include <QPolygonF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextFrame>
-#include <QUrl>
+#include <QPolygonF>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
+#include "Application.h"
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
 
@@ -26,9 +23,9 @@ namespace kalmeto::gui {
 
 namespace {
 
-constexpr qreal kTextDpi = 96;       // the document's pixels
-constexpr qreal kFooterMm = 9;       // the footer's band in the bottom margin
-constexpr int kPictureWidth = 640;   // in the document's pixels, below the page width
+constexpr qreal kTextDpi = 96;  // the document's pixels
+constexpr double kPad = 3;      // a cell's inner margin
+constexpr double kPictureWidth = 640;
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
@@ -37,10 +34,17 @@ QColor ColorOf(const std::string& text) {
     return c.isValid() ? c : QColor(Qt::gray);
 }
 
-// The page's text area in the document's pixels.
-QSizeF TextAreaPixels(const QPageLayout& layout) {
-    const QRectF points = layout.paintRect(QPageLayout::Point);
-    return {points.width() * kTextDpi / 72, points.height() * kTextDpi / 72};
+QFont Font(int pixels, bool bold = false) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QTextOption Wrapping(Qt::Alignment align) {
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
 }
 
 }  // namespace
@@ -226,50 +230,258 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size) {
     return image;
 }
 
-ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInfo& givenInfo)
-    : dpi_(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)), doc_(std::make_unique<QTextDocument>()) {
-    // Laid out for a fixed 96 dpi whatever the screen: the same pages on
-    // every machine, and scaled to the printer's resolution when painted.
+struct ReportLayout::Fonts {
+    QFont title = Font(22, true), heading = Font(17, true), subheading = Font(13, true), body = Font(11),
+          bold = Font(11, true), small = Font(8), smallBold = Font(8, true), footer = Font(10);
+    const QFont& Cell(const ReportBlock& b, bool boldCell) const {
+        return b.Small ? (boldCell ? smallBold : small) : (boldCell ? bold : body);
+    }
+};
+
+ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInfo& info, const Progress& progress)
+    : doc_(BuildReportDocument(picture, info)),
+      dpi_(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)),
+      fonts_(std::make_unique<Fonts>()) {
+    // Measured at a fixed 96 dpi whatever the screen: the same pages on every
+    // machine, scaled to the device's resolution when painted.
     dpi_->setDotsPerMeterX(static_cast<int>(std::lround(kTextDpi / 0.0254)));
     dpi_->setDotsPerMeterY(static_cast<int>(std::lround(kTextDpi / 0.0254)));
-    doc_->documentLayout()->setPaintDevice(dpi_.get());
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(8.5);
-    doc_->setDefaultFont(font);
-    doc_->setPageSize(TextAreaPixels(ReportPageLayout()));
-    doc_->setDocumentMargin(0);
-    ReportDocumentInfo info = givenInfo;
-    info.PictureWidth = kPictureWidth;
-    if (ReportHasPie(picture)) {
-        // Drawn at three times the size it takes on the page, for the printer.
-        const QSize size(kPictureWidth * 3, kPictureWidth * 9 / 16 * 3);
-        doc_->addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kPiePicture)),
-                          PiePicture(picture, size));
+    const QRectF points = ReportPageLayout().paintRect(QPageLayout::Point);
+    width_ = points.width() * kTextDpi / 72;
+    height_ = points.height() * kTextDpi / 72;
+    // The pictures at three times the size they take, for the printer.
+    const int w = static_cast<int>(kPictureWidth * 3);
+    for (const ReportBlock& b : doc_.Blocks) {
+        if (b.Type != ReportBlock::Picture) continue;
+        const QSize size(w, w * b.Height / 1000);
+        if (b.Text == kPiePicture) pictures_[b.Text] = PiePicture(picture, size);
+        else if (b.Text == kBreakEvenPicture) pictures_[b.Text] = BreakEvenPicture(picture, size);
     }
-    if (ReportHasBreakEvenChart(picture)) {
-        const QSize size(kPictureWidth * 3, kPictureWidth * 5 / 8 * 3);
-        doc_->addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kBreakEvenPicture)),
-                          BreakEvenPicture(picture, size));
-    }
-    doc_->setHtml(Q(ReportHtml(picture, info)));
+    Layout(progress);
 }
 
 ReportLayout::~ReportLayout() = default;
 
-int ReportLayout::PageCount() const { return doc_->pageCount(); }
+double ReportLayout::TextHeight(const QFont& font, double width, const std::string& text) const {
+    const QFontMetricsF metrics(font, dpi_.get());
+    const QString s = Q(text);
+    if (!s.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(s) <= width) return metrics.height();
+    QString wrapped = s;
+    wrapped.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(wrapped, font, dpi_.get());
+    layout.setTextOption(Wrapping(Qt::AlignLeft));
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return std::max(height, metrics.height());
+}
 
-bool ReportLayout::Paint(QPagedPaintDevice& device, const PageProgress& progress) const {
+void ReportLayout::Layout(const Progress& progress) {
+    pages_.assign(1, {});
+    rowHeights_.assign(doc_.Blocks.size(), {});
+    headerHeights_.assign(doc_.Blocks.size(), 0);
+    int totalRows = 0, doneRows = 0;
+    for (const ReportBlock& b : doc_.Blocks) totalRows += static_cast<int>(b.Rows.size());
+    double y = 0;
+    auto newPage = [&] {
+        pages_.emplace_back();
+        y = 0;
+    };
+    auto place = [&](Piece piece) {
+        piece.y = y;
+        pages_.back().push_back(piece);
+        y += piece.height;
+    };
+    // Room a heading needs below it so that it does not end a page alone.
+    auto keepWithNext = [&](std::size_t next) -> double {
+        if (next >= doc_.Blocks.size()) return 0;
+        const ReportBlock& b = doc_.Blocks[next];
+        if (b.Type == ReportBlock::Picture) return width_ * b.Height / 1000.0 * std::min(1.0, kPictureWidth / width_);
+        if (b.Type == ReportBlock::Table) return 60;
+        return 24;
+    };
+    const Fonts& f = *fonts_;
+    for (std::size_t i = 0; i < doc_.Blocks.size(); ++i) {
+        const ReportBlock& b = doc_.Blocks[i];
+        const int index = static_cast<int>(i);
+        switch (b.Type) {
+            case ReportBlock::PageBreak:
+                if (y > 0) newPage();
+                break;
+            case ReportBlock::Title:
+                place({index, 0, TextHeight(f.title, width_ * 0.8, b.Text) + 4});
+                break;
+            case ReportBlock::Heading:
+            case ReportBlock::Subheading: {
+                const bool heading = b.Type == ReportBlock::Heading;
+                const double before = y > 0 ? (heading ? 16 : 10) : 0;
+                const double h = TextHeight(heading ? f.heading : f.subheading, width_, b.Text) + 4;
+                if (y > 0 && y + before + h + keepWithNext(i + 1) > height_) newPage();
+                else y += before;
+                place({index, 0, h});
+                break;
+            }
+            case ReportBlock::Paragraph: {
+                if (b.Right) {
+                    // Beside the block above it, on its line.
+                    if (!pages_.back().empty()) {
+                        Piece piece{index, pages_.back().back().y, pages_.back().back().height};
+                        pages_.back().push_back(piece);
+                    }
+                    break;
+                }
+                const double h = TextHeight(b.Bold ? f.bold : f.body, width_, b.Text) + 3;
+                if (y > 0 && y + h > height_) newPage();
+                place({index, 0, h});
+                break;
+            }
+            case ReportBlock::Picture: {
+                const double w = std::min(width_, kPictureWidth);
+                const double h = w * b.Height / 1000.0 + 8;
+                if (y > 0 && y + h > height_) newPage();
+                place({index, 0, h});
+                break;
+            }
+            case ReportBlock::Table: {
+                std::vector<double> widths;
+                for (int share : b.Widths) widths.push_back(width_ * share / 100.0);
+                auto rowHeight = [&](const std::vector<std::string>& row, bool header) {
+                    double h = 0;
+                    for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+                        const bool boldCell = header || (b.FirstColumnBold && c == 0);
+                        const QFont& font = f.Cell(b, boldCell);
+                        // A figure stays on one line.
+                        const bool figure = !header && c < b.Figures.size() && b.Figures[c];
+                        h = std::max(h, figure ? QFontMetricsF(font, dpi_.get()).height()
+                                               : TextHeight(font, widths[c] - 2 * kPad, row[c]));
+                    }
+                    return h + 2 * kPad - 1;
+                };
+                const double header = b.Header.empty() ? 0 : rowHeight(b.Header, true);
+                headerHeights_[i] = static_cast<float>(header);
+                auto& heights = rowHeights_[i];
+                heights.reserve(b.Rows.size());
+                for (const auto& row : b.Rows) {
+                    heights.push_back(static_cast<float>(rowHeight(row, false)));
+                    if (progress && ++doneRows % 2000 == 0 && !progress(doneRows, totalRows)) {
+                        complete_ = false;
+                        return;
+                    }
+                }
+                // Runs of whole rows, each under the header.
+                std::size_t r = 0;
+                while (r < b.Rows.size()) {
+                    if (y > 0 && y + header + heights[r] > height_) newPage();
+                    Piece run{index, 0, header, static_cast<int>(r), static_cast<int>(r), !b.Header.empty()};
+                    double h = header;
+                    while (r < b.Rows.size() && (run.last == run.first || y + h + heights[r] <= height_)) {
+                        h += heights[r];
+                        ++r;
+                        ++run.last;
+                    }
+                    run.height = h;
+                    place(run);
+                }
+                y += 4;
+                break;
+            }
+        }
+    }
+    if (pages_.size() > 1 && pages_.back().empty()) pages_.pop_back();
+    if (progress) progress(totalRows, totalRows);
+}
+
+void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
+    const ReportBlock& b = doc_.Blocks[static_cast<std::size_t>(piece.block)];
+    const Fonts& f = *fonts_;
+    painter.setPen(Qt::black);
+    switch (b.Type) {
+        case ReportBlock::Title:
+            painter.setFont(f.title);
+            painter.drawText(QRectF(0, piece.y, width_ * 0.8, piece.height), Q(b.Text), Wrapping(Qt::AlignLeft));
+            break;
+        case ReportBlock::Heading:
+        case ReportBlock::Subheading:
+            painter.setFont(b.Type == ReportBlock::Heading ? f.heading : f.subheading);
+            if (b.Type == ReportBlock::Heading) painter.setPen(QColor(0x1f, 0x3f, 0x7f));
+            painter.drawText(QRectF(0, piece.y, width_, piece.height), Q(b.Text), Wrapping(Qt::AlignLeft));
+            break;
+        case ReportBlock::Paragraph: {
+            painter.setFont(b.Bold ? f.bold : f.body);
+            QString text = Q(b.Text);
+            text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            if (b.Right)
+                painter.drawText(QRectF(0, piece.y, width_, piece.height), text,
+                                 Wrapping(Qt::AlignRight | Qt::AlignBottom));
+            else
+                painter.drawText(QRectF(0, piece.y, width_, piece.height), text, Wrapping(Qt::AlignLeft));
+            break;
+        }
+        case ReportBlock::Picture: {
+            const auto it = pictures_.find(b.Text);
+            if (it == pictures_.end()) break;
+            const double w = std::min(width_, kPictureWidth);
+            const QRectF target((width_ - w) / 2, piece.y + 4, w, w * b.Height / 1000.0);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, it->second);
+            break;
+        }
+        case ReportBlock::Table: {
+            std::vector<double> lefts{0};
+            for (int share : b.Widths) lefts.push_back(lefts.back() + width_ * share / 100.0);
+            const QPen grid(QColor(0xa0, 0xa0, 0xa0), 0.6);
+            auto drawRow = [&](const std::vector<std::string>& row, double top, double h, bool header,
+                               const std::string* swatch) {
+                if (header) painter.fillRect(QRectF(0, top, width_, h), QColor(0xe8, 0xe8, 0xe8));
+                if (swatch && !swatch->empty())
+                    painter.fillRect(QRectF(lefts[0], top, lefts[1] - lefts[0], h), ColorOf(*swatch));
+                for (std::size_t c = 0; c < row.size() && c + 1 < lefts.size(); ++c) {
+                    const bool boldCell = header || (b.FirstColumnBold && c == 0);
+                    painter.setFont(f.Cell(b, boldCell));
+                    painter.setPen(Qt::black);
+                    const bool figure = !header && c < b.Figures.size() && b.Figures[c];
+                    const QRectF cell(lefts[c] + kPad, top + kPad - 0.5, lefts[c + 1] - lefts[c] - 2 * kPad, h);
+                    if (figure)
+                        painter.drawText(cell, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, Q(row[c]));
+                    else
+                        painter.drawText(cell, Q(row[c]), Wrapping(header ? Qt::AlignHCenter : Qt::AlignLeft));
+                }
+                painter.setPen(grid);
+                painter.drawLine(QPointF(0, top + h), QPointF(width_, top + h));
+            };
+            double top = piece.y;
+            const double header = headerHeights_[static_cast<std::size_t>(piece.block)];
+            if (piece.header) {
+                drawRow(b.Header, top, header, true, nullptr);
+                top += header;
+            }
+            const auto& heights = rowHeights_[static_cast<std::size_t>(piece.block)];
+            for (int r = piece.first; r < piece.last; ++r) {
+                const auto ri = static_cast<std::size_t>(r);
+                drawRow(b.Rows[ri], top, heights[ri], false, ri < b.Swatches.size() ? &b.Swatches[ri] : nullptr);
+                top += heights[ri];
+            }
+            painter.setPen(grid);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawLine(QPointF(0, piece.y), QPointF(width_, piece.y));
+            for (double x : lefts) painter.drawLine(QPointF(x, piece.y), QPointF(x, top));
+            break;
+        }
+        case ReportBlock::PageBreak: break;
+    }
+}
+
+bool ReportLayout::Paint(QPagedPaintDevice& device, const Progress& progress) const {
     QPainter painter;
     if (!painter.begin(&device)) return false;
-    const qreal dpi = device.logicalDpiY();
-    const qreal scale = dpi / kTextDpi;
-    const QSizeF area = doc_->pageSize();
-    const int count = doc_->pageCount();
-    const QRectF page(0, 0, area.width() * scale, area.height() * scale);
-    QFont footerFont(QStringLiteral("DejaVu Sans"));
-    footerFont.setPointSizeF(7.5);
-    const qreal footerTop = page.bottom() + 2.5 / 25.4 * dpi;
-    const QRectF footer(0, footerTop, page.width(), kFooterMm / 25.4 * dpi / 2);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const qreal scale = device.logicalDpiY() / kTextDpi;
+    const int count = PageCount();
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !device.newPage()) {
             painter.end();
@@ -277,20 +489,16 @@ bool ReportLayout::Paint(QPagedPaintDevice& device, const PageProgress& progress
         }
         painter.save();
         painter.scale(scale, scale);
-        painter.translate(0, -i * area.height());
-        const QRectF clip(0, i * area.height(), area.width(), area.height());
-        painter.setClipRect(clip);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        doc_->documentLayout()->draw(&painter, context);
-        painter.restore();
-
-        painter.setFont(footerFont);
-        painter.setPen(QColor(90, 90, 90));
-        painter.drawLine(QPointF(0, footerTop), QPointF(page.width(), footerTop));
+        for (const Piece& piece : pages_[static_cast<std::size_t>(i)]) PaintPiece(painter, piece);
+        // The footer in the bottom margin.
+        const double top = height_ + 10;
+        painter.setPen(QPen(QColor(90, 90, 90), 0.6));
+        painter.drawLine(QPointF(0, top), QPointF(width_, top));
+        painter.setFont(fonts_->footer);
+        const QRectF footer(0, top + 2, width_, 18);
         painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, Q(ReportPageFooter(i + 1, count)));
         painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(texts::ApplicationTitle));
+        painter.restore();
         if (progress && !progress(i + 1, count)) {
             painter.end();
             return false;
@@ -300,11 +508,16 @@ bool ReportLayout::Paint(QPagedPaintDevice& device, const PageProgress& progress
 }
 
 bool WriteReportPdf(const ReportPicture& picture, const std::string& path, std::string& error,
-                    const PageProgress& progress, bool* cancelled) {
+                    const Progress& layoutProgress, const Progress& pageProgress, bool* cancelled) {
     if (cancelled) *cancelled = false;
     ReportDocumentInfo info;
     info.PrintDate = TodayText();
-    ReportLayout layout(picture, info);
+    ReportLayout layout(picture, info, layoutProgress);
+    if (!layout.Complete()) {
+        if (cancelled) *cancelled = true;
+        error = "отменено";
+        return false;
+    }
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -313,10 +526,15 @@ bool WriteReportPdf(const ReportPicture& picture, const std::string& path, std::
         writer.setPageLayout(ReportPageLayout());
         writer.setResolution(600);
         writer.setCreator(QString::fromUtf8(texts::ApplicationTitle));
-        writer.setTitle(Q(picture.ProjectName));
-        if (!layout.Paint(writer, progress)) {
-            if (cancelled) *cancelled = true;
-            error = "отменено";
+        writer.setTitle(Q(layout.Title()));
+        bool stopped = false;
+        const bool painted = layout.Paint(writer, [&](int page, int count) {
+            stopped = pageProgress && !pageProgress(page, count);
+            return !stopped;
+        });
+        if (!painted) {
+            if (cancelled) *cancelled = stopped;
+            error = stopped ? "отменено" : "страницы не нарисованы";
             return false;
         }
     }
