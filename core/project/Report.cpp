@@ -163,7 +163,9 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
         TKategory* node = diagram.LB.Object(i);
         if (!node) continue;
         ReportCategory c;
+        // The list sets its own line apart with a no-break space in front.
         c.Name = Trimmed(diagram.LB.Line(i));
+        while (c.Name.rfind("\xC2\xA0", 0) == 0) c.Name = Trimmed(c.Name.substr(2));
         node->ShowCategory();
         const TMathSG& sg = diagram.SGResume;
         if (sg.RowCount() > 1 && sg.ColCount() > 10) {
