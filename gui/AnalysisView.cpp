@@ -18,6 +18,8 @@
 #include <QScatterSeries>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QToolTip>
+#include <QCursor>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -36,6 +38,9 @@ namespace kalmeto::gui {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// A value under the mouse, rounded and written as every figure is.
+QString Money(double value) { return Q(FigureText(MoneyFigure(static_cast<Extended>(value)))); }
 
 bool StoredPosition(const TForm& model) {
     return model.Left != kNoPlacement && model.Top != kNoPlacement && !(model.Left == 0 && model.Top == 0);
@@ -203,7 +208,6 @@ QWidget* AnalysisView::BuildSensitivityTab() {
     column->setSpacing(2);
     table_ = new MathSGView(model_.SGSens, page);
     table_->setObjectName(Q(model_.SGSens.Name));
-    table_->setToolTip(Q(model_.SGSens.Hint()));
     column->addWidget(table_, 1);
     tornado_ = new QChart();
     tornado_->setObjectName(QStringLiteral("TornadoChart"));
@@ -275,6 +279,14 @@ void AnalysisView::RefreshChart() {
         breakEven_->addSeries(series);
         series->attachAxis(axisX);
         series->attachAxis(axisY);
+        const QString name = series->name();
+        connect(series, &QLineSeries::hovered, this, [name](const QPointF& p, bool on) {
+            if (on)
+                QToolTip::showText(QCursor::pos(), name + QStringLiteral(" за год при партии ") + Money(p.x()) +
+                                                       QStringLiteral(": ") + Money(p.y()));
+            else
+                QToolTip::hideText();
+        });
     }
     for (std::size_t i = 0; i < model_.ChartMarks.size(); ++i) {
         const TChartMark& mark = model_.ChartMarks[i];
@@ -326,6 +338,19 @@ void AnalysisView::RefreshTornado() {
         minus->append(m);
         plus->append(p);
         extent = std::max({extent, std::fabs(m), std::fabs(p)});
+    }
+    const std::vector<TTornadoBar> bars(model_.Tornado.rbegin(), model_.Tornado.rend());
+    for (QBarSet* set : {minus, plus}) {
+        const QString change = set->label();
+        connect(set, &QBarSet::hovered, this, [bars, change, set](bool on, int index) {
+            if (!on || index < 0 || index >= static_cast<int>(bars.size())) {
+                QToolTip::hideText();
+                return;
+            }
+            QToolTip::showText(QCursor::pos(), Q(bars[static_cast<std::size_t>(index)].Factor) + QStringLiteral(" ") +
+                                                   change + QStringLiteral(": годовая прибыль изменится на ") +
+                                                   Money(set->at(index)));
+        });
     }
     auto* series = new QHorizontalBarSeries(tornado_);
     series->append(minus);

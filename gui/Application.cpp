@@ -17,6 +17,7 @@
 #include "MainFormView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
+#include "UndoBinding.h"
 #include "AboutView.h"
 #include "WindowPlacement.h"
 #include "components/About.h"
@@ -30,6 +31,7 @@
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
 #include "project/AnalysisLink.h"
+#include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
@@ -146,6 +148,7 @@ int RunApplication(int argc, char** argv) {
 
     TProjectLifecycle lifecycle(*mainForm, dialogs);
     lifecycle.Install();
+    auto history = std::make_unique<TUndoHistory>(*mainForm);
 
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
@@ -157,6 +160,7 @@ int RunApplication(int argc, char** argv) {
     auto analysisView = std::make_unique<AnalysisView>(*formAnalysis, mainView.get());
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
+    auto undoBinding = std::make_unique<UndoBinding>(*history);
 
     TMainForm& form = *mainForm;
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
@@ -197,6 +201,8 @@ int RunApplication(int argc, char** argv) {
         formProduct->FormDestroy(settings.get());
         formAnalysis->FormDestroy(settings.get());
     });
+    undoBinding.reset();
+    history.reset();
     aboutView.reset();
     analysisView.reset();
     productView.reset();

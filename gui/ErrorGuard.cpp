@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
-#include <string_view>
 
 #include "base/Numbers.h"
 
@@ -13,13 +12,6 @@ namespace {
 std::function<void(const std::string&)>& Sink() {
     static std::function<void(const std::string&)> sink;
     return sink;
-}
-// The calculation's errors in the program's language.
-std::string ArithmeticText(const ArithmeticError& e) {
-    const std::string_view what = e.what();
-    if (what == "Invalid floating point operation") return "Недопустимая операция с плавающей точкой";
-    if (what == "Floating point division by zero") return "Деление на ноль";
-    return "Ошибка в вычислениях: " + std::string(what);
 }
 }  // namespace
 
@@ -44,8 +36,13 @@ bool Guard(const std::function<void()>& call) {
     try {
         call();
         return true;
+    } catch (const InvalidOperationError&) {
+        // The calculation's errors in the program's language.
+        ShowGeneralError("Недопустимая операция с плавающей точкой");
+    } catch (const DivisionByZeroError&) {
+        ShowGeneralError("Деление на ноль");
     } catch (const ArithmeticError& e) {
-        ShowGeneralError(ArithmeticText(e));
+        ShowGeneralError("Ошибка в вычислениях: " + std::string(e.what()));
     } catch (const std::bad_alloc&) {
         ShowGeneralError("Недостаточно памяти");
     } catch (const std::exception& e) {

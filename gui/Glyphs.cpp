@@ -19,7 +19,8 @@ namespace {
 const char* const kThemeNames[kGlyphCount] = {
     "document-new", "document-open",  "document-save", "document-save-as",
     "list-add",     "list-remove",    "edit-clear",    "view-refresh",
-    "go-up",        "go-down",        "application-exit"};
+    "go-up",        "go-down",        "application-exit", "edit-undo",
+    "edit-redo"};
 
 QPixmap Transparent(const QImage& image) {
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);
@@ -42,7 +43,7 @@ QIcon BundledToolGlyph(int index) {
 QIcon ToolGlyph(int index) {
     if (index < 0 || index >= kGlyphCount) return {};
     // Looked up once: a theme lookup walks the icon folders and the windows
-    // ask for the same eleven pictures many times while they are built.
+    // ask for the same pictures many times while they are built.
     static QIcon cache[kGlyphCount];
     static bool looked[kGlyphCount] = {};
     if (!looked[index]) {

@@ -1,13 +1,14 @@
 #pragma once
 // The pictures of the tool bars and menus (indexes 0 to 10: new, open, save,
-// save as, add row, delete row, clear, refresh, row up, row down, exit) and
+// save as, add row, delete row, clear, refresh, row up, row down, exit, undo,
+// redo) and
 // the two hand pictures of the toggle buttons.
 #include <QIcon>
 #include <string>
 
 namespace kalmeto::gui {
 
-inline constexpr int kGlyphCount = 11;
+inline constexpr int kGlyphCount = 13;
 
 // The icon theme's picture where the desktop has one, else the bundled one.
 QIcon ToolGlyph(int index);

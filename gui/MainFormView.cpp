@@ -142,6 +142,14 @@ void MainFormView::BuildMenus() {
     help->setShortcutContext(Qt::WindowShortcut);
     addAction(help);
     connect(help, &QAction::triggered, this, [this] { Guard([this] { model_.MHelpShow.Click(); }); });
+
+    // Redo has a second key, as in most programs.
+    auto* redo = new QAction(this);
+    redo->setObjectName(QStringLiteral("RedoKey"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo->setShortcutContext(Qt::WindowShortcut);
+    addAction(redo);
+    connect(redo, &QAction::triggered, this, [this] { Guard([this] { model_.MRedo.Click(); }); });
 }
 
 void MainFormView::AddMenuItems(QMenu* menu, const std::vector<TMenuItem*>& items) {
@@ -305,7 +313,10 @@ void MainFormView::BuildToolBars() {
     for (TMenuItem* item : model_.TBFile) {
         if (!item) { tbFile->addSeparator(); continue; }
         const bool dropDown = item == &model_.ToolButton2;
-        QToolButton* b = addButton(tbFile, *item, dropDown ? QSize(38, 23) : QSize(26, 23));
+        // Undo and redo take the plain size of the row commands' buttons: the
+        // three bars keep fitting the window's design width.
+        const bool edit = item == &model_.ToolButtonUndo || item == &model_.ToolButtonRedo;
+        QToolButton* b = addButton(tbFile, *item, dropDown ? QSize(38, 23) : edit ? QSize() : QSize(26, 23));
         if (dropDown) {
             recentDropDown_ = new QMenu(b);
             connect(recentDropDown_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(recentDropDown_); });
@@ -321,6 +332,7 @@ void MainFormView::BuildToolBars() {
     }
 
     QToolBar* toolBar2 = makeBar("ToolBar2");
+    bars_ = {tbFile, toolBar1, toolBar2};
     for (TAcBitBtn* toggle : {&model_.AcBitBtn1, &model_.AcBitBtn2, &model_.AcBitBtn3, &model_.AcBitBtn4}) {
         auto* b = new AcBitBtnView(*toggle, toolBar2);
         b->setFixedSize(toggle->Width > 0 ? toggle->Width : 110, toggle->Height > 0 ? toggle->Height : 23);
@@ -579,6 +591,26 @@ void MainFormView::RefreshTimer() {
     } else {
         blinkTimer_->stop();
     }
+}
+
+void MainFormView::FitToolBars() {
+    // As a band bar does: the window toggles go to a row of their own when
+    // the three bars do not fit side by side.
+    if (bars_.size() != 3) return;
+    int needed = 0;
+    for (QToolBar* bar : bars_) needed += bar->sizeHint().width();
+    const bool wrap = needed > width();
+    if (wrap == barsWrapped_) return;
+    barsWrapped_ = wrap;
+    if (wrap)
+        insertToolBarBreak(bars_[2]);
+    else
+        removeToolBarBreak(bars_[2]);
+}
+
+void MainFormView::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitToolBars();
 }
 
 void MainFormView::showEvent(QShowEvent* event) {

@@ -63,6 +63,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -77,6 +78,7 @@ private:
     void FillRecentMenu(QMenu* menu);
     void RefreshCaption();
     void RefreshTimer();
+    void FitToolBars();
     void Connect(Notifier& notifier, std::function<void()> refresh);
 
     TMainForm& model_;
@@ -97,6 +99,8 @@ private:
     QLabel* lProductPart_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QTimer* blinkTimer_ = nullptr;
+    std::vector<QToolBar*> bars_;
+    bool barsWrapped_ = false;
     bool firstShowDone_ = false;
     bool ownsCloseCommand_ = false;
 };

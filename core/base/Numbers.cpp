@@ -262,12 +262,12 @@ Currency ReadMoney(std::string_view text) {
 
 Currency RoundMoney(Extended x) {
     const Extended scaled = x * 10000.0L;
-    if (!std::isfinite(scaled)) throw ArithmeticError("Invalid floating point operation");
+    if (!std::isfinite(scaled)) throw InvalidOperationError();
     // The current rounding mode: to nearest, ties to even. rint rather than
     // nearbyint: the latter saves and restores the FPU state on every call.
     const Extended rounded = std::rint(scaled);
     if (rounded < -9223372036854775808.0L || rounded > 9223372036854775807.0L)
-        throw ArithmeticError("Invalid floating point operation");
+        throw InvalidOperationError();
     return Currency::FromUnits(static_cast<std::int64_t>(rounded));
 }
 
@@ -375,7 +375,7 @@ std::string Quoted(std::string_view text) {
 }
 
 Extended Divide(Extended a, Extended b) {
-    if (b == 0) throw ArithmeticError("Floating point division by zero");
+    if (b == 0) throw DivisionByZeroError();
     return a / b;
 }
 

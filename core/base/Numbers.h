@@ -19,6 +19,15 @@ class ArithmeticError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// A result that is no number or lies beyond the money range.
+class InvalidOperationError : public ArithmeticError {
+public:
+    InvalidOperationError() : ArithmeticError("Invalid floating point operation") {}
+};
+class DivisionByZeroError : public ArithmeticError {
+public:
+    DivisionByZeroError() : ArithmeticError("Floating point division by zero") {}
+};
 
 // A signed count of 1/10000 units: every amount that is shown, stored or typed.
 class Currency {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CellBlock.h"
 #include "base/Numbers.h"
 #include "components/Controls.h"
 #include "components/Notify.h"
@@ -356,8 +357,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Column kinds of the cell block.
-constexpr std::uint8_t ckText = 0, ckReal = 6, ckMoney = 7, ckInteger = 5;
+// Column kinds (ckText ...) are those of the cell block.
 constexpr int kColKindCount = 999;  // usable entries 0 .. 998
 
 class TMathSG : public TVStringGrid {

@@ -100,19 +100,21 @@ public:
         if (net > 0 && investments >= 0) {
             // In calendar days; a batch of 0 leaves no units per day to pay from.
             const Extended c = Divide(investments, net * out_.UnitsPerPeriod[4]);
-            const Extended whole = std::trunc(c);
-            if (!(whole >= static_cast<Extended>(std::numeric_limits<std::int32_t>::min()) &&
-                  whole <= static_cast<Extended>(std::numeric_limits<std::int32_t>::max())))
-                throw ArithmeticError("payback beyond the supported range");
-            const auto d = static_cast<std::int32_t>(whole);
-            // One year length for both parts: 365 days, months of 31 days.
-            const std::int32_t rest = d % 365;
-            const Extended days = static_cast<Extended>(rest % 31) + (c - whole);
-            out_.PaybackDaysShown = RoundMoney(days);
             out_.PaybackCalendarDays = c;
-            out_.PaybackYears = d / 365;
-            out_.PaybackMonths = rest / 31;
-            out_.HasPayback = true;
+            const Extended whole = std::trunc(c);
+            // Beyond a 32-bit count of days (millions of years, from a tiny
+            // profit) there is no payback to speak of, and no input error.
+            if (whole >= static_cast<Extended>(std::numeric_limits<std::int32_t>::min()) &&
+                whole <= static_cast<Extended>(std::numeric_limits<std::int32_t>::max())) {
+                const auto d = static_cast<std::int32_t>(whole);
+                // One year length for both parts: 365 days, months of 31 days.
+                const std::int32_t rest = d % 365;
+                const Extended days = static_cast<Extended>(rest % 31) + (c - whole);
+                out_.PaybackDaysShown = RoundMoney(days);
+                out_.PaybackYears = d / 365;
+                out_.PaybackMonths = rest / 31;
+                out_.HasPayback = true;
+            }
         }
         out_.Error = EconomicStep::None;
     }

@@ -86,11 +86,11 @@ struct EconomicPicture {
 
     // ---- units (after Revenue) ----
     Extended UnitsPerDay = 0;
-    std::array<Extended, 9> UnitsPerPeriod{};    // [1..8], [8] = 1
+    std::array<Extended, 9> UnitsPerPeriod{0, 0, 0, 0, 0, 0, 0, 0, 1};  // [1..8], [8] = 1
     // Turns an amount of page p into one per unit: [1] = 1; [2..8] = 1 / units
     // of the page's period (0 without units); [10] per profit percent (after
     // BreakEven); [9] is not set here.
-    std::array<Extended, kEconomicPages> PerUnitFactor{};
+    std::array<Extended, kEconomicPages> PerUnitFactor{0, 1};
     Extended RevenuePerUnit = 0;
 
     // ---- per unit ----
@@ -125,7 +125,8 @@ struct EconomicPicture {
     Extended AnnualProfit = 0;
     Currency AnnualProfitShown;
     // The payback of the one-time investments out of the net profit: only
-    // with a net profit and investments not negative.
+    // with a net profit and investments not negative, and within a 32-bit
+    // count of days (PaybackCalendarDays is set beyond it too).
     bool HasPayback = false;
     Extended PaybackCalendarDays = 0;
     std::int32_t PaybackYears = 0;

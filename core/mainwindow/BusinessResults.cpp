@@ -7,6 +7,7 @@ namespace kalmeto {
 void TMainForm::TakeBreakEven() {
     const std::string question = TakeBreakEvenQuestion(EBezubyl.Text(), CB.ItemText());
     if (!AskOkCancel(Dlg, question)) return;
+    NameStep("установка партии");
     // As if typed: the batch field's change runs the recalculation.
     EProductPart.SetText(EBezubyl.Text());
 }

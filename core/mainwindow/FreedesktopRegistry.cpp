@@ -575,11 +575,15 @@ void FreedesktopRegistry::CloseKey() {
 }
 
 void FreedesktopRegistry::StoreDesktopEntry() {
-    std::string exec;
+    std::string exec, tryExec;
     if (present_[Key::Command]) {
         std::string program;
-        if (ProgramFromOpenCommand(values_[Key::Command], program))
+        if (ProgramFromOpenCommand(values_[Key::Command], program)) {
             exec = EscapeDesktopString(DesktopExecFor(program));
+            // Hides the entry once the program is gone (a removed package, a
+            // deleted build) instead of offering one that cannot start.
+            tryExec = EscapeDesktopString(program);
+        }
     }
     const bool action = present_[Key::Shell] && present_[Key::ShellOpen] &&
                         values_[Key::Shell] == kActionId;
@@ -595,7 +599,7 @@ void FreedesktopRegistry::StoreDesktopEntry() {
         "Icon=";
     text += kIconName;
     text += "\n";
-    if (!exec.empty()) text += "Exec=" + exec + "\n";
+    if (!exec.empty()) text += "TryExec=" + tryExec + "\nExec=" + exec + "\n";
     text +=
         "Terminal=false\n"
         "StartupNotify=true\n"

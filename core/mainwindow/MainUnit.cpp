@@ -59,6 +59,16 @@ void TMainForm::BuildControls() {
     SGDano.SetTopLeft(1, 0);
     SGDano.OnSetEditText = [this](int c, int r, const std::string& t) { SGDanoSetEditText(c, r, t); };
     SGDano.OnMouseMove = [this](TShiftState, int x, int y) { DanoHint(x, y); };
+    // The calendar's values as the calculation and the file count them: the
+    // shifts as a whole number too, though they were once read as money.
+    SGDano.CellNumberKind = [](int col, int row) {
+        if (col != 1) return TNumberKind::None;
+        switch (row) {
+        case 0: case 1: case 2: return TNumberKind::Whole;
+        case 3: return TNumberKind::Money;
+        default: return TNumberKind::None;
+        }
+    };
     SBVD.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
 
     // Product.
@@ -292,6 +302,15 @@ void TMainForm::BuildMenus() {
     MCosts.Items = {&MAddRow, &MDelRow, &MClearTable, &NCostsSep1, &MRowUp, &MRowDown,
                     &NCostsSep2, &MRefresh};
 
+    SetItem(MEdit, "MEdit", "&Правка");
+    SetItem(MUndo, "MUndo", "&Отменить", "Ctrl+Z", 11);
+    MUndo.OnClick = run(&Commands.Undo);
+    MUndo.Enabled = false;
+    SetItem(MRedo, "MRedo", "&Повторить", "Ctrl+Y", 12);
+    MRedo.OnClick = run(&Commands.Redo);
+    MRedo.Enabled = false;
+    MEdit.Items = {&MUndo, &MRedo};
+
     SetItem(MHelp, "MHelp", "&?");
     SetItem(MHelpShow, "MHelpShow", "&Справка");
     MHelpShow.OnClick = run(&Commands.ShowHelp);
@@ -327,7 +346,11 @@ void TMainForm::BuildMenus() {
     tool(ToolButton13, "ToolButton13", 8, "Затраты / переместить строку вверх");
     tool(ToolButton14, "ToolButton14", 9, "Затраты / переместить строку вниз");
     tool(ToolButton7, "ToolButton7", 7, "Затраты / Обновить");
-    TBFile = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton4};
+    tool(ToolButtonUndo, "ToolButtonUndo", 11, "Правка / Отменить");
+    ToolButtonUndo.Enabled = false;
+    tool(ToolButtonRedo, "ToolButtonRedo", 12, "Правка / Повторить");
+    ToolButtonRedo.Enabled = false;
+    TBFile = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton4, &ToolButtonUndo, &ToolButtonRedo};
     ToolBar1 = {&ToolButton5, &ToolButton6, nullptr, &ToolButton10, nullptr,
                 &ToolButton13, &ToolButton14, nullptr, &ToolButton7};
 
@@ -339,6 +362,8 @@ void TMainForm::BuildMenus() {
     bind({&ToolButton2}, run(&Commands.OpenCommand));
     bind({&ToolButton3}, run(&Commands.SaveProject));
     bind({&ToolButton4}, run(&Commands.SaveProjectAs));
+    bind({&ToolButtonUndo}, run(&Commands.Undo));
+    bind({&ToolButtonRedo}, run(&Commands.Redo));
     bind({&MAddRow, &PAddRow, &ToolButton5}, [this] { AddRow(); });
     bind({&MDelRow, &PDelRow, &ToolButton6}, [this] { DeleteRow(true); });
     bind({&MClearTable, &PClearTable, &ToolButton10}, [this] { ClearTable(true); });
@@ -346,7 +371,7 @@ void TMainForm::BuildMenus() {
     bind({&MRowDown, &PRowDown, &ToolButton14}, [this] { RowDown(); });
     bind({&MRefresh, &PRefresh, &ToolButton7}, [this] { SwitchPage(); });
 
-    MainMenu = {&MFile, &MViews, &MCosts, &MHelp};
+    MainMenu = {&MFile, &MEdit, &MViews, &MCosts, &MHelp};
 }
 
 void TMainForm::Attach(TFormCB* chooser, TResumeForm* diagram, TFormRashod* costs,
@@ -449,7 +474,10 @@ void TMainForm::FormDestroy() {
     Document.Clear();
 }
 
-void TMainForm::Memo1Change() { SetModified(true); }
+void TMainForm::Memo1Change() {
+    NameStep("заметки");
+    SetModified(true);
+}
 
 void TMainForm::AcBitBtn1SetActive(bool value) {
     if (FormProduct) FormProduct->SetVisible(value);
@@ -517,6 +545,10 @@ void TMainForm::SetFileName(const std::string& path) {
 }
 
 void TMainForm::SetModified(bool value) {
+    if (value && !Loading && !StepPending) {
+        StepPending = true;
+        if (Commands.StepNoted) Commands.StepNoted();
+    }
     if (value == Modified) return;
     Modified = value;
     std::string caption = Caption();
@@ -535,13 +567,52 @@ void TMainForm::SetRotateOption(bool value) {
     if (Options) Options->Rotate = value;
 }
 
+// ---- undo history -------------------------------------------------------------
+
+void TMainForm::NameStep(const std::string& name, int group) {
+    if (Loading) return;
+    if (StepName.empty()) {
+        StepName = name;
+        StepGroup = group;
+        // Where the change began: an undo shows it there.
+        StepBefore = ViewNow();
+        StepBeforeKnown = true;
+    }
+    if (!StepPending) {
+        StepPending = true;
+        if (Commands.StepNoted) Commands.StepNoted();
+    }
+}
+
+void TMainForm::ClearStep() {
+    StepPending = false;
+    StepName.clear();
+    StepGroup = 0;
+    StepBeforeKnown = false;
+}
+
+TStepView TMainForm::ViewNow() const {
+    TStepView view;
+    view.Page = CurrentPage;
+    view.Col = SG.Col();
+    view.Row = SG.Row();
+    return view;
+}
+
+void TMainForm::StoreShownPage() {
+    CommitEdit();
+    StorePage(CurrentPage);
+}
+
 // ---- product --------------------------------------------------------------------
 
 void TMainForm::EProductNameChange() {
+    NameStep("изменение продукции");
     if (FormProduct) FormProduct->SG.SetCells(0, 0, EProductName.Text());
 }
 
 void TMainForm::ProductPartChange() {
+    NameStep("изменение продукции");
     LBezUbyl.SetCaption(CB.ItemText());
     Recalculate(false, true, false, false);
 }

@@ -44,6 +44,18 @@ struct TMainCommands {
     std::function<void()> ShowAbout;       // "&О программе"
     std::function<void()> ShowHelp;        // "&Справка"
     std::function<void()> CloseWindow;     // "В&ыход": the view closes the window
+    std::function<void()> Undo;            // "&Отменить"
+    std::function<void()> Redo;            // "&Повторить"
+    // A change was noted for the undo history: the view takes it as a step
+    // once the user's action has ended (headless callers commit themselves).
+    std::function<void()> StepNoted;
+};
+
+// Where the user was: the page shown and the cost table's current cell.
+struct TStepView {
+    int Page = 0;
+    int Col = 1;
+    int Row = 1;
 };
 
 class TMainForm : public TForm, public TMainLink {
@@ -131,12 +143,31 @@ public:
     // What the economics needs, read from the window and the page figures.
     EconomicInputs GatherEconomicInputs() const;
     // The picture into the tables, the result fields and the calculation
-    // state; after an error only what the calculation reached.
+    // state; after an error what the calculation did not reach is empty.
     void ShowEconomicPicture(const EconomicInputs& inputs, const EconomicPicture& picture);
     const std::array<std::string, kPageCount>& PageNames() const override { return pageNames_; }
     bool RotateOption() const override;
     void SetRotateOption(bool value) override;
     void CategoryChosen() override;
+
+    // ---- undo history -----------------------------------------------------------
+    // A change since the last step was taken; its name (the first named in
+    // the action), its group and where the user was when it began.
+    void NameStep(const std::string& name, int group) override;
+    void NameStep(const std::string& name) { NameStep(name, 0); }
+    bool StepPending = false;
+    std::string StepName;
+    int StepGroup = 0;
+    TStepView StepBefore;
+    bool StepBeforeKnown = false;
+    void ClearStep();
+    TStepView ViewNow() const;
+    // The project was replaced (new, open) or written to its file.
+    Notifier ProjectReplaced;
+    Notifier ProjectSaved;
+    // The shown page's table and box into its record, without showing it
+    // again: the page store then holds the whole project.
+    void StoreShownPage();
 
     // ---- menus and tool bars (before the controls that link to them, so that
     // they outlive them) --------------------------------------------------------
@@ -149,16 +180,18 @@ public:
     // Costs
     TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
         MRefresh;
+    // Edit
+    TMenuItem MEdit, MUndo, MRedo;
     // Help
     TMenuItem MHelp, MHelpShow, NHelpSep, MAbout;
     // The cost table's pop-up menu.
     TMenuItem PAddRow, PDelRow, PClearTable, NPopSep1, PRowUp, PRowDown, NPopSep2, PRefresh;
-    std::vector<TMenuItem*> MainMenu;  // the four top-level menus
+    std::vector<TMenuItem*> MainMenu;  // the top-level menus
     std::vector<TMenuItem*> SGPopap;   // the pop-up's items in order
     // Tool bar buttons as items (hint, image, click); ToolButton2 drops down mGo.
     TMenuItem ToolButton1, ToolButton2, ToolButton3, ToolButton4, ToolButton5, ToolButton6,
-        ToolButton10, ToolButton13, ToolButton14, ToolButton7;
-    std::vector<TMenuItem*> TBFile;    // ToolButton1 .. 4
+        ToolButton10, ToolButton13, ToolButton14, ToolButton7, ToolButtonUndo, ToolButtonRedo;
+    std::vector<TMenuItem*> TBFile;    // ToolButton1 .. 4, then undo and redo
     std::vector<TMenuItem*> ToolBar1;  // row and page commands (nullptr: separator)
 
     // ---- working calendar ----------------------------------------------------
@@ -169,6 +202,9 @@ public:
     std::string CurrencyName() const;
     void CurrencyChanged();
     void UpdateWorkingLengths();
+    // The shifts per working day as the project file keeps them (and the
+    // calculation uses them): one byte of the whole number the cell reads as.
+    std::uint8_t ShiftsPerDayKept() const;
 
     // ---- product ---------------------------------------------------------------
     TLabel LProductName{"LProductName"};

@@ -59,7 +59,7 @@ TProjectValues TMainForm::CollectProjectValues() const {
     TProjectValues values;
     values.Year = SGDano.GetCellInt64(1, 0);
     values.WorkingDays = SGDano.GetCellInt64(1, 1);
-    values.ShiftsPerDay = SGDano.GetCellInt64(1, 2);
+    values.ShiftsPerDay = ShiftsPerDayKept();
     values.HoursPerShift = SGDano.GetCellCurr(1, 3);
     values.CurrencyName = CurrencyName();
     values.AutoWorkingDays = AutoWorkingDays;
@@ -102,6 +102,7 @@ void TMainForm::NewProjectBody() {
     Recalculate(true, true, false, false);
     Silent = false;
     if (ResumeForm) ResumeForm->ClearIndex();
+    ProjectReplaced.Notify();
 }
 
 }  // namespace kalmeto

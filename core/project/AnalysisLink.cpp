@@ -16,8 +16,14 @@ void ConnectAnalysis(TMainForm& form, TFormAnalysis& analysis) {
     p.BatchPeriod = [&form] { return form.CB.ItemText(); };
     p.Currency = [&form] { return form.CurrencyName(); };
     // As if typed: the field's change runs the recalculation.
-    p.SetBatch = [&form](const std::string& text) { form.EProductPart.SetText(text); };
-    p.SetPrice = [&form](const std::string& text) { form.ECena.SetText(text); };
+    p.SetBatch = [&form](const std::string& text) {
+        form.NameStep("партия для целевой прибыли");
+        form.EProductPart.SetText(text);
+    };
+    p.SetPrice = [&form](const std::string& text) {
+        form.NameStep("цена для целевой прибыли");
+        form.ECena.SetText(text);
+    };
     form.Recalculated.Connect([&analysis] { analysis.ProjectRecalculated(); });
 }
 

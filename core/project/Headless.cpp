@@ -39,8 +39,10 @@ const char* UsageText() {
 }
 
 bool IsHeadlessCommand(const std::vector<std::string>& args) {
-    for (const auto& a : args)
+    for (const auto& a : args) {
+        if (a == "--") break;  // what follows is a file name
         if (a == "--report" || a == "--convert" || a == "--register-file-type") return true;
+    }
     return false;
 }
 
@@ -99,9 +101,19 @@ bool ReadAmount(const std::string& text, Extended& value, std::string& error) {
 
 bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& error) {
     bool haveCommand = false;
+    // "--" ends the options: a file name after it may begin with "-".
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         auto value = [&](std::string& into) {
+            if (!optionsEnded && i + 1 < args.size() && args[i + 1] == "--") {
+                optionsEnded = true;
+                ++i;
+            }
             if (i + 1 >= args.size()) {
                 error = a + ": нет значения";
                 return false;
@@ -109,6 +121,10 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
             into = args[++i];
             return true;
         };
+        if (optionsEnded) {
+            error = "непонятный аргумент: " + a;
+            return false;
+        }
         if (a == "--report" || a == "--convert") {
             if (haveCommand) {
                 error = "можно только одну команду";
@@ -192,6 +208,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     ConsoleDialogs dialogs(err);
     auto models = std::make_unique<ProgramModels>(dialogs);
     TProjectLifecycle& life = models->life;
+    life.CommandLine = true;
     try {
         // Opened as the first command-line argument is: no new project before it.
         models->form.FormActivate({cmd.input});

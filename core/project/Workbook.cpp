@@ -2,7 +2,11 @@
 
 #include <xlsxwriter.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -272,8 +276,24 @@ bool Write(const ReportPicture& p, const std::string& path, std::string& error) 
 }  // namespace
 
 bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error) {
-    return ReplaceFileByWriting(
-        path, [&](const std::string& temp, std::string& why) { return Write(picture, temp, why); }, &error);
+    // The library writes a file by name: into a private folder first, then
+    // the bytes go over the target as a project save puts them.
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kalmeto-xlsx-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = path + ": " + SystemErrorText(errno);
+        return false;
+    }
+    const std::string scratch = pattern + "/book.xlsx";
+    std::string content, why;
+    const bool made = Write(picture, scratch, why) && ReadWholeFile(scratch, content, &why);
+    ::unlink(scratch.c_str());
+    ::rmdir(pattern.c_str());
+    if (!made) {
+        error = path + ": " + why;
+        return false;
+    }
+    return WriteFileAtomically(path, content, &error);
 }
 
 }  // namespace kalmeto

@@ -152,7 +152,8 @@ TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
             SGSens.SetCells(1, row, ChangeText(change));
             ++row;
         }
-    SGSens.SetHint("Годовая прибыль, точка безубыточности и окупаемость, если один фактор изменится");
+    SGSens.SetHint(SensitivityHintAt(0, 0));
+    SGSens.OnMouseMove = [this](TShiftState shift, int x, int y) { SGSensMouseMove(shift, x, y); };
 
     // Shown again: what it shows is brought up to date first.
     Changed.Connect([this] {
@@ -322,6 +323,35 @@ void TFormAnalysis::ShowSensitivity() {
     std::stable_sort(Tornado.begin(), Tornado.end(),
                      [&](const TTornadoBar& x, const TTornadoBar& y) { return swing(x) > swing(y); });
     TornadoChanged.Notify();
+}
+
+std::string TFormAnalysis::SensitivityHintAt(int col, int row) const {
+    static const char* const columns[kSensColumns] = {
+        "Фактор, который меняется; все остальное остается как в проекте.",
+        "На сколько процентов изменен фактор.",
+        "Чистая прибыль за год при таком изменении.",
+        "Точка безубыточности при таком изменении, единиц в периоде партии.",
+        "Срок окупаемости разовых вложений при таком изменении: полных лет.",
+        "Срок окупаемости разовых вложений при таком изменении: месяцев сверх лет.",
+        "Срок окупаемости разовых вложений при таком изменении: дней сверх месяцев.",
+        "Отметка строки, для которой расчет невозможен.",
+    };
+    if (col < 0 || col >= kSensColumns) return {};
+    if (row <= 0) return columns[col];
+    if (row >= SGSens.RowCount()) return {};
+    const std::string what = SGSens.Cells(0, row) + " " + SGSens.Cells(1, row) + ": ";
+    if (!SGSens.Cells(7, row).empty()) return what + "при таком изменении расчет невозможен.";
+    static const char* const names[kSensColumns] = {"", "", "годовая прибыль", "точка безубыточности",
+                                                    "окупаемость, лет", "окупаемость, месяцев",
+                                                    "окупаемость, дней", ""};
+    if (col < 2 || col == 7) return what + columns[col];
+    return what + names[col] + " = " + SGSens.Cells(col, row);
+}
+
+void TFormAnalysis::SGSensMouseMove(TShiftState /*shift*/, int x, int y) {
+    int col = -1, row = -1;
+    SGSens.MouseToCell(x, y, col, row);
+    SGSens.SetHint(SensitivityHintAt(col, row));
 }
 
 void TFormAnalysis::ETargetChange() {

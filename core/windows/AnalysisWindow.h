@@ -105,6 +105,9 @@ public:
     // Analyses the project now and shows it.
     void Refresh();
     void ETargetChange();
+    // The sensitivity table's hint for the cell under the mouse.
+    void SGSensMouseMove(TShiftState shift, int x, int y);
+    std::string SensitivityHintAt(int col, int row) const;
     void BTakeBatchClick();
     void BTakePriceClick();
 

@@ -54,6 +54,9 @@ public:
     // The program option "Rotate" the diagram reads and changes.
     virtual bool RotateOption() const { return true; }
     virtual void SetRotateOption(bool /*value*/) {}
+    // Names the change the user is making, for the undo history; changes with
+    // the same nonzero group that follow one another make one step (a drag).
+    virtual void NameStep(const std::string& /*name*/, int /*group*/) {}
 };
 
 }  // namespace kalmeto

@@ -180,7 +180,9 @@ bool TFormProduct::Ask(const std::string& text) {
 }
 
 void TFormProduct::Modified() {
-    if (link_) link_->SetModified(true);
+    if (!link_) return;
+    link_->NameStep("вспомогательная продукция", 0);
+    link_->SetModified(true);
 }
 
 // --- hints ---
@@ -208,6 +210,7 @@ void TFormProduct::SG2MouseMove(TShiftState /*shift*/, int x, int y) {
 // --- editing ---
 
 void TFormProduct::SG2SetEditText(int col, int row, const std::string& /*text*/) {
+    if (link_) link_->NameStep("вспомогательная продукция", 0);
     if (col >= kPriceCol && col <= kCostCol) CompleteCostRow(SG2, col, row);
     Recount(true);
 }
@@ -235,6 +238,7 @@ void TFormProduct::bbDelClick(bool byUser) {
     if (dataRows > 0) {
         const int row = std::clamp(SG2.Row(), fixed, SG2.RowCount() - 1);
         if (!byUser || Ask(DeleteRowQuestion(SG2.Cells(kNameCol, row)))) {
+            if (byUser && link_) link_->NameStep("вспомогательная продукция", 0);
             if (dataRows == 1) {
                 SG2.ClearRow(fixed);
             } else {
@@ -251,6 +255,7 @@ void TFormProduct::bbDelClick(bool byUser) {
 
 void TFormProduct::bbClearClick(bool byUser) {
     if (byUser && !Ask(texts::ClearTableQuestion)) return;
+    if (byUser && link_) link_->NameStep("вспомогательная продукция", 0);
     SG2.SetRowCount(2);
     bbDelClick(false);
     if (byUser && link_) link_->Recalculate(false, true, false, false);

@@ -617,6 +617,7 @@ void TResumeForm::LBClick() {
 
 void TResumeForm::RGSortClick() {
     FillDiagram(RGSort.ItemIndex());
+    if (link_) link_->NameStep("порядок диаграммы", 0);
     Modified();
 }
 
@@ -626,6 +627,7 @@ void TResumeForm::cbRotateClick() {
     UpdateTimer();
     if (!RotateOption()) {
         FPieAngle = static_cast<std::int16_t>(Chart1.RotationAngle());
+        if (link_) link_->NameStep("поворот диаграммы", 0);
         Modified();
     }
 }
@@ -647,6 +649,7 @@ void TResumeForm::Chart1ClickSeries(int sliceIndex) {
 void TResumeForm::Chart1MouseDown(TShiftState button, int x, int y) {
     if (!(button & ssLeft)) return;
     FDragAngle = MouseAngle(x, y);
+    ++FDragCount;
     Timer1.SetEnabled(false);
 }
 
@@ -662,6 +665,8 @@ void TResumeForm::Chart1MouseMove(TShiftState shift, int x, int y) {
         d -= 360;
     Chart1.Rotate(d);
     FPieAngle = static_cast<std::int16_t>(Chart1.RotationAngle());
+    // One drag turns the pie in one undo step.
+    if (link_) link_->NameStep("поворот диаграммы", FDragCount);
     Modified();
 }
 

@@ -253,6 +253,7 @@ public:
 
     // --- fields ---
     Extended FDragAngle = 0;
+    int FDragCount = 0;  // numbers the drags: each one is one undo step
     std::uint8_t FSortMode = 0;     // 0 by costs, 1 alphabetical; saved with the project
     TComboBox* FKnownCategories = nullptr;  // the chooser's list, set by the main window
     // The program option "Rotate" (TProgramOptions::Rotate) when the main

@@ -272,6 +272,33 @@ def glyph_exit():
     return c
 
 
+def curved_arrow(back):
+    # A hooked arrow: the head on the left for undo, mirrored for redo.
+    c = Canvas(16, 16)
+    rows = [
+        "................",
+        "....#...........",
+        "...##...........",
+        "..#o#######.....",
+        ".#oooooooooo#...",
+        "#ooooooooooooo#.",
+        ".#oooooooooooo#.",
+        "..#o#######ooo#.",
+        "...##......#oo#.",
+        "....#......#oo#.",
+        "...........#oo#.",
+        "..........#ooo#.",
+        ".......####oo#..",
+        ".......#ooo##...",
+        ".......#####....",
+        "................",
+    ]
+    if not back:
+        rows = [r[::-1] for r in rows]
+    c.art(0, 0, rows, {"#": NAVY, "o": SKY})
+    return c
+
+
 # The right-pointing hand; the left one is its mirror image.
 HAND = [
     "..........................",
@@ -302,7 +329,8 @@ def hand_picture(rows, mirror):
 def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else "resources")
     glyphs = [glyph_new, glyph_open, glyph_save, glyph_save_as, glyph_add_row, glyph_delete_row,
-              glyph_clear, glyph_refresh, lambda: arrow(True), lambda: arrow(False), glyph_exit]
+              glyph_clear, glyph_refresh, lambda: arrow(True), lambda: arrow(False), glyph_exit,
+              lambda: curved_arrow(True), lambda: curved_arrow(False)]
     (out / "glyphs").mkdir(parents=True, exist_ok=True)
     for i, draw in enumerate(glyphs):
         png(draw(), out / "glyphs" / f"glyph{i:02d}.png")

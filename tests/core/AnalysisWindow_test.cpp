@@ -3,11 +3,10 @@
 // project after the question, and its placement in the settings file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "FakeDialogs.h"
+#include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
 #include "base/IniFile.h"
@@ -16,7 +15,6 @@
 namespace kalmeto {
 namespace {
 
-namespace fs = std::filesystem;
 using test::BoxKind;
 using test::FakeDialogs;
 
@@ -161,6 +159,23 @@ TEST_F(AnalysisWindowTest, EveryFigureExplainsItselfOrWhyItIsMissing) {
     EXPECT_EQ(analysis.ChartMarks.size(), 1u);  // only the batch
 }
 
+TEST_F(AnalysisWindowTest, TheSensitivityTableSaysWhatEachCellIs) {
+    form.AcBitBtn4.Click();
+    struct Case {
+        int col, row;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {2, 0, "Чистая прибыль за год при таком изменении."},
+        {2, 3, "Цена +10 %: годовая прибыль = 2266663,2339"},
+        {6, 3, "Цена +10 %: окупаемость, дней = 6,8034"},
+        {2, 1, "Цена \u2212" "20 %: годовая прибыль = нет прибыли"},
+        {0, 20, "Разовые вложения +20 %: Фактор, который меняется; все остальное остается как в проекте."},
+        {9, 3, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(analysis.SensitivityHintAt(c.col, c.row), c.hint) << c.col << "," << c.row;
+}
+
 TEST_F(AnalysisWindowTest, TheTornadoPutsTheLargestSwingFirst) {
     form.AcBitBtn4.Click();
     ASSERT_EQ(analysis.Tornado.size(), 5u);
@@ -175,14 +190,8 @@ TEST_F(AnalysisWindowTest, TheTornadoPutsTheLargestSwingFirst) {
 }
 
 TEST(AnalysisWindowPlacement, PositionAndSizeAreKept) {
-    char pattern[] = "/tmp/kalmeto_analysis_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() { fs::remove_all(dir); }
-    } cleanup{dir};
-    TIniFile ini((dir / "Kalmeto.ini").string());
+    const test::TempFolder dir("analysis");
+    TIniFile ini(dir / "Kalmeto.ini");
     {
         TFormAnalysis window;
         window.FormCreate(&ini);

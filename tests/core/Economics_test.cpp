@@ -104,6 +104,13 @@ TEST_F(EconomicsTest, EveryRuleGivesItsFigures) {
         {"investments", page(0, 60000), S::None, "10", "120000", "", "0 5 27,5", 0, ""},
         {"investments over a year", page(0, 400000), S::None, "10", "120000", "", "3 3 28,6667", 0, ""},
         {"negative investments", page(0, -500), S::None, "10", "120000", "", "—", 0, ""},
+        // 1.2 a year against 900 billion: beyond any count of days.
+        {"payback beyond counting",
+         [](EconomicInputs& in) {
+             in.PageTotal[0] = 9e14L;
+             in.PageTotal[1] = 9.9999L;
+         },
+         S::None, "0,0001", "1,2", "", "—", 0, ""},
         // A period the calendar does not have bears nothing.
         {"no working days",
          [](EconomicInputs& in) {

@@ -1,7 +1,7 @@
 // The recalculation asks the economics engine and writes its picture. These
-// tests run the recalculation that computed and wrote in one go beside it, on
-// the demos and on generated projects, errors included, and compare every
-// cell, field and figure the windows can show.
+// tests run the recalculation that computed and wrote in one go beside it
+// (with the mends made since), on the demos and on generated projects,
+// errors included, and compare every cell, field and figure the windows show.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -198,16 +198,15 @@ TEST_F(EngineEquivalenceTest, GeneratedProjectsShowTheSameEverywhere) {
         const EconomicPicture picture = Evaluate(pair.now.form.GatherEconomicInputs());
         ASSERT_EQ(picture.Failed(), pair.now.form.ErrorIndicatorOn());
         ++ends[static_cast<int>(picture.Error)];
-        // A page edit after a complete calculation takes the rest as it was.
-        if (!pair.now.form.ErrorIndicatorOn()) {
-            pair.Both([&](TMainForm& form) {
-                form.Loading = true;
-                form.Calc.PageTotal[3] += 100;
-                form.Loading = false;
-            });
-            pair.Recalculate(false, false, false, false);
-            ASSERT_EQ(pair.Compare("page edit " + std::to_string(i)), 0);
-        }
+        // A page edit: after a complete calculation it takes the rest as it
+        // was, after a failed one it reads everything again.
+        pair.Both([&](TMainForm& form) {
+            form.Loading = true;
+            form.Calc.PageTotal[3] += 100;
+            form.Loading = false;
+        });
+        pair.Recalculate(false, false, false, false);
+        ASSERT_EQ(pair.Compare("page edit " + std::to_string(i)), 0);
     }
     // The sets reach every way the calculation ends but a missing batch
     // period, which no window can choose.

@@ -101,6 +101,7 @@ TEST_F(Xdg, AcceptedRegistrationWritesTheDesktopFilesAndReadsBack) {
     EXPECT_NE(entry.find("Exec=env \"/home/user/say \\\\\"hi\\\\\"/100%% kal\\\\\\\\meto\" %f\n"),
               std::string::npos)
         << entry;
+    EXPECT_NE(entry.find("TryExec=/home/user/say \"hi\"/100% kal\\\\meto\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("MimeType=application/x-kalmeto-project;\n"), std::string::npos);
     EXPECT_NE(entry.find("Actions=Open;\n"), std::string::npos);
     EXPECT_NE(entry.find("[Desktop Action Open]\nName=Открыть проект\n"), std::string::npos);

@@ -1,6 +1,16 @@
 // The recalculation and the business results, driven through the window.
 #include "MainFormFixture.h"
 
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "TempFolder.h"
+#include "ports/ConsoleDialogs.h"
+#include "project/ProgramModels.h"
+#include "project/ProjectFile.h"
+
 namespace kalmeto::test {
 namespace {
 
@@ -138,10 +148,10 @@ TEST_F(RecalculateTest, ZeroShiftsLeaveShiftAndHourEmpty) {
     EXPECT_EQ(form.Calc.ProfitPerUnit, 4.5L);
 }
 
-TEST_F(RecalculateTest, ZeroLengthBatchPeriodBlinksAndKeepsLaterResults) {
+TEST_F(RecalculateTest, ZeroLengthBatchPeriodBlinksAndEmptiesLaterResults) {
     WorkedExampleProject();
     form.CB.UserSelect(4);  // "в р. день"
-    const Cells profit = Row(form.SGPribyl, 3, 1, 9);
+    const Cells profit(9, "");
     Calendar(1, "0");
     EXPECT_TRUE(form.ErrorIndicatorOn());
     EXPECT_TRUE(form.Timer1.Enabled());
@@ -163,13 +173,12 @@ TEST_F(RecalculateTest, ZeroLengthBatchPeriodBlinksAndKeepsLaterResults) {
     EXPECT_FALSE(form.LProductPart.ShowHint);
 }
 
-TEST_F(RecalculateTest, ProfitWithBatchZeroIsAnErrorAndKeepsThePayback) {
+TEST_F(RecalculateTest, ProfitWithBatchZeroIsAnErrorAndEmptiesThePayback) {
     WorkedExampleProject();
-    const Cells payback = Column(form.SGOkup, 1);
     // A positive net profit per unit with no production: the payback divides by 0.
     form.EProductPart.SetText("0");
     EXPECT_TRUE(form.ErrorIndicatorOn());
-    EXPECT_EQ(Column(form.SGOkup, 1), payback);
+    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"", "", ""}));
     EXPECT_EQ(form.EGPrib.Text(), "0");  // written before the division
 }
 
@@ -235,6 +244,156 @@ TEST_F(RecalculateTest, UnforeseenCostsRaiseThePageTotal) {
     form.CBNRash.SetChecked(false);
     EXPECT_FALSE(form.ERash.Enabled());
     EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"3000", "0", "3000"}));
+}
+
+// Every figure the windows show of a calculation.
+std::map<std::string, std::string> Figures(const TMainForm& form, const TFormRashod& costs,
+                                           const TFormProduct& product) {
+    std::map<std::string, std::string> out;
+    const auto rows = [&](const std::string& name, const TMathSG& grid, int first, int last, int from) {
+        for (int r = first; r <= last; ++r) {
+            std::string cells;
+            for (int c = from; c < grid.ColCount(); ++c) cells += grid.Cells(c, r) + "|";
+            out[name + std::to_string(r)] = cells;
+        }
+    };
+    rows("profit", form.SGPribyl, 1, 3, 1);
+    rows("costs", costs.SG, 1, 11, 1);
+    rows("product", product.SG, 1, 2, 2);
+    rows("payback", form.SGOkup, 0, 2, 1);
+    out["break-even"] = form.EBezubyl.Text() + (form.Button1.Enabled() ? " button" : "");
+    out["annual"] = form.EGPrib.Text();
+    out["error"] = form.ErrorIndicatorOn() ? "on" : "off";
+    return out;
+}
+
+// What opening the window's project afresh shows, as --report does.
+std::map<std::string, std::string> FiguresOfAFreshOpen(TMainForm& form) {
+    TempFolder dir{"recalculate"};
+    const std::string path = dir / "project.biz";
+    const std::vector<std::uint8_t> bytes = WriteProjectImage(form);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    std::ostringstream warnings;
+    ConsoleDialogs dialogs(warnings);
+    ProgramModels fresh(dialogs);
+    fresh.form.FormActivate({path});
+    return Figures(fresh.form, fresh.costs, fresh.product);
+}
+
+// An aborted recalculation empties every figure it did not get to: the
+// window then shows what the same project shows when opened afresh.
+TEST_F(RecalculateTest, AnAbortedRecalculationShowsOnlyWhatItComputed) {
+    struct Case {
+        const char* name;
+        std::function<void()> abort;
+    };
+    const std::vector<Case> cases = {
+        {"batch period without length",
+         [this] {
+             form.CB.UserSelect(4);  // "в р. день"
+             Calendar(1, "0");
+         }},
+        {"revenue beyond money", [this] { form.ECena.SetText("100000000000"); }},
+        {"profit without units", [this] { form.EProductPart.SetText("0"); }},
+        {"a cost beyond money",
+         [this] {
+             Page(2);
+             Cost(3, 1, "99999999999999999999");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkedExampleProject();
+        Page(0);
+        Cost(3, 1, "60000");
+        ASSERT_FALSE(form.ErrorIndicatorOn());
+        c.abort();
+        EXPECT_TRUE(form.ErrorIndicatorOn());
+        const auto shown = Figures(form, costs, product);
+        EXPECT_EQ(shown, FiguresOfAFreshOpen(form));
+        EXPECT_EQ(shown.at("payback0"), "|");
+        // Back to the project as it was, for the next case.
+        form.CB.UserSelect(1);
+        Calendar(1, "250");
+        form.ECena.SetText("10");
+        form.EProductPart.SetText("1000");
+        Page(2);
+        Cost(3, 1, "");
+        ASSERT_FALSE(form.ErrorIndicatorOn());
+    }
+}
+
+// A payback of millions of years is no payback, not an input error: taking
+// over the break-even batch leaves a profit of a fraction of a kopeck.
+TEST_F(RecalculateTest, APaybackBeyondCountingIsNoPayback) {
+    form.CB.UserSelect(1);
+    form.EProductPart.SetText("1000");
+    form.ECena.SetText("5");
+    Page(0);
+    Cost(3, 1, "60000");
+    Page(1);
+    Cost(3, 1, "2");
+    Page(3);
+    Cost(3, 1, "2000");
+    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"5", "0", "0"}));
+    dialogs.AnswerOkCancel(true);
+    form.Button1.Click();
+    EXPECT_EQ(form.EProductPart.Text(), "666,6667");
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    EXPECT_EQ(form.EGPrib.Text(), "0,0012");
+    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"  —", "  —", "  —"}));
+}
+
+// A recalculation after a failed one runs every step, whatever changed: a
+// calendar change made while the calculation failed is not lost.
+TEST_F(RecalculateTest, TheRecalculationAfterAFailedOneRunsEveryStep) {
+    WorkedExampleProject();
+    form.CB.UserSelect(4);  // "в р. день"
+    // The calendar fails, then a cost is edited.
+    Calendar(1, "0");
+    ASSERT_TRUE(form.ErrorIndicatorOn());
+    Page(3);
+    Cost(3, 1, "2500");
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+    Calendar(1, "250");
+    ASSERT_FALSE(form.ErrorIndicatorOn());
+    // A page fails, the calendar changes meanwhile, then the page is mended.
+    Page(2);
+    Cost(3, 1, "99999999999999999999");
+    ASSERT_TRUE(form.ErrorIndicatorOn());
+    Calendar(1, "0");
+    Cost(3, 1, "");
+    EXPECT_TRUE(form.ErrorIndicatorOn());
+    EXPECT_EQ(Figures(form, costs, product), FiguresOfAFreshOpen(form));
+}
+
+// Shifts per day are kept in the file as a whole number: the calculation uses
+// exactly that number, so reopening the file shows the same figures, and the
+// cell's text is marked as not being it.
+TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
+    WorkedExampleProject();
+    Page(7);
+    Cost(3, 1, "100");  // per shift
+    struct Case {
+        const char* text;
+        const char* annual;
+        const char* mark;
+    };
+    // 250 working days: each shift a day costs 25000 a year.
+    const std::vector<Case> cases = {
+        {"1", "31500", ""},
+        {"1,5", "31500", "Учтено как 1"},
+        {"2", "9000", ""},
+        {"2,9", "9000", "Учтено как 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Calendar(2, c.text);
+        EXPECT_EQ(form.EGPrib.Text(), c.annual);
+        EXPECT_EQ(FiguresOfAFreshOpen(form), Figures(form, costs, product));
+        EXPECT_EQ(form.SGDano.CellMark(1, 2), c.mark);
+    }
 }
 
 }  // namespace

@@ -103,6 +103,15 @@ STANDIN
   else
     echo "note: gio launch could not start anything here: $(cat "$tmp/gio.log")"
   fi
+  # The program gone (a removed package, a deleted build): the entry's
+  # TryExec hides it rather than offering a program that cannot start (GLib
+  # would otherwise find env, which starts a program with "%" in its path).
+  timeout 20 gio mime application/x-kalmeto-project >"$tmp/mime.log" 2>&1
+  grep -q 'ru\.kalmeto\.Kalmeto\.desktop' "$tmp/mime.log" || fail "gio does not see the entry: $(cat "$tmp/mime.log")"
+  rm "$prog"
+  timeout 20 gio mime application/x-kalmeto-project >"$tmp/mime.log" 2>&1
+  grep -q 'ru\.kalmeto\.Kalmeto\.desktop' "$tmp/mime.log" \
+    && fail "gio still offers the entry of a removed program: $(cat "$tmp/mime.log")"
 fi
 
 echo "desktop integration: ok"

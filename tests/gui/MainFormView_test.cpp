@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -310,11 +311,23 @@ TEST_F(MainWindowTest, ClosingAsksAndAnEscapedErrorIsShownNotFatal) {
 
     std::vector<std::string> errors;
     SetGeneralErrorSinkForTests([&](const std::string& text) { errors.push_back(text); });
-    // A money value outside the range met while saving.
-    model_.Commands.SaveProject = [] { throw ArithmeticError("Invalid floating point operation"); };
-    Key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(errors, std::vector<std::string>{"Недопустимая операция с плавающей точкой"});
-    EXPECT_TRUE(view_->isVisible());
+    // A calculation error met while saving (a money value outside the range,
+    // a division by zero, another) is named by its kind, not by its message.
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[] { throw InvalidOperationError(); }, "Недопустимая операция с плавающей точкой"},
+        {[] { throw DivisionByZeroError(); }, "Деление на ноль"},
+        {[] { throw ArithmeticError("Floating point division by zero"); },
+         "Ошибка в вычислениях: Floating point division by zero"},
+        {[] { RoundMoney(1e30L); }, "Недопустимая операция с плавающей точкой"},
+        {[] { Divide(1, 0); }, "Деление на ноль"},
+    };
+    for (const auto& [thrower, shown] : cases) {
+        errors.clear();
+        model_.Commands.SaveProject = thrower;
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(errors, std::vector<std::string>{shown});
+        EXPECT_TRUE(view_->isVisible());
+    }
 
     model_.Commands.ConfirmSaveChanges = [] () -> bool { throw std::runtime_error("сбой"); };
     EXPECT_FALSE(view_->close()) << "a failing question keeps the window open";

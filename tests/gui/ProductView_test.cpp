@@ -206,40 +206,6 @@ TEST(ProductViewPanel, TheFirstShowingBringsThePanelToItsStoredState) {
     form.SetVisible(false);
 }
 
-TEST(ProductViewPlacement, NeverShownItLeavesItsStoredPositionAndGivesItsOpeningSize) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("Kalmeto.ini").toStdString();
-    struct Case {
-        const char* stored;
-        int left, top;  // read back from the file
-    };
-    const Case cases[] = {
-        {"", kNoPlacement, kNoPlacement},  // the next start opens it beside the main window again
-        {"[FormProduct]\nLeft=120\nTop=90\nWidth=632\nHeight=384\n", 120, 90},
-        {"[FormProduct]\nLeft=2147483647\nTop=2147483647\n", 0, 0},  // brought onto the screen
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        std::ofstream(path, std::ios::trunc) << c.stored;
-        TIniFile ini(path);
-        {
-            test::FakeDialogs dialogs;
-            TFormProduct form(&dialogs);
-            form.Left = form.Top = form.Width = form.Height = kNoPlacement;
-            form.FormCreate(&ini);
-            ProductView view(form);
-            view.CapturePlacement();
-            form.FormDestroy(&ini);
-        }
-        EXPECT_EQ(ini.ReadInteger("FormProduct", "Left", 1), c.left);
-        EXPECT_EQ(ini.ReadInteger("FormProduct", "Top", 1), c.top);
-        // The size it opens at, panel open.
-        EXPECT_EQ(ini.ReadInteger("FormProduct", "Width", 0), 632);
-        EXPECT_EQ(ini.ReadInteger("FormProduct", "Height", 0), 95 + 265 + 24);
-        EXPECT_EQ(ini.ReadInteger("FormProduct", "WS", 1), 0);
-    }
-}
-
 TEST(ProductViewPlacement, OnceShownItStoresWhereItWas) {
     QTemporaryDir dir;
     TIniFile ini(dir.filePath("Kalmeto.ini").toStdString());

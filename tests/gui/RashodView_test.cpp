@@ -100,36 +100,5 @@ TEST_F(RashodViewTest, KeepsItsPositionButNotASize) {
     EXPECT_EQ(form.Top, 110);
 }
 
-TEST(RashodViewPlacement, NeverShownItLeavesItsStoredPosition) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("Kalmeto.ini").toStdString();
-    struct Case {
-        const char* stored;
-        int left, top;  // read back from the file
-    };
-    const Case cases[] = {
-        {"", kNoPlacement, kNoPlacement},
-        {"[FormRashod]\nLeft=120\nTop=90\nWidth=5000\nHeight=5000\n", 120, 90},
-        {"[FormRashod]\nLeft=-2147483647\nTop=30000\n", 0, 0},  // brought onto the screen
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        std::ofstream(path, std::ios::trunc) << c.stored;
-        TIniFile ini(path);
-        {
-            TFormRashod form;
-            form.Left = form.Top = form.Width = form.Height = kNoPlacement;
-            form.FormCreate(&ini);
-            RashodView view(form);
-            view.CapturePlacement();
-            form.FormDestroy(&ini);
-        }
-        EXPECT_EQ(ini.ReadInteger("FormRashod", "Left", 1), c.left);
-        EXPECT_EQ(ini.ReadInteger("FormRashod", "Top", 1), c.top);
-        EXPECT_EQ(ini.ReadInteger("FormRashod", "Width", 0), 631);
-        EXPECT_EQ(ini.ReadInteger("FormRashod", "Height", 0), 258);
-    }
-}
-
 }  // namespace
 }  // namespace kalmeto::gui

@@ -325,44 +325,5 @@ TEST(ResumeViewPlacement, AStoredSizeLargerThanTheScreenOpensAWindowThatFits) {
     }
 }
 
-TEST(ResumeViewPlacement, NeverShownItStoresWhatItWouldOpenAt) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("Kalmeto.ini").toStdString();
-    struct Case {
-        const char* stored;
-        int left, top, width, height;  // read back from the file
-        bool maximized;
-    };
-    const Case cases[] = {
-        // Nothing stored: the design size, the position still the desktop's.
-        {"", kNoPlacement, kNoPlacement, 645, 481, false},
-        {"[ResumeForm]\nLeft=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
-        // Larger than the screen: the screen's size (-1).
-        {"[ResumeForm]\nWidth=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1, false},
-    };
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        std::ofstream(path, std::ios::trunc) << c.stored;
-        TIniFile ini(path);
-        {
-            TResumeForm form;
-            form.Left = form.Top = form.Width = form.Height = kNoPlacement;
-            form.FormCreate(&ini);
-            ResumeView view(form);
-            view.CapturePlacement();
-            form.FormDestroy(&ini);
-        }
-        TResumeForm back;
-        back.Left = back.Top = back.Width = back.Height = kNoPlacement;
-        RestorePlacement(back, ini, true);
-        EXPECT_EQ(back.Left, c.left);
-        EXPECT_EQ(back.Top, c.top);
-        EXPECT_EQ(back.Width, c.width < 0 ? area.width() : c.width);
-        EXPECT_EQ(back.Height, c.height < 0 ? area.height() : c.height);
-        EXPECT_EQ(back.WindowState == TWindowState::wsMaximized, c.maximized);
-    }
-}
-
 }  // namespace
 }  // namespace kalmeto::gui

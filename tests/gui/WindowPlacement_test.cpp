@@ -8,10 +8,24 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FakeDialogs.h"
+#include "ProductView.h"
+#include "RashodView.h"
+#include "ResumeView.h"
 #include "WindowPlacement.h"
+#include "base/IniFile.h"
 #include "components/Placement.h"
+#include "windows/Product.h"
+#include "windows/Rashods.h"
+#include "windows/ResumeUnit.h"
 
 namespace kalmeto::gui {
 namespace {
@@ -158,6 +172,92 @@ TEST(WindowPlacement, AWindowNeverShownGivesWhatItWouldOpenAt) {
     EXPECT_EQ(model.Left, 70);
     EXPECT_EQ(model.Top, 50);
 }
+
+// A secondary window the user never opened: at the end it stores the size
+// it would open at and leaves its stored position as it was (a position on no
+// screen brought onto one), so the next start opens it where it would have.
+struct NeverShownCase {
+    std::string stored;  // the window's section, without its heading
+    int left, top, width, height;  // read back; a size of -1 is the screen's
+    bool maximized = false;
+};
+
+struct NeverShownWindow {
+    const char* name;
+    const char* section;
+    // Creates the window's model and view from the file, as at start, and
+    // ends them without showing the view.
+    std::function<void(TIniFile&)> startAndEnd;
+    std::vector<NeverShownCase> cases;
+};
+void PrintTo(const NeverShownWindow& w, std::ostream* os) { *os << w.name; }
+
+class WindowNeverShown : public ::testing::TestWithParam<NeverShownWindow> {};
+
+TEST_P(WindowNeverShown, StoresWhatItWouldOpenAtAndKeepsItsStoredPosition) {
+    const NeverShownWindow& window = GetParam();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Kalmeto.ini").toStdString();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const NeverShownCase& c : window.cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(path, std::ios::trunc) << (c.stored.empty() ? "" : "[" + std::string(window.section) + "]\n" + c.stored);
+        TIniFile ini(path);
+        window.startAndEnd(ini);
+        TForm back;
+        back.Name = window.section;
+        back.Left = back.Top = back.Width = back.Height = kNoPlacement;
+        RestorePlacement(back, ini, true);
+        EXPECT_EQ(back.Left, c.left);
+        EXPECT_EQ(back.Top, c.top);
+        EXPECT_EQ(back.Width, c.width < 0 ? area.width() : c.width);
+        EXPECT_EQ(back.Height, c.height < 0 ? area.height() : c.height);
+        EXPECT_EQ(back.WindowState == TWindowState::wsMaximized, c.maximized);
+    }
+}
+
+template <typename Form, typename View>
+std::function<void(TIniFile&)> StartAndEnd(std::function<std::unique_ptr<Form>()> make) {
+    return [make](TIniFile& ini) {
+        std::unique_ptr<Form> form = make();
+        form->Left = form->Top = form->Width = form->Height = kNoPlacement;
+        form->FormCreate(&ini);
+        {
+            View view(*form);
+            view.CapturePlacement();
+        }
+        form->FormDestroy(&ini);
+    };
+}
+
+test::FakeDialogs& Dialogs() {
+    static test::FakeDialogs dialogs;
+    return dialogs;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowNeverShown,
+    ::testing::Values(
+        // The product window opens at its design size, panel open.
+        NeverShownWindow{"Product", "FormProduct",
+                         StartAndEnd<TFormProduct, ProductView>([] { return std::make_unique<TFormProduct>(&Dialogs()); }),
+                         {{"", kNoPlacement, kNoPlacement, 632, 95 + 265 + 24},
+                          {"Left=120\nTop=90\nWidth=632\nHeight=384\n", 120, 90, 632, 384},
+                          {"Left=2147483647\nTop=2147483647\n", 0, 0, 632, 95 + 265 + 24}}},
+        // The costs window has one size whatever was stored.
+        NeverShownWindow{"Rashod", "FormRashod",
+                         StartAndEnd<TFormRashod, RashodView>([] { return std::make_unique<TFormRashod>(); }),
+                         {{"", kNoPlacement, kNoPlacement, 631, 258},
+                          {"Left=120\nTop=90\nWidth=5000\nHeight=5000\n", 120, 90, 631, 258},
+                          {"Left=-2147483647\nTop=30000\n", 0, 0, 631, 258}}},
+        // The diagram keeps a stored size and state; one larger than the
+        // screen becomes the screen's.
+        NeverShownWindow{"Resume", "ResumeForm",
+                         StartAndEnd<TResumeForm, ResumeView>([] { return std::make_unique<TResumeForm>(); }),
+                         {{"", kNoPlacement, kNoPlacement, 645, 481},
+                          {"Left=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
+                          {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kalmeto::gui

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page: groff and man render it without warnings, it has the
-# sections a manual page is read for, and its options, exit statuses and the
-# bash completion's options are those of --help.
+# sections a manual page is read for, and its options with their values, its
+# exit statuses and the bash completion's options are those of --help.
 # Usage: manual.sh PROGRAM SOURCE_DIR
 set -u
 program=$1 source_dir=$2
@@ -29,6 +29,11 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; d
 done
 version=$(QT_QPA_PLATFORM=offscreen "$program" --version)
 grep -q "^\.TH KALMETO 1 \"[0-9-]*\" \"$version\"" "$page" || fail "the page's title line does not name $version"
+
+# Where --help's text is written, for the messages.
+usage_file=$(grep -rlE --include='*.cpp' 'char ?\* ?UsageText\(\)' "$source_dir/core" "$source_dir/gui" 2>/dev/null | head -n 1)
+usage_file=${usage_file#"$source_dir/"}
+usage_at="UsageText() in ${usage_file:-the sources}"
 
 # The options --help names anywhere in its text, "--" alone included.
 help=$(QT_QPA_PLATFORM=offscreen "$program" --help) || { echo "FAIL: --help failed"; exit 1; }
@@ -68,15 +73,40 @@ done <<<"$help_options"
 while read -r option; do
   [ -n "$option" ] || continue
   grep -qx -e "$option" <<<"$help_options" \
-    || fail "the manual page describes $option, --help does not: add it to UsageText() in core/project/Headless.cpp, or take it out of resources/man/kalmeto.1.in"
+    || fail "the manual page describes $option, --help does not: add it to $usage_at, or take it out of resources/man/kalmeto.1.in"
 done <<<"$page_options"
 if [ -n "$completion_options" ]; then
   while read -r option; do
     [ -n "$option" ] || continue
     grep -qx -e "$option" <<<"$help_options" \
-      || fail "the bash completion offers $option, --help does not: add it to UsageText() in core/project/Headless.cpp, or take it out of resources/completion/kalmeto"
+      || fail "the bash completion offers $option, --help does not: add it to $usage_at, or take it out of resources/completion/kalmeto"
   done <<<"$completion_options"
 fi
+
+# An option whose value is one of a few ("--format json|text|csv"): the page
+# and the completion offer the same values.
+while read -r option values; do
+  [ -n "$option" ] || continue
+  want=$(tr '|' '\n' <<<"$values" | LC_ALL=C sort | paste -sd ' ' -)
+  page_values=$(awk -v opt="$option" '
+    /^\.SH / { in_options = ($0 == ".SH OPTIONS"); next }
+    in_options && /^\.TP/ { tag = 1; next }
+    in_options && tag { tag = 0; line = $0; sub(/^\.[A-Z]+ /, "", line); gsub(/\\-/, "-", line)
+                        gsub(/\\f[RPBI]/, "", line); gsub(/"/, "", line); split(line, w, " ")
+                        if (w[1] == opt) print w[2] }
+  ' "$page" | tr '|' '\n' | LC_ALL=C sort | paste -sd ' ' -)
+  [ "$page_values" = "$want" ] \
+    || fail "--help gives $option the values '$want', the manual page '$page_values': change its .BI line in resources/man/kalmeto.1.in"
+  if [ -f "$framework" ]; then
+    offered=$(bash --norc --noprofile -c '
+      source "$1" && source "$2" || exit 1
+      COMP_WORDS=(kalmeto "$3" "") COMP_CWORD=2 COMP_LINE="kalmeto $3 " COMP_POINT=${#COMP_LINE} COMPREPLY=()
+      _kalmeto kalmeto "" "$3"
+      printf "%s\n" "${COMPREPLY[@]}"' completion "$framework" "$completion" "$option" | LC_ALL=C sort | paste -sd ' ' -)
+    [ "$offered" = "$want" ] \
+      || fail "--help gives $option the values '$want', the completion offers '$offered': change its case on \$prev in resources/completion/kalmeto"
+  fi
+done < <(sed 's/ | /|/g' <<<"$help" | grep -oE -- '--[a-z0-9-]+ [^] []*\|[^] []*' | sort -u)
 
 # The exit statuses --help lists ("Коды завершения: 0 ..., 1 ...") are the page's.
 help_codes=$(grep -o 'Коды завершения:.*' <<<"$help" | grep -oE '(^|[:,] )[0-9]+' | grep -oE '[0-9]+' | sort -u)

@@ -101,6 +101,11 @@ timeout 60 "$program" --report "$demo" >"$tmp/built.txt" 2>&1 || fail "--report 
 [ -s "$tmp/installed.txt" ] || fail "--report printed nothing"
 cmp -s "$tmp/installed.txt" "$tmp/built.txt" || fail "the installed program reports the demo otherwise than the build: $(diff "$tmp/built.txt" "$tmp/installed.txt" | head -20)"
 gzip -dc "$root/usr/share/man/man1/kalmeto.1.gz" | cmp -s - "$build/kalmeto.1" || fail "the installed manual page is not the built one"
+# The metadata as installed: it finds the desktop entry it launches.
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net --explain "$root" >"$tmp/tree.log" 2>&1 \
+    || fail "appstreamcli validate-tree: $(cat "$tmp/tree.log")"
+fi
 
 # The user's registration from the installed program: its entry has the
 # installed entry's name, so a menu that reads both shows the program once.

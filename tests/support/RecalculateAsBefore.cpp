@@ -65,8 +65,10 @@ void PaybackAsBefore(TMainForm& f, Extended net) {
         const Extended c = Divide(calc.PageTotal[0], net * calc.UnitsPerPeriod[4]);
         const Extended whole = std::trunc(c);
         if (!(whole >= static_cast<Extended>(std::numeric_limits<std::int32_t>::min()) &&
-              whole <= static_cast<Extended>(std::numeric_limits<std::int32_t>::max())))
-            throw ArithmeticError("payback beyond the supported range");
+              whole <= static_cast<Extended>(std::numeric_limits<std::int32_t>::max()))) {
+            for (int r = 0; r < 3; ++r) f.SGOkup.SetCells(1, r, texts::NoPayback);
+            return;
+        }
         const auto d = static_cast<std::int32_t>(whole);
         const std::int32_t years = d / 365;
         const std::int32_t rest = d % 365;
@@ -81,10 +83,40 @@ void PaybackAsBefore(TMainForm& f, Extended net) {
     }
 }
 
+// Every figure a recalculation shows, and the state it computes, as before
+// any calculation.
+void ClearFigures(TMainForm& f) {
+    TCalcState& calc = f.Calc;
+    const TCalcState fresh;
+    calc.Batch = fresh.Batch;
+    calc.UnitsPerDay = fresh.UnitsPerDay;
+    calc.RevenuePerUnit = fresh.RevenuePerUnit;
+    calc.ProfitPerUnit = fresh.ProfitPerUnit;
+    calc.TotalCostPerUnit = fresh.TotalCostPerUnit;
+    for (int k = 1; k <= 7; ++k) calc.UnitsPerPeriod[k] = 0;
+    for (int p = 2; p <= 8; ++p) calc.PerUnitFactor[p] = 0;
+    calc.PerUnitFactor[10] = 0;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 9; ++c) f.SGPribyl.SetCells(c, r, std::string());
+    if (f.FormRashod)
+        for (int r = 1; r <= 11; ++r)
+            for (int c = 1; c <= 9; ++c) f.FormRashod->SG.SetCells(c, r, std::string());
+    if (f.FormProduct)
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 2; c <= 9; ++c) f.FormProduct->SG.SetCells(c, r, std::string());
+    f.EBezubyl.SetText(std::string());
+    f.Button1.SetEnabled(false);
+    f.EGPrib.SetText(std::string());
+    for (int r = 0; r < 3; ++r) f.SGOkup.SetCells(1, r, std::string());
+}
+
 }  // namespace
 
 void RecalculateAsBefore(TMainForm& f, bool calendar, bool product, bool pageSum, bool unforeseen) {
     if (f.Loading) return;
+    if (f.ErrorIndicatorOn()) calendar = product = pageSum = unforeseen = true;
+    ClearFigures(f);
+    if (calendar) f.UpdateWorkingLengths();
     TCalcState& Calc = f.Calc;
     TMathSG* costs = f.FormRashod ? &f.FormRashod->SG : nullptr;
     auto subtractPageCost = [&](int row, Extended x) {
@@ -95,8 +127,7 @@ void RecalculateAsBefore(TMainForm& f, bool calendar, bool product, bool pageSum
         f.UpdatePageTotals(pageSum, unforeseen, f.CurrentPage);
         for (int p = 0; p < kPageCount; ++p)
             if (!f.PageFiguresFitMoney(p)) throw ArithmeticError("a page's costs beyond the money range");
-        if (calendar) f.UpdateWorkingLengths();
-        if (calendar || product) {
+        {
             Calc.Batch = f.EProductPart.TextCurr();
             const int p = f.CB.ItemIndex();
             if (p < 0 || p >= kPeriodCount) throw ArithmeticError("no batch period chosen");
@@ -133,8 +164,18 @@ void RecalculateAsBefore(TMainForm& f, bool calendar, bool product, bool pageSum
         const Extended net = Calc.ProfitPerUnit;
         Calc.TotalCostPerUnit = Calc.RevenuePerUnit - net;
         if (costs) {
-            WriteRowAsBefore(*costs, 1, 11, Calc.TotalCostPerUnit, Calc);
-            for (int c = 1; c <= 9; ++c) f.SGPribyl.SetCells(c, 2, costs->Cells(c, 11));
+            // The profit table's costs row shows what the summary's total row does,
+            // also as far as an aborted run got.
+            const auto copy = [&] {
+                for (int c = 1; c <= 9; ++c) f.SGPribyl.SetCells(c, 2, costs->Cells(c, 11));
+            };
+            try {
+                WriteRowAsBefore(*costs, 1, 11, Calc.TotalCostPerUnit, Calc);
+            } catch (const ArithmeticError&) {
+                copy();
+                throw;
+            }
+            copy();
         } else {
             WriteRowAsBefore(f.SGPribyl, 1, 2, Calc.TotalCostPerUnit, Calc);
         }

@@ -1,0 +1,96 @@
+#pragma once
+// The undo history. Every change the user makes becomes a step that keeps the
+// whole project's image in the file format, built and read back by the same
+// code that saves and opens a project: an undo cannot forget a part of it.
+// Beside the image a step keeps where the user was (the page shown and the
+// cost table's current cell), so that undo and redo show the change.
+//
+// The main window notes each change (TMainForm::NameStep, SetModified); the
+// step is taken by Commit once the user's action has ended. While the user
+// types in one field the history is held: the typing becomes one step when
+// the field loses the focus.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/Notify.h"
+#include "mainwindow/MainUnit.h"
+
+namespace kalmeto {
+
+constexpr std::size_t kUndoBudget = std::size_t{64} << 20;  // bytes of images kept
+constexpr std::size_t kUndoSteps = 1000;                      // steps kept at most
+
+class TUndoHistory {
+public:
+    explicit TUndoHistory(TMainForm& form, std::size_t budget = kUndoBudget, std::size_t maxSteps = kUndoSteps);
+    ~TUndoHistory();
+    TUndoHistory(const TUndoHistory&) = delete;
+    TUndoHistory& operator=(const TUndoHistory&) = delete;
+
+    // The history starts with the project in the window: nothing to undo.
+    // Runs by itself when a project is made or opened.
+    void Reset();
+    // Takes the change noted since the last step as a step; nothing while held.
+    void Commit();
+    // Typing in a field: steps wait until the hold ends, which commits.
+    void SetHeld(bool held);
+    bool Held() const { return held_; }
+
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The name of the step an undo or a redo would take back ("ввод в ячейку").
+    std::string UndoName() const;
+    std::string RedoName() const;
+    void Undo();
+    void Redo();
+
+    std::size_t StepsBack() const { return index_; }
+    std::size_t StepsAhead() const { return states_.empty() ? 0 : states_.size() - 1 - index_; }
+    std::size_t BytesKept() const { return bytes_; }
+    // The image of the project as the last step left it (empty before the first).
+    const std::vector<std::uint8_t>& CurrentImage() const;
+
+    // A step was taken, undone or redone.
+    Notifier Moved;
+    // Called after a change has been noted, for the view to commit once the
+    // user's action is over (empty: the caller commits).
+    std::function<void()> CommitLater;
+
+private:
+    struct State {
+        std::vector<std::uint8_t> Image;
+        // Of the step that led here from the state before:
+        std::string Name;
+        int Group = 0;
+        TStepView Before;  // where the change began: an undo shows it there
+        TStepView After;   // where it ended: a redo shows it there
+    };
+
+    bool Capture(std::vector<std::uint8_t>& image);
+    // Commits what is pending, also while held (before an undo, redo or save).
+    void Flush();
+    void Restore(std::size_t index, const TStepView& view);
+    void DropAhead();
+    void Trim();
+    void ShowModified();
+    void Refresh();
+    void MarkSaved();
+
+    TMainForm& form_;
+    std::size_t budget_;
+    std::size_t maxSteps_;
+    std::deque<State> states_;
+    std::size_t index_ = 0;
+    long saved_ = 0;  // the state the project's file holds; -1: none kept
+    std::size_t bytes_ = 0;
+    bool held_ = false;
+    bool busy_ = false;  // taking or restoring an image
+    int replacedLink_ = 0;
+    int savedLink_ = 0;
+};
+
+}  // namespace kalmeto

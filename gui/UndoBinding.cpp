@@ -1,0 +1,48 @@
+#include "UndoBinding.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "ErrorGuard.h"
+#include "project/UndoHistory.h"
+
+namespace kalmeto::gui {
+
+UndoBinding::UndoBinding(TUndoHistory& history, QObject* parent) : QObject(parent), history_(history) {
+    history_.CommitLater = [this] { CommitSoon(); };
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool typing = IsTypingField(now);
+        if (typing == history_.Held()) return;
+        Guard([&] { history_.SetHeld(typing); });
+    });
+    history_.SetHeld(IsTypingField(QApplication::focusWidget()));
+}
+
+UndoBinding::~UndoBinding() { history_.CommitLater = nullptr; }
+
+bool UndoBinding::IsTypingField(const QWidget* widget) {
+    if (!widget) return false;
+    // An editable combo box's line is a list choice, not typing.
+    if (qobject_cast<const QComboBox*>(widget->parentWidget())) return false;
+    if (auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    if (auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+void UndoBinding::CommitSoon() {
+    if (commitPosted_) return;
+    commitPosted_ = true;
+    // After the event that made the change: one action, one step.
+    QTimer::singleShot(0, this, [this] {
+        commitPosted_ = false;
+        Guard([this] { history_.Commit(); });
+    });
+}
+
+}  // namespace kalmeto::gui

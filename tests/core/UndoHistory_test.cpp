@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainFormFixture.h"
+#include "TestSupport.h"
+#include "base/ProgramPaths.h"
+#include "project/Lifecycle.h"
+#include "project/ProgramModels.h"
+#include "project/ProjectFile.h"
+#include "project/UndoHistory.h"
+
+namespace kalmeto {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UndoTest : public test::MainFormTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kalmeto_undo_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        life.Install();
+        Start();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    void OpenDemo1() {
+        fs::copy_file(test::SourcePath("data/Demos/Demo1.biz"), Path("Demo1.biz"));
+        life.OpenProject(Path("Demo1.biz"));
+        ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    }
+    // The project's image as a save would write it now.
+    std::vector<std::uint8_t> Image() {
+        form.StoreShownPage();
+        return StoredProjectImage(form);
+    }
+    struct Where {
+        int page, col, row;
+        friend bool operator==(const Where& a, const Where& b) {
+            return a.page == b.page && a.col == b.col && a.row == b.row;
+        }
+    };
+    Where Now() const { return {form.TC.TabIndex(), form.SG.Col(), form.SG.Row()}; }
+
+    fs::path dir;
+    TProjectLifecycle life{form, dialogs};
+    std::unique_ptr<TUndoHistory> history = std::make_unique<TUndoHistory>(form);
+    void Remake(std::size_t budget, std::size_t steps) {
+        history.reset();
+        history = std::make_unique<TUndoHistory>(form, budget, steps);
+    }
+};
+
+// Every kind of change the user makes: done, undone, redone. Undo brings
+// back the project's image exactly and shows the page and cell where the
+// change began; redo gives the image after the change again.
+TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedone) {
+    OpenDemo1();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"ввод в ячейку", [&] { Page(2); Cost(3, 1, "777"); }},
+        {"добавление строки", [&] { form.MAddRow.Click(); }},
+        {"удаление строки", [&] { Page(1); Select(2); dialogs.AnswerOkCancel(true); form.MDelRow.Click(); }},
+        {"очистка страницы", [&] { Page(3); dialogs.AnswerOkCancel(true); form.MClearTable.Click(); }},
+        {"перемещение строки", [&] { Page(2); Select(2); form.MRowUp.Click(); }},
+        {"перемещение строки", [&] { Select(1); form.MRowDown.Click(); }},
+        {"выбор категории", [&] {
+             form.OpenCategoryChooser(1);
+             chooser.CB.Text = "Новая категория";
+             chooser.AcceptChoice();
+         }},
+        {"изменение календаря", [&] { Calendar(2, "3"); }},
+        {"изменение продукции", [&] { form.ECena.SetText("99"); }},
+        {"изменение продукции", [&] { form.CB.UserSelect(2); }},
+        {"изменение продукции", [&] { form.EProductName.SetText("Пирожки"); }},
+        {"непредвиденные затраты", [&] { form.CBNRash.SetChecked(!form.CBNRash.Checked()); }},
+        {"вспомогательная продукция", [&] { Edit(product.SG2, 0, 1, "Коробка"); }},
+        {"вспомогательная продукция", [&] { product.bbAddClick(); }},
+        {"заметки", [&] { form.Memo1.SetLines({"первая", "вторая"}); }},
+        {"установка партии", [&] { dialogs.AnswerOkCancel(true); form.Button1.Click(); }},
+        {"порядок диаграммы", [&] { diagram.RGSort.UserSelect(diagram.FSortMode == 1 ? 0 : 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> before = Image();
+        const std::size_t back = history->StepsBack();
+        c.change();
+        const Where began = form.StepBeforeKnown ? Where{form.StepBefore.Page, form.StepBefore.Col, form.StepBefore.Row} : Now();
+        history->Commit();
+        ASSERT_EQ(history->StepsBack(), back + 1);
+        EXPECT_EQ(history->UndoName(), c.name);
+        EXPECT_EQ(form.MUndo.Caption, std::string("&Отменить: ") + c.name);
+        EXPECT_TRUE(form.MUndo.Enabled && form.ToolButtonUndo.Enabled);
+        EXPECT_FALSE(form.MRedo.Enabled || form.ToolButtonRedo.Enabled);
+        EXPECT_TRUE(form.Modified);
+        const std::vector<std::uint8_t> after = Image();
+        ASSERT_NE(after, before);
+        const Where ended = Now();
+
+        form.MUndo.Click();
+        EXPECT_EQ(Image(), before);
+        EXPECT_EQ(Now(), began);
+        EXPECT_EQ(form.MRedo.Caption, std::string("&Повторить: ") + c.name);
+        EXPECT_EQ(form.ToolButtonRedo.Hint, std::string("Правка / Повторить: ") + c.name);
+
+        form.MRedo.Click();
+        EXPECT_EQ(Image(), after);
+        EXPECT_EQ(Now(), ended);
+        EXPECT_FALSE(form.MRedo.Enabled);
+    }
+    EXPECT_TRUE(dialogs.Texts(test::BoxKind::Warn).empty());
+}
+
+// Undo recalculates: the figures shown are those of the state brought back.
+TEST_F(UndoTest, UndoRecalculatesTheFigures) {
+    OpenDemo1();
+    Page(2);
+    const std::string profit = form.EGPrib.Text();
+    const std::string total = form.SGStrRes.Cells(2, 1);
+    Cost(3, 1, "1000000");
+    history->Commit();
+    ASSERT_NE(form.EGPrib.Text(), profit);
+    form.MUndo.Click();
+    EXPECT_EQ(form.EGPrib.Text(), profit);
+    EXPECT_EQ(form.SGStrRes.Cells(2, 1), total);
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+}
+
+// The modified mark tells whether the project differs from its last save.
+TEST_F(UndoTest, ModifiedMarkFollowsTheSavedState) {
+    OpenDemo1();
+    const std::string clean = form.Caption();
+    Cost(3, 1, "1");
+    history->Commit();
+    Cost(3, 1, "2");
+    history->Commit();
+    EXPECT_EQ(form.Caption(), clean + " *");
+    form.MUndo.Click();
+    form.MUndo.Click();
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(form.Caption(), clean);
+    form.MRedo.Click();
+    EXPECT_TRUE(form.Modified);
+
+    // Saved in the middle: the history stays, undo and redo move off the saved state.
+    form.MFSave.Click();
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(history->StepsBack(), 1u);
+    EXPECT_EQ(history->StepsAhead(), 1u);
+    form.MRedo.Click();
+    EXPECT_TRUE(form.Modified);
+    form.MUndo.Click();
+    EXPECT_FALSE(form.Modified);
+    form.MUndo.Click();
+    EXPECT_TRUE(form.Modified);
+
+    // A new change after an undo drops the steps ahead, the saved one too.
+    Cost(3, 1, "3");
+    history->Commit();
+    EXPECT_EQ(history->StepsAhead(), 0u);
+    form.MUndo.Click();
+    EXPECT_TRUE(form.Modified);
+}
+
+// Typing held in one field is one step; a save while typing takes it first.
+TEST_F(UndoTest, HeldTypingIsOneStep) {
+    OpenDemo1();
+    const std::vector<std::uint8_t> before = Image();
+    history->SetHeld(true);
+    form.Memo1.Add("а");
+    history->Commit();
+    form.Memo1.Add("б");
+    history->Commit();
+    EXPECT_EQ(history->StepsBack(), 0u);
+    EXPECT_TRUE(form.MUndo.Enabled);  // the typing can be taken back already
+    EXPECT_EQ(history->UndoName(), "заметки");
+    history->SetHeld(false);
+    EXPECT_EQ(history->StepsBack(), 1u);
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), before);
+
+    // Saved while the field holds the focus: the typing is the saved state.
+    history->SetHeld(true);
+    form.ECena.SetText("12");
+    form.MFSave.Click();
+    EXPECT_FALSE(form.Modified);
+    history->SetHeld(false);
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(history->StepsBack(), 1u);
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), before);
+    EXPECT_TRUE(form.Modified);
+}
+
+// Nothing to undo or redo: the commands are off and do nothing. Questions
+// answered No change nothing and make no step.
+TEST_F(UndoTest, NothingToUndo) {
+    OpenDemo1();
+    EXPECT_FALSE(form.MUndo.Enabled || form.MRedo.Enabled);
+    EXPECT_EQ(form.MUndo.Caption, "&Отменить");
+    EXPECT_EQ(form.ToolButtonUndo.Hint, "Правка / Отменить");
+    const std::vector<std::uint8_t> before = Image();
+    form.Commands.Undo();
+    form.Commands.Redo();
+    dialogs.AnswerOkCancel(false);
+    form.MClearTable.Click();
+    form.MRefresh.Click();
+    history->Commit();
+    EXPECT_EQ(history->StepsBack(), 0u);
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(Image(), before);
+}
+
+// New and Open start the history afresh; the start of the program too.
+TEST_F(UndoTest, NewAndOpenEmptyTheHistory) {
+    EXPECT_EQ(history->StepsBack(), 0u);
+    Cost(3, 1, "5");
+    history->Commit();
+    ASSERT_EQ(history->StepsBack(), 1u);
+    dialogs.AnswerYesNoCancel(1);
+    form.MFNew.Click();
+    EXPECT_EQ(history->StepsBack(), 0u);
+    EXPECT_FALSE(form.MUndo.Enabled);
+
+    Cost(3, 1, "6");
+    history->Commit();
+    dialogs.AnswerYesNoCancel(1);
+    OpenDemo1();
+    EXPECT_EQ(history->StepsBack(), 0u);
+    EXPECT_EQ(history->StepsAhead(), 0u);
+    EXPECT_FALSE(form.Modified);
+}
+
+// The oldest steps go first: by count, and by the bytes of their images.
+TEST_F(UndoTest, StepLimitAndMemoryBudget) {
+    Remake(kUndoBudget, 5);
+    form.MFNew.Click();
+    for (int i = 1; i <= 8; ++i) {
+        Cost(3, 1, std::to_string(i));
+        history->Commit();
+    }
+    EXPECT_EQ(history->StepsBack(), 5u);
+    while (form.MUndo.Enabled) form.MUndo.Click();
+    EXPECT_EQ(form.SG.Cells(3, 1), "3");
+    EXPECT_TRUE(form.Modified);  // the saved state is gone from the history
+
+    const std::size_t image = Image().size();
+    Remake(image * 3, 1000);
+    dialogs.AnswerYesNoCancel(1);
+    form.MFNew.Click();
+    for (int i = 1; i <= 8; ++i) {
+        Cost(3, 1, std::to_string(i));
+        history->Commit();
+    }
+    EXPECT_LE(history->BytesKept(), image * 3);
+    EXPECT_EQ(history->StepsBack(), 2u);
+
+    // At least 100 steps of a usual project within the program's budget.
+    Remake(kUndoBudget, kUndoSteps);
+    dialogs.AnswerYesNoCancel(1);
+    OpenDemo1();
+    for (int i = 1; i <= 120; ++i) {
+        Cost(3, 1, std::to_string(1000 + i));
+        history->Commit();
+    }
+    EXPECT_EQ(history->StepsBack(), 120u);
+    EXPECT_LE(history->BytesKept(), kUndoBudget);
+}
+
+// A drag of the pie is one step however many moves it takes; the next drag
+// is another.
+TEST_F(UndoTest, OneDragOneStep) {
+    OpenDemo1();
+    auto drag = [&](int moves) {
+        diagram.Chart1MouseDown(ssLeft, 10, 10);
+        for (int i = 1; i <= moves; ++i) {
+            diagram.Chart1MouseMove(ssLeft, 10 + 5 * i, 10 + 3 * i);
+            history->Commit();
+        }
+        diagram.Chart1MouseUp(ssLeft, 0, 0);
+    };
+    drag(4);
+    drag(3);
+    EXPECT_EQ(history->StepsBack(), 2u);
+    EXPECT_EQ(history->UndoName(), "поворот диаграммы");
+}
+
+// The analysis window's take-over of a target batch or price is a step too.
+TEST(UndoAnalysisTest, TakingOverATargetIsUndone) {
+    SetDecimalSeparator(",");
+    test::FakeDialogs dialogs;
+    ProgramModels program{dialogs};
+    TUndoHistory history{program.form};
+    program.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
+    program.form.AcBitBtn4.Click();
+    program.analysis.ETarget.SetText("1000000");
+    const struct {
+        TButton& button;
+        TMathEdit& field;
+        const char* name;
+    } cases[] = {{program.analysis.BTakeBatch, program.form.EProductPart, "партия для целевой прибыли"},
+                 {program.analysis.BTakePrice, program.form.ECena, "цена для целевой прибыли"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = c.field.Text();
+        dialogs.AnswerOkCancel(true);
+        c.button.Click();
+        history.Commit();
+        ASSERT_NE(c.field.Text(), before);
+        EXPECT_EQ(history.UndoName(), c.name);
+        program.form.MUndo.Click();
+        EXPECT_EQ(c.field.Text(), before);
+        EXPECT_FALSE(program.form.Modified);
+    }
+}
+
+}  // namespace
+}  // namespace kalmeto
