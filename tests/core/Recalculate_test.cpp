@@ -396,5 +396,18 @@ TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
     }
 }
 
+// The tables are written anew in another decimal separator, although no
+// figure changed.
+TEST_F(RecalculateTest, AnotherDecimalSeparatorRewritesEveryFigure) {
+    WorkedExampleProject();
+    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035,6164");
+    SetDecimalSeparator(".");
+    form.Recalculate(false, false, true, false);
+    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035.6164");
+    EXPECT_EQ(costs.SG.Cells(9, 11), "5.5");
+    EXPECT_EQ(product.SG.Cells(4, 1), "230.137");
+    SetDecimalSeparator(",");
+}
+
 }  // namespace
 }  // namespace kalmeto::test
