@@ -124,6 +124,8 @@ TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
     ETarget.ShowErrorMessage = false;
     ETarget.SetDialogs(dialogs_);
     ETarget.OnCorrectChange = [this] { ETargetChange(); };
+    // Refused text is taken out of the field: the figures follow what is left.
+    ETarget.OnErrorChange = [this](TMathEdit&, std::string&) { ETargetChange(); };
     TargetBatch.Caption.SetCaption("нужная партия, ед.");
     TargetPrice.Caption.SetCaption("нужная цена за единицу");
     BTakeBatch.Caption = "Установить &партию";

@@ -141,6 +141,27 @@ TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
     EXPECT_FALSE(analysis.BTakePrice.Enabled());
 }
 
+TEST_F(AnalysisWindowTest, TheTargetFiguresFollowEveryTypedTarget) {
+    form.AcBitBtn4.Click();
+    // Typed text the field refuses is taken out of it; the figures must then
+    // be those of what the field shows, not of the target typed before.
+    struct Case {
+        std::string typed, shown, batch;
+    };
+    const Case cases[] = {
+        {"b", "", ""},                         // a letter over the selected target: empty
+        {"-1000000", "1000000", "1530,9559"},  // the minus is taken away
+    };
+    for (const Case& c : cases) {
+        analysis.ETarget.SetText("5");
+        ASSERT_EQ(analysis.TargetBatch.Value.Text(), "1386,2046");
+        analysis.ETarget.SetText(c.typed);
+        EXPECT_EQ(analysis.ETarget.Text(), c.shown) << c.typed;
+        EXPECT_EQ(analysis.TargetBatch.Value.Text(), c.batch) << c.typed;
+        EXPECT_EQ(analysis.BTakeBatch.Enabled(), !c.batch.empty()) << c.typed;
+    }
+}
+
 TEST_F(AnalysisWindowTest, EveryFigureExplainsItselfOrWhyItIsMissing) {
     form.AcBitBtn4.Click();
     for (TAnalysisField* f : {&analysis.Margin, &analysis.FixedCosts, &analysis.Units, &analysis.SafetyPercent,
