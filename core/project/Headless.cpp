@@ -1,5 +1,6 @@
 #include "project/Headless.h"
 
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -276,9 +277,13 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         }
         return 0;
     }
+    errno = 0;
     out << report;
     out.flush();
-    return out ? 0 : 3;
+    if (out) return 0;
+    const int why = errno;
+    err << "стандартный вывод: отчёт не записан" << (why ? ": " + SystemErrorText(why) : std::string()) << "\n";
+    return 3;
 }
 
 }  // namespace kalmeto

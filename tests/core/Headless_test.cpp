@@ -304,6 +304,18 @@ TEST_F(HeadlessTest, ConvertWritesWhatTheSaveCommandWrites) {
     EXPECT_EQ(image.Notes, original.Notes);
 }
 
+TEST_F(HeadlessTest, AReportStandardOutputCannotTakeSaysSo) {
+    // Standard output on a full disk (or /dev/full): every write fails.
+    struct Full : std::streambuf {
+        int overflow(int) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    } full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunHeadlessCommand({"--report", demo1}, out, err), 3);
+    EXPECT_TRUE(Has(err.str(), "отчёт не записан")) << err.str();
+}
+
 TEST_F(HeadlessTest, ConvertThatCannotWriteLeavesTheTargetAlone) {
     Outcome r = Exec({"--convert", demo1, Path("no-such-folder/out.biz")});
     EXPECT_EQ(r.status, 3);
