@@ -69,6 +69,18 @@ void AddField(QGridLayout* grid, int row, TAnalysisField& field, QWidget* parent
     grid->addWidget(value, row, 1);
 }
 
+// Nice ticks, then labels with as many decimals as their step needs (a
+// chart up to a batch of 2 has its ticks every half unit), so that no two
+// labels read alike.
+void NiceTicks(QValueAxis* axis) {
+    axis->applyNiceNumbers();
+    const int ticks = std::max(2, axis->tickCount());
+    const double step = (axis->max() - axis->min()) / (ticks - 1);
+    int decimals = 0;
+    if (step > 0 && std::isfinite(step)) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 4);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+}
+
 const QColor kRevenue(0x1f, 0x77, 0xb4), kTotal(0xd6, 0x27, 0x28), kFixed(0x7f, 0x7f, 0x7f),
     kProfit(0x2c, 0xa0, 0x2c);
 
@@ -243,8 +255,6 @@ void AnalysisView::RefreshChart() {
     auto* axisY = new QValueAxis(breakEven_);
     axisX->setTitleText(Q(model_.AxisBatch));
     axisY->setTitleText(Q(model_.AxisMoney));
-    axisX->setLabelFormat(QStringLiteral("%.0f"));
-    axisY->setLabelFormat(QStringLiteral("%.0f"));
     for (QValueAxis* a : {axisX, axisY}) {
         a->setTitleFont(ChartFont(11, true));
         a->setLabelsFont(ChartFont(10));
@@ -311,10 +321,11 @@ void AnalysisView::RefreshChart() {
     }
     const double end = static_cast<double>(model_.ChartLine.back().Batch);
     axisX->setRange(0, end > 0 ? end : 1);
-    const double pad = (high - low) * 0.08;
+    // Lines all at one height (nothing sold, nothing spent) still get a scale.
+    const double pad = high > low ? (high - low) * 0.08 : std::max(1.0, std::fabs(high) * 0.08);
     axisY->setRange(low - pad, high + pad);
-    axisX->applyNiceNumbers();
-    axisY->applyNiceNumbers();
+    NiceTicks(axisX);
+    NiceTicks(axisY);
 }
 
 void AnalysisView::RefreshTornado() {
@@ -361,7 +372,6 @@ void AnalysisView::RefreshTornado() {
     axisY->append(factors);
     axisY->setLabelsFont(ChartFont(10));
     auto* axisX = new QValueAxis(tornado_);
-    axisX->setLabelFormat(QStringLiteral("%.0f"));
     axisX->setLabelsFont(ChartFont(10));
     axisX->setTitleFont(ChartFont(11, true));
     axisX->setTitleText(Q(model_.AxisTornado));
@@ -370,7 +380,7 @@ void AnalysisView::RefreshTornado() {
     series->attachAxis(axisY);
     series->attachAxis(axisX);
     axisX->setRange(-(extent > 0 ? extent : 1) * 1.05, (extent > 0 ? extent : 1) * 1.05);
-    axisX->applyNiceNumbers();
+    NiceTicks(axisX);
 }
 
 void AnalysisView::SyncVisible() {

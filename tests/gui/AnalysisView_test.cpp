@@ -11,9 +11,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "AnalysisView.h"
@@ -122,6 +125,66 @@ TEST_F(AnalysisViewTest, OnlyTheReasonWhileTheCalculationFails) {
     EXPECT_FALSE(view_->Tabs()->isVisible());
     EXPECT_EQ(view_->Reason()->text(), QStringLiteral("Анализ недоступен: ошибка при вводе данных."));
     EXPECT_TRUE(view_->BreakEvenChart()->series().isEmpty());
+}
+
+// The value axes of a chart: each tick's label as drawn, and its range.
+struct AxisLabels {
+    QStringList labels;
+    double min = 0, max = 0;
+};
+std::vector<AxisLabels> ValueAxes(QChart* chart) {
+    std::vector<AxisLabels> axes;
+    for (QAbstractAxis* a : chart->axes()) {
+        auto* axis = qobject_cast<QValueAxis*>(a);
+        if (!axis) continue;
+        AxisLabels r{{}, axis->min(), axis->max()};
+        const int ticks = axis->tickCount();
+        for (int i = 0; i < ticks; ++i) {
+            const double tick = axis->min() + (axis->max() - axis->min()) * i / (ticks - 1);
+            r.labels << QString::asprintf(axis->labelFormat().toLatin1().constData(), tick);
+        }
+        axes.push_back(r);
+    }
+    return axes;
+}
+
+TEST_F(AnalysisViewTest, SmallFiguresGetAxesThatReadRight) {
+    F9();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    // No fixed costs (no break-even point) and a batch of 1: the chart runs
+    // to a batch of 2, the ticks come every half unit.
+    TMainForm& form = program_.form;
+    for (int page = 2; page <= 8; ++page) form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
+    form.EProductPart.SetText("1");
+    QApplication::processEvents();
+    // And with nothing at all to sell or pay, every line lies at 0.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a batch of 1", [] {}},
+        {"all lines at 0",
+         [&form] {
+             for (auto& total : form.Calc.PageTotal) total = 0;
+             form.FormProduct->FAuxSum = 0;
+             form.ECena.SetText("0");
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        QApplication::processEvents();
+        for (QChart* chart : {view_->BreakEvenChart(), view_->TornadoChart()}) {
+            const std::vector<AxisLabels> axes = ValueAxes(chart);
+            EXPECT_EQ(axes.size(), chart == view_->BreakEvenChart() ? 2u : 1u) << c.what;
+            for (const AxisLabels& axis : axes) {
+                EXPECT_LT(axis.min, axis.max) << c.what;
+                const std::set<QString> distinct(axis.labels.begin(), axis.labels.end());
+                EXPECT_EQ(distinct.size(), static_cast<std::size_t>(axis.labels.size()))
+                    << c.what << ": " << axis.labels.join(QStringLiteral(" ")).toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
