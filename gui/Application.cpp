@@ -30,6 +30,8 @@
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
+#include "project/ReportExport.h"
+#include "ReportPreview.h"
 #include "project/AnalysisLink.h"
 #include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
@@ -163,6 +165,13 @@ int RunApplication(int argc, char** argv) {
     auto undoBinding = std::make_unique<UndoBinding>(*history);
 
     TMainForm& form = *mainForm;
+    TReportExport reportExport(form, dialogs);
+    reportExport.Install();
+    reportExport.WritePdf = [&mainView](const ReportPicture& picture, const std::string& path, std::string& error,
+                                        bool& cancelled) {
+        return WriteReportPdfShowingProgress(mainView.get(), picture, path, error, cancelled);
+    };
+    reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
     form.Commands.ShowHelp = [&shell] { ShowHelp(shell, DataFolder()); };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
