@@ -17,6 +17,7 @@
 #include "MainFormView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
+#include "RecoveryBinding.h"
 #include "UndoBinding.h"
 #include "AboutView.h"
 #include "WindowPlacement.h"
@@ -33,6 +34,7 @@
 #include "project/ReportExport.h"
 #include "ReportPreview.h"
 #include "project/AnalysisLink.h"
+#include "project/Recovery.h"
 #include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/KategorySelect.h"
@@ -151,6 +153,7 @@ int RunApplication(int argc, char** argv) {
     TProjectLifecycle lifecycle(*mainForm, dialogs);
     lifecycle.Install();
     auto history = std::make_unique<TUndoHistory>(*mainForm);
+    auto recovery = std::make_unique<TRecovery>(*mainForm, *history, lifecycle, dialogs);
 
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
@@ -163,6 +166,7 @@ int RunApplication(int argc, char** argv) {
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
     auto undoBinding = std::make_unique<UndoBinding>(*history);
+    auto recoveryBinding = std::make_unique<RecoveryBinding>(*recovery);
 
     TMainForm& form = *mainForm;
     TReportExport reportExport(form, dialogs);
@@ -185,7 +189,11 @@ int RunApplication(int argc, char** argv) {
     };
     QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    mainView->OnFirstShow = [&form, arguments] { form.FormActivate(arguments); };
+    mainView->OnFirstShow = [&form, &recovery, arguments] {
+        form.FormActivate(arguments);
+        // The first project is in place: the work a crash left behind is offered over it.
+        recovery->OfferRecovery();
+    };
 
     // 4. The file type, asked before the main window appears.
     Guard([&dialogs] {
@@ -210,6 +218,10 @@ int RunApplication(int argc, char** argv) {
         formProduct->FormDestroy(settings.get());
         formAnalysis->FormDestroy(settings.get());
     });
+    // Ended normally: the user saved or chose not to.
+    Guard([&] { recovery->Remove(); });
+    recoveryBinding.reset();
+    recovery.reset();
     undoBinding.reset();
     history.reset();
     aboutView.reset();

@@ -19,6 +19,7 @@ public:
     bool AskOkCancel(const std::string& text) override;
     void Warn(const std::string& text) override;
     int AskYesNoCancel(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     void ShowMessage(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;
     bool OpenFileDialog(const std::string& initialPath, std::string& path) override;
@@ -27,7 +28,7 @@ public:
                           std::string& path) override;
 
     // The boxes and dialogs as they are shown (the tests look at them).
-    enum class BoxKind { OkCancel, Warning, YesNoCancel };
+    enum class BoxKind { OkCancel, Warning, YesNoCancel, YesNo };
     std::unique_ptr<QMessageBox> MakeBox(BoxKind kind, const std::string& text) const;
     std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& initialPath) const;
     // The save dialog of an exported file (the report as PDF, the workbook).
