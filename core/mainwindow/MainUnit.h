@@ -97,7 +97,9 @@ public:
     void Panel5Resize();
     void SGPribylResize();
     void Timer1Timer();
-    void SetErrorIndicator(bool on);
+    // cause: what stopped the calculation, for the hint of "партия" (empty:
+    // the general "Ошибка при вводе данных").
+    void SetErrorIndicator(bool on, const std::string& cause = {});
     bool ErrorIndicatorOn() const { return errorOn_; }
 
     std::string ApplicationTitle = "Kalmeto";
@@ -142,6 +144,8 @@ public:
     void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) override;
     // What the economics needs, read from the window and the page figures.
     EconomicInputs GatherEconomicInputs() const;
+    // What stopped a calculation, in the user's words ("" when it ran through).
+    std::string ErrorCause(const EconomicInputs& inputs, const EconomicPicture& picture) const;
     // The picture into the tables, the result fields and the calculation
     // state; after an error what the calculation did not reach is empty.
     void ShowEconomicPicture(const EconomicInputs& inputs, const EconomicPicture& picture);

@@ -153,6 +153,9 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG.SetCells(1, 1, "(единиц)");
     SG2.ToLine(0, false, {"Наименование продукции", "Цена", "Количество", "Стоимость"});
     SG2.SetColKind(kPriceCol, ckMoney);
+    SG2.CellNumberKind = [](int col, int) {
+        return col >= kPriceCol && col <= kCostCol ? TNumberKind::Money : TNumberKind::None;
+    };
 }
 
 void TFormProduct::FormCreate(TIniFile* settings) {
