@@ -180,8 +180,6 @@ public:
     // true opens the editor on the current cell when editing is allowed there;
     // false closes it and hands its text over through SetEditText.
     void SetEditorMode(bool open);
-    void ShowEditor() { SetEditorMode(true); }
-    void HideEditor() { SetEditorMode(false); }
     // Whether the in-place editor may open on that cell.
     bool CanEditCell(int col, int row) const;
     // The editor's cell and text while it is open.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Cp1251.h"
+#include "base/FlagScope.h"
 #include "base/StringConstant.h"
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
@@ -21,16 +22,17 @@ namespace {
 
 constexpr int kPrice = 1, kQuantity = 2, kCost = 3, kCategory = 4, kSubcategory = 5;
 
-// Sets a flag for the lifetime of the scope and puts back what it was.
-class FlagScope {
+// The page tabs take no click while a page is being switched; enabled again
+// also when the switch fails.
+class TabsOffScope {
 public:
-    FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    explicit TabsOffScope(TTabControl& tabs) : tabs_(tabs) { tabs_.SetEnabled(false); }
+    ~TabsOffScope() { tabs_.SetEnabled(true); }
+    TabsOffScope(const TabsOffScope&) = delete;
+    TabsOffScope& operator=(const TabsOffScope&) = delete;
+
 private:
-    bool& flag_;
-    bool saved_;
+    TTabControl& tabs_;
 };
 
 // At most 255 characters (one byte each in the files' code page).
@@ -73,11 +75,7 @@ void TMainForm::CommitEdit() {
 
 void TMainForm::SwitchPage() {
     CommitEdit();
-    TC.SetEnabled(false);
-    struct Reenable {
-        TTabControl& tc;
-        ~Reenable() { tc.SetEnabled(true); }
-    } reenable{TC};
+    const TabsOffScope tabsOff(TC);
     const int left = CurrentPage;
     // The tab, CurrentPage and the table always tell of the same page: should
     // a step fail, the tab goes back to the page the table still holds, so
@@ -117,11 +115,7 @@ bool TMainForm::SwitchToShownPage() {
     if (bytes.size() != kPageRecordHead + cleanBlock_.size() ||
         !std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + kPageRecordHead))
         return false;
-    TC.SetEnabled(false);
-    struct Reenable {
-        TTabControl& tc;
-        ~Reenable() { tc.SetEnabled(true); }
-    } reenable{TC};
+    const TabsOffScope tabsOff(TC);
     // The rows are in the record already: only its box and percentage change.
     StorePage(selected);
     ShowTitle();

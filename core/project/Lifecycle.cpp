@@ -266,7 +266,9 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     std::string content;
     FileProblem problem;
     if (ReadWholeFile(path, content, nullptr, kMaxProjectFileSize, &problem)) {
-        Assign(form_.Document, std::vector<std::uint8_t>(content.begin(), content.end()));
+        // Straight into the document buffer: the file is in memory twice at most.
+        form_.Document.Write(content.data(), content.size());
+        form_.Document.SetPosition(0);
         std::string().swap(content);
     } else if (problem.kind == FileProblem::Missing) {
         // Named after the path, so that "Сохранить" writes there without a dialog.
