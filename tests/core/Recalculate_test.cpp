@@ -158,7 +158,7 @@ TEST_F(RecalculateTest, ZeroLengthBatchPeriodBlinksAndEmptiesLaterResults) {
     EXPECT_FALSE(form.LProductPart.Visible());
     EXPECT_EQ(form.LProductPart.FontColor(), colors::Red);
     EXPECT_TRUE(form.LProductPart.ShowHint);
-    EXPECT_EQ(form.LProductPart.Hint(), "Ошибка при вводе данных");
+    EXPECT_EQ(form.LProductPart.Hint(), "Рабочих дней — 0: партия в р. день не может быть пересчитана");
     EXPECT_EQ(Row(form.SGPribyl, 3, 1, 9), profit);
     form.Timer1.Tick();
     EXPECT_TRUE(form.LProductPart.Visible());
