@@ -131,6 +131,9 @@ void TMainForm::BuildControls() {
         return col >= 1 && col <= 3 ? TNumberKind::Money : TNumberKind::None;
     };
     SG.OnResize = [this] { SGResize(); };
+    SG.SetOption(goTabs, true);
+    SG.OnDeleteCells = [this] { DeleteCostCells(); };
+    SG.OnPaste = [this](const std::string& text) { PasteCostRows(text); };
     SG.GridChanged.Connect([this](const TGridChange& change) {
         if (change.What == TGridChange::CellText || change.What == TGridChange::AllTexts ||
             change.What == TGridChange::Layout)

@@ -44,6 +44,9 @@ struct TMainCommands {
     std::function<void()> ShowAbout;       // "&О программе"
     std::function<void()> ShowHelp;        // "&Справка"
     std::function<void()> CloseWindow;     // "В&ыход": the view closes the window
+    // A short message for the user beside the work (a paste that left
+    // columns out); empty slot: nothing shown.
+    std::function<void(const std::string& text)> ShowStatus;
     std::function<void()> Undo;            // "&Отменить"
     std::function<void()> Redo;            // "&Повторить"
     // A change was noted for the undo history: the view takes it as a step
@@ -243,6 +246,17 @@ public:
     TMathStream Document;
 
     void TCChange() { SwitchPage(); }
+    // The next (+1) or previous (-1) cost page, round the eleven.
+    void StepPage(int delta);
+    // Delete in the cost table: the selected cells are emptied as typed
+    // ones would be (the category through the chooser's way), one step.
+    void DeleteCostCells();
+    // Tab-separated rows pasted at the current cell of the cost table: rows
+    // are added as needed, each cell goes in as if typed there (the row is
+    // completed and recalculated), categories tidied as the chooser does;
+    // empty cells are not typed; cells beyond the last column are dropped
+    // and said so.
+    void PasteCostRows(const std::string& text);
     void SwitchPage();
     // SwitchPage when the tab stays on the page shown and the table holds it
     // exactly as its record does: the record takes the box and percentage as

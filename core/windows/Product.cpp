@@ -140,6 +140,8 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG2.SetOption(goRangeSelect, true);
     SG2.OnSetEditText = [this](int col, int row, const std::string& text) { SG2SetEditText(col, row, text); };
     SG2.OnMouseMove = [this](TShiftState shift, int x, int y) { SG2MouseMove(shift, x, y); };
+    SG2.SetOption(goTabs, true);
+    SG2.OnPaste = [this](const std::string& text) { PasteRows(text); };
 
     SB.Left = 0;
     SB.Top = 360;
@@ -232,7 +234,29 @@ void TFormProduct::bbAddClick() {
     SG2.SetRowCount(SG2.RowCount() + 1);
     FitNameColumn();
     SG2.ClearRow(SG2.RowCount() - 1);
+    SG2.FocusCell(std::max(SG2.Col(), kNameCol), SG2.RowCount() - 1);
     Modified();
+}
+
+void TFormProduct::PasteRows(const std::string& text) {
+    if (SG2.EditorMode()) SG2.SetEditorMode(false);
+    const auto lines = ParseTabText(text);
+    const int firstCol = std::max(SG2.Col(), kNameCol);
+    const int firstRow = std::max(SG2.Row(), SG2.FixedRows());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = firstRow + static_cast<int>(i);
+        while (row >= SG2.RowCount()) {
+            SG2.SetRowCount(SG2.RowCount() + 1);
+            SG2.ClearRow(SG2.RowCount() - 1);
+            Modified();
+        }
+        for (std::size_t j = 0; j < lines[i].size(); ++j) {
+            const int col = firstCol + static_cast<int>(j);
+            if (col >= kAuxCols) break;
+            if (!lines[i][j].empty()) SG2.CommitEditText(col, row, lines[i][j]);
+        }
+    }
+    FitNameColumn();
 }
 
 void TFormProduct::bbDelClick(bool byUser) {
