@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
         if (a == "--help") { std::cout << kalmeto::UsageText(); return 0; }
         if (a == "--version") { std::cout << "kalmeto " KALMETO_VERSION "\n"; return 0; }
     }
-    if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args);
+    if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args, kalmeto::gui::HeadlessReportWriters());
     return kalmeto::gui::RunApplication(argc, argv);
 }

@@ -67,11 +67,12 @@ void TMainForm::BuildControls() {
         return row <= 3 ? TNumberKind::Money : TNumberKind::None;
     };
     // The calendar's values as the calculation and the file count them: the
-    // shifts as a whole number too, though they were once read as money.
+    // shifts as the one byte the file keeps, though they were once read as money.
     SGDano.CellNumberKind = [](int col, int row) {
         if (col != 1) return TNumberKind::None;
         switch (row) {
-        case 0: case 1: case 2: return TNumberKind::Whole;
+        case 0: case 1: return TNumberKind::Whole;
+        case 2: return TNumberKind::Byte;
         case 3: return TNumberKind::Money;
         default: return TNumberKind::None;
         }

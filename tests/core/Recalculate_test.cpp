@@ -386,6 +386,7 @@ TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
         {"1,5", "31500", "Учтено как 1"},
         {"2", "9000", ""},
         {"2,9", "9000", "Учтено как 2"},
+        {"258", "9000", "Учтено как 2"},  // one byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -394,6 +395,19 @@ TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
         EXPECT_EQ(FiguresOfAFreshOpen(form), Figures(form, costs, product));
         EXPECT_EQ(form.SGDano.CellMark(1, 2), c.mark);
     }
+}
+
+// The tables are written anew in another decimal separator, although no
+// figure changed.
+TEST_F(RecalculateTest, AnotherDecimalSeparatorRewritesEveryFigure) {
+    WorkedExampleProject();
+    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035,6164");
+    SetDecimalSeparator(".");
+    form.Recalculate(false, false, true, false);
+    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035.6164");
+    EXPECT_EQ(costs.SG.Cells(9, 11), "5.5");
+    EXPECT_EQ(product.SG.Cells(4, 1), "230.137");
+    SetDecimalSeparator(",");
 }
 
 }  // namespace
