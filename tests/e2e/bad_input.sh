@@ -230,14 +230,7 @@ read -r dw dh < <(xdotool getwindowgeometry "$diagram" | sed -n 's/.*Geometry: \
     fail "the diagram is ${dw}x${dh} on a 1280x900 screen"
 press "$diagram" F8
 sleep 0.5
-press "$main" alt+Cyrillic_ef
-sleep 0.8
-press "$main" Up
-sleep 0.3
-press "$main" Return
-box=$(wait_window '^Внимание$' 2) && press "$box" n
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after В&ыход"
+quit_from_file_menu "$main" "$app_pid" n || fail "the program did not end after В&ыход"
 wait "$app_pid"
 status=$?
 app_pid=
