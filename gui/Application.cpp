@@ -163,6 +163,9 @@ int RunApplication(int argc, char** argv) {
     auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());
     auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
     auto analysisView = std::make_unique<AnalysisView>(*formAnalysis, mainView.get());
+    for (QWidget* window : {static_cast<QWidget*>(rashodView.get()), static_cast<QWidget*>(productView.get()),
+                            static_cast<QWidget*>(analysisView.get())})
+        UndoBinding::AddUndoKeys(*window, *mainForm);
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
     auto undoBinding = std::make_unique<UndoBinding>(*history);
