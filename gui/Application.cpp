@@ -31,6 +31,8 @@
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
+#include "project/ReportExport.h"
+#include "ReportPreview.h"
 #include "project/AnalysisLink.h"
 #include "project/Recovery.h"
 #include "project/UndoHistory.h"
@@ -161,12 +163,22 @@ int RunApplication(int argc, char** argv) {
     auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());
     auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
     auto analysisView = std::make_unique<AnalysisView>(*formAnalysis, mainView.get());
+    for (QWidget* window : {static_cast<QWidget*>(rashodView.get()), static_cast<QWidget*>(productView.get()),
+                            static_cast<QWidget*>(analysisView.get())})
+        UndoBinding::AddUndoKeys(*window, *mainForm);
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
     auto undoBinding = std::make_unique<UndoBinding>(*history);
     auto recoveryBinding = std::make_unique<RecoveryBinding>(*recovery);
 
     TMainForm& form = *mainForm;
+    TReportExport reportExport(form, dialogs);
+    reportExport.Install();
+    reportExport.WritePdf = [&mainView](const ReportPicture& picture, const std::string& path, std::string& error,
+                                        bool& cancelled) {
+        return WriteReportPdfShowingProgress(mainView.get(), picture, path, error, cancelled);
+    };
+    reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
     form.Commands.ShowHelp = [&shell] { ShowHelp(shell, DataFolder()); };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
