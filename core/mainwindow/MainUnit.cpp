@@ -277,8 +277,15 @@ void TMainForm::BuildMenus() {
     Separator(NExitSep, "NExitSep");
     SetItem(MExit, "MExit", "В&ыход", {}, 10);
     MExit.OnClick = run(&Commands.CloseWindow);
-    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NDemoSep, &MDemo1, &MDemo2,
-                   &NExitSep, &MExit};
+    Separator(NExamplesSep, "NExamplesSep");
+    SetItem(MExamples, "MExamples", "Пр&имеры");
+    SetItem(MExample1, "MExample1", "Demo1");
+    MExample1.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(1); };
+    SetItem(MExample2, "MExample2", "Demo2");
+    MExample2.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(2); };
+    MExamples.Items = {&MExample1, &MExample2};
+    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NExamplesSep, &MExamples, &NDemoSep, &MDemo1,
+                   &MDemo2, &NExitSep, &MExit};
 
     SetItem(MViews, "MViews", "&Виды");
     SetItem(MVInput, "MVInput", "Исходные д&анные");
@@ -330,11 +337,9 @@ void TMainForm::BuildMenus() {
     MEdit.Items = {&MUndo, &MRedo};
 
     SetItem(MHelp, "MHelp", "&?");
-    SetItem(MHelpShow, "MHelpShow", "&Справка");
+    SetItem(MHelpShow, "MHelpShow", "&Справка", "F1");
     MHelpShow.OnClick = run(&Commands.ShowHelp);
-    MHelpShow.Visible = false;
     Separator(NHelpSep, "NHelpSep");
-    NHelpSep.Visible = false;
     SetItem(MAbout, "MAbout", "&О программе");
     MAbout.OnClick = run(&Commands.ShowAbout);
     MHelp.Items = {&MHelpShow, &NHelpSep, &MAbout};

@@ -180,6 +180,8 @@ public:
     // they outlive them) --------------------------------------------------------
     // File
     TMenuItem MFile, MFNew, MFOpen, mGo, MFSave, MFSaveAs, NDemoSep, MDemo1, MDemo2, NExitSep, MExit;
+    // "Пр&имеры": the demos by their products' names (the lifecycle names them).
+    TMenuItem NExamplesSep, MExamples, MExample1, MExample2;
     // Views
     TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
         MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, MAnalysisShow,
