@@ -32,6 +32,8 @@
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
+#include "project/ReportExport.h"
+#include "ReportPreview.h"
 #include "project/AnalysisLink.h"
 #include "project/Recovery.h"
 #include "project/UndoHistory.h"
@@ -171,6 +173,13 @@ int RunApplication(int argc, char** argv) {
     auto recoveryBinding = std::make_unique<RecoveryBinding>(*recovery);
 
     TMainForm& form = *mainForm;
+    TReportExport reportExport(form, dialogs);
+    reportExport.Install();
+    reportExport.WritePdf = [&mainView](const ReportPicture& picture, const std::string& path, std::string& error,
+                                        bool& cancelled) {
+        return WriteReportPdfShowingProgress(mainView.get(), picture, path, error, cancelled);
+    };
+    reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
     auto helpView = std::make_unique<HelpView>(shell, mainView.get());
     form.Commands.ShowHelp = [&helpView, &dialogs] {

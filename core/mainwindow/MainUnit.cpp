@@ -284,8 +284,18 @@ void TMainForm::BuildMenus() {
     SetItem(MExample2, "MExample2", "Demo2");
     MExample2.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(2); };
     MExamples.Items = {&MExample1, &MExample2};
-    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NExamplesSep, &MExamples, &NDemoSep, &MDemo1,
-                   &MDemo2, &NExitSep, &MExit};
+    Separator(NPrintSep, "NPrintSep");
+    // Ctrl+P opens the options, as it always has.
+    SetItem(MFPrint, "MFPrint", "&Печать...", "Ctrl+Shift+P");
+    MFPrint.OnClick = run(&Commands.PrintReport);
+    SetItem(MFExport, "MFExport", "&Экспорт");
+    SetItem(MFExportPdf, "MFExportPdf", "&PDF...");
+    MFExportPdf.OnClick = run(&Commands.ExportPdf);
+    SetItem(MFExportXlsx, "MFExportXlsx", "&Таблица Excel (xlsx)...");
+    MFExportXlsx.OnClick = run(&Commands.ExportWorkbook);
+    MFExport.Items = {&MFExportPdf, &MFExportXlsx};
+    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NPrintSep, &MFPrint, &MFExport, &NExamplesSep,
+                   &MExamples, &NDemoSep, &MDemo1, &MDemo2, &NExitSep, &MExit};
 
     SetItem(MViews, "MViews", "&Виды");
     SetItem(MVInput, "MVInput", "Исходные д&анные");

@@ -44,6 +44,9 @@ struct TMainCommands {
     std::function<void()> ShowAbout;       // "&О программе"
     std::function<void()> ShowHelp;        // "&Справка"
     std::function<void()> CloseWindow;     // "В&ыход": the view closes the window
+    std::function<void()> PrintReport;     // "&Печать..."
+    std::function<void()> ExportPdf;       // "Экспорт" > "PDF..."
+    std::function<void()> ExportWorkbook;  // "Экспорт" > "Таблица Excel (xlsx)..."
     // A short message for the user beside the work (a paste that left
     // columns out); empty slot: nothing shown.
     std::function<void(const std::string& text)> ShowStatus;
@@ -182,6 +185,7 @@ public:
     TMenuItem MFile, MFNew, MFOpen, mGo, MFSave, MFSaveAs, NDemoSep, MDemo1, MDemo2, NExitSep, MExit;
     // "Пр&имеры": the demos by their products' names (the lifecycle names them).
     TMenuItem NExamplesSep, MExamples, MExample1, MExample2;
+    TMenuItem NPrintSep, MFPrint, MFExport, MFExportPdf, MFExportXlsx;
     // Views
     TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
         MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, MAnalysisShow,

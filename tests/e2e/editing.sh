@@ -48,8 +48,9 @@ wait_gone '^Затраты$' 5 || fail "F7 did not hide the cost summary"
 press "$main" F8
 diagram=$(wait_window 'Диаграмма$' 10) || fail "F8 did not open the diagram"
 xdotool windowsize "$diagram" 724 560
+xdotool windowmove "$diagram" 0 0
 sleep 1
-import -window root -crop 724x580+0+0 "$out_dir/diagram.png" || fail "no screenshot of the diagram"
+import -window "$diagram" "$out_dir/diagram.png" || fail "no screenshot of the diagram"
 press "$diagram" Escape
 wait_gone 'Диаграмма$' 5 || fail "Escape did not close the diagram"
 
