@@ -10,9 +10,10 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
+        if (a == "--") break;  // file names follow
         if (a == "--help") { std::cout << kalmeto::UsageText(); return 0; }
         if (a == "--version") { std::cout << "kalmeto " KALMETO_VERSION "\n"; return 0; }
     }
-    if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args);
+    if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args, kalmeto::gui::HeadlessReportWriters());
     return kalmeto::gui::RunApplication(argc, argv);
 }

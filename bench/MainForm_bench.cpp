@@ -120,6 +120,15 @@ void EditCostCell(benchmark::State& state) {
 }
 BENCHMARK(EditCostCell)->Unit(benchmark::kMillisecond);
 
+// The recalculation a cost edit asks for, without the edit and the category
+// index around it: the page sum of 10,000 rows and the whole picture.
+void RecalculateAfterCostEdit(benchmark::State& state) {
+    BigProject& big = Project();
+    for (auto _ : state) big.form.Recalculate(false, false, true, false);
+    benchmark::DoNotOptimize(big.form.Calc.ProfitPerUnit);
+}
+BENCHMARK(RecalculateAfterCostEdit)->Unit(benchmark::kMicrosecond);
+
 void SwitchPage(benchmark::State& state) {
     BigProject& big = Project();
     int i = 0;

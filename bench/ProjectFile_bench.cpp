@@ -23,6 +23,8 @@
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 #include "project/ProgramModels.h"
+#include "project/Report.h"
+#include "project/Workbook.h"
 
 namespace kalmeto {
 namespace {
@@ -62,7 +64,7 @@ const std::string& LargeProject() {
                         Currency::FromUnits(480000), 4, false};
         image.CurrencyName = "руб.";
         image.ProductName = "Хлеб";
-        for (int p = 0; p < kProjectPages; ++p) {
+        for (int p = 0; p < kPageCount; ++p) {
             CellBlock table = EmptyCostTable();
             table.Rows.clear();
             for (int r = 0; r < kRows; ++r) {
@@ -159,6 +161,33 @@ void BM_WriteBytesFlushed(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteBytesFlushed)->Unit(benchmark::kMillisecond);
+
+// The workbook of the large project (11 pages of 10000 rows): collected once,
+// written each round.
+void BM_ReportWorkbookOfLargeProject(benchmark::State& state) {
+    Program program;
+    program.form.FormActivate({LargeProject()});
+    const ReportPicture picture = CollectReport(program.form, program.chooser, program.diagram, program.costs,
+                                                program.product, LargeProject(), 3);
+    const std::string out = Folder() + "Large.xlsx";
+    for (auto _ : state) {
+        std::string error;
+        if (!WriteReportWorkbook(picture, out, error)) state.SkipWithError(error.c_str());
+    }
+}
+BENCHMARK(BM_ReportWorkbookOfLargeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The report's collection from the windows of the large project.
+void BM_CollectReportOfLargeProject(benchmark::State& state) {
+    Program program;
+    program.form.FormActivate({LargeProject()});
+    for (auto _ : state) {
+        const ReportPicture picture = CollectReport(program.form, program.chooser, program.diagram, program.costs,
+                                                    program.product, LargeProject(), 3);
+        benchmark::DoNotOptimize(picture.Pages.data());
+    }
+}
+BENCHMARK(BM_CollectReportOfLargeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace kalmeto

@@ -49,7 +49,7 @@ const std::string& LargeProject() {
                         Currency::FromUnits(480000), 4, false};
         image.CurrencyName = "руб.";
         image.ProductName = "Хлеб";
-        for (int p = 0; p < kProjectPages; ++p) {
+        for (int p = 0; p < kPageCount; ++p) {
             CellBlock table = EmptyCostTable();
             table.Rows.clear();
             for (int r = 0; r < kRows; ++r) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/CellBlock.h"
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
 #include "ports/ConsoleDialogs.h"
@@ -72,7 +73,7 @@ void OpenInModels(const uint8_t* data, size_t size) {
     models->diagram.FormActivate();
     models->diagram.FormClose();
     // The user looks at every page: showing a page never throws.
-    for (int p = 0; p < kProjectPages; ++p) form.TC.UserSelect(p);
+    for (int p = 0; p < kPageCount; ++p) form.TC.UserSelect(p);
     // What the windows now hold is a project the reader takes back.
     const std::vector<std::uint8_t> saved = WriteProjectImage(form);
     ProjectImage back;
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const PageRecord& page : image.Pages) {
         if (!page.Present) continue;
         CellBlock table;
-        const std::vector<std::uint8_t> block(page.Bytes.begin() + 9, page.Bytes.end());
+        const std::vector<std::uint8_t> block(page.Bytes.begin() + kPageRecordHead, page.Bytes.end());
         std::int32_t rows = 0;
         const std::size_t length = CheckCellBlock(block.data(), block.size(), kCostTableColumns, rows);
         Check(length > 0);
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(back.Header == image.Header);
     Check(back.CurrencyName == image.CurrencyName && back.ProductName == image.ProductName);
     Check(back.Diagram.RotationAngle == image.Diagram.RotationAngle && back.Diagram.SortOrder == image.Diagram.SortOrder);
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         const auto& was = image.Pages[static_cast<std::size_t>(p)];
         const auto& now = back.Pages[static_cast<std::size_t>(p)];
         if (was.Present) Check(now.Bytes == was.Bytes);

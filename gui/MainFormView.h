@@ -48,7 +48,6 @@ public:
     QMenu* RecentMenu() const { return recentMenu_; }
     QMenu* CostPopup() const { return costPopup_; }
     MathSGView* CostTable() const { return sg_; }
-    MathSGView* CalendarTable() const { return sgDano_; }
     MathSGView* ProfitTable() const { return sgPribyl_; }
     QWidget* UnforeseenBox() const { return gbSum_; }
     QLabel* ProductPartLabel() const { return lProductPart_; }

@@ -85,9 +85,6 @@ public:
     QTimer* RotationTimer() const { return timer_; }
     QLabel* StatusPanel(int i) const { return status_[static_cast<std::size_t>(i)]; }
     QGroupBox* CostsGroup() const { return gbZatraty_; }
-    QGroupBox* InvestmentsGroup() const { return gbRaz_; }
-    MathSGView* CostsTable() const { return sgResume_; }
-    MathSGView* InvestmentsTable() const { return sgRaz_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,16 +4,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace kalmeto {
 namespace {
-
-std::string ErrnoText(const std::string& what, int err) {
-    return what + ": " + std::strerror(err);
-}
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};
@@ -80,66 +80,226 @@ std::string SettingsFilePathFor(const std::string& programFolder) {
     return folder + "/Kalmeto.ini";
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content, std::string* error) {
+std::string SystemErrorText(int err) {
+    switch (err) {
+        case EACCES: return "Отказано в доступе";
+        case EPERM: return "Операция не позволена";
+        case ENOENT: return "Нет такого файла или каталога";
+        case ENOTDIR: return "Часть пути не является каталогом";
+        case EISDIR: return "Это каталог";
+        case ENOSPC: return "Нет места на устройстве";
+        case EDQUOT: return "Превышена дисковая квота";
+        case EROFS: return "Файловая система доступна только для чтения";
+        case EFBIG: return "Файл слишком велик";
+        case ENAMETOOLONG: return "Слишком длинное имя файла";
+        case ELOOP: return "Слишком много уровней символических ссылок";
+        case EIO: return "Ошибка ввода-вывода";
+        case EMFILE: return "Слишком много открытых файлов";
+        case ENFILE: return "Слишком много открытых файлов в системе";
+        case ENOMEM: return "Недостаточно памяти";
+        case EBUSY: return "Устройство или ресурс занято";
+        case ETXTBSY: return "Текстовый файл занят";
+        case EEXIST: return "Файл существует";
+        case EXDEV: return "Недопустимая ссылка между устройствами";
+        case EINVAL: return "Недопустимый аргумент";
+        case EAGAIN: return "Ресурс временно недоступен";
+        case ENXIO: return "Нет такого устройства или адреса";
+        case ENODEV: return "Нет такого устройства";
+        case EINTR: return "Системный вызов прерван";
+        case ESTALE: return "Устаревший дескриптор файла";
+        case EOVERFLOW: return "Значение слишком велико для типа данных";
+        case ETIMEDOUT: return "Время ожидания соединения истекло";
+        case ENOTCONN: return "Нет соединения";
+        default: return "Системная ошибка " + std::to_string(err);
+    }
+}
+
+std::string FileProblem::Reason() const {
+    switch (kind) {
+        case None: return std::string();
+        case Folder: return "Это папка, а не файл";
+        case NotRegular: return "Это не обычный файл";
+        case TooLarge: return "Файл слишком велик (" + std::to_string(size) + " байт)";
+        case Missing:
+        case System: break;
+    }
+    return SystemErrorText(err);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error, std::uint64_t maxSize,
+                   FileProblem* problem) {
+    auto fail = [&](FileProblem::Kind kind, int err, std::uint64_t size = 0) {
+        FileProblem p;
+        p.kind = kind;
+        p.err = err;
+        p.size = size;
+        if (error) *error = path + ": " + p.Reason();
+        if (problem) *problem = p;
+        return false;
+    };
     // Opened without waiting: opening a pipe for reading would otherwise block
     // until someone writes to it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (error) *error = ErrnoText(path, errno);
-        return false;
+        const int err = errno;
+        struct stat st {};
+        if (err == ENOENT || err == ENOTDIR) return fail(FileProblem::Missing, err);
+        // A folder cannot be opened for reading on every system; say what it is.
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(FileProblem::Folder, err);
+        return fail(FileProblem::System, err);
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error) *error = path + ": not a regular file";
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0) return fail(FileProblem::System, errno);
+    if (S_ISDIR(st.st_mode)) return fail(FileProblem::Folder, 0);
+    if (!S_ISREG(st.st_mode)) return fail(FileProblem::NotRegular, 0);
+    // The size is known before a byte is read: a file too large is refused
+    // without reading it.
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (size > maxSize) return fail(FileProblem::TooLarge, 0, size);
     std::string result;
-    result.reserve(static_cast<std::size_t>(st.st_size));
+    result.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (error) *error = ErrnoText(path, errno);
-            ::close(fd);
-            return false;
+            return fail(FileProblem::System, errno);
         }
         result.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read is held to the same limit.
+        if (result.size() > maxSize) return fail(FileProblem::TooLarge, 0, result.size());
     }
-    ::close(fd);
     content.swap(result);
+    if (problem) *problem = FileProblem{};
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error) {
-    auto fail = [&](const std::string& text) {
-        if (error) *error = text;
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    stamp.nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+bool FollowLinks(const std::string& path, std::string& target, int* err) {
+    std::string current = path;
+    // The system's own limit on links followed in one path.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno == ELOOP) break;
+            // Nothing there (yet): the file is created where the path points.
+            target = current;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = current;
+            return true;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
+            if (err) *err = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        if (link.empty()) {
+            if (err) *err = ENOENT;
+            return false;
+        }
+        if (link[0] == '/') {
+            current = link;
+        } else {
+            const auto slash = current.rfind('/');
+            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+        }
+    }
+    if (err) *err = ELOOP;
+    return false;
+}
+
+namespace {
+
+// ".NAME.PID.N.tmp": a temporary file of a save of NAME by process PID.
+bool TemporaryOf(const std::string& entry, const std::string& name, pid_t& pid) {
+    const std::string prefix = "." + name + ".";
+    const std::string suffix = ".tmp";
+    if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    const auto dot = middle.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == middle.size() || dot > 9) return false;
+    for (std::size_t i = 0; i < middle.size(); ++i)
+        if (i != dot && (middle[i] < '0' || middle[i] > '9')) return false;
+    pid = static_cast<pid_t>(std::stol(middle.substr(0, dot)));
+    return pid > 0;
+}
+
+// Removes what saves of folder + name by processes that no longer run left
+// behind (a save killed between writing its temporary file and the rename).
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        const std::string entryName = entry->d_name;
+        if (!TemporaryOf(entryName, name, pid) || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // that save may still be running
+        stale.push_back(entryName);
+    }
+    ::closedir(dir);
+    for (const std::string& entryName : stale) {
+        const std::string full = folder + entryName;
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error, std::string* reason) {
+    auto fail = [&](const std::string& what, const std::string& why) {
+        if (error) *error = what + ": " + why;
+        if (reason) *reason = why;
         return false;
     };
-    // Write through a symbolic link to the file it names, not over the link.
-    std::string target = path;
+    auto failErr = [&](const std::string& what, int err) { return fail(what, SystemErrorText(err)); };
+    // Through a symbolic link the file it names is written, and the link stays.
+    std::string target;
+    int linkError = 0;
+    if (!FollowLinks(path, target, &linkError)) return failErr(path, linkError);
     struct stat st {};
     bool existed = false;
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            if (char* real = ::realpath(path.c_str(), nullptr)) {
-                target = real;
-                std::free(real);
-            }
-        }
-        existed = ::stat(target.c_str(), &st) == 0;
-        if (existed && S_ISDIR(st.st_mode)) return fail(path + ": is a folder");
+    if (::stat(target.c_str(), &st) == 0) {
+        existed = true;
+        if (S_ISDIR(st.st_mode)) return fail(path, "Это папка, а не файл");
         // Renaming over a device, a pipe or a file the user may not write
         // would replace what is not ours to replace: such a save fails as
         // writing into the file would.
-        if (existed && !S_ISREG(st.st_mode)) return fail(path + ": not a regular file");
-        if (existed && ::access(target.c_str(), W_OK) != 0) return fail(ErrnoText(path, errno));
+        if (!S_ISREG(st.st_mode)) return fail(path, "Это не обычный файл");
+        if (::access(target.c_str(), W_OK) != 0) return failErr(path, errno);
+    } else if (errno != ENOENT) {
+        return failErr(path, errno);
     }
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Before the new temporary file: on a full disk the room they took may be
+    // what this save needs.
+    RemoveStaleTemporaries(folder, name);
 
     static unsigned counter = 0;
     std::string temp;
@@ -147,14 +307,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(ErrnoText(temp, errno));
+        if (fd < 0 && errno != EEXIST) return failErr(path, errno);
     }
-    if (fd < 0) return fail(temp + ": cannot create a temporary file");
+    if (fd < 0) return fail(path, "Не удаётся создать временный файл");
 
-    auto abandon = [&](const std::string& text) {
+    auto abandon = [&](int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail(text);
+        return failErr(path, err);
     };
     const char* p = content.data();
     std::size_t left = content.size();
@@ -162,21 +322,28 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return abandon(ErrnoText(temp, errno));
+            return abandon(errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (existed) (void)::fchmod(fd, st.st_mode & 07777);
-    if (::fsync(fd) != 0) return abandon(ErrnoText(temp, errno));
+    if (existed) {
+        // The owner where the user may set it (root may, others only keep
+        // their own or pass the file to one of their groups); then the mode,
+        // which a change of owner may have cut.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        (void)::fchmod(fd, st.st_mode & 07777);
+    }
+    if (::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0) {
+        const int err = errno;
         ::unlink(temp.c_str());
-        return fail(ErrnoText(temp, errno));
+        return failErr(path, err);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        return fail(ErrnoText(target, err));
+        return failErr(path, err);
     }
     // The rename itself is made durable by syncing the folder; best effort.
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,6 +1,7 @@
 #pragma once
 // Where the program lives and keeps its files, and the file helpers the
 // settings file and the project buffer share.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,53 @@ std::string SettingsFilePath();
 // The same rule for a given program folder (ending with "/").
 std::string SettingsFilePathFor(const std::string& programFolder);
 
-// Reads a whole file; false (and a reason in error) when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr);
+// The system's reason for a failed file operation, in Russian, whatever the
+// locale of the process ("Отказано в доступе" for EACCES ...).
+std::string SystemErrorText(int err);
+
+// Why a file could not be read.
+struct FileProblem {
+    enum Kind { None, Missing, Folder, NotRegular, TooLarge, System };
+    Kind kind = None;
+    int err = 0;               // the errno of Missing and System
+    std::uint64_t size = 0;    // the file's size for TooLarge
+    // The reason in Russian, for a message.
+    std::string Reason() const;
+};
+
+// Reads a whole file; false (and a reason in error and problem) when it cannot
+// be read. A file larger than maxSize is refused before anything is read.
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr,
+                   std::uint64_t maxSize = UINT64_MAX, FileProblem* problem = nullptr);
+
+// What identifies the content of a file on disk: another program that saves
+// it changes at least one of these.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t seconds = 0, nanoseconds = 0;  // modification time
+    friend bool operator==(const FileStamp& a, const FileStamp& b) {
+        return a.exists == b.exists && (!a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                                                      a.seconds == b.seconds && a.nanoseconds == b.nanoseconds));
+    }
+    friend bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+};
+// The stamp of the file a path names (through symbolic links).
+FileStamp StampOf(const std::string& path);
+
+// The file a path names when its last part is a symbolic link, followed link
+// by link (the file need not exist: a dangling link names where it points);
+// the path itself otherwise. False with ELOOP in err for a loop.
+bool FollowLinks(const std::string& path, std::string& target, int* err = nullptr);
+
 // Replaces a file atomically: a temporary file in the same folder is written,
-// flushed to disk and renamed over the target; the target keeps its
-// permissions. On failure the old file is untouched and error says why.
-bool WriteFileAtomically(const std::string& path, std::string_view content,
-                         std::string* error = nullptr);
+// flushed to disk and renamed over the target. Through a symbolic link the
+// file it names is replaced and the link stays; the file keeps its
+// permissions, and its owner where the user may set it. Temporary files that
+// earlier saves of the same file left behind (their process ended before the
+// rename) are removed. On failure the old file is untouched, error says why
+// ("file: reason") and reason holds the reason alone, in Russian.
+bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error = nullptr,
+                         std::string* reason = nullptr);
 
 }  // namespace kalmeto

@@ -285,12 +285,9 @@ bool TMathStream::WriteInt32At(std::int32_t value, std::size_t position) {
 bool TMathStream::LoadFromFile(const std::string& path) {
     std::string content;
     std::string error;
-    if (!ReadWholeFile(path, content, &error)) {
+    // The size is checked before the file is read.
+    if (!ReadWholeFile(path, content, &error, kMaxFileSize)) {
         lastError_ = error;
-        return false;
-    }
-    if (content.size() > kMaxFileSize) {
-        lastError_ = path + ": file too large";
         return false;
     }
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(content.data());

@@ -65,7 +65,6 @@ public:
     }
     const std::uint8_t* Data() const { return data_.data(); }
     const std::vector<std::uint8_t>& Bytes() const { return data_; }
-    void Reserve(std::size_t capacity) { data_.reserve(capacity); }
 
     // Raw transfer at the position; return the number of bytes transferred.
     std::size_t Read(void* buffer, std::size_t count) {

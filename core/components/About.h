@@ -107,7 +107,6 @@ public:
     // calls FormClose); without a view FormClose runs at once.
     void BCloseClick();
 
-    int ScrollPosition() const { return scrollPosition_; }
     int ScrollLimit() const { return scrollLimit_; }
 
     // Set by the view: show the box modally (returns when it is closed), and

@@ -51,9 +51,7 @@ public:
     unsigned Interval() const { return interval_; }
     void SetInterval(unsigned ms);
 
-    const TIcon& icon1st() const { return icon1st_; }
     void Seticon1st(const TIcon& icon) { icon1st_ = icon; }
-    const TIcon& icon2nd() const { return icon2nd_; }
     void Seticon2nd(const TIcon& icon) { icon2nd_ = icon; }
     const TIcon& IconDisable() const { return iconDisable_; }
     // Also shows the resting image at once.
@@ -95,11 +93,8 @@ public:
     // current image is kept to put back when the animation stops.
     TProgAniIcon(TIconSlot& windowIcon, TIconSlot& applicationIcon);
 
-    const TIcon& ProgIcon1() const { return progIcon1_; }
     void SetProgIcon1(const TIcon& icon) { progIcon1_ = icon; }
-    const TIcon& ProgIcon2() const { return progIcon2_; }
     void SetProgIcon2(const TIcon& icon) { progIcon2_ = icon; }
-    const TIcon& SavedApplicationIcon() const { return savedApplicationIcon_; }
 
     void Tick() override;
     void Stop(bool restore) override;

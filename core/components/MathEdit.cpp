@@ -2,6 +2,7 @@
 
 #include "base/Cp1251.h"
 #include "ports/Dialogs.h"
+#include "base/FlagScope.h"
 
 namespace kalmeto {
 
@@ -10,18 +11,6 @@ namespace {
 // The caption of the edit's message boxes: the application's title.
 constexpr const char* kApplicationTitle = "Kalmeto";
 constexpr std::size_t kMaxTyped = 255;
-
-// Sets a flag for the lifetime of the scope (and restores it after a throw).
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 // The kind's word of the error message.
 const char* KindWord(TDigitType kind) {

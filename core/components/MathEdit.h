@@ -25,7 +25,6 @@ public:
 
     // The messages of rejected input go through this port (none: no message).
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
-    Dialogs* GetDialogs() const { return dialogs_; }
 
     TDigitType DigitTypeText() const { return digitType_; }
     virtual void SetDigitTypeText(TDigitType value);
@@ -38,7 +37,6 @@ public:
     void SetTextCurr(Currency value);
     void SetTextMoney(Extended value);  // rounded to 1/10000 first
 
-    bool NoMinus() const { return noMinus_; }
     void SetNoMinus(bool value);
     bool ShowErrorMessage = true;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/CellBlock.h"
 #include "base/Cp1251.h"
 #include "base/IniFile.h"
 #include "base/VMathStream.h"
@@ -16,17 +17,6 @@ namespace kalmeto {
 namespace {
 
 const std::string kEmpty;
-
-std::int64_t LittleInt64(const std::uint8_t* in) {
-    std::uint64_t u;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&u, in, 8);
-#else
-    u = 0;
-    for (int i = 7; i >= 0; --i) u = (u << 8) | in[i];
-#endif
-    return static_cast<std::int64_t>(u);
-}
 
 void PutLittle64(std::uint8_t* out, std::uint64_t value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -871,21 +861,14 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
     };
     if (firstCol < 0 || firstRow < 0) return false;
 
-    std::int32_t length = 0;
-    if (!stream.ReadInt32(length)) return refuse();
-    const std::size_t size = stream.Size();
-    const std::size_t remaining = size > start + 4 ? size - (start + 4) : 0;
-    if (length < 12 || static_cast<std::size_t>(length) - 4 > remaining) return refuse();
+    if (start > stream.Size()) return refuse();
+    const std::uint8_t* const block = stream.Data() + start;
+    CellBlockHead head;
+    if (!ReadCellBlockHead(block, stream.Size() - start, head)) return refuse();
+    const std::int64_t length = head.length;
     const std::size_t end = start + static_cast<std::size_t>(length);
-    const std::int64_t body = static_cast<std::int64_t>(length) - 12;
-
-    std::int32_t colCount = 0, rowCount = 0;
-    if (!stream.ReadInt32(colCount) || !stream.ReadInt32(rowCount)) return refuse();
-    if (colCount < 0 || rowCount < 0) return refuse();
-    // Every column takes at least its kind byte and one mask byte per eight rows;
-    // rows without columns have no bytes at all.
-    const std::int64_t cols = colCount, rows = rowCount;
-    if (cols * (1 + (rows + 7) / 8) > body) return refuse();
+    const std::int64_t cols = head.cols, rows = head.rows;
+    // Rows without columns have no bytes at all.
     if (cols == 0 && rows > 0) return refuse();
     if (static_cast<std::int64_t>(firstCol) + cols > INT_MAX ||
         static_cast<std::int64_t>(firstRow) + rows > INT_MAX)
@@ -899,49 +882,18 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
     if (exactSize || newRows < lastRow + 1) newRows = std::max<std::int64_t>(lastRow + 1, FixedRows() + 1);
     const std::int64_t oldCells = static_cast<std::int64_t>(ColCount()) * RowCount();
     const std::int64_t allowed = std::max<std::int64_t>(
-        oldCells, (static_cast<std::int64_t>(firstCol) + 1) * (firstRow + 1) * (16 * static_cast<std::int64_t>(length) + 16));
+        oldCells, (static_cast<std::int64_t>(firstCol) + 1) * (firstRow + 1) * (16 * length + 16));
     if (newCols * newRows > allowed) return refuse();
 
     // First the whole block is walked without touching the grid: every value
-    // must lie inside the stated length. Only then are the cells filled.
-    const std::uint8_t* const data = stream.Data();
-    std::size_t at = stream.Position();
-    auto take = [&at, end](std::size_t n) {
-        if (n > end - at) return false;
-        at += n;
-        return true;
+    // must lie inside the stated length. Only then are the cells filled, row
+    // by row, in the order the grid keeps them. Columns without a kind entry
+    // read as text, as SetColKind stores them.
+    std::vector<CellColumn> columns;
+    const auto kindOf = [firstCol](std::int32_t c, std::uint8_t stored) {
+        return firstCol + c < kColKindCount ? stored : ckText;
     };
-    auto effectiveKind = [firstCol](std::int64_t c, std::uint8_t kind) {
-        // As SetColKind stores it: columns without an entry read as text.
-        return (firstCol + c < kColKindCount) ? kind : ckText;
-    };
-    // Where each column's values start; the cells are then filled row by row,
-    // in the order the grid keeps them.
-    struct Column {
-        std::size_t at;      // the next mask byte or value
-        std::uint8_t kind;   // as stored
-        std::uint8_t mask;   // of the current group of eight rows
-    };
-    std::vector<Column> columns(static_cast<std::size_t>(cols));
-    for (std::int64_t c = 0; c < cols; ++c) {
-        if (at >= end) return refuse();
-        const std::uint8_t stored = data[at++];
-        columns[static_cast<std::size_t>(c)] = Column{at, stored, 0};
-        const std::uint8_t kind = effectiveKind(c, stored);
-        const std::size_t size = kind == ckReal ? 10 : 8;
-        for (std::int64_t group = 0; group < rows; group += 8) {
-            if (at >= end) return refuse();
-            // Bits past the last row count for nothing.
-            const unsigned inGroup = static_cast<unsigned>(std::min<std::int64_t>(8, rows - group));
-            unsigned bits = data[at++] & ((1u << inGroup) - 1);
-            if (kind != ckText) {
-                if (!take(size * static_cast<std::size_t>(__builtin_popcount(bits)))) return refuse();
-                continue;
-            }
-            for (; bits != 0; bits &= bits - 1)
-                if (at >= end || !take(1 + static_cast<std::size_t>(data[at]))) return refuse();
-        }
-    }
+    if (WalkCellBlock(block, head, columns, kindOf) == 0) return refuse();
 
     UpdateScope scope(*this);
     DropEditor();
@@ -949,50 +901,44 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
     SetRowCount(static_cast<int>(newRows));
     // Every length is checked: the values are taken straight from the bytes.
     std::vector<std::uint8_t> kinds(static_cast<std::size_t>(cols));
+    std::vector<CellColumnCursor> cursors;
+    cursors.reserve(static_cast<std::size_t>(cols));
     for (std::int64_t c = 0; c < cols; ++c) {
-        const Column& column = columns[static_cast<std::size_t>(c)];
+        const CellColumn& column = columns[static_cast<std::size_t>(c)];
         const int col = static_cast<int>(firstCol + c);
-        SetColKind(col, column.kind);
+        SetColKind(col, column.stored);
         kinds[static_cast<std::size_t>(c)] = GetColKind(col);
+        cursors.emplace_back(block, column);
     }
     std::string discard;
     for (std::int64_t r = 0; r < rows; ++r) {
         const int row = static_cast<int>(firstRow + r);
-        const int bit = static_cast<int>(r % 8);
         for (std::int64_t c = 0; c < cols; ++c) {
-            Column& column = columns[static_cast<std::size_t>(c)];
             const int col = static_cast<int>(firstCol + c);
             // The cell's own string is reused: no allocation for a text that fits it.
             std::string& cell = InGrid(col, row) ? CellRef(col, row) : discard;
             ClearObject(col, row);
-            if (bit == 0) column.mask = data[column.at++];
-            if (((column.mask >> bit) & 1) == 0) {
+            const std::uint8_t* const value = cursors[static_cast<std::size_t>(c)].Next();
+            if (!value) {
                 cell.clear();
                 continue;
             }
-            const std::uint8_t* const value = data + column.at;
             switch (kinds[static_cast<std::size_t>(c)]) {
-            case ckText: {
-                const std::size_t n = value[0];
+            case ckText:
                 cell.clear();
-                AppendCp1251AsUtf8(cell, std::string_view(reinterpret_cast<const char*>(value + 1), n));
-                column.at += 1 + n;
+                AppendCp1251AsUtf8(cell, std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
                 break;
-            }
             case ckReal: {
                 Real80 real;
                 std::memcpy(real.bytes.data(), value, 10);
                 cell = FormatReal(real.ToLongDouble());
-                column.at += 10;
                 break;
             }
             case ckMoney:
-                AssignMoney(cell, Currency::FromUnits(LittleInt64(value)));
-                column.at += 8;
+                AssignMoney(cell, Currency::FromUnits(CellBlockInt64(value)));
                 break;
             default:
-                cell = FormatWholeNumber(LittleInt64(value));
-                column.at += 8;
+                cell = FormatWholeNumber(CellBlockInt64(value));
                 break;
             }
         }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CellBlock.h"
 #include "base/Numbers.h"
 #include "components/Controls.h"
 #include "components/Notify.h"
@@ -179,8 +180,6 @@ public:
     // true opens the editor on the current cell when editing is allowed there;
     // false closes it and hands its text over through SetEditText.
     void SetEditorMode(bool open);
-    void ShowEditor() { SetEditorMode(true); }
-    void HideEditor() { SetEditorMode(false); }
     // Whether the in-place editor may open on that cell.
     bool CanEditCell(int col, int row) const;
     // The editor's cell and text while it is open.
@@ -356,8 +355,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Column kinds of the cell block.
-constexpr std::uint8_t ckText = 0, ckReal = 6, ckMoney = 7, ckInteger = 5;
+// Column kinds (ckText ...) are those of the cell block.
 constexpr int kColKindCount = 999;  // usable entries 0 .. 998
 
 class TMathSG : public TVStringGrid {

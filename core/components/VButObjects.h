@@ -90,7 +90,6 @@ public:
 
     const std::string& ButtonCaption() const { return button_.Caption; }
     void SetButtonCaption(std::string caption) { button_.SetCaption(std::move(caption)); }
-    const std::string& ButtonHint() const { return buttonHint_; }
     void SetButtonHint(std::string hint);
     TMenuItem* Menushka() const { return button_.Menushka(); }
     void SetMenushka(TMenuItem* item) { button_.SetMenushka(item); }
@@ -110,8 +109,6 @@ public:
 
     // What an open panel returns to.
     int OpenHeight() const { return openHeight_; }
-    TAlign OpenAlign() const { return openAlign_; }
-    bool OpenAutoSize() const { return openAutoSize_; }
 
 private:
     void ButtonSetActive(bool value);

@@ -45,9 +45,7 @@ public:
     void SetMaxCount(int value);
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int value);
-    TMenuItem* LinkMenuItem() const { return link_; }
     void SetLinkMenuItem(TMenuItem* item);
-    const std::string& ZeroString() const { return zeroString_; }
     void SetZeroString(std::string text);
 
     // A file given is attached, not owned; none makes the list's own file
@@ -57,8 +55,6 @@ public:
     void SaveToIni();
     bool Attached() const { return ini_ != nullptr; }
 
-    // The item shown for an empty list, when it exists.
-    const TMenuItem* EmptyItem() const { return emptyItem_.get(); }
     // The menu item of entry i, when the menu shows it.
     const TMenuItem* EntryItem(int index) const;
 

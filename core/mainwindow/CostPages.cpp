@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Cp1251.h"
+#include "base/FlagScope.h"
 #include "base/StringConstant.h"
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
@@ -21,16 +22,17 @@ namespace {
 
 constexpr int kPrice = 1, kQuantity = 2, kCost = 3, kCategory = 4, kSubcategory = 5;
 
-// Sets a flag for the lifetime of the scope and puts back what it was.
-class FlagScope {
+// The page tabs take no click while a page is being switched; enabled again
+// also when the switch fails.
+class TabsOffScope {
 public:
-    FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    explicit TabsOffScope(TTabControl& tabs) : tabs_(tabs) { tabs_.SetEnabled(false); }
+    ~TabsOffScope() { tabs_.SetEnabled(true); }
+    TabsOffScope(const TabsOffScope&) = delete;
+    TabsOffScope& operator=(const TabsOffScope&) = delete;
+
 private:
-    bool& flag_;
-    bool saved_;
+    TTabControl& tabs_;
 };
 
 // At most 255 characters (one byte each in the files' code page).
@@ -73,11 +75,7 @@ void TMainForm::CommitEdit() {
 
 void TMainForm::SwitchPage() {
     CommitEdit();
-    TC.SetEnabled(false);
-    struct Reenable {
-        TTabControl& tc;
-        ~Reenable() { tc.SetEnabled(true); }
-    } reenable{TC};
+    const TabsOffScope tabsOff(TC);
     const int left = CurrentPage;
     // The tab, CurrentPage and the table always tell of the same page: should
     // a step fail, the tab goes back to the page the table still holds, so
@@ -113,16 +111,11 @@ bool TMainForm::SwitchToShownPage() {
     int selected = TC.TabIndex();
     if (selected < 0 || selected >= kPageCount) selected = 0;
     if (CurrentPage != selected || cleanPage_ != selected || tableDirty_ || SG.EditorMode()) return false;
-    constexpr std::size_t header = 9;
     const std::vector<std::uint8_t>& bytes = PageStore[selected].Bytes();
-    if (bytes.size() != header + cleanBlock_.size() ||
-        !std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + header))
+    if (bytes.size() != kPageRecordHead + cleanBlock_.size() ||
+        !std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + kPageRecordHead))
         return false;
-    TC.SetEnabled(false);
-    struct Reenable {
-        TTabControl& tc;
-        ~Reenable() { tc.SetEnabled(true); }
-    } reenable{TC};
+    const TabsOffScope tabsOff(TC);
     // The rows are in the record already: only its box and percentage change.
     StorePage(selected);
     ShowTitle();
@@ -137,8 +130,7 @@ bool TMainForm::SwitchToShownPage() {
 
 void TMainForm::MarkTableClean(int page) {
     const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
-    constexpr std::size_t header = 9;
-    cleanBlock_.assign(bytes.size() > header ? bytes.begin() + header : bytes.end(), bytes.end());
+    cleanBlock_.assign(bytes.size() > kPageRecordHead ? bytes.begin() + kPageRecordHead : bytes.end(), bytes.end());
     cleanPage_ = page;
     tableDirty_ = false;
 }
@@ -155,10 +147,9 @@ void TMainForm::StorePage(int page) {
         percent = Currency();
         Calc.PercentUnreadable[page] = false;
     }
-    constexpr std::size_t header = 9;
     const std::vector<std::uint8_t>& bytes = record.Bytes();
-    if (page == cleanPage_ && !tableDirty_ && bytes.size() == header + cleanBlock_.size() &&
-        std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + header)) {
+    if (page == cleanPage_ && !tableDirty_ && bytes.size() == kPageRecordHead + cleanBlock_.size() &&
+        std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + kPageRecordHead)) {
         // The rows are in the record already.
         record.SetPosition(0);
         record.WriteMoney(percent);
@@ -185,6 +176,55 @@ void TMainForm::StorePage(int page) {
     }
     MarkTableClean(page);
 }
+
+namespace {
+
+// Whether the cost table a page record was just shown from stores back as
+// exactly these bytes, so that storing it may be skipped: no cell marked
+// present with an empty text (it shows empty and is stored as absent), no
+// mask bit past the last row, at least one row (the table always shows one),
+// money that reads back from its text as the same units, and values that
+// fill the block. The kinds are the caller's to check.
+bool StoresAsShown(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t header = 9;
+    if (size < header + 12) return false;
+    const std::uint8_t* const block = data + header;
+    std::int32_t length = 0, cols = 0, rows = 0;
+    std::memcpy(&length, block, 4);
+    std::memcpy(&cols, block + 4, 4);
+    std::memcpy(&rows, block + 8, 4);
+    if (length < 12 || static_cast<std::size_t>(length) != size - header || cols != kSubcategory || rows < 1)
+        return false;
+    const std::size_t end = static_cast<std::size_t>(length);
+    std::size_t at = 12;
+    for (int c = 0; c < cols; ++c) {
+        if (at >= end) return false;
+        const std::uint8_t kind = block[at++];
+        if (kind != ckText && kind != ckMoney) return false;
+        for (std::int32_t group = 0; group < rows; group += 8) {
+            if (at >= end) return false;
+            const unsigned inGroup = static_cast<unsigned>(std::min<std::int32_t>(8, rows - group));
+            const unsigned mask = block[at++];
+            if (mask >> inGroup) return false;
+            for (unsigned bits = mask; bits != 0; bits &= bits - 1) {
+                if (kind == ckText) {
+                    if (at >= end || block[at] == 0 || 1u + block[at] > end - at) return false;
+                    at += 1u + block[at];
+                    continue;
+                }
+                if (8 > end - at) return false;
+                std::int64_t units = 0;
+                std::memcpy(&units, block + at, 8);
+                // Up to 14 integer digits the money text reads back as these units.
+                if (units <= -1000000000000000000LL || units >= 1000000000000000000LL) return false;
+                at += 8;
+            }
+        }
+    }
+    return at == end;
+}
+
+}  // namespace
 
 void TMainForm::ShowPage(int page) {
     if (page < 0 || page >= kPageCount) return;
@@ -235,7 +275,7 @@ void TMainForm::ShowPage(int page) {
         SG.SetColKind(kQuantity, ckText);
         SG.SetColKind(kCost, ckMoney);
         update.End();
-        if (loaded && usualKinds && record.Position() == record.Size())
+        if (loaded && usualKinds && record.Position() == record.Size() && StoresAsShown(record.Data(), record.Size()))
             MarkTableClean(page);
         else
             tableDirty_ = true;
@@ -505,18 +545,6 @@ void TMainForm::IndexShownPage(int page) {
 
 namespace {
 
-std::int32_t Little32(const std::uint8_t* p) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return static_cast<std::int32_t>(v);
-}
-
-std::int64_t Little64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 8);
-    return static_cast<std::int64_t>(v);
-}
-
 // One row of a page record as the figures and the index need it: where the
 // category and subcategory texts are (their length byte, 0 when the cell is
 // empty) and what the cost cell reads as.
@@ -532,75 +560,54 @@ struct RecordRow {
 // typed as, category and subcategory as text); false for anything else, or
 // for a block the table would not load.
 bool ScanPageRecord(const std::uint8_t* data, std::size_t size, std::vector<RecordRow>& out, std::int32_t& rowCount) {
-    constexpr std::size_t header = 9;
-    if (size < header + 12) return false;
-    const std::uint8_t* const block = data + header;
-    const std::int32_t length = Little32(block);
-    const std::int32_t cols = Little32(block + 4);
-    const std::int32_t rows = Little32(block + 8);
-    if (length < 12 || static_cast<std::size_t>(length) > size - header) return false;
-    if (cols != kSubcategory || rows < 0) return false;
-    const std::int64_t groups = (static_cast<std::int64_t>(rows) + 7) / 8;
-    if (cols * (1 + groups) > static_cast<std::int64_t>(length) - 12) return false;
+    if (size < kPageRecordHead) return false;
+    const std::uint8_t* const block = data + kPageRecordHead;
+    CellBlockHead head;
+    if (!ReadCellBlockHead(block, size - kPageRecordHead, head)) return false;
+    if (head.cols != kSubcategory) return false;
     // The table's own limit on the cells a block may make.
-    if (6 * (static_cast<std::int64_t>(rows) + 1) > 64 * static_cast<std::int64_t>(length) + 64) return false;
-    const std::size_t end = static_cast<std::size_t>(length);
-    out.assign(static_cast<std::size_t>(rows), RecordRow{});
+    if (6 * (static_cast<std::int64_t>(head.rows) + 1) > 64 * static_cast<std::int64_t>(head.length) + 64) return false;
+    thread_local std::vector<CellColumn> columns;
+    if (WalkCellBlock(block, head, columns, [](std::int32_t, std::uint8_t stored) { return stored; }) == 0) return false;
+    const CellColumn& costs = columns[kCost - 1];
+    if (costs.kind != ckMoney && costs.kind != ckText) return false;
+    if (columns[kCategory - 1].kind != ckText || columns[kSubcategory - 1].kind != ckText) return false;
+
+    out.assign(static_cast<std::size_t>(head.rows), RecordRow{});
+    CellColumnCursor cost(block, costs), category(block, columns[kCategory - 1]),
+        subcategory(block, columns[kSubcategory - 1]);
     std::string text;
-    std::size_t at = 12;
-    for (int c = 0; c < cols; ++c) {
-        if (at >= end) return false;
-        const std::uint8_t kind = block[at++];
-        const int col = c + 1;
-        if (col == kCost ? (kind != ckMoney && kind != ckText) : (col >= kCategory && kind != ckText)) return false;
-        const std::size_t valueSize = kind == ckReal ? 10 : 8;
-        for (std::int64_t group = 0; group < rows; group += 8) {
-            if (at >= end) return false;
-            const unsigned inGroup = static_cast<unsigned>(std::min<std::int64_t>(8, rows - group));
-            const unsigned bits = block[at++] & ((1u << inGroup) - 1);
-            for (unsigned bit = 0; bit < inGroup; ++bit) {
-                if (!((bits >> bit) & 1)) continue;
-                RecordRow& row = out[static_cast<std::size_t>(group + bit)];
-                if (kind != ckText) {
-                    if (valueSize > end - at) return false;
-                    if (col == kCost) {
-                        const std::int64_t units = Little64(block + at);
-                        row.costShown = true;
-                        // Up to 14 integer digits the money text reads back
-                        // as exactly these units; beyond, as the text does.
-                        if (units > -1000000000000000000LL && units < 1000000000000000000LL) {
-                            row.cost = units;
-                        } else {
-                            try {
-                                row.cost = ReadMoney(FormatMoney(Currency::FromUnits(units))).Units();
-                            } catch (const ArithmeticError&) {
-                                row.costReadable = false;
-                            }
-                        }
-                    }
-                    at += valueSize;
-                    continue;
+    for (RecordRow& row : out) {
+        if (const std::uint8_t* value = category.Next()) row.category = static_cast<std::uint32_t>(value - block);
+        if (const std::uint8_t* value = subcategory.Next()) row.subcategory = static_cast<std::uint32_t>(value - block);
+        const std::uint8_t* const value = cost.Next();
+        if (!value) continue;
+        if (costs.kind == ckMoney) {
+            const std::int64_t units = CellBlockInt64(value);
+            row.costShown = true;
+            // Up to 14 integer digits the money text reads back as exactly
+            // these units; beyond, as the text does.
+            if (units > -1000000000000000000LL && units < 1000000000000000000LL) {
+                row.cost = units;
+            } else {
+                try {
+                    row.cost = ReadMoney(FormatMoney(Currency::FromUnits(units))).Units();
+                } catch (const ArithmeticError&) {
+                    row.costReadable = false;
                 }
-                if (at >= end) return false;
-                const std::size_t n = block[at];
-                if (1 + n > end - at) return false;
-                if (col == kCategory) row.category = static_cast<std::uint32_t>(at);
-                else if (col == kSubcategory) row.subcategory = static_cast<std::uint32_t>(at);
-                else if (col == kCost && n > 0) {
-                    text.clear();
-                    AppendCp1251AsUtf8(text, std::string_view(reinterpret_cast<const char*>(block + at + 1), n));
-                    row.costShown = true;
-                    try {
-                        row.cost = ReadMoney(text).Units();
-                    } catch (const ArithmeticError&) {
-                        row.costReadable = false;
-                    }
-                }
-                at += 1 + n;
+            }
+        } else if (value[0] > 0) {
+            text.clear();
+            AppendCp1251AsUtf8(text, std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+            row.costShown = true;
+            try {
+                row.cost = ReadMoney(text).Units();
+            } catch (const ArithmeticError&) {
+                row.costReadable = false;
             }
         }
     }
-    rowCount = rows;
+    rowCount = head.rows;
     return true;
 }
 
@@ -628,19 +635,13 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
     {
         // The record's percentage and box, as showing the page sets them.
         FlagScope loading(Loading, true);
-        record.SetPosition(0);
-        Currency percent;
-        bool enabled = false;
-        const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
-        ERash.SetTextCurr(header ? percent : Currency());
-        CBNRash.SetChecked(header && enabled);
-        ERash.SetEnabled(CBNRash.Checked());
+        ShowUnforeseenOfRecord(record);
     }
     UpdatePageTotals(false, true, page);
 
     if (!ResumeForm) return true;
     ResumeForm->ClearIndexPage(page);
-    const std::uint8_t* const block = data + 9;
+    const std::uint8_t* const block = data + kPageRecordHead;
     // A page holds few distinct category texts: each is converted once and
     // found again by its stored bytes. Categories and subcategories have
     // caches of their own, so the two texts of a row never share a slot.

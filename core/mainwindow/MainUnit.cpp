@@ -59,6 +59,16 @@ void TMainForm::BuildControls() {
     SGDano.SetTopLeft(1, 0);
     SGDano.OnSetEditText = [this](int c, int r, const std::string& t) { SGDanoSetEditText(c, r, t); };
     SGDano.OnMouseMove = [this](TShiftState, int x, int y) { DanoHint(x, y); };
+    // The calendar's values as the calculation and the file count them: the
+    // shifts as a whole number too, though they were once read as money.
+    SGDano.CellNumberKind = [](int col, int row) {
+        if (col != 1) return TNumberKind::None;
+        switch (row) {
+        case 0: case 1: case 2: return TNumberKind::Whole;
+        case 3: return TNumberKind::Money;
+        default: return TNumberKind::None;
+        }
+    };
     SBVD.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
 
     // Product.

@@ -202,6 +202,9 @@ public:
     std::string CurrencyName() const;
     void CurrencyChanged();
     void UpdateWorkingLengths();
+    // The shifts per working day as the project file keeps them (and the
+    // calculation uses them): one byte of the whole number the cell reads as.
+    std::uint8_t ShiftsPerDayKept() const;
 
     // ---- product ---------------------------------------------------------------
     TLabel LProductName{"LProductName"};
@@ -342,6 +345,14 @@ private:
 
     std::array<std::string, kPageCount> pageNames_{};
     bool errorOn_ = false;
+    // The picture the last recalculation wrote, and where: a cell that stays
+    // as it was is not formatted again. Only the recalculation writes the
+    // result cells, so the tables hold exactly this picture.
+    EconomicPicture shownPicture_;
+    bool pictureShown_ = false;
+    std::string shownSeparator_;
+    const void* shownProductWindow_ = nullptr;
+    const void* shownCostWindow_ = nullptr;
 };
 
 }  // namespace kalmeto

@@ -41,10 +41,16 @@ void TMainForm::CurrencyChanged() {
     }
 }
 
+std::uint8_t TMainForm::ShiftsPerDayKept() const {
+    // The project file keeps the shifts as one byte of the whole-number reading.
+    return static_cast<std::uint8_t>(SGDano.GetCellInt64(1, 2));
+}
+
 void TMainForm::UpdateWorkingLengths() {
+    // The shifts as the file keeps them: a reopened project shows the same figures.
     const auto lengths =
         PeriodLengths(Calc.DaysPerPeriod[0], static_cast<Extended>(SGDano.GetCellInt64(1, 1)),
-                      SGDano.GetCellCurr(1, 2).ToExtended(), SGDano.GetCellCurr(1, 3).ToExtended());
+                      static_cast<Extended>(ShiftsPerDayKept()), SGDano.GetCellCurr(1, 3).ToExtended());
     for (int p = 4; p <= 6; ++p) Calc.DaysPerPeriod[p] = lengths[p];
 }
 

@@ -59,7 +59,7 @@ TProjectValues TMainForm::CollectProjectValues() const {
     TProjectValues values;
     values.Year = SGDano.GetCellInt64(1, 0);
     values.WorkingDays = SGDano.GetCellInt64(1, 1);
-    values.ShiftsPerDay = SGDano.GetCellInt64(1, 2);
+    values.ShiftsPerDay = ShiftsPerDayKept();
     values.HoursPerShift = SGDano.GetCellCurr(1, 3);
     values.CurrencyName = CurrencyName();
     values.AutoWorkingDays = AutoWorkingDays;

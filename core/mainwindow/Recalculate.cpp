@@ -12,10 +12,20 @@ namespace kalmeto {
 
 namespace {
 
+// Whether cell i of a row shows the same in both pictures.
+bool SameCell(const PeriodRow& a, const PeriodRow& b, int i) {
+    const MoneyCell& x = a.Cells[static_cast<std::size_t>(i)];
+    const MoneyCell& y = b.Cells[static_cast<std::size_t>(i)];
+    const bool xShown = i < a.Reached && x.Shown, yShown = i < b.Reached && y.Shown;
+    return xShown == yShown && (!xShown || x.Value == y.Value);
+}
+
 // Cells from `from` of a row at (col, row); cell 0 is the share of the
 // revenue, written with "%". A cell the calculation did not reach is empty.
-void WriteRow(TMathSG& grid, int col, int row, const PeriodRow& figures, int from = 0) {
+// A cell that shows as in `before` (the row as written last) is left alone.
+void WriteRow(TMathSG& grid, int col, int row, const PeriodRow& figures, const PeriodRow* before, int from = 0) {
     for (int i = from; i < 9; ++i) {
+        if (before && SameCell(figures, *before, i)) continue;
         const MoneyCell& cell = figures.Cells[static_cast<std::size_t>(i)];
         if (i >= figures.Reached || !cell.Shown)
             grid.SetCells(col + i, row, std::string());
@@ -68,17 +78,29 @@ void TMainForm::ShowEconomicPicture(const EconomicInputs& in, const EconomicPict
     // Every table and field: a figure the calculation did not reach is
     // empty, as in a project opened with the same error.
     TMathSG* costs = FormRashod ? &FormRashod->SG : nullptr;
+    const bool same = pictureShown_ && shownSeparator_ == DecimalSeparator() &&
+                      shownProductWindow_ == FormProduct && shownCostWindow_ == FormRashod;
+    const EconomicPicture* before = same ? &shownPicture_ : nullptr;
+    const auto row = [before](const PeriodRow EconomicPicture::*member) {
+        return before ? &(before->*member) : nullptr;
+    };
     if (FormProduct) {
-        WriteRow(FormProduct->SG, 1, 1, e.Units, 1);
-        WriteRow(FormProduct->SG, 1, 2, e.Revenue, 1);
+        WriteRow(FormProduct->SG, 1, 1, e.Units, row(&EconomicPicture::Units), 1);
+        WriteRow(FormProduct->SG, 1, 2, e.Revenue, row(&EconomicPicture::Revenue), 1);
     }
-    WriteRow(SGPribyl, 1, 1, e.RevenueRow);
+    WriteRow(SGPribyl, 1, 1, e.RevenueRow, row(&EconomicPicture::RevenueRow));
     if (costs) {
-        for (int p = 1; p <= 10; ++p) WriteRow(*costs, 1, p, e.CostRows[static_cast<std::size_t>(p)]);
-        WriteRow(*costs, 1, 11, e.TotalCostRow);
+        for (std::size_t p = 1; p <= 10; ++p)
+            WriteRow(*costs, 1, static_cast<int>(p), e.CostRows[p], before ? &before->CostRows[p] : nullptr);
+        WriteRow(*costs, 1, 11, e.TotalCostRow, row(&EconomicPicture::TotalCostRow));
     }
-    WriteRow(SGPribyl, 1, 2, e.TotalCostRow);
-    WriteRow(SGPribyl, 1, 3, e.NetProfitRow);
+    WriteRow(SGPribyl, 1, 2, e.TotalCostRow, row(&EconomicPicture::TotalCostRow));
+    WriteRow(SGPribyl, 1, 3, e.NetProfitRow, row(&EconomicPicture::NetProfitRow));
+    shownPicture_ = e;
+    pictureShown_ = true;
+    shownSeparator_ = DecimalSeparator();
+    shownProductWindow_ = FormProduct;
+    shownCostWindow_ = FormRashod;
     const bool breakEven = e.Passed(S::BreakEven) && e.HasBreakEven;
     EBezubyl.SetText(breakEven ? FormatMoney(e.BreakEvenShown) : std::string());
     Button1.SetEnabled(breakEven);

@@ -21,7 +21,6 @@ std::string ConsoleLines(const std::string& text) {
 ConsoleDialogs::ConsoleDialogs(std::ostream& out) : out_(out) {}
 
 void ConsoleDialogs::Print(const std::string& text) {
-    printed_.push_back(text);
     out_ << ConsoleLines(text) << '\n';
     out_.flush();
 }

@@ -23,13 +23,9 @@ public:
     bool OpenFileDialog(const std::string& initialPath, std::string& path) override;
     bool SaveFileDialog(const std::string& initialPath, std::string& path) override;
 
-    // Every message printed, as given.
-    const std::vector<std::string>& Printed() const { return printed_; }
-
 private:
     void Print(const std::string& text);
     std::ostream& out_;
-    std::vector<std::string> printed_;
 };
 
 // "\r\n" (and a lone "\r") as "\n".

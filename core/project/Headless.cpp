@@ -11,6 +11,8 @@
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/Report.h"
+#include "project/Workbook.h"
+#include "base/ProgramPaths.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -21,22 +23,27 @@ namespace kalmeto {
 
 const char* UsageText() {
     return "Использование: kalmeto [ФАЙЛ.biz]\n"
-           "       kalmeto --report ФАЙЛ [--format json|text|csv] [--decimal-separator , | .]\n"
-           "                            [--target-profit СУММА]\n"
+           "       kalmeto --report ФАЙЛ [--format json|text|csv|pdf|xlsx] [--output ВЫХОД]\n"
+           "                            [--decimal-separator , | .] [--target-profit СУММА]\n"
            "       kalmeto --convert ВХОД ВЫХОД\n"
            "       kalmeto --register-file-type\n"
            "  --report     экономическая картина проекта (по умолчанию текстом)\n"
+           "  --format     json, text, csv; pdf (отчёт для печати) и xlsx (таблица Excel) — только с --output\n"
+           "  --output     записать отчёт в файл ВЫХОД (по умолчанию — на стандартный вывод)\n"
            "  --target-profit  желаемая чистая прибыль за год для анализа (больше нуля)\n"
            "  --convert    сохранить проект как файл текущей версии\n"
            "  --register-file-type  открывать файлы .biz этой программой (без вопросов)\n"
            "  --help       эта справка\n"
            "  --version    версия программы\n"
+           "  --           конец параметров: дальше имена файлов, даже начинающиеся с «-»\n"
            "Коды завершения: 0 готово, 1 ошибка в аргументах, 2 файл не открыт, 3 файл не записан.\n";
 }
 
 bool IsHeadlessCommand(const std::vector<std::string>& args) {
-    for (const auto& a : args)
+    for (const auto& a : args) {
+        if (a == "--") break;  // what follows is a file name
         if (a == "--report" || a == "--convert" || a == "--register-file-type") return true;
+    }
     return false;
 }
 
@@ -45,6 +52,7 @@ namespace {
 struct Command {
     enum Kind { Report, Convert } kind = Report;
     std::string input, output;
+    bool outputGiven = false;
     std::string format = "text";
     std::string separator;  // empty: the locale's
     std::optional<Extended> targetProfit;
@@ -94,9 +102,19 @@ bool ReadAmount(const std::string& text, Extended& value, std::string& error) {
 
 bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& error) {
     bool haveCommand = false;
+    // "--" ends the options: a file name after it may begin with "-".
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         auto value = [&](std::string& into) {
+            if (!optionsEnded && i + 1 < args.size() && args[i + 1] == "--") {
+                optionsEnded = true;
+                ++i;
+            }
             if (i + 1 >= args.size()) {
                 error = a + ": нет значения";
                 return false;
@@ -104,6 +122,10 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
             into = args[++i];
             return true;
         };
+        if (optionsEnded) {
+            error = "непонятный аргумент: " + a;
+            return false;
+        }
         if (a == "--report" || a == "--convert") {
             if (haveCommand) {
                 error = "можно только одну команду";
@@ -115,10 +137,18 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
             if (cmd.kind == Command::Convert && !value(cmd.output)) return false;
         } else if (a == "--format") {
             if (!value(cmd.format)) return false;
-            if (cmd.format != "json" && cmd.format != "text" && cmd.format != "csv") {
-                error = "--format: json, text или csv";
+            if (cmd.format != "json" && cmd.format != "text" && cmd.format != "csv" && cmd.format != "pdf" &&
+                cmd.format != "xlsx") {
+                error = "--format: json, text, csv, pdf или xlsx";
                 return false;
             }
+        } else if (a == "--output") {
+            if (!value(cmd.output)) return false;
+            if (cmd.output.empty()) {
+                error = "пустое имя файла";
+                return false;
+            }
+            cmd.outputGiven = true;
         } else if (a == "--target-profit") {
             std::string text;
             if (!value(text)) return false;
@@ -144,6 +174,14 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
         error = "пустое имя файла";
         return false;
     }
+    if (cmd.kind == Command::Convert && cmd.outputGiven) {
+        error = "--convert не принимает --output";
+        return false;
+    }
+    if (cmd.kind == Command::Report && (cmd.format == "pdf" || cmd.format == "xlsx") && !cmd.outputGiven) {
+        error = "--format " + cmd.format + " требует --output";
+        return false;
+    }
     if (cmd.kind == Command::Convert && (cmd.format != "text" || !cmd.separator.empty() || cmd.targetProfit)) {
         error = "--convert не принимает --format, --decimal-separator и --target-profit";
         return false;
@@ -153,11 +191,12 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
 
 }  // namespace
 
-int RunHeadlessCommand(const std::vector<std::string>& args) {
-    return RunHeadlessCommand(args, std::cout, std::cerr);
+int RunHeadlessCommand(const std::vector<std::string>& args, const ReportWriters& writers) {
+    return RunHeadlessCommand(args, std::cout, std::cerr, writers);
 }
 
-int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                       const ReportWriters& writers) {
     if (args.size() == 1 && args[0] == "--register-file-type") return RunRegisterFileTypeCommand(out, err);
     Command cmd;
     std::string error;
@@ -170,6 +209,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     ConsoleDialogs dialogs(err);
     auto models = std::make_unique<ProgramModels>(dialogs);
     TProjectLifecycle& life = models->life;
+    life.CommandLine = true;
     try {
         // Opened as the first command-line argument is: no new project before it.
         models->form.FormActivate({cmd.input});
@@ -207,10 +247,34 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     try {
         const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
                                                     models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
+        if (cmd.format == "pdf" || cmd.format == "xlsx") {
+            std::string why;
+            bool written = false;
+            if (cmd.format == "xlsx") {
+                written = WriteReportWorkbook(picture, cmd.output, why);
+            } else if (writers.Pdf) {
+                written = writers.Pdf(picture, cmd.output, why);
+            } else {
+                why = "PDF здесь не пишется";
+            }
+            if (!written) {
+                err << cmd.output << ": файл не записан: " << why << "\n";
+                return 3;
+            }
+            return 0;
+        }
         report = cmd.format == "json" ? ReportJson(picture) : cmd.format == "csv" ? ReportCsv(picture) : ReportText(picture);
     } catch (const std::exception& e) {
         err << cmd.input << ": отчёт не составлен: " << e.what() << "\n";
         return 3;
+    }
+    if (cmd.outputGiven) {
+        std::string why;
+        if (!WriteFileAtomically(cmd.output, report, &why)) {
+            err << cmd.output << ": файл не записан: " << why << "\n";
+            return 3;
+        }
+        return 0;
     }
     out << report;
     out.flush();

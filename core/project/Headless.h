@@ -3,6 +3,7 @@
 // build the windows' models as the program does at start (options at their
 // defaults, no settings file read or written), open the file as the first
 // command-line argument is opened, and print or save the result.
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,9 +16,19 @@ const char* UsageText();
 // True when the arguments name a headless command.
 bool IsHeadlessCommand(const std::vector<std::string>& args);
 
+struct ReportPicture;
+
+// What the program writes that the core does not: the PDF of the report,
+// written to path (through a temporary file renamed over it); false with
+// error set when it could not be written.
+struct ReportWriters {
+    std::function<bool(const ReportPicture& picture, const std::string& path, std::string& error)> Pdf;
+};
+
 // Runs it; returns the exit status: 0 done, 1 usage error, 2 the file was
 // refused or could not be read, 3 the output could not be written.
-int RunHeadlessCommand(const std::vector<std::string>& args);
-int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunHeadlessCommand(const std::vector<std::string>& args, const ReportWriters& writers = {});
+int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                       const ReportWriters& writers = {});
 
 }  // namespace kalmeto

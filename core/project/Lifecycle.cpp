@@ -1,7 +1,5 @@
 #include "project/Lifecycle.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <new>
 #include <string_view>
@@ -36,8 +34,23 @@ std::string AsFileName(std::string name) {
 
 }  // namespace
 
-std::string CannotOpenWarning(const std::string& path) {
-    return path + " — Файл не существует или недоступен.\r\nСоздаю новый!";
+std::string CannotOpenWarning(const std::string& path, bool newProject) {
+    return path + " — Файл не существует или недоступен." + (newProject ? "\r\nСоздаю новый!" : "");
+}
+
+std::string UnreadableFileWarning(const std::string& path, const FileProblem& problem, bool newProject) {
+    std::string reason = problem.Reason();
+    if (problem.kind == FileProblem::TooLarge)
+        reason += ", а файл проекта не бывает больше " + Decimal(static_cast<long long>(kMaxProjectFileSize)) + " байт";
+    return path + " — Файл не открыт.\r\n" + reason + "." + (newProject ? "\r\nСоздаю новый проект без имени." : "");
+}
+
+std::string SaveFailedMessage(const std::string& path, const std::string& reason) {
+    return "Невозможно сохранить файл \r\n" + path + ".\r\n" + reason + ".";
+}
+
+std::string ChangedOnDiskQuestion(const std::string& path) {
+    return "Файл " + path + " изменён другой программой после открытия. Перезаписать его?";
 }
 
 // ---- the image over the main window -------------------------------------------
@@ -47,7 +60,11 @@ std::string OutOfRangeSaveWarning(const std::string& fileName) {
            "Число вне допустимого диапазона: проверьте часы в смене, партию и цену.";
 }
 
-std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
+namespace {
+
+// The image's parts as the page store and the windows hold them, the shown
+// page stored by the caller.
+ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
     const TProjectValues values = form.CollectProjectValues();
     ProjectImage image;
     image.Header.Year = static_cast<std::uint16_t>(values.Year);
@@ -64,8 +81,8 @@ std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
     image.ProductName = values.ProductName;
     image.Diagram.RotationAngle = values.RotationAngle;
     image.Diagram.SortOrder = values.SortOrder;
-    PageSources pages{};
-    for (int p = 0; p < kProjectPages; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
+    pages = PageSources{};
+    for (int p = 0; p < kPageCount; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
     if (form.FormProduct) {
         TMathSG& aux = form.FormProduct->SG2;
         TMathStream block;
@@ -83,24 +100,41 @@ std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
         image.AuxBlock = block.Bytes();
     }
     image.Notes = form.Memo1.Lines();
+    return image;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
+    PageSources pages{};
+    const ProjectImage image = CollectProjectImage(form, pages);
     // The image is written from its own buffer: a second copy into the
     // document buffer would only cost time with large projects.
     return BuildProjectImage(image, pages);
 }
 
-std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) {
+std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) { return WriteProjectImage(form, form.FileName); }
+
+std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName) {
     form.Document.Clear();
     // A cell still being edited belongs to the table being saved.
     form.SG.SetEditorMode(false);
     form.SwitchPage();
     try {
-        return StoredProjectImage(form);
+        PageSources pages{};
+        const ProjectImage image = CollectProjectImage(form, pages);
+        // What could not be opened again is not written.
+        if (!ImageWithinLimits(image, pages)) {
+            Warn(form.Dlg, BeyondLimitsWarning(fileName));
+            return {};
+        }
+        return BuildProjectImage(image, pages);
     } catch (const std::bad_alloc&) {
         Warn(form.Dlg, FileBufferWarning());
         return {};
     } catch (const ArithmeticError&) {
         // A header value beyond the money range: nothing is written.
-        Warn(form.Dlg, OutOfRangeSaveWarning(form.FileName));
+        Warn(form.Dlg, OutOfRangeSaveWarning(fileName));
         return {};
     }
 }
@@ -131,7 +165,7 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     // The pages' totals are recomputed below one step at a time (the sum,
     // then the unforeseen share); the previous project's figures must not
     // take part in a step, or a total could leave the money range.
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         form.Calc.PageSum[static_cast<std::size_t>(p)] = 0;
         form.Calc.UnforeseenMultiplier[static_cast<std::size_t>(p)] = 1;
         form.Calc.PageTotal[static_cast<std::size_t>(p)] = 0;
@@ -141,7 +175,7 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     // does not take, and the shift page of a version 1 file (reset by
     // ShowPage from the table as the page before it leaves it), are shown.
     int fewestRows = -1;
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (page.Present) form.PageStore[static_cast<std::size_t>(p)].Adopt(std::move(page.Bytes));
         const bool shown = image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage);
@@ -202,7 +236,8 @@ bool TProjectLifecycle::ConfirmSaveChanges() {
     while (form_.Modified) {
         // The save dialog was left without saving.
         if (!form_.SaveConfirmed) return false;
-        const int again = AskYesNoCancel(dialogs_, "Невозможно сохранить файл \r\n" + form_.FileName + "." +
+        const std::string& failed = lastFailedPath_.empty() ? form_.FileName : lastFailedPath_;
+        const int again = AskYesNoCancel(dialogs_, "Невозможно сохранить файл \r\n" + failed + "." +
                                                        "\r\n" + "Хотите сохранить данные в другом файле?");
         if (again == 0) SaveProjectAs();
         else if (again == 1) return true;
@@ -226,20 +261,39 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     form_.mlFile.Remove(path);
     form_.Loading = true;
     form_.Document.Clear();
-    // Only a regular file is read: opening a pipe or a device could wait forever.
-    struct stat info {};
-    bool readable = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && form_.Document.LoadFromFile(path);
-    if (!readable) {
-        form_.Document.Clear();
-        Warn(dialogs_, CannotOpenWarning(path));
-    }
-    if (form_.Document.Size() == 0) {
+    // Only a regular file is read (opening a pipe or a device could wait
+    // forever), and its size is checked before it is read.
+    std::string content;
+    FileProblem problem;
+    if (ReadWholeFile(path, content, nullptr, kMaxProjectFileSize, &problem)) {
+        // Straight into the document buffer: the file is in memory twice at most.
+        form_.Document.Write(content.data(), content.size());
+        form_.Document.SetPosition(0);
+        std::string().swap(content);
+    } else if (problem.kind == FileProblem::Missing) {
         // Named after the path, so that "Сохранить" writes there without a dialog.
+        Warn(dialogs_, CannotOpenWarning(path, !CommandLine));
         form_.NewProjectBody();
         form_.SetFileName(path);
-        lastOpen_ = readable ? OpenResult::Empty : OpenResult::Unreadable;
+        Remember(path);
+        lastOpen_ = OpenResult::Missing;
+        return;
+    } else {
+        // The file is there: a new project must not bear its name, or a plain
+        // "Сохранить" would replace it without a question.
+        Warn(dialogs_, UnreadableFileWarning(path, problem, !CommandLine));
+        form_.NewProjectBody();
+        lastOpen_ = OpenResult::Unreadable;
         return;
     }
+    if (form_.Document.Size() == 0) {
+        form_.NewProjectBody();
+        form_.SetFileName(path);
+        Remember(path);
+        lastOpen_ = OpenResult::Empty;
+        return;
+    }
+    const FileStamp opened = StampOf(path);
     bool accepted = false;
     try {
         accepted = ReadProjectImage(form_, path, &lastVersion_);
@@ -262,8 +316,15 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     if (form_.ResumeForm) form_.ResumeForm->RebuildKnownCategories();
     form_.mlFile.Add(path);
     form_.SetFileName(path);
+    stampPath_ = path;
+    stamp_ = opened;
     lastOpen_ = OpenResult::Opened;
     form_.ProjectReplaced.Notify();
+}
+
+void TProjectLifecycle::Remember(const std::string& path) {
+    stampPath_ = path;
+    stamp_ = StampOf(path);
 }
 
 void TProjectLifecycle::SaveProject() {
@@ -272,6 +333,22 @@ void TProjectLifecycle::SaveProject() {
         return;
     }
     form_.SaveConfirmed = true;
+    // Another program may have saved the file since it was opened or saved
+    // here: its work is not replaced without a question.
+    if (stampPath_ == form_.FileName) {
+        const FileStamp now = StampOf(form_.FileName);
+        if (now.exists && now != stamp_) {
+            const int answer = AskYesNoCancel(dialogs_, ChangedOnDiskQuestion(form_.FileName));
+            if (answer == 1) {
+                SaveProjectAs();
+                return;
+            }
+            if (answer != 0) {
+                form_.SaveConfirmed = false;
+                return;
+            }
+        }
+    }
     WriteProjectFile();
 }
 
@@ -283,28 +360,43 @@ void TProjectLifecycle::SaveProjectAs() {
     std::string chosen;
     form_.SaveConfirmed = dialogs_.SaveFileDialog(proposal, chosen) && !chosen.empty();
     if (!form_.SaveConfirmed) return;
+    // The project takes the new name only once it is written there.
+    if (!WriteTo(chosen)) return;
     form_.SetFileName(chosen);
-    WriteProjectFile();
+    form_.SetModified(false);
+    form_.mlFile.Add(chosen);
+    Remember(chosen);
+    form_.ProjectSaved.Notify();
 }
 
 bool TProjectLifecycle::WriteProjectFile() {
+    if (!WriteTo(form_.FileName)) return false;
+    form_.SetModified(false);
+    form_.mlFile.Add(form_.FileName);
+    Remember(form_.FileName);
+    form_.ProjectSaved.Notify();
+    return true;
+}
+
+bool TProjectLifecycle::WriteTo(const std::string& path) {
     lastWriteError_.clear();
-    const std::vector<std::uint8_t> image = WriteProjectImage(form_);
+    lastFailedPath_ = path;
+    const std::vector<std::uint8_t> image = WriteProjectImage(form_, path);
     if (image.empty()) {
+        // Its warning has been shown.
         lastWriteError_ = "образ проекта не построен";
         return false;
     }
     const std::string_view content(reinterpret_cast<const char*>(image.data()), image.size());
-    std::string error;
-    const bool written = WriteFileAtomically(form_.FileName, content, &error);
-    if (!written) {
-        // Told by the save question when the project is closed or replaced.
-        lastWriteError_ = error.empty() ? form_.FileName : error;
+    std::string error, reason;
+    if (!WriteFileAtomically(path, content, &error, &reason)) {
+        lastWriteError_ = error.empty() ? path : error;
+        // A command prints the failure itself, once.
+        if (!CommandLine)
+            dialogs_.ShowError("Внимание", SaveFailedMessage(path, reason.empty() ? "Ошибка записи" : reason));
         return false;
     }
-    form_.SetModified(false);
-    form_.mlFile.Add(form_.FileName);
-    form_.ProjectSaved.Notify();
+    lastFailedPath_.clear();
     return true;
 }
 

@@ -4,6 +4,8 @@
 // commands to the main window (its menu, tool bar, recent list and closing).
 #include <string>
 
+#include "base/ProgramPaths.h"
+
 namespace kalmeto {
 
 class Dialogs;
@@ -22,30 +24,53 @@ public:
     void OpenProject(const std::string& path);
     void SaveProject();
     void SaveProjectAs();
-    // True when the file was written.
+    // Writes the project to FileName; true when the file was written. A failed
+    // write is shown in the error box with the path and the system's reason.
     bool WriteProjectFile();
     void OpenDemo(int n);
     // The path OpenDemo opens.
     static std::string DemoPath(int n);
 
     // How the last OpenProject ended.
-    enum class OpenResult { NotAsked, Cancelled, Opened, Refused, Unreadable, Empty };
+    // Missing: no such file (a new project bears its path); Unreadable: the
+    // file is there but cannot be read (a new unnamed project).
+    enum class OpenResult { NotAsked, Cancelled, Opened, Refused, Missing, Unreadable, Empty };
     OpenResult LastOpen() const { return lastOpen_; }
     // The version byte of the last image read.
     int LastVersion() const { return lastVersion_; }
     // Why the last write failed (empty after a good one).
     const std::string& LastWriteError() const { return lastWriteError_; }
 
+    // The headless commands: nobody is there to work on a new project, so the
+    // messages of a file that cannot be opened do not announce one.
+    bool CommandLine = false;
+
 private:
+    // Builds the image and writes it to path; a failure is shown.
+    bool WriteTo(const std::string& path);
+    // The file at FileName is the one opened or last saved: it is ours to replace.
+    void Remember(const std::string& path);
+
     TMainForm& form_;
     Dialogs& dialogs_;
     OpenResult lastOpen_ = OpenResult::NotAsked;
     int lastVersion_ = 0;
     std::string lastWriteError_;
+    std::string lastFailedPath_;
+    // The file as it was when opened or last saved, and its path.
+    std::string stampPath_;
+    FileStamp stamp_;
 };
 
-// The message of a file that cannot be opened.
-std::string CannotOpenWarning(const std::string& path);
+// The message of a file that does not exist (newProject: a new project is
+// started for it).
+std::string CannotOpenWarning(const std::string& path, bool newProject = true);
+// The message of a file that is there but cannot be read, and why.
+std::string UnreadableFileWarning(const std::string& path, const FileProblem& problem, bool newProject = true);
+// The error box of a failed write.
+std::string SaveFailedMessage(const std::string& path, const std::string& reason);
+// The question before saving over a file another program has changed.
+std::string ChangedOnDiskQuestion(const std::string& path);
 // The message of a save refused because a stored value lies beyond the money range.
 std::string OutOfRangeSaveWarning(const std::string& fileName);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/CellBlock.h"
 #include "base/Cp1251.h"
 #include "base/VMathStream.h"
 
@@ -22,6 +23,25 @@ std::string DamagedFileWarning(const std::string& fileName) {
     return fileName + "\r\n — файл повреждён!";
 }
 std::string FileBufferWarning() { return "Не удаётся создать файловый буфер"; }
+std::string BeyondLimitsWarning(const std::string& fileName) {
+    return "Файл " + fileName + "\r\nвыходит за пределы программы: в таблице не более " + FormatWholeNumber(kMaxTableRows) +
+           " строк, в заметках не более " + FormatWholeNumber(static_cast<long long>(kMaxNotesLines)) + " строк.";
+}
+
+std::vector<std::string> NotesPieces(const std::string& line) {
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (line.size() - at > 255) {
+        // The blank stays at the end of its piece: the pieces put together
+        // are the line.
+        const std::size_t blank = line.rfind(' ', at + 254);
+        const std::size_t end = blank != std::string::npos && blank >= at ? blank + 1 : at + 255;
+        pieces.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    pieces.push_back(line.substr(at));
+    return pieces;
+}
 
 namespace {
 
@@ -31,8 +51,6 @@ constexpr std::size_t kSizeOffset = 5;
 constexpr std::size_t kHeaderOffset = 9;
 constexpr std::size_t kHeaderSize = 40;
 constexpr std::size_t kOldHeaderSize = 48;
-constexpr std::size_t kPageRecordHead = 9;   // percentage and check box
-constexpr std::size_t kBlockHead = 12;       // length, columns, rows
 constexpr int kBatchPeriods = 7;
 
 // A bounded little-endian reader over the image: every read says whether
@@ -82,10 +100,6 @@ public:
         pos_ += length;
         return true;
     }
-    bool SkipString() {
-        std::uint8_t length = 0;
-        return Read(length) && Skip(length);
-    }
     const std::uint8_t* Here() const { return data_ + pos_; }
 
 private:
@@ -93,13 +107,6 @@ private:
     std::size_t size_;
     std::size_t pos_ = 0;
 };
-
-std::size_t ValueSize(std::uint8_t kind) {
-    switch (kind) {
-        case 6: return 10;
-        default: return 8;   // money and whole numbers
-    }
-}
 
 // Money units / 10000 rounded to the nearest whole number, halves to even.
 std::int64_t RoundUnitsToWhole(std::int64_t units) {
@@ -148,74 +155,46 @@ bool ParseHeaderPart(Cursor& in, std::uint8_t version, ProjectImage& image) {
 }  // namespace
 
 std::size_t CheckCellBlock(const std::uint8_t* data, std::size_t size, int columns, std::int32_t& rows) {
-    Cursor in(data, size);
-    std::int32_t length = 0, cols = 0, rowCount = 0;
-    if (!in.Read(length) || !in.Read(cols) || !in.Read(rowCount)) return 0;
-    if (length < static_cast<std::int32_t>(kBlockHead) || static_cast<std::size_t>(length) > size) return 0;
-    if (cols < 0 || rowCount < 0) return 0;
-    if (columns >= 0 && cols != columns) return 0;
-    // Every column takes at least its kind byte and a mask byte per group of
-    // eight rows: refuse counts the block cannot hold before reading on.
-    const std::uint64_t groups = (static_cast<std::uint64_t>(rowCount) + 7) / 8;
-    const std::uint64_t least = static_cast<std::uint64_t>(cols) * (1 + groups);
-    const std::size_t body = static_cast<std::size_t>(length) - kBlockHead;
-    if (least > body) return 0;
-    Cursor block(data, static_cast<std::size_t>(length));
-    block.Skip(kBlockHead);
-    for (std::int32_t c = 0; c < cols; ++c) {
-        std::uint8_t kind = 0;
-        if (!block.Read(kind)) return 0;
-        for (std::int32_t r = 0; r < rowCount; r += 8) {
-            std::uint8_t mask = 0;
-            if (!block.Read(mask)) return 0;
-            const std::int32_t inGroup = rowCount - r < 8 ? rowCount - r : 8;
-            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
-                if (!(mask & (1u << bit))) continue;
-                if (kind == 0 ? !block.SkipString() : !block.Skip(ValueSize(kind))) return 0;
-            }
-        }
-    }
+    CellBlockHead head;
+    if (!ReadCellBlockHead(data, size, head)) return 0;
+    if (columns >= 0 && head.cols != columns) return 0;
+    thread_local std::vector<CellColumn> walked;
     // The values must fill the block exactly.
-    if (block.Remaining() != 0) return 0;
-    rows = rowCount;
-    return static_cast<std::size_t>(length);
+    if (WalkCellBlock(data, head, walked, [](std::int32_t, std::uint8_t stored) { return stored; }) !=
+        static_cast<std::size_t>(head.length))
+        return 0;
+    rows = head.rows;
+    return static_cast<std::size_t>(head.length);
 }
 
 bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out) {
-    std::int32_t rows = 0;
-    const std::size_t length = CheckCellBlock(data, size, -1, rows);
-    if (length == 0) return false;
-    Cursor in(data, length);
-    std::int32_t skip = 0, cols = 0;
-    in.Read(skip);
-    in.Read(cols);
-    in.Read(rows);
+    CellBlockHead head;
+    if (!ReadCellBlockHead(data, size, head)) return false;
+    std::vector<CellColumn> columns;
+    if (WalkCellBlock(data, head, columns, [](std::int32_t, std::uint8_t stored) { return stored; }) !=
+        static_cast<std::size_t>(head.length))
+        return false;
+    const std::size_t cols = static_cast<std::size_t>(head.cols);
     CellBlock block;
-    block.Kinds.assign(static_cast<std::size_t>(cols), 0);
-    block.Rows.assign(static_cast<std::size_t>(rows), std::vector<std::string>(static_cast<std::size_t>(cols)));
-    for (std::int32_t c = 0; c < cols; ++c) {
-        std::uint8_t kind = 0;
-        in.Read(kind);
-        block.Kinds[static_cast<std::size_t>(c)] = kind;
-        for (std::int32_t r = 0; r < rows; r += 8) {
-            std::uint8_t mask = 0;
-            in.Read(mask);
-            const std::int32_t inGroup = rows - r < 8 ? rows - r : 8;
-            for (std::int32_t bit = 0; bit < inGroup; ++bit) {
-                if (!(mask & (1u << bit))) continue;
-                std::string& cell = block.Rows[static_cast<std::size_t>(r + bit)][static_cast<std::size_t>(c)];
-                if (kind == 0) {
-                    in.ReadString(cell);
-                } else if (kind == 6) {
-                    Real80 real;
-                    std::memcpy(real.bytes.data(), in.Here(), real.bytes.size());
-                    in.Skip(real.bytes.size());
-                    cell = FormatReal(real.ToLongDouble());
-                } else {
-                    std::int64_t value = 0;
-                    in.Read(value);
-                    cell = kind == 7 ? FormatMoney(Currency::FromUnits(value)) : FormatWholeNumber(value);
-                }
+    block.Kinds.assign(cols, 0);
+    block.Rows.assign(static_cast<std::size_t>(head.rows), std::vector<std::string>(cols));
+    for (std::size_t c = 0; c < cols; ++c) {
+        const std::uint8_t kind = columns[c].kind;
+        block.Kinds[c] = kind;
+        CellColumnCursor cursor(data, columns[c]);
+        for (auto& row : block.Rows) {
+            const std::uint8_t* const value = cursor.Next();
+            if (!value) continue;
+            std::string& cell = row[c];
+            if (kind == ckText) {
+                cell = Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+            } else if (kind == ckReal) {
+                Real80 real;
+                std::memcpy(real.bytes.data(), value, real.bytes.size());
+                cell = FormatReal(real.ToLongDouble());
+            } else {
+                const std::int64_t number = CellBlockInt64(value);
+                cell = kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
             }
         }
     }
@@ -261,7 +240,7 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
     ProjectImage image;
     image.Version = version;
     if (!ParseHeaderPart(in, version, image)) return refuse(DamagedFileWarning(fileName));
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (version == 1 && p == kShiftPage) {
             page.Present = false;
@@ -269,19 +248,24 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
         }
         std::int32_t length = 0;
         if (!in.Read(length)) return refuse(DamagedFileWarning(fileName));
-        if (length < static_cast<std::int32_t>(kPageRecordHead + kBlockHead) ||
+        if (length < static_cast<std::int32_t>(kPageRecordHead + kCellBlockHead) ||
             static_cast<std::size_t>(length) > in.Remaining())
             return refuse(DamagedFileWarning(fileName));
         if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
             return refuse(DamagedFileWarning(fileName));
+        if (page.RowCount > kMaxTableRows) return refuse(BeyondLimitsWarning(fileName));
         page.Bytes.assign(in.Here(), in.Here() + length);
         in.Skip(static_cast<std::size_t>(length));
     }
     const std::size_t auxLength = CheckCellBlock(in.Here(), in.Remaining(), kAuxTableColumns, image.AuxRowCount);
     if (auxLength == 0) return refuse(DamagedFileWarning(fileName));
+    if (image.AuxRowCount > kMaxTableRows) return refuse(BeyondLimitsWarning(fileName));
     image.AuxBlock.assign(in.Here(), in.Here() + auxLength);
     in.Skip(auxLength);
     while (in.Remaining() > 0) {
+        // Counted before the line is kept: a file padded with zero bytes
+        // would otherwise be millions of empty lines in memory.
+        if (image.Notes.size() == kMaxNotesLines) return refuse(BeyondLimitsWarning(fileName));
         std::string line;
         // A note cut short means the end of the file is not what was written.
         if (!in.ReadString(line)) return refuse(DamagedFileWarning(fileName));
@@ -359,14 +343,41 @@ std::vector<std::uint8_t> EmptyPageRecord(Currency unforeseenPercent) {
     return BuildPageRecord(unforeseenPercent, false, EmptyCostTable());
 }
 
+bool ImageWithinLimits(const ProjectImage& image, const PageSources& sources) {
+    for (int p = 0; p < kPageCount; ++p) {
+        const auto* bytes = sources[static_cast<std::size_t>(p)] ? sources[static_cast<std::size_t>(p)]
+                                                                 : &image.Pages[static_cast<std::size_t>(p)].Bytes;
+        std::int32_t rows = 0;
+        if (bytes->size() >= kPageRecordHead + kCellBlockHead) {
+            Cursor in(bytes->data() + kPageRecordHead + 8, 4);
+            in.Read(rows);
+        }
+        if (rows > kMaxTableRows) return false;
+    }
+    std::int32_t auxRows = 0;
+    if (image.AuxBlock.size() >= kCellBlockHead) {
+        Cursor in(image.AuxBlock.data() + 8, 4);
+        in.Read(auxRows);
+    }
+    if (auxRows > kMaxTableRows) return false;
+    if (image.Notes.size() > kMaxNotesLines) return false;
+    std::size_t lines = 0;
+    for (const std::string& line : image.Notes) {
+        // A UTF-8 line of at most 255 bytes is never longer in Windows-1251.
+        lines += line.size() <= 255 ? 1 : NotesPieces(Utf8ToCp1251(line)).size();
+        if (lines > kMaxNotesLines) return false;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image) {
     return BuildProjectImage(image, PageSources{});
 }
 
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& sources) {
     const std::vector<std::uint8_t> emptyPage = EmptyPageRecord();
-    std::array<const std::vector<std::uint8_t>*, kProjectPages> pages{};
-    for (int p = 0; p < kProjectPages; ++p) {
+    std::array<const std::vector<std::uint8_t>*, kPageCount> pages{};
+    for (int p = 0; p < kPageCount; ++p) {
         const auto* bytes = sources[static_cast<std::size_t>(p)] ? sources[static_cast<std::size_t>(p)]
                                                                  : &image.Pages[static_cast<std::size_t>(p)].Bytes;
         pages[static_cast<std::size_t>(p)] = bytes->empty() ? &emptyPage : bytes;
@@ -377,7 +388,14 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const Pag
     const std::string product = Utf8ToCp1251(image.ProductName);
     std::vector<std::string> notes;
     notes.reserve(image.Notes.size());
-    for (const std::string& line : image.Notes) notes.push_back(Utf8ToCp1251(line));
+    for (const std::string& line : image.Notes) {
+        std::string converted = Utf8ToCp1251(line);
+        if (converted.size() <= 255) {
+            notes.push_back(std::move(converted));
+            continue;
+        }
+        for (std::string& piece : NotesPieces(converted)) notes.push_back(std::move(piece));
+    }
 
     auto shortLength = [](const std::string& s) { return s.size() > 255 ? std::size_t{255} : s.size(); };
     std::size_t size = kHeaderOffset + kHeaderSize + 1 + shortLength(currency) + 1 + shortLength(product) + 2 +

@@ -13,18 +13,26 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "base/StringConstant.h"
 
 namespace kalmeto {
 
 class Dialogs;
 class TMainForm;
 
-constexpr int kProjectPages = 11;
 constexpr int kShiftPage = 7;               // absent from version 1 files
 constexpr std::size_t kMinImageSize = 462;
 constexpr int kCostTableColumns = 5;        // "Цена" ... "Субкатегория"
 constexpr int kAuxTableColumns = 4;         // "Наименование продукции" ... "Стоимость"
 constexpr std::uint16_t kDiagramBlockLength = 20;
+// Limits no real project comes near; they keep the memory an image costs and
+// the time the window takes to show it bounded. Larger files are refused
+// before they are read; an image beyond a row or notes limit is refused
+// before anything of it reaches the window, and a project beyond them is not
+// saved (it could not be opened again).
+constexpr std::uint64_t kMaxProjectFileSize = std::uint64_t{512} * 1024 * 1024;
+constexpr std::int32_t kMaxTableRows = 100000;   // per cost page, and the auxiliary products
+constexpr std::size_t kMaxNotesLines = 100000;   // as stored: long lines count as their pieces
 
 struct ProjectHeader {
     std::uint16_t Year = 0;
@@ -72,7 +80,7 @@ struct ProjectImage {
     std::string CurrencyName;       // UTF-8
     std::string ProductName;        // UTF-8
     DiagramSettings Diagram;
-    std::array<PageRecord, kProjectPages> Pages;
+    std::array<PageRecord, kPageCount> Pages;
     std::vector<std::uint8_t> AuxBlock;  // the auxiliary products' cell block, exactly as stored
     std::int32_t AuxRowCount = 0;
     std::vector<std::string> Notes;      // UTF-8 lines
@@ -84,6 +92,8 @@ std::string WrongVersionWarning(const std::string& fileName);
 std::string OldVersionWarning();
 std::string DamagedFileWarning(const std::string& fileName);
 std::string FileBufferWarning();   // "Не удаётся создать файловый буфер"
+// An image beyond the row or notes limits, on opening and on saving.
+std::string BeyondLimitsWarning(const std::string& fileName);
 
 struct ImageCheck {
     bool Accepted = false;
@@ -121,8 +131,11 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image);
 // The same with the page records taken from elsewhere (the page store), so
 // that large records are copied once, straight into the image; a null entry
 // takes image.Pages[i].Bytes.
-using PageSources = std::array<const std::vector<std::uint8_t>*, kProjectPages>;
+using PageSources = std::array<const std::vector<std::uint8_t>*, kPageCount>;
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& pages);
+// Whether the image stays within kMaxTableRows and kMaxNotesLines, so that
+// it can be opened again.
+bool ImageWithinLimits(const ProjectImage& image, const PageSources& pages);
 
 // Over the main window: WriteProjectImage builds the open project's image
 // (empty on failure, with the buffer warning shown);
@@ -130,6 +143,12 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const Pag
 // accepted, makes it the open project; version gets the image's version
 // byte. The loading flag is the caller's.
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form);
+// The same, its warnings naming fileName (the file it is going to).
+std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName);
+// A notes line as stored: pieces of at most 255 bytes (Windows-1251), each
+// long line split after its last blank within the limit, or at the limit
+// when it has none, so that every character comes back.
+std::vector<std::string> NotesPieces(const std::string& cp1251Line);
 // The image of the project as the page store holds it, the shown page
 // stored by the caller; throws ArithmeticError for a header value beyond
 // money and std::bad_alloc, and shows nothing.

@@ -98,6 +98,7 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
                             std::optional<Extended> targetProfit) {
     ReportPicture p;
     p.File = file;
+    p.ProjectName = form.ProjectName;
     p.FormatVersion = formatVersion;
     p.CalculationError = form.ErrorIndicatorOn();
     for (int r = 0; r < form.SGDano.RowCount(); ++r) p.Calendar.push_back({form.SGDano.Cells(0, r), form.SGDano.Cells(1, r)});
@@ -107,7 +108,13 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
     p.BatchPeriod = form.CB.ItemText();
     p.Price = form.ECena.Text();
 
+    // The shown page may hold edits its stored copy does not have yet: it is
+    // stored first, so that showing it again at the end gives it back as it
+    // was, and the report gets its rows as the window shows them. The current
+    // cell and the scrolling come back too.
     const int shown = form.CurrentPage;
+    const int col = form.SG.Col(), row = form.SG.Row(), top = form.SG.TopRow(), left = form.SG.LeftCol();
+    form.StorePage(shown);
     for (int page = 0; page < kPageCount; ++page) {
         // A totals line the window cannot show (a figure beyond the money
         // range) is reported empty rather than with another page's figures.
@@ -128,6 +135,9 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
         p.Pages.push_back(std::move(rp));
     }
     form.ShowPage(shown);
+    if (row < form.SG.RowCount() && col < form.SG.ColCount() && (form.SG.Col() != col || form.SG.Row() != row))
+        form.SG.FocusCell(col, row);
+    if (form.SG.TopRow() != top || form.SG.LeftCol() != left) form.SG.SetTopLeft(left, top);
 
     p.ProfitTable = AllCells(form.SGPribyl);
     p.CostSummary = AllCells(costs.SG);
@@ -147,7 +157,31 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
     diagram.FormActivate();
     for (int i = 0; i < diagram.LB.Count(); ++i) p.DiagramList.push_back(diagram.LB.Line(i));
     for (const TPieSlice& slice : diagram.Chart1.Slices())
-        p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor)});
+        p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
+    // Each category shown in turn, as a click on its line shows it.
+    for (int i = 0; i < diagram.LB.Count(); ++i) {
+        TKategory* node = diagram.LB.Object(i);
+        if (!node) continue;
+        ReportCategory c;
+        // The list sets its own line apart with a no-break space in front.
+        c.Name = Trimmed(diagram.LB.Line(i));
+        while (c.Name.rfind("\xC2\xA0", 0) == 0) c.Name = Trimmed(c.Name.substr(2));
+        node->ShowCategory();
+        const TMathSG& sg = diagram.SGResume;
+        if (sg.RowCount() > 1 && sg.ColCount() > 10) {
+            c.PerYear = sg.Cells(3, 1);
+            c.PerUnit = sg.Cells(10, 1);
+        }
+        if (diagram.SGRaz.RowCount() > 1 && diagram.SGRaz.ColCount() > 1) c.OneTime = diagram.SGRaz.Cells(1, 1);
+        const auto& slices = diagram.Chart1.Slices();
+        if (node->FSliceIndex >= 0 && node->FSliceIndex < static_cast<int>(slices.size())) {
+            const auto index = static_cast<std::size_t>(node->FSliceIndex);
+            c.Color = ColorText(node->FSliceColor);
+            c.Share = MoneyText(slices[index].Value) + "%";
+            if (index < p.Slices.size()) p.Slices[index].OwnColor = c.Color;
+        }
+        p.CategorySums.push_back(std::move(c));
+    }
     diagram.FormClose();
 
     p.TargetAsked = targetProfit.has_value();
@@ -431,8 +465,6 @@ bool HasContent(const std::vector<std::string>& row, std::size_t from) {
 
 }  // namespace
 
-namespace {
-
 const char* const kAnalysisUnavailableError = "анализ недоступен: ошибка при вводе данных";
 const char* const kAnalysisUnavailableBatch = "анализ недоступен: расчетная партия должна быть больше нуля";
 
@@ -459,6 +491,8 @@ ReportTable AnalysisFigureRows(const ReportPicture& p) {
     return rows;
 }
 
+namespace {
+
 ReportTable SensitivityRows(const EconomicAnalysis& a) {
     ReportTable rows = {{"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""}};
     for (const SensitivityRow& row : a.Sensitivity) {
@@ -478,11 +512,11 @@ ReportTable ChartRows(const EconomicAnalysis& a) {
     return rows;
 }
 
+}  // namespace
+
 const char* AnalysisUnavailable(const ReportPicture& p) {
     return p.CalculationError || p.Analysis.CalculationError ? kAnalysisUnavailableError : kAnalysisUnavailableBatch;
 }
-
-}  // namespace
 
 std::string ReportText(const ReportPicture& p) {
     std::string out;

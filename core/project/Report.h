@@ -30,11 +30,23 @@ struct ReportPage {
 struct ReportSlice {
     std::string Label;
     std::string Value;  // money text
-    std::string Color;  // "#rrggbb"
+    std::string Color;  // "#rrggbb", as shown (the selected category's slice highlighted)
+    std::string OwnColor;  // the slice's own colour, without the highlight
+};
+
+// One line of the diagram's list with the sums its window shows for it.
+struct ReportCategory {
+    std::string Name;
+    std::string Share;      // the pie's percentage ("33,3908%"), empty without periodic costs
+    std::string PerYear;    // periodic costs per year
+    std::string PerUnit;    // periodic costs per unit of product
+    std::string OneTime;    // one-time investments
+    std::string Color;      // its slice's own colour, empty without a slice
 };
 
 struct ReportPicture {
     std::string File;
+    std::string ProjectName;  // as the window's caption names the project
     int FormatVersion = 3;
     bool CalculationError = false;
     ReportTable Calendar;
@@ -51,6 +63,7 @@ struct ReportPicture {
     int SortOrder = 0;
     std::vector<std::string> DiagramList;
     std::vector<ReportSlice> Slices;
+    std::vector<ReportCategory> CategorySums;
     // The analysis (Available false while the calculation has its error
     // indicator on or the batch is not above 0); TargetAsked: the report
     // was asked for a target profit.
@@ -65,6 +78,11 @@ struct ReportPicture {
 ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
                             TFormProduct& product, const std::string& file, int formatVersion,
                             std::optional<Extended> targetProfit = std::nullopt);
+
+// The analysis' figures as label and value rows, as its window shows them.
+ReportTable AnalysisFigureRows(const ReportPicture& picture);
+// Why the analysis is not there.
+const char* AnalysisUnavailable(const ReportPicture& picture);
 
 std::string ReportJson(const ReportPicture& picture);
 std::string ReportText(const ReportPicture& picture);

@@ -233,7 +233,6 @@ public:
     ~TResumeForm() override;
 
     void SetMainLink(TMainLink* link) { link_ = link; }
-    TMainLink* MainLink() const { return link_; }
 
     // --- controls ---
     TPanel Panel1;

@@ -153,7 +153,7 @@ TEST_F(BadInputTest, CutProjectFilesAreRefusedAndTheOpenProjectStays) {
 // into every kind of text field: the file keeps the first 255 characters
 // with "?" for the missing ones, and a save of the reopened project is the
 // same file, so nothing else moved.
-TEST_F(BadInputTest, LongAndForeignTextsComeBackCutAndNothingElseMoves) {
+TEST_F(BadInputTest, LongAndForeignTextsComeBackCutOrSplitAndNothingElseMoves) {
     WorkedExampleProject();
     std::string typed;
     for (int i = 0; i < 150; ++i) typed += "Ж😀";  // 300 characters
@@ -178,10 +178,14 @@ TEST_F(BadInputTest, LongAndForeignTextsComeBackCutAndNothingElseMoves) {
     EXPECT_EQ(form.EProductName.Text(), kept);
     EXPECT_EQ(form.SGDano.Cells(1, 4), kept);
     EXPECT_EQ(product.SG2.Cells(0, 1), kept);
-    ASSERT_EQ(form.Memo1.Lines().size(), 3u);
+    // A notes line longer than a stored string comes back as two lines, nothing lost.
+    std::string rest;
+    for (int i = 255; i < 300; ++i) rest += i % 2 == 0 ? "Ж" : "?";
+    ASSERT_EQ(form.Memo1.Lines().size(), 4u);
     EXPECT_EQ(form.Memo1.Lines()[0], kept);
-    EXPECT_EQ(form.Memo1.Lines()[1], "");
-    EXPECT_EQ(form.Memo1.Lines()[2], "tab\tand € ? ? ??");  // the rouble sign came after the code page
+    EXPECT_EQ(form.Memo1.Lines()[1], rest);
+    EXPECT_EQ(form.Memo1.Lines()[2], "");
+    EXPECT_EQ(form.Memo1.Lines()[3], "tab\tand € ? ? ??");  // the rouble sign came after the code page
     Page(3);
     EXPECT_EQ(form.SG.Cells(4, 1), kept);
     EXPECT_EQ(form.SG.Cells(5, 1), kept);

@@ -143,7 +143,9 @@ TEST_F(HeadlessTest, RefusedOrUnreadableFilesPrintOnlyTheirWarning) {
     const std::vector<Case> cases = {
         {Path("damaged.biz"), Path("damaged.biz") + "\n — файл повреждён!\n"},
         {Path("other.biz"), "Файл " + Path("other.biz") + "\nне является файлом программы или повреждён!\n"},
-        {Path("missing.biz"), Path("missing.biz") + " — Файл не существует или недоступен.\nСоздаю новый!\n"},
+        // A command line starts no new project: the file is only not available.
+        {Path("missing.biz"), Path("missing.biz") + " — Файл не существует или недоступен.\n"},
+        {dir.Path().string(), dir.Path().string() + " — Файл не открыт.\nЭто папка, а не файл.\n"},
         {Path("empty.biz"), Path("empty.biz") + " — файл пуст.\n"},
     };
     for (const Case& c : cases) {
@@ -184,6 +186,7 @@ TEST_F(HeadlessTest, UsageErrors) {
         {"--convert", demo1, "out.biz", "--format", "json"},
         {"--report", demo1, "extra"},
         {"--report", ""},
+        {"--report", demo1, "--", "extra"},
     };
     for (const auto& args : cases) {
         const Outcome r = Exec(args);
@@ -191,6 +194,23 @@ TEST_F(HeadlessTest, UsageErrors) {
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(Has(r.err, "Использование: kalmeto")) << r.err;
     }
+}
+
+// "--" ends the options: a file whose name begins with "-" is reported and
+// converted, and after "--" nothing is taken for a command.
+TEST_F(HeadlessTest, DoubleDashEndsTheOptions) {
+    fs::copy_file(demo1, Path("-x.biz"));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    const Outcome report = Exec({"--format", "json", "--report", "--", "-x.biz"});
+    const Outcome convert = Exec({"--convert", "--", "-x.biz", "-y.biz"});
+    fs::current_path(before);
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(Has(report.out, "\"file\": \"-x.biz\"")) << report.out.substr(0, 300);
+    EXPECT_EQ(convert.status, 0) << convert.err;
+    EXPECT_EQ(Read(Path("-y.biz")), Read(demo1));
+    EXPECT_FALSE(IsHeadlessCommand({"--", "--report"}));
+    EXPECT_TRUE(IsHeadlessCommand({"--report", "--", "-x.biz"}));
 }
 
 TEST_F(HeadlessTest, TheReportCarriesTheAnalysis) {

@@ -255,7 +255,7 @@ TEST_F(IniFileTest, ReplacingNeverTakesTheNameOfWhatWeMayNotWrite) {
     ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(path_, "[S]\nk=1\n", &error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_NE(error.find("Это не обычный файл"), std::string::npos) << error;
     struct stat st {};
     ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

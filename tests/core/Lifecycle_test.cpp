@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,26 +116,76 @@ TEST_F(LifecycleTest, SaveQuestionLoopsWhileTheFileCannotBeWritten) {
     const std::string alsoBad = Path("other-missing/Plan2.biz");
     const std::string question = "Невозможно сохранить файл \r\n" + bad + ".\r\nХотите сохранить данные в другом файле?";
     const std::string question2 = "Невозможно сохранить файл \r\n" + alsoBad + ".\r\nХотите сохранить данные в другом файле?";
+    const std::string noSuchFolder = "Нет такого файла или каталога";
     Modify();
-    SaveAs(bad);  // a save that fails reports nothing at once
-    EXPECT_TRUE(form.Modified);
-    EXPECT_EQ(form.Caption(), "Plan — Kalmeto *");
     dialogs.ClearBoxes();
 
-    // Yes, the save fails; Yes, another file that fails too; No closes without saving.
-    dialogs.AnswerYesNoCancel(0).AnswerYesNoCancel(0).AnswerSaveFile(alsoBad).AnswerYesNoCancel(1);
+    // Yes, the save dialog, the save fails; Yes, another file that fails too;
+    // No closes without saving. Each failure is told with its reason.
+    dialogs.AnswerYesNoCancel(0).AnswerSaveFile(bad).AnswerYesNoCancel(0).AnswerSaveFile(alsoBad).AnswerYesNoCancel(1);
     EXPECT_TRUE(form.FormCloseQuery());
     EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel),
-              (std::vector<std::string>{"Сохранить изменения в файле " + bad + "?", question, question2}));
+              (std::vector<std::string>{"Сохранить изменения в Проекте 1?", question, question2}));
+    EXPECT_EQ(dialogs.Texts(BoxKind::Error),
+              (std::vector<std::string>{SaveFailedMessage(bad, noSuchFolder), SaveFailedMessage(alsoBad, noSuchFolder)}));
+    EXPECT_EQ(form.FileName, "");
 
     // Cancel keeps the window open; Yes with a good file ends the loop.
     dialogs.ClearBoxes();
-    dialogs.AnswerYesNoCancel(0).AnswerYesNoCancel(2);
+    dialogs.AnswerYesNoCancel(0).AnswerSaveFile(bad).AnswerYesNoCancel(2);
     EXPECT_FALSE(form.FormCloseQuery());
-    dialogs.AnswerYesNoCancel(0).AnswerYesNoCancel(0).AnswerSaveFile(Path("Good.biz"));
+    dialogs.AnswerYesNoCancel(0).AnswerSaveFile(bad).AnswerYesNoCancel(0).AnswerSaveFile(Path("Good.biz"));
     EXPECT_TRUE(form.FormCloseQuery());
     EXPECT_FALSE(form.Modified);
     EXPECT_TRUE(fs::exists(Path("Good.biz")));
+    EXPECT_EQ(form.Caption(), "Good — Kalmeto");
+}
+
+// Whatever starts it, a write that fails says so at once, with the path and
+// the system's reason; the project keeps its name, its path and its mark, and
+// what was on disk stays as it was.
+TEST_F(LifecycleTest, AFailedSaveSaysWhyAndKeepsTheProjectAsItWas) {
+    Start();
+    fs::create_directories(dir / "folder.biz");
+    struct Case { const char* name; std::string target; std::string reason; };
+    const std::vector<Case> cases = {
+        {"a folder that cannot hold files", "/proc/Plan.biz", "Нет такого файла или каталога"},
+        {"a missing folder", Path("none/Plan.biz"), "Нет такого файла или каталога"},
+        {"a folder under the name", Path("folder.biz"), "Это папка, а не файл"},
+        {"a path through a file", Path("folder.biz/../Good.biz/x.biz"), "Часть пути не является каталогом"},
+    };
+    SaveAs(Path("Good.biz"));
+    const std::string good = ReadAll(Path("Good.biz"));
+    for (const bool modified : {false, true}) {
+        if (modified) Modify();
+        const std::string caption = modified ? "Good — Kalmeto *" : "Good — Kalmeto";
+        for (const Case& c : cases) {
+            dialogs.ClearBoxes();
+            SaveAs(c.target);
+            ASSERT_EQ(dialogs.Count(BoxKind::Error), 1u) << c.name;
+            EXPECT_EQ(dialogs.Boxes().back().caption, "Внимание");
+            EXPECT_EQ(dialogs.Boxes().back().text, SaveFailedMessage(c.target, c.reason)) << c.name;
+            EXPECT_EQ(form.Caption(), caption) << c.name;
+            EXPECT_EQ(form.FileName, Path("Good.biz")) << c.name;
+            EXPECT_EQ(form.Modified, modified) << c.name;
+            EXPECT_EQ(form.mlFile.Entries(), std::vector<std::string>{Path("Good.biz")}) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadAll(Path("Good.biz")), good);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.biz"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.biz"));
+
+    // Ctrl+S after the project's folder has gone.
+    fs::create_directories(dir / "gone");
+    SaveAs(Path("gone/Plan.biz"));
+    Cost(3, 1, "456");
+    ASSERT_TRUE(form.Modified);
+    fs::remove_all(dir / "gone");
+    dialogs.ClearBoxes();
+    form.MFSave.Click();
+    EXPECT_EQ(dialogs.Texts(BoxKind::Error),
+              std::vector<std::string>{SaveFailedMessage(Path("gone/Plan.biz"), "Нет такого файла или каталога")});
+    EXPECT_EQ(form.Caption(), "Plan — Kalmeto *");
 }
 
 TEST_F(LifecycleTest, OpeningAMissingFileMakesANewProjectNamedAfterIt) {
@@ -141,7 +196,7 @@ TEST_F(LifecycleTest, OpeningAMissingFileMakesANewProjectNamedAfterIt) {
     EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{path + " — Файл не существует или недоступен.\r\nСоздаю новый!"});
     EXPECT_EQ(form.Caption(), "Plan — Kalmeto");
     EXPECT_EQ(form.mlFile.Count(), 0);
-    EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Unreadable);
+    EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Missing);
     form.MFSave.Click();  // writes there without a dialog
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(form.mlFile.GetEntry(0), path);
@@ -217,7 +272,7 @@ TEST_F(LifecycleTest, VersionOneFileOpensAfterItsNotice) {
     image.Header = {2022, 0, 0, Currency::FromUnits(80000), Currency::FromUnits(100000000), Currency::FromUnits(150000), 1, false};
     image.CurrencyName = "руб.";
     image.ProductName = "Старый";
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         CellBlock t = EmptyCostTable();
         t.Rows = {{"1", "2", "2", "Кат" + std::to_string(p), ""}};
         image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), true, t);
@@ -342,13 +397,310 @@ TEST_F(LifecycleTest, AHeaderValueBeyondMoneyIsNotSaved) {
     EXPECT_EQ(ReadAll(Path("Plan.biz")), before);
 }
 
-TEST_F(LifecycleTest, APipeIsNotReadAsAProject) {
+// A file that is there but cannot be read says why, and the new project has
+// no name: no "Сохранить" can replace that file without the save dialog.
+TEST_F(LifecycleTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
     Start();
+    struct Case { std::string path; FileProblem::Kind kind; std::string reason; };
+    std::vector<Case> cases;
     const std::string pipe = Path("pipe.biz");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    form.Commands.OpenProject(pipe);  // must not wait for a writer
-    EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Unreadable);
-    EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{CannotOpenWarning(pipe)});
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // opening it must not wait for a writer
+    cases.push_back({pipe, FileProblem::NotRegular, "Это не обычный файл"});
+    fs::create_directories(dir / "folder.biz");
+    cases.push_back({Path("folder.biz"), FileProblem::Folder, "Это папка, а не файл"});
+    // 600 MiB without taking the room: only its size is ever looked at.
+    const std::string large = Path("large.biz");
+    { std::ofstream(large).flush(); }
+    fs::resize_file(large, 600u << 20);
+    cases.push_back({large, FileProblem::TooLarge,
+                     "Файл слишком велик (629145600 байт), а файл проекта не бывает больше 536870912 байт"});
+    if (::geteuid() != 0) {  // root reads every file
+        const std::string closed = Path("closed.biz");
+        ASSERT_TRUE(WriteFileAtomically(closed, "x"));
+        ::chmod(closed.c_str(), 0);
+        cases.push_back({closed, FileProblem::System, "Отказано в доступе"});
+    }
+    int number = form.UntitledNumber;
+    for (const Case& c : cases) {
+        dialogs.ClearBoxes();
+        form.mlFile.Add(c.path);
+        form.Commands.OpenProject(c.path);
+        EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Unreadable) << c.path;
+        const std::string warning = c.path + " — Файл не открыт.\r\n" + c.reason + ".\r\nСоздаю новый проект без имени.";
+        EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{warning});
+        FileProblem problem;
+        problem.kind = c.kind;
+        problem.size = 600u << 20;
+        problem.err = EACCES;
+        EXPECT_EQ(UnreadableFileWarning(c.path, problem), warning);
+        EXPECT_EQ(form.FileName, "");
+        EXPECT_EQ(form.ProjectName, "Проект" + std::to_string(++number));
+        EXPECT_EQ(form.mlFile.Count(), 0);
+        Modify();
+        dialogs.AnswerSaveFile(std::nullopt);
+        form.MFSave.Click();  // the dialog, never the file
+        EXPECT_EQ(dialogs.Count(BoxKind::SaveFile), 1u);
+        form.SetModified(false);
+    }
+    EXPECT_EQ(fs::file_size(large), 600u << 20);
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(dir / "folder.biz"));
+}
+
+// The size of a file is looked at before it is read: a file too large costs
+// no memory. The open runs with little address space to spare.
+TEST_F(LifecycleTest, ATooLargeFileIsRefusedBeforeItIsRead) {
+    Start();
+    const std::string large = Path("large.biz");
+    { std::ofstream(large).flush(); }
+    fs::resize_file(large, 600u << 20);
+    auto openWithLittleRoom = [&] {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit limit{};
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (256u << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_AS, &limit);
+        life.OpenProject(large);
+        std::_Exit(life.LastOpen() == TProjectLifecycle::OpenResult::Unreadable ? 0 : 1);
+    };
+    EXPECT_EXIT(openWithLittleRoom(), ::testing::ExitedWithCode(0), "");
+}
+
+// Another program saved the file since it was opened or saved here: Ctrl+S
+// asks before replacing its work. Yes overwrites, No goes to "Сохранить как",
+// Cancel writes nothing.
+TEST_F(LifecycleTest, AFileChangedByAnotherProgramIsNotReplacedWithoutAQuestion) {
+    Start();
+    const std::string path = Path("Plan.biz");
+    SaveAs(path);
+    const std::string theirs = "another program's work";
+    auto otherProgramSaves = [&] { ASSERT_TRUE(WriteFileAtomically(path, theirs)); };
+    const std::string question = "Файл " + path + " изменён другой программой после открытия. Перезаписать его?";
+
+    // Our own saves are ours: no question.
+    Modify();
+    form.MFSave.Click();
+    EXPECT_FALSE(form.Modified);
+
+    struct Case { const char* name; std::function<void()> change; };
+    const std::vector<Case> changes = {
+        {"replaced by a rename", otherProgramSaves},
+        {"written in place, same size", [&] {
+             std::string bytes = ReadAll(path);
+             bytes[bytes.size() - 1] ^= 1;
+             std::ofstream(path, std::ios::binary | std::ios::in) << bytes;
+             struct timespec later[2] = {{0, UTIME_OMIT}, {1, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+         }},
+    };
+    int edit = 0;
+    for (const Case& c : changes) {
+        Cost(3, 1, std::to_string(1000 + ++edit));
+        c.change();
+        const std::string changed = ReadAll(path);
+        dialogs.ClearBoxes();
+        dialogs.AnswerYesNoCancel(2);
+        form.MFSave.Click();
+        EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel), std::vector<std::string>{question}) << c.name;
+        EXPECT_EQ(ReadAll(path), changed) << c.name;
+        EXPECT_TRUE(form.Modified);
+        EXPECT_FALSE(form.SaveConfirmed);
+
+        dialogs.AnswerYesNoCancel(1).AnswerSaveFile(Path("Mine.biz"));
+        form.MFSave.Click();
+        EXPECT_EQ(ReadAll(path), changed) << c.name;
+        EXPECT_EQ(form.FileName, Path("Mine.biz"));
+        EXPECT_FALSE(form.Modified);
+
+        SaveAs(path);  // the save dialog asked before replacing it
+        EXPECT_NE(ReadAll(path), changed);
+    }
+
+    // Yes overwrites; closing with the question does the same.
+    Modify();
+    otherProgramSaves();
+    dialogs.AnswerYesNoCancel(0);
+    form.MFSave.Click();
+    EXPECT_NE(ReadAll(path), theirs);
+    EXPECT_FALSE(form.Modified);
+    Cost(3, 1, "77");
+    otherProgramSaves();
+    dialogs.AnswerYesNoCancel(0).AnswerYesNoCancel(2);
+    EXPECT_FALSE(form.FormCloseQuery());
+    EXPECT_EQ(ReadAll(path), theirs);
+
+    // A file that was missing when its project started and is there now.
+    const std::string later = Path("Later.biz");
+    dialogs.AnswerYesNoCancel(1);
+    form.Commands.OpenProject(later);
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Missing);
+    ASSERT_TRUE(WriteFileAtomically(later, theirs));
+    dialogs.ClearBoxes();
+    dialogs.AnswerYesNoCancel(2);
+    form.MFSave.Click();
+    EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel),
+              std::vector<std::string>{"Файл " + later + " изменён другой программой после открытия. Перезаписать его?"});
+    EXPECT_EQ(ReadAll(later), theirs);
+}
+
+// A save writes the file a symbolic link names and keeps the link, also when
+// that file does not exist yet; a loop of links is an error, not a file. The
+// file keeps its permissions, and its owner where the user may set it.
+TEST_F(LifecycleTest, SavingKeepsLinksPermissionsAndTheOwner) {
+    Start();
+    const std::string real = Path("real.biz");
+    ASSERT_TRUE(WriteFileAtomically(real, "old"));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 12345, 54321), 0);
+    }
+    fs::create_directories(dir / "sub");
+    fs::create_symlink("../real.biz", Path("sub/link.biz"));   // relative to the link's folder
+    fs::create_symlink(Path("sub/link.biz"), Path("chain.biz"));
+    fs::create_symlink("nowhere/../dangling-target.biz", Path("dangling.biz"));
+    fs::create_symlink("loop-b.biz", Path("loop-a.biz"));
+    fs::create_symlink("loop-a.biz", Path("loop-b.biz"));
+
+    for (const char* link : {"chain.biz", "sub/link.biz"}) {
+        ASSERT_TRUE(WriteFileAtomically(real, "old"));
+        SaveAs(Path(link));
+        EXPECT_EQ(dialogs.Count(BoxKind::Error), 0u) << link;
+        EXPECT_TRUE(fs::is_symlink(Path(link))) << link;
+        EXPECT_NE(ReadAll(real), "old") << link;
+        struct stat st {};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << link;
+        if (root) {
+            EXPECT_EQ(st.st_uid, 12345u) << link;
+            EXPECT_EQ(st.st_gid, 54321u) << link;
+        }
+    }
+
+    fs::create_directories(dir / "nowhere");
+    SaveAs(Path("dangling.biz"));
+    EXPECT_TRUE(fs::is_symlink(Path("dangling.biz")));
+    EXPECT_TRUE(fs::is_regular_file(Path("dangling-target.biz")));
+    EXPECT_EQ(form.FileName, Path("dangling.biz"));
+
+    dialogs.ClearBoxes();
+    SaveAs(Path("loop-a.biz"));
+    EXPECT_EQ(dialogs.Texts(BoxKind::Error),
+              std::vector<std::string>{SaveFailedMessage(Path("loop-a.biz"), "Слишком много уровней символических ссылок")});
+    EXPECT_TRUE(fs::is_symlink(Path("loop-a.biz")));
+    EXPECT_TRUE(fs::is_symlink(Path("loop-b.biz")));
+}
+
+// A save killed before its rename leaves its temporary file; the next save of
+// the same file removes those whose process has ended, and nothing else.
+TEST_F(LifecycleTest, ASaveRemovesWhatKilledSavesOfTheSameFileLeft) {
+    Start();
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process that has ended
+    const std::string ended = std::to_string(child), running = std::to_string(::getppid());
+    const std::vector<std::string> stale = {".Plan.biz." + ended + ".1.tmp", ".Plan.biz." + ended + ".27.tmp"};
+    const std::vector<std::string> kept = {".Plan.biz." + running + ".1.tmp", ".Other.biz." + ended + ".1.tmp",
+                                           ".Plan.biz." + ended + ".tmp", "Plan.biz." + ended + ".1.tmp",
+                                           ".Plan.biz.x" + ended + ".1.tmp"};
+    for (const auto& name : stale) ASSERT_TRUE(WriteFileAtomically(Path(name), std::string(1000, 'x')));
+    for (const auto& name : kept) ASSERT_TRUE(WriteFileAtomically(Path(name), "x"));
+    SaveAs(Path("Plan.biz"));
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(Path(name))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(Path(name))) << name;
+    EXPECT_TRUE(fs::exists(Path("Plan.biz")));
+}
+
+// The page shown after opening is stored from the table, as every page shown
+// is: a record whose bytes the table does not give back is saved as the table
+// holds it, even when nothing was changed.
+TEST_F(LifecycleTest, ThePageShownIsSavedAsTheTableHoldsIt) {
+    Start();
+    using Bytes = std::vector<std::uint8_t>;
+    struct Column { std::uint8_t kind; std::uint8_t mask; std::vector<Bytes> values; };
+    auto text = [](const std::string& t) {
+        Bytes b{static_cast<std::uint8_t>(t.size())};
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    auto money = [](std::int64_t units) {
+        Bytes b;
+        for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(units) >> (8 * i)));
+        return b;
+    };
+    auto record = [](std::int32_t rows, const std::vector<Column>& columns) {
+        Bytes b(9, 0);
+        auto put32 = [&b](std::int32_t v) {
+            for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        };
+        put32(0);
+        put32(5);
+        put32(rows);
+        for (const Column& c : columns) {
+            b.push_back(c.kind);
+            if (rows > 0) b.push_back(c.mask);
+            for (const Bytes& v : c.values) b.insert(b.end(), v.begin(), v.end());
+        }
+        const auto length = static_cast<std::uint32_t>(b.size() - 9);
+        for (int i = 0; i < 4; ++i) b[9 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+        return b;
+    };
+    auto table = [](std::vector<std::vector<std::string>> rows) {
+        CellBlock t = EmptyCostTable();
+        t.Rows = std::move(rows);
+        return BuildPageRecord(Currency(), false, t);
+    };
+    struct Case { const char* name; Bytes stored; Bytes saved; };
+    const std::vector<Case> cases = {
+        {"a category marked present but empty",
+         record(1, {{7, 0, {}}, {0, 0, {}}, {7, 1, {money(50000)}}, {0, 1, {text("")}}, {0, 0, {}}}),
+         table({{"", "", "5", "", ""}})},
+        {"a mask bit past the last row",
+         record(1, {{7, 0, {}}, {0, 0, {}}, {7, 1, {money(50000)}}, {0, 3, {text("A")}}, {0, 0, {}}}),
+         table({{"", "", "5", "A", ""}})},
+        {"no rows", record(0, {{7, 0, {}}, {0, 0, {}}, {7, 0, {}}, {0, 0, {}}, {0, 0, {}}}), table({{"", "", "", "", ""}})},
+        {"as the table stores it", table({{"1", "2", "2", "Кат", ""}}), table({{"1", "2", "2", "Кат", ""}})},
+    };
+    for (const Case& c : cases) {
+        ProjectImage image;
+        image.Header = {2024, 247, 1, Currency::FromUnits(80000), Currency::FromUnits(10000), Currency::FromUnits(10000), 0, false};
+        image.Pages[0].Bytes = c.stored;
+        image.Pages[1].Bytes = c.stored;  // a page not shown keeps its record
+        const Bytes file = BuildProjectImage(image);
+        ASSERT_TRUE(WriteFileAtomically(Path("In.biz"), std::string(file.begin(), file.end())));
+        form.Commands.OpenProject(Path("In.biz"));
+        ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened) << c.name;
+        ASSERT_EQ(form.TC.TabIndex(), 0);
+        SaveAs(Path("Out.biz"));
+        const std::string out = ReadAll(Path("Out.biz"));
+        ProjectImage back;
+        ASSERT_TRUE(ParseProjectImage(Bytes(out.begin(), out.end()), "f", back).Accepted) << c.name;
+        EXPECT_EQ(back.Pages[0].Bytes, c.saved) << c.name;
+        EXPECT_EQ(back.Pages[1].Bytes, c.stored) << c.name;
+    }
+}
+
+// The shift page a version 1 file lacks is reset in the table; it is stored
+// with the column kinds the table has then, as any page stored from the table.
+TEST_F(LifecycleTest, TheResetShiftPageOfAVersionOneFileKeepsTheTablesKinds) {
+    Start();
+    ProjectImage image;
+    image.Header = {2022, 0, 0, Currency::FromUnits(80000), Currency::FromUnits(10000), Currency::FromUnits(10000), 0, false};
+    CellBlock day = EmptyCostTable();
+    day.Kinds = {7, 0, 7, 5, 0};  // the category column of the day page as whole numbers
+    day.Rows = {{"", "", "3", "12", ""}};
+    image.Pages[6].Bytes = BuildPageRecord(Currency(), false, day);
+    image.Notes = {std::string(200, 'n')};  // the least size a project file has
+    const std::vector<std::uint8_t> v1 = test::ToVersionOne(BuildProjectImage(image), 2475000);
+    ASSERT_TRUE(WriteFileAtomically(Path("Old.biz"), std::string(v1.begin(), v1.end())));
+    form.Commands.OpenProject(Path("Old.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened) << dialogs.Texts().back();
+    CellBlock reset = EmptyCostTable();
+    reset.Kinds = {7, 0, 7, 5, 0};
+    EXPECT_EQ(form.PageStore[kShiftPage].Bytes(), BuildPageRecord(Currency(), false, reset));
 }
 
 // A demo opened and saved again is the same file, and it shows a business

@@ -224,9 +224,12 @@ TEST_F(MainFormWindow, WorkingLengthsFromTheCalendar) {
     EXPECT_EQ(form.Calc.DaysPerPeriod[4], 365.0L / 250);
     EXPECT_EQ(form.Calc.DaysPerPeriod[5], 365.0L / 250 / 2);
     EXPECT_EQ(form.Calc.DaysPerPeriod[6], 365.0L / 250 / 2 / 8);
-    // A fraction of a shift counts; 0 or text without digits ends the chain.
+    // Shifts count as the whole number the file keeps of them; 0 or text
+    // without digits ends the chain.
     Calendar(2, "1,5");
-    EXPECT_EQ(form.Calc.DaysPerPeriod[5], 365.0L / 250 / 1.5L);
+    EXPECT_EQ(form.Calc.DaysPerPeriod[5], 365.0L / 250 / 1);
+    Calendar(2, "258");  // one byte
+    EXPECT_EQ(form.Calc.DaysPerPeriod[5], 365.0L / 250 / 2);
     Calendar(2, "нет");
     EXPECT_EQ(form.Calc.DaysPerPeriod[5], 0);
     EXPECT_EQ(form.Calc.DaysPerPeriod[6], 0);

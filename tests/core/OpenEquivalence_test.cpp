@@ -81,12 +81,12 @@ bool ReadByShowingEveryPage(TMainForm& form, const std::string& fileName, int& v
     values.RotationAngle = image.Diagram.RotationAngle;
     values.SortOrder = image.Diagram.SortOrder;
     form.PutProjectIntoWindow(&values);
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         form.Calc.PageSum[static_cast<std::size_t>(p)] = 0;
         form.Calc.UnforeseenMultiplier[static_cast<std::size_t>(p)] = 1;
         form.Calc.PageTotal[static_cast<std::size_t>(p)] = 0;
     }
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (page.Present) AssignBytes(form.PageStore[static_cast<std::size_t>(p)], page.Bytes);
         Tolerant([&] { form.ShowPage(p); });
@@ -375,7 +375,7 @@ TEST_F(OpenEquivalenceTest, DemosOpenAsWhenEveryPageWasShown) {
 TEST_F(OpenEquivalenceTest, GeneratedProjectsOpenAsWhenEveryPageWasShown) {
     const std::vector<std::uint8_t> mixed = BuildProjectImage(Mixed());
     ProjectImage uniform = Mixed();
-    for (int p = 0; p < kProjectPages; ++p)
+    for (int p = 0; p < kPageCount; ++p)
         uniform.Pages[static_cast<std::size_t>(p)].Bytes = Page(ManyRows(60 + 7 * p, 5 + p), 10000 * p, p % 2 == 0);
     const std::vector<std::uint8_t> plain = BuildProjectImage(uniform);
     const std::string large = WriteImage("large.biz", BuildProjectImage([] {

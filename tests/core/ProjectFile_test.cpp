@@ -104,7 +104,7 @@ Buf Image(const ImageSpec& s) {
 ImageSpec Spec(int version) {
     ImageSpec s;
     s.version = version;
-    for (int p = 0; p < kProjectPages; ++p)
+    for (int p = 0; p < kPageCount; ++p)
         if (!(version == 1 && p == kShiftPage)) s.pages.push_back(NumberedPage(p));
     return s;
 }
@@ -142,7 +142,7 @@ TEST_F(ProjectFileTest, ReadsVersionThree) {
     EXPECT_EQ(image.ProductName, "Хлеб пшеничный");
     EXPECT_EQ(image.Diagram.RotationAngle, 135);
     EXPECT_EQ(image.Diagram.SortOrder, 1);
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         const PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         EXPECT_TRUE(page.Present);
         EXPECT_EQ(page.Bytes, NumberedPage(p)) << p;  // kept exactly as read
@@ -357,7 +357,7 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
     image.CurrencyName = "€ евро";   // the euro sign is in Windows-1251
     image.ProductName = longText;
     image.Diagram = {359, 1};
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         CellBlock t = EmptyCostTable();
         t.Rows.clear();
         for (int r = 0; r <= p; ++r)
@@ -380,7 +380,7 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
     EXPECT_EQ(back.ProductName, std::string(255, 'x'));
     EXPECT_EQ(back.Diagram.RotationAngle, 359);
     EXPECT_EQ(back.Diagram.SortOrder, 1);
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         const PageRecord& page = back.Pages[static_cast<std::size_t>(p)];
         EXPECT_EQ(page.Bytes, image.Pages[static_cast<std::size_t>(p)].Bytes);
         EXPECT_EQ(page.UnforeseenPercent.Units(), p * 5000);
@@ -392,7 +392,7 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
     EXPECT_EQ(rows4[0], (std::vector<std::string>{"1,25", "4", "", std::string(255, 'x'), "Суб"}));
     EXPECT_EQ(rows4[1][3], "");
     EXPECT_EQ(Texts(back.AuxBlock), (std::vector<std::vector<std::string>>{{"Отруби", "1,5", "10", "15"}, {"Мешки ?", "", "", ""}}));
-    EXPECT_EQ(back.Notes, (std::vector<std::string>{"строка 1", "", std::string(255, 'x')}));
+    EXPECT_EQ(back.Notes, (std::vector<std::string>{"строка 1", "", std::string(255, 'x'), std::string(45, 'x')}));
 
     // An empty memo ends the file with the auxiliary block.
     image.Notes.clear();
@@ -405,6 +405,67 @@ TEST_F(ProjectFileTest, RoundTripThroughTheWriter) {
 
 // What the program can write, it reads: costs beyond what the windows can
 // add up are the windows' concern, not a damaged file.
+// A notes line longer than a stored string is written as several lines, each
+// ending after its last blank within 255 bytes (at 255 bytes without one):
+// put together they are the line.
+TEST_F(ProjectFileTest, LongNotesLinesAreSplitSoThatEveryCharacterComesBack) {
+    const std::string a254(254, 'a'), a255(255, 'a');
+    struct Case { const char* name; std::string line; std::vector<std::string> stored; };
+    const std::vector<Case> cases = {
+        {"255 bytes stay one line", a255, {a255}},
+        {"no blank: cut at the limit", a255 + "bc", {a255, "bc"}},
+        {"after the last blank", "слово " + std::string(249, 'b') + " конец", {"слово ", std::string(249, 'b') + " конец"}},
+        {"a blank as the 255th byte", a254 + " bc", {a254 + " ", "bc"}},
+        {"a blank just past the limit", a255 + " bc", {a255, " bc"}},
+        {"three pieces", a255 + a255 + "c", {a255, a255, "c"}},
+        {"blanks only", std::string(300, ' '), {std::string(255, ' '), std::string(45, ' ')}},
+    };
+    for (const Case& c : cases) {
+        ProjectImage image;
+        image.Notes = {"до", c.line, "после"};
+        ProjectImage back;
+        ASSERT_TRUE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted) << c.name;
+        std::vector<std::string> expected = {"до"};
+        expected.insert(expected.end(), c.stored.begin(), c.stored.end());
+        expected.push_back("после");
+        EXPECT_EQ(back.Notes, expected) << c.name;
+    }
+}
+
+// Counts beyond what the program keeps refuse the file before anything of it
+// is kept: a file padded with zero bytes is not millions of empty notes.
+TEST_F(ProjectFileTest, RowsAndNotesBeyondTheLimitsAreRefused) {
+    ProjectImage image;
+    image.Notes.assign(kMaxNotesLines, "");
+    ProjectImage back;
+    ASSERT_TRUE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
+    EXPECT_EQ(back.Notes.size(), kMaxNotesLines);
+    image.Notes.push_back("");
+    ImageCheck check = ParseProjectImage(BuildProjectImage(image), "f", back);
+    EXPECT_FALSE(check.Accepted);
+    EXPECT_EQ(check.Warnings, std::vector<std::string>{BeyondLimitsWarning("f")});
+    EXPECT_EQ(back.Notes.size(), kMaxNotesLines);  // left as it was
+    EXPECT_FALSE(ImageWithinLimits(image, PageSources{}));
+
+    image.Notes.clear();
+    CellBlock table = EmptyCostTable();
+    table.Rows.assign(kMaxTableRows, std::vector<std::string>(kCostTableColumns));
+    image.Pages[5].Bytes = BuildPageRecord(Currency(), false, table);
+    EXPECT_TRUE(ImageWithinLimits(image, PageSources{}));
+    EXPECT_TRUE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
+    table.Rows.emplace_back(kCostTableColumns);
+    image.Pages[5].Bytes = BuildPageRecord(Currency(), false, table);
+    EXPECT_FALSE(ImageWithinLimits(image, PageSources{}));
+    EXPECT_FALSE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
+
+    image.Pages[5].Bytes.clear();
+    CellBlock aux = EmptyAuxTable();
+    aux.Rows.assign(kMaxTableRows + 1, std::vector<std::string>(kAuxTableColumns));
+    image.AuxBlock = BuildCellBlock(aux);
+    EXPECT_FALSE(ImageWithinLimits(image, PageSources{}));
+    EXPECT_FALSE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
+}
+
 TEST_F(ProjectFileTest, CostsBeyondTheMoneyRangeAreSound) {
     ImageSpec s = Spec(3);
     s.pages[4] = B().i64(0).u8(0).raw(Block({7, 0, 0, 0, 0}, {{E, E, std::string("99999999999999999999"), E, E}})).v;

@@ -368,5 +368,46 @@ TEST_F(RecalculateTest, TheRecalculationAfterAFailedOneRunsEveryStep) {
     EXPECT_EQ(Figures(form, costs, product), FiguresOfAFreshOpen(form));
 }
 
+// Shifts per day are kept in the file as a whole number: the calculation uses
+// exactly that number, so reopening the file shows the same figures, and the
+// cell's text is marked as not being it.
+TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
+    WorkedExampleProject();
+    Page(7);
+    Cost(3, 1, "100");  // per shift
+    struct Case {
+        const char* text;
+        const char* annual;
+        const char* mark;
+    };
+    // 250 working days: each shift a day costs 25000 a year.
+    const std::vector<Case> cases = {
+        {"1", "31500", ""},
+        {"1,5", "31500", "Учтено как 1"},
+        {"2", "9000", ""},
+        {"2,9", "9000", "Учтено как 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Calendar(2, c.text);
+        EXPECT_EQ(form.EGPrib.Text(), c.annual);
+        EXPECT_EQ(FiguresOfAFreshOpen(form), Figures(form, costs, product));
+        EXPECT_EQ(form.SGDano.CellMark(1, 2), c.mark);
+    }
+}
+
+// The tables are written anew in another decimal separator, although no
+// figure changed.
+TEST_F(RecalculateTest, AnotherDecimalSeparatorRewritesEveryFigure) {
+    WorkedExampleProject();
+    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035,6164");
+    SetDecimalSeparator(".");
+    form.Recalculate(false, false, true, false);
+    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035.6164");
+    EXPECT_EQ(costs.SG.Cells(9, 11), "5.5");
+    EXPECT_EQ(product.SG.Cells(4, 1), "230.137");
+    SetDecimalSeparator(",");
+}
+
 }  // namespace
 }  // namespace kalmeto::test

@@ -52,10 +52,7 @@ press "$main" F9
 wait_gone '^Анализ$' 5 || fail "F9 did not hide the analysis window"
 
 # Closing through the menu: Файл, the last item (В&ыход).
-press "$main" alt+Cyrillic_ef
-sleep 0.3
-press "$main" Up Return
-gone "$app_pid" || fail "the program did not end"
+quit_from_file_menu "$main" "$app_pid" || fail "the program did not end"
 app_pid=
 ini="$work/bin/Kalmeto.ini"
 [ -f "$ini" ] || ini="$XDG_CONFIG_HOME/kalmeto/Kalmeto.ini"

@@ -71,11 +71,15 @@ echo "damaged files: ok ($accepted of $(ls "$tmp/damaged"/*.biz | wc -l) accepte
 # ---- 2. Not a project file; odd names.
 # A pipe would wait for a writer forever if it were opened to be read.
 mkfifo "$tmp/pipe.biz" || fail "mkfifo"
-for what in "$tmp" /dev/null "$tmp/missing/Plan.biz" "$tmp/pipe.biz"; do
-    timeout 10 "$program" --report "$what" >/dev/null 2>"$tmp/err"
+# A missing file is only not available; one that is there says why it is not read.
+for what in "$tmp|Это папка" /dev/null"|Это не обычный файл" "$tmp/missing/Plan.biz|Файл не существует или недоступен.\$" \
+            "$tmp/pipe.biz|Это не обычный файл"; do
+    file=${what%%|*}
+    timeout 10 "$program" --report "$file" >/dev/null 2>"$tmp/err"
     status=$?
-    [ "$status" -eq 2 ] || fail "--report $what: status $status, not 2"
-    grep -q "Файл не существует или недоступен" "$tmp/err" || fail "--report $what: no warning: $(cat "$tmp/err")"
+    [ "$status" -eq 2 ] || fail "--report $file: status $status, not 2"
+    grep -q "${what#*|}" "$tmp/err" || fail "--report $file: no warning: $(cat "$tmp/err")"
+    ! grep -q "Создаю" "$tmp/err" || fail "--report $file announces a new project: $(cat "$tmp/err")"
 done
 mkdir -p "$tmp/names"
 for name in "plan with spaces.biz" "it's \"quoted\".biz" "Проект Хлеб.biz" "a.b.biz" "-dash.biz" \
@@ -89,6 +93,9 @@ for name in "plan with spaces.biz" "it's \"quoted\".biz" "Проект Хлеб.
         fail "--convert of '$name': $(cat "$tmp/err")"
     cmp -s "$demo" "$tmp/names/out $name" || fail "--convert of '$name' wrote another file"
 done
+# "--" ends the options: a name beginning with "-" is a file.
+(cd "$tmp/names" && timeout 20 "$program" --report -- -dash.biz >/dev/null 2>"$tmp/err") ||
+    fail "--report -- -dash.biz: $(cat "$tmp/err")"
 echo "odd names: ok"
 
 # ---- 3. --convert where it cannot write.

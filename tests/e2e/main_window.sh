@@ -56,10 +56,7 @@ sleep 0.5
 [ -f "$new_file" ] || fail "Ctrl+S did not write NEW.biz"
 wait_window '^Внимание$' 1 >/dev/null && fail "a box appeared after saving"
 # Closing through the menu: Файл, the last item (В&ыход).
-press "$main" alt+Cyrillic_ef
-sleep 0.3
-press "$main" Up Return
-gone "$app_pid" || fail "the program did not end after В&ыход"
+quit_from_file_menu "$main" "$app_pid" || fail "the program did not end after В&ыход"
 wait "$app_pid"
 status=$?
 app_pid=
@@ -109,10 +106,6 @@ import -window root -crop 724x580+0+0 "$out_dir/demo1.png" 2>/dev/null &&
 xdotool windowsize "$main" 1280 900
 sleep 0.7
 import -window root "$out_dir/demo1_large.png" 2>/dev/null
-press "$main" alt+Cyrillic_ef
-sleep 0.3
-press "$main" Up Return
-box=$(wait_window '^Внимание$' 2) && press "$box" n
-gone "$app_pid" || fail "the program did not end with Demo1"
+quit_from_file_menu "$main" "$app_pid" n || fail "the program did not end with Demo1"
 app_pid=
 echo "ok"

@@ -247,6 +247,11 @@ TEST(MathSGViewLarge, HundredThousandRows) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
+#ifdef KALMETO_SANITIZED
+    constexpr int kSlowdown = 5;
+#else
+    constexpr int kSlowdown = 1;
+#endif
     QElapsedTimer timer;
     timer.start();
     stream.SetPosition(0);
@@ -261,12 +266,12 @@ TEST(MathSGViewLarge, HundredThousandRows) {
     QApplication::processEvents();
     view.repaint();
     EXPECT_EQ(view.currentIndex().row(), 99999);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), 3000 * kSlowdown);
     // Column width changes (the cost table's resize handler) stay cheap.
     timer.restart();
     for (int i = 0; i < 100; ++i) grid.SetColWidths(5, 100 + i);
     QApplication::processEvents();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 1000 * kSlowdown);
     int c = 0, r = 0;
     const QPoint p = DrawnCentre(view, 1, 100000);
     view.CellAt(p, c, r);

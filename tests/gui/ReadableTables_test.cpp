@@ -89,10 +89,18 @@ protected:
         models_.form.AcBitBtn2.SetActive(true);
         diagram_->show();
         models_.diagram.FormActivate();
-        QTest::qWait(50);
+        const std::initializer_list<QWidget*> windows{main_.get(), costs_.get(), diagram_.get()};
+        // Scroll bars follow the layout a few events later (slower builds need longer).
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* window : windows)
+                    for (MathSGView* table : window->findChildren<MathSGView*>())
+                        if (table->isVisible() && !ScrollsWhereNeeded(*table)) return false;
+                return true;
+            },
+            3000);
         int tables = 0;
-        for (QWidget* window : {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(costs_.get()),
-                                static_cast<QWidget*>(diagram_.get())}) {
+        for (QWidget* window : windows) {
             for (MathSGView* table : window->findChildren<MathSGView*>()) {
                 if (!table->isVisible()) continue;
                 ++tables;

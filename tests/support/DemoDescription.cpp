@@ -74,9 +74,9 @@ ProjectImage ParseDemoDescription(const std::string& text) {
         ~Separator() { SetDecimalSeparator(saved); }
     } separator;
     ProjectImage image;
-    std::array<Table, kProjectPages> pages;
-    std::array<Currency, kProjectPages> percent{};
-    std::array<bool, kProjectPages> enabled{};
+    std::array<Table, kPageCount> pages;
+    std::array<Currency, kPageCount> percent{};
+    std::array<bool, kPageCount> enabled{};
     Table aux;
     enum class Part { Header, Page, Aux, Notes } part = Part::Header;
     int page = -1;
@@ -161,7 +161,7 @@ ProjectImage ParseDemoDescription(const std::string& text) {
     }
     // The memo has no trailing empty line for the file's last line break.
     while (!image.Notes.empty() && image.Notes.back().empty()) image.Notes.pop_back();
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         TMathStream record;
         record.WriteMoney(percent[static_cast<std::size_t>(p)]);
         record.WriteBool(enabled[static_cast<std::size_t>(p)]);

@@ -92,3 +92,20 @@ type_text() {  # window, text
     xdotool type --delay 60 "$2"
     sleep 0.25
 }
+
+# Файл > В&ыход (the menu's last item) in window $1 of process $2; $3: the key
+# that answers a save question if one comes. Tried again when the menu did
+# not open in time on a busy machine (the keys then went to the window:
+# Escape undoes what they began).
+quit_from_file_menu() {
+    local win=$1 pid=$2 answer=${3:-} box
+    for _ in 1 2 3; do
+        press "$win" alt+Cyrillic_ef
+        sleep 0.5
+        press "$win" Up Return
+        if [ -n "$answer" ]; then box=$(wait_window '^Внимание$' 2) && press "$box" "$answer"; fi
+        for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+        press "$win" Escape Escape
+    done
+    return 1
+}

@@ -1,0 +1,299 @@
+#include "project/Workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "base/ProgramPaths.h"
+#include "base/StringConstant.h"
+
+namespace kalmeto {
+
+bool ReadShownNumber(const std::string& text, double& value, bool& percent, bool& fraction) {
+    std::string digits;
+    percent = false;
+    fraction = false;
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    if (end > 0 && text[end - 1] == '%') {
+        percent = true;
+        --end;
+    }
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == ' ') continue;
+        if (c == '\xC2' && i + 1 < end && text[i + 1] == '\xA0') {  // a no-break space
+            ++i;
+            continue;
+        }
+        if (c == ',' || c == '.') {
+            if (fraction) return false;
+            fraction = true;
+            digits.push_back('.');
+        } else if ((c >= '0' && c <= '9') || ((c == '-' || c == '+') && digits.empty()) ||
+                   ((c == 'E' || c == 'e') && !digits.empty())) {
+            digits.push_back(c);
+        } else {
+            return false;
+        }
+    }
+    if (digits.empty() || digits == "-" || digits == "+") return false;
+    if (digits[0] == '+') digits.erase(0, 1);
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(v)) return false;
+    value = percent ? v / 100 : v;
+    return true;
+}
+
+namespace {
+
+std::size_t Chars(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Sheet texts: control characters a cell may not hold are dropped.
+std::string CellText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s)
+        if (c >= 0x20 || c == '\n' || c == '\t') out.push_back(static_cast<char>(c));
+    return out;
+}
+
+class Sheet {
+public:
+    Sheet(lxw_workbook* book, lxw_worksheet* sheet, lxw_format* bold, lxw_format* whole, lxw_format* decimal,
+          lxw_format* percent, lxw_format* boldDecimal)
+        : book_(book), sheet_(sheet), bold_(bold), whole_(whole), decimal_(decimal), percent_(percent),
+          boldDecimal_(boldDecimal) {}
+
+    void Text(int row, int col, const std::string& text, bool bold = false) {
+        if (text.empty()) return;
+        const std::string t = CellText(text);
+        worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), t.c_str(),
+                               bold ? bold_ : nullptr);
+        Widen(col, Chars(t));
+    }
+    // A number where the text is one, else the text.
+    void Value(int row, int col, const std::string& text, bool bold = false) {
+        double v = 0;
+        bool percent = false, fraction = false;
+        if (!ReadShownNumber(text, v, percent, fraction)) {
+            Text(row, col, text, bold);
+            return;
+        }
+        lxw_format* format = percent ? percent_ : fraction ? (bold ? boldDecimal_ : decimal_) : whole_;
+        worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), v, format);
+        Widen(col, Chars(text) + 2);
+    }
+    void Formula(int row, int col, const std::string& formula, const std::string& shown) {
+        double v = 0;
+        bool percent = false, fraction = false;
+        if (!ReadShownNumber(shown, v, percent, fraction)) v = 0;
+        worksheet_write_formula_num(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), formula.c_str(),
+                                    boldDecimal_, v);
+        Widen(col, Chars(shown) + 2);
+    }
+    void Row(int row, const std::vector<std::string>& cells, bool header = false, int firstCol = 0) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const int col = firstCol + static_cast<int>(c);
+            if (header || c == 0) Text(row, col, cells[c], true);
+            else Value(row, col, cells[c]);
+        }
+    }
+    // Frozen header rows (and columns), widths fitted to the contents.
+    void Finish(int frozenRows, int frozenCols = 0) {
+        worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(frozenRows), static_cast<lxw_col_t>(frozenCols));
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            const double width = std::min<double>(60, std::max<double>(6, static_cast<double>(widths_[c]) * 1.1 + 2));
+            worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+        }
+    }
+    lxw_worksheet* Raw() { return sheet_; }
+
+private:
+    void Widen(int col, std::size_t chars) {
+        if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1, 0);
+        widths_[static_cast<std::size_t>(col)] = std::max(widths_[static_cast<std::size_t>(col)], chars);
+    }
+    lxw_workbook* book_;
+    lxw_worksheet* sheet_;
+    lxw_format *bold_, *whole_, *decimal_, *percent_, *boldDecimal_;
+    std::vector<std::size_t> widths_;
+};
+
+std::string CellName(int row, int col) {
+    std::string name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return name + std::to_string(row + 1);
+}
+
+bool HasContent(const std::vector<std::string>& row, std::size_t from) {
+    for (std::size_t i = from; i < row.size(); ++i)
+        if (!row[i].empty()) return true;
+    return false;
+}
+
+void Grid(Sheet& sheet, const ReportTable& grid) {
+    for (std::size_t r = 0; r < grid.size(); ++r) sheet.Row(static_cast<int>(r), grid[r], r == 0);
+    sheet.Finish(1, 1);
+}
+
+bool Write(const ReportPicture& p, const std::string& path, std::string& error) {
+    lxw_workbook_options options{};
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    if (!book) {
+        error = "книга не создана";
+        return false;
+    }
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* whole = workbook_add_format(book);
+    format_set_num_format(whole, "#,##0");
+    lxw_format* decimal = workbook_add_format(book);
+    format_set_num_format(decimal, "#,##0.00##");
+    lxw_format* percent = workbook_add_format(book);
+    format_set_num_format(percent, "0.00##%");
+    lxw_format* boldDecimal = workbook_add_format(book);
+    format_set_num_format(boldDecimal, "#,##0.00##");
+    format_set_bold(boldDecimal);
+    auto add = [&](const char* name) {
+        return Sheet(book, workbook_add_worksheet(book, name), bold, whole, decimal, percent, boldDecimal);
+    };
+
+    // Итоги: the inputs and the results, a label and a value a line.
+    {
+        Sheet s = add("Итоги");
+        int r = 0;
+        s.Row(r++, {"Показатель", "Значение", ""}, true);
+        s.Text(r, 0, "Проект", true);
+        s.Text(r++, 1, p.ProjectName);
+        s.Text(r, 0, "Продукция", true);
+        s.Text(r++, 1, p.ProductName);
+        for (const auto& row : p.Calendar)
+            if (row.size() >= 2) s.Row(r++, {row[0], row[1]});
+        s.Text(r, 0, "Партия", true);
+        s.Value(r, 1, p.Batch);
+        s.Text(r++, 2, p.BatchPeriod);
+        s.Row(r++, {"Цена за единицу", p.Price});
+        if (p.CalculationError) s.Row(r++, {"Ошибка расчёта", texts::InputError});
+        ++r;
+        s.Text(r, 0, "Точка безубыточности", true);
+        s.Value(r, 1, p.BreakEvenValue);
+        if (!p.BreakEvenValue.empty()) s.Text(r, 2, "ед. " + p.BreakEvenPeriod);
+        ++r;
+        s.Row(r++, {"Разовые вложения", p.Investments});
+        s.Row(r++, {"Годовая прибыль", p.AnnualProfit});
+        for (const auto& row : p.PaybackTable)
+            if (row.size() >= 2) s.Row(r++, {"Окупаемость, " + row[0], row[1]});
+        ++r;
+        if (p.Analysis.Available) {
+            for (const auto& row : AnalysisFigureRows(p)) s.Row(r++, row);
+        } else {
+            s.Row(r++, {"Анализ", AnalysisUnavailable(p)});
+        }
+        s.Finish(1);
+    }
+
+    // Затраты: every cost row of every page, each page closed by its totals.
+    {
+        Sheet s = add("Затраты");
+        std::vector<std::string> header = {"Страница"};
+        header.insert(header.end(), CostTableHeaders().begin(), CostTableHeaders().end());
+        s.Row(0, header, true);
+        int r = 1;
+        for (const ReportPage& page : p.Pages) {
+            const int first = r;
+            for (const auto& row : page.Rows) {
+                if (!HasContent(row, 1)) continue;
+                s.Text(r, 0, page.Tab);
+                for (std::size_t c = 0; c < row.size() && c < 6; ++c) {
+                    const int col = static_cast<int>(c) + 1;
+                    if (c >= 4) s.Text(r, col, row[c]);
+                    else s.Value(r, col, row[c]);
+                }
+                ++r;
+            }
+            if (r == first) continue;
+            const int sum = r;
+            s.Text(r, 0, page.Tab, true);
+            s.Text(r, 1, "Сумма", true);
+            s.Formula(r, 4, "=SUM(" + CellName(first, 4) + ":" + CellName(r - 1, 4) + ")",
+                      page.Totals.size() > 0 ? page.Totals[0] : "");
+            ++r;
+            const int unforeseen = r;
+            s.Text(r, 0, page.Tab, true);
+            s.Text(r, 1, "Непредвиденные", true);
+            if (page.UnforeseenEnabled) s.Value(r, 2, page.UnforeseenPercent + "%");
+            s.Formula(r, 4,
+                      page.UnforeseenEnabled ? "=ROUND(" + CellName(sum, 4) + "*" + CellName(r, 2) + ",4)" : "=0",
+                      page.Totals.size() > 1 ? page.Totals[1] : "");
+            ++r;
+            s.Text(r, 0, page.Tab, true);
+            s.Text(r, 1, "Всего", true);
+            s.Formula(r, 4, "=" + CellName(sum, 4) + "+" + CellName(unforeseen, 4),
+                      page.Totals.size() > 2 ? page.Totals[2] : "");
+            r += 2;
+        }
+        s.Finish(1);
+    }
+
+    {
+        Sheet s = add("Прибыль по периодам");
+        Grid(s, p.ProfitTable);
+    }
+    {
+        Sheet s = add("Затраты по периодам");
+        Grid(s, p.CostSummary);
+    }
+    {
+        Sheet s = add("Категории");
+        s.Row(0, {"Категория", "Доля", "Затраты за год", "На ед. продукции", "Разовые вложения"}, true);
+        int r = 1;
+        for (const ReportCategory& c : p.CategorySums) s.Row(r++, {c.Name, c.Share, c.PerYear, c.PerUnit, c.OneTime});
+        s.Finish(1);
+    }
+
+    const lxw_error status = workbook_close(book);
+    if (status != LXW_NO_ERROR) {
+        error = lxw_strerror(status);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error) {
+    // The library writes a file by name: into a private folder first, then
+    // the bytes go over the target as a project save puts them.
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kalmeto-xlsx-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = path + ": " + SystemErrorText(errno);
+        return false;
+    }
+    const std::string scratch = pattern + "/book.xlsx";
+    std::string content, why;
+    const bool made = Write(picture, scratch, why) && ReadWholeFile(scratch, content, &why);
+    ::unlink(scratch.c_str());
+    ::rmdir(pattern.c_str());
+    if (!made) {
+        error = path + ": " + why;
+        return false;
+    }
+    return WriteFileAtomically(path, content, &error);
+}
+
+}  // namespace kalmeto

@@ -1,0 +1,19 @@
+#pragma once
+// The report as a spreadsheet workbook (.xlsx): the results, every cost row
+// with formulas for the page totals, the two period tables and the
+// categories; numbers stored as numbers with number formats.
+#include <string>
+
+#include "project/Report.h"
+
+namespace kalmeto {
+
+// Written to a temporary file in the target's folder and renamed over path
+// when complete; false with error set otherwise, the old file untouched.
+bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error);
+
+// A number as a table shows it ("1 234,5", "95,6341%", "-3.5"): true with
+// value (a percentage as its fraction) and percent set; false for any other text.
+bool ReadShownNumber(const std::string& text, double& value, bool& percent, bool& fraction);
+
+}  // namespace kalmeto
