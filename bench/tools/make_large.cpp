@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
                     Currency::FromUnits(480000), 4, false};
     image.CurrencyName = "руб.";
     image.ProductName = "Хлеб";
-    for (int p = 0; p < kProjectPages; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         CellBlock table = EmptyCostTable();
         table.Rows.clear();
         for (int r = 0; r < rows; ++r) {
