@@ -411,10 +411,11 @@ bool IsExactNumberText(std::string_view text, TNumberKind kind) {
     if (text[0] == '-') ++i;
     std::size_t whole = 0;
     while (i < text.size() && IsDigit(text[i])) ++i, ++whole;
-    if (kind == TNumberKind::Whole) {
+    if (kind == TNumberKind::Whole || kind == TNumberKind::Byte) {
         if (whole == 0 || i != text.size()) return false;
         Int64 value = 0;
-        return ScanWhole(text.data(), text.size(), value) == 0;  // no overflow
+        if (ScanWhole(text.data(), text.size(), value) != 0) return false;  // overflow
+        return kind == TNumberKind::Whole || (value >= 0 && value <= 255);
     }
     std::size_t fraction = 0;
     if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
@@ -431,6 +432,7 @@ std::string NumberMark(std::string_view text, TNumberKind kind) {
     try {
         switch (kind) {
         case TNumberKind::Whole: counted = FormatWholeNumber(ReadWholeNumber(text)); break;
+        case TNumberKind::Byte: counted = FormatWholeNumber(static_cast<std::uint8_t>(ReadWholeNumber(text))); break;
         case TNumberKind::Real: counted = FormatReal(ReadRealNumber(text)); break;
         case TNumberKind::Money: counted = FormatMoney(ReadMoney(text)); break;
         case TNumberKind::None: return {};

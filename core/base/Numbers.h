@@ -83,7 +83,9 @@ void SetDecimalSeparator(std::string separator);
 std::string LocaleDecimalSeparator();
 
 // What a cell or field holds, for telling the user how its text is counted.
-enum class TNumberKind { None, Whole, Real, Money };
+// Byte: a whole number kept in one byte (0 to 255), as a project file keeps
+// the shifts per day; another whole number counts as its lowest byte.
+enum class TNumberKind { None, Whole, Real, Money, Byte };
 // Whether the text reads exactly as a number of the kind: digits with an
 // optional leading minus, and for real numbers and money one separator
 // ("," or ".") with digits after it. The empty text and kind None pass.

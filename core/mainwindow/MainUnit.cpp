@@ -60,11 +60,12 @@ void TMainForm::BuildControls() {
     SGDano.OnSetEditText = [this](int c, int r, const std::string& t) { SGDanoSetEditText(c, r, t); };
     SGDano.OnMouseMove = [this](TShiftState, int x, int y) { DanoHint(x, y); };
     // The calendar's values as the calculation and the file count them: the
-    // shifts as a whole number too, though they were once read as money.
+    // shifts as the one byte the file keeps, though they were once read as money.
     SGDano.CellNumberKind = [](int col, int row) {
         if (col != 1) return TNumberKind::None;
         switch (row) {
-        case 0: case 1: case 2: return TNumberKind::Whole;
+        case 0: case 1: return TNumberKind::Whole;
+        case 2: return TNumberKind::Byte;
         case 3: return TNumberKind::Money;
         default: return TNumberKind::None;
         }

@@ -326,3 +326,21 @@ TEST(DecimalSeparatorSetting, ReadFromTheEnvironmentLocale) {
 
 }  // namespace
 }  // namespace kalmeto
+
+namespace kalmeto {
+namespace {
+
+// A whole number kept in one byte: another text counts as the byte a file keeps.
+TEST(NumberMarks, ByteCountsAsTheByteKept) {
+    struct Case { const char* text; const char* mark; };
+    const Case cases[] = {
+        {"0", ""}, {"2", ""}, {"255", ""},
+        {"256", "Учтено как 0"}, {"258", "Учтено как 2"}, {"-1", "Учтено как 255"},
+        {"1,5", "Учтено как 1"}, {"2 смены", "Учтено как 2"}, {"abc", "Учтено как 0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberMark(c.text, TNumberKind::Byte), c.mark) << c.text;
+    EXPECT_EQ(NumberMark("258", TNumberKind::Whole), "");
+}
+
+}  // namespace
+}  // namespace kalmeto

@@ -386,6 +386,7 @@ TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
         {"1,5", "31500", "Учтено как 1"},
         {"2", "9000", ""},
         {"2,9", "9000", "Учтено как 2"},
+        {"258", "9000", "Учтено как 2"},  // one byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
