@@ -17,6 +17,7 @@
 #include "MainFormView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
+#include "RecoveryBinding.h"
 #include "UndoBinding.h"
 #include "AboutView.h"
 #include "WindowPlacement.h"
@@ -31,6 +32,7 @@
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
 #include "project/AnalysisLink.h"
+#include "project/Recovery.h"
 #include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/KategorySelect.h"
@@ -149,6 +151,7 @@ int RunApplication(int argc, char** argv) {
     TProjectLifecycle lifecycle(*mainForm, dialogs);
     lifecycle.Install();
     auto history = std::make_unique<TUndoHistory>(*mainForm);
+    auto recovery = std::make_unique<TRecovery>(*mainForm, *history, lifecycle, dialogs);
 
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
@@ -158,9 +161,13 @@ int RunApplication(int argc, char** argv) {
     auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());
     auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
     auto analysisView = std::make_unique<AnalysisView>(*formAnalysis, mainView.get());
+    for (QWidget* window : {static_cast<QWidget*>(rashodView.get()), static_cast<QWidget*>(productView.get()),
+                            static_cast<QWidget*>(analysisView.get())})
+        UndoBinding::AddUndoKeys(*window, *mainForm);
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
     auto undoBinding = std::make_unique<UndoBinding>(*history);
+    auto recoveryBinding = std::make_unique<RecoveryBinding>(*recovery);
 
     TMainForm& form = *mainForm;
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
@@ -176,7 +183,11 @@ int RunApplication(int argc, char** argv) {
     };
     QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    mainView->OnFirstShow = [&form, arguments] { form.FormActivate(arguments); };
+    mainView->OnFirstShow = [&form, &recovery, arguments] {
+        form.FormActivate(arguments);
+        // The first project is in place: the work a crash left behind is offered over it.
+        recovery->OfferRecovery();
+    };
 
     // 4. The file type, asked before the main window appears.
     Guard([&dialogs] {
@@ -204,6 +215,10 @@ int RunApplication(int argc, char** argv) {
         formProduct->FormDestroy(settings.get());
         formAnalysis->FormDestroy(settings.get());
     });
+    // Ended normally: the user saved or chose not to.
+    Guard([&] { recovery->Remove(); });
+    recoveryBinding.reset();
+    recovery.reset();
     undoBinding.reset();
     history.reset();
     aboutView.reset();

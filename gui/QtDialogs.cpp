@@ -55,6 +55,12 @@ std::unique_ptr<QMessageBox> QtDialogs::MakeBox(BoxKind kind, const std::string&
             box->setDefaultButton(QMessageBox::Yes);
             box->setEscapeButton(QMessageBox::Cancel);
             break;
+        case BoxKind::YesNo:
+            box->setIcon(QMessageBox::Question);
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box->setDefaultButton(QMessageBox::Yes);
+            box->setEscapeButton(QMessageBox::No);
+            break;
     }
     RussianButtons(*box);
     return box;
@@ -77,6 +83,12 @@ int QtDialogs::AskYesNoCancel(const std::string& text) {
     if (clicked == box->button(QMessageBox::Yes)) return 0;
     if (clicked == box->button(QMessageBox::No)) return 1;
     return 2;  // Cancel, Escape or the box closed
+}
+
+bool QtDialogs::AskYesNo(const std::string& text) {
+    auto box = MakeBox(BoxKind::YesNo, text);
+    box->exec();
+    return box->clickedButton() == box->button(QMessageBox::Yes);
 }
 
 void QtDialogs::ShowMessage(const std::string& caption, const std::string& text) {

@@ -19,13 +19,14 @@ public:
     bool AskOkCancel(const std::string& text) override;
     void Warn(const std::string& text) override;
     int AskYesNoCancel(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     void ShowMessage(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;
     bool OpenFileDialog(const std::string& initialPath, std::string& path) override;
     bool SaveFileDialog(const std::string& initialPath, std::string& path) override;
 
     // The boxes and dialogs as they are shown (the tests look at them).
-    enum class BoxKind { OkCancel, Warning, YesNoCancel };
+    enum class BoxKind { OkCancel, Warning, YesNoCancel, YesNo };
     std::unique_ptr<QMessageBox> MakeBox(BoxKind kind, const std::string& text) const;
     std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& initialPath) const;
     // The question asked before an existing file is replaced.

@@ -1,6 +1,7 @@
 #include "UndoBinding.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include "ErrorGuard.h"
+#include "mainwindow/MainUnit.h"
 #include "project/UndoHistory.h"
 
 namespace kalmeto::gui {
@@ -33,6 +35,23 @@ bool UndoBinding::IsTypingField(const QWidget* widget) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
     if (auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly();
     return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+void UndoBinding::AddUndoKeys(QWidget& window, TMainForm& form) {
+    const struct {
+        QKeySequence key;
+        TMenuItem* item;
+    } keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Z), &form.MUndo},
+                {QKeySequence(Qt::CTRL | Qt::Key_Y), &form.MRedo},
+                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &form.MRedo}};
+    for (const auto& k : keys) {
+        auto* action = new QAction(&window);
+        action->setShortcut(k.key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        window.addAction(action);
+        TMenuItem* item = k.item;
+        QObject::connect(action, &QAction::triggered, &window, [item] { Guard([item] { item->Click(); }); });
+    }
 }
 
 void UndoBinding::CommitSoon() {

@@ -6,7 +6,10 @@
 // it as usual: a focused editor takes the key before the window's shortcut.
 #include <QObject>
 
+class QWidget;
+
 namespace kalmeto {
+class TMainForm;
 class TUndoHistory;
 }
 
@@ -20,6 +23,10 @@ public:
 
     // Whether the focus widget is a field whose typing makes one step.
     static bool IsTypingField(const QWidget* widget);
+
+    // The undo and redo keys in a window beside the main one (the product,
+    // cost summary and analysis windows), as the main window's menu has them.
+    static void AddUndoKeys(QWidget& window, TMainForm& form);
 
 private:
     void CommitSoon();

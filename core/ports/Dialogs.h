@@ -16,6 +16,9 @@ public:
     virtual void Warn(const std::string& text) = 0;
     // Caption "Внимание", question icon: 0 Yes, 1 No, 2 Cancel or closed.
     virtual int AskYesNoCancel(const std::string& text) = 0;
+    // Caption "Внимание", question icon, Yes and No: true exactly for Yes.
+    // Without a box of its own, the three-button question stands in.
+    virtual bool AskYesNo(const std::string& text) { return AskYesNoCancel(text) == 0; }
     // A plain box with the given caption (the application title where the
     // program has no other), OK only.
     virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;

@@ -400,6 +400,34 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
     return true;
 }
 
+bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path) {
+    if (!ConfirmSaveChanges()) return false;
+    form_.Loading = true;
+    Assign(form_.Document, image);
+    bool accepted = false;
+    try {
+        accepted = ReadProjectImage(form_, path, &lastVersion_);
+    } catch (...) {
+        form_.Loading = false;
+        form_.FormatVersion = 3;
+        form_.Document.Clear();
+        throw;
+    }
+    form_.Document.Clear();
+    form_.Loading = false;
+    if (!accepted) return false;
+    form_.Silent = true;
+    form_.Recalculate(true, true, true, true);
+    form_.Silent = false;
+    if (form_.ResumeForm) form_.ResumeForm->RebuildKnownCategories();
+    form_.SetFileName(path);
+    // What the file holds is older: the project differs from it.
+    form_.SetModified(true);
+    lastOpen_ = OpenResult::Opened;
+    form_.ProjectReplaced.Notify();
+    return true;
+}
+
 std::string TProjectLifecycle::DemoPath(int n) {
     return DataFolder() + "Demos/Demo" + Decimal(n) + ".biz";
 }

@@ -2,7 +2,9 @@
 // The open project's life: new, open, save, save as, the save question and
 // the demo projects, over the main window's model. Install() hands these
 // commands to the main window (its menu, tool bar, recent list and closing).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/ProgramPaths.h"
 
@@ -28,6 +30,10 @@ public:
     // write is shown in the error box with the path and the system's reason.
     bool WriteProjectFile();
     void OpenDemo(int n);
+    // A project image kept for recovery, opened as the modified project
+    // under its own path (empty: a project without a file), so that
+    // "Сохранить" writes it there. False when the image is refused.
+    bool OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path);
     // The path OpenDemo opens.
     static std::string DemoPath(int n);
 

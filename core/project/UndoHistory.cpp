@@ -72,7 +72,8 @@ void TUndoHistory::Reset() {
     states_.clear();
     bytes_ = 0;
     index_ = 0;
-    saved_ = 0;
+    // A project taken back after a crash is not what its file holds.
+    saved_ = form_.Modified ? -1 : 0;
     State first;
     if (Capture(first.Image)) {
         bytes_ = first.Image.size();

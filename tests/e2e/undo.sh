@@ -34,9 +34,11 @@ press "$main" Escape
 press "$main" ctrl+z
 wait_window '^Demo1 — Kalmeto$' 5 >/dev/null || fail "Ctrl+Z did not bring back the saved state"
 
-# A new price for the first row: the cell is clicked, the price typed.
-xdotool mousemove 330 152 click 1
+# A new price for the first row: a price cell is clicked, the first row
+# reached with Up, the price typed.
+xdotool mousemove 330 200 click 1
 sleep 0.3
+press "$main" Up Up Up Up
 type_text "$main" "1200000"
 press "$main" Return
 wait_window '^Demo1 — Kalmeto \*$' 5 >/dev/null || fail "typing the price did not mark the project"

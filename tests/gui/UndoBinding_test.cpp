@@ -127,5 +127,20 @@ TEST_F(UndoWindowTest, FieldKeepsItsOwnUndoAndItsTypingIsOneStep) {
     EXPECT_FALSE(model_.Modified);
 }
 
+// The windows beside the main one take the same keys.
+TEST_F(UndoWindowTest, SecondaryWindowsTakeTheKeysToo) {
+    QWidget window;
+    UndoBinding::AddUndoKeys(window, model_);
+    TypePrice("7");
+    ASSERT_EQ(history_->StepsBack(), 1u);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Key(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "");
+    Key(&window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "7");
+}
+
 }  // namespace
 }  // namespace kalmeto::gui

@@ -1,0 +1,303 @@
+#include "project/Recovery.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "base/ProgramPaths.h"
+#include "base/StringConstant.h"
+#include "mainwindow/MainUnit.h"
+#include "ports/Dialogs.h"
+#include "project/Lifecycle.h"
+#include "project/ProjectFile.h"
+#include "project/UndoHistory.h"
+
+namespace kalmeto {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[] = "KALMETO-RECOVERY\x01";
+constexpr std::size_t kMagicSize = sizeof kMagic - 1;
+constexpr const char* kSuffix = ".recovery";
+
+void Put(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void PutBlock(std::string& out, std::string_view block) {
+    Put(out, block.size(), 4);
+    out.append(block.data(), block.size());
+}
+
+struct Reader {
+    std::string_view in;
+    std::size_t at = 0;
+    bool Take(std::uint64_t& value, int bytes) {
+        if (in.size() - at < static_cast<std::size_t>(bytes)) return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i) value |= std::uint64_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
+        at += static_cast<std::size_t>(bytes);
+        return true;
+    }
+    bool Block(std::string_view& block) {
+        std::uint64_t n = 0;
+        if (!Take(n, 4) || in.size() - at < n) return false;
+        block = in.substr(at, n);
+        at += n;
+        return true;
+    }
+};
+
+// The start time of a process as /proc tells it (field 22 of its stat line);
+// 0 when it cannot be read.
+unsigned long long StartTime(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!stat || !std::getline(stat, line)) return 0;
+    // The command name in parentheses may hold blanks: the fields follow the last ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        if (!(fields >> field)) return 0;
+    unsigned long long start = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return 0;
+        start = start * 10 + static_cast<unsigned long long>(c - '0');
+    }
+    return start;
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t WallNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+}  // namespace
+
+std::string RecoveryFolderFromEnvironment() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return {};
+        base = std::string(home) + "/.local/state";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/kalmeto/recovery/";
+}
+
+TProcessId CurrentProcess() {
+    TProcessId self;
+    self.Pid = static_cast<long>(::getpid());
+    self.Start = StartTime(self.Pid);
+    return self;
+}
+
+bool ProcessAlive(const TProcessId& process) {
+    if (process.Pid <= 0) return false;
+    if (process.Start != 0 && fs::exists("/proc/self/stat")) {
+        // The same process id with another start time is another process.
+        return StartTime(process.Pid) == process.Start;
+    }
+    return ::kill(static_cast<pid_t>(process.Pid), 0) == 0 || errno == EPERM;
+}
+
+std::string RecoveryFileName(const TProcessId& process) {
+    return std::to_string(process.Pid) + "-" + std::to_string(process.Start) + kSuffix;
+}
+
+bool ParseRecoveryFileName(const std::string& name, TProcessId& process) {
+    const std::string suffix = kSuffix;
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    const std::size_t dash = stem.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == stem.size()) return false;
+    long pid = 0;
+    unsigned long long start = 0;
+    for (std::size_t i = 0; i < stem.size(); ++i) {
+        if (i == dash) continue;
+        const char c = stem[i];
+        if (c < '0' || c > '9') return false;
+        if (i < dash) {
+            if (pid > 99999999) return false;
+            pid = pid * 10 + (c - '0');
+        } else {
+            if (start > 999999999999999ULL) return false;
+            start = start * 10 + static_cast<unsigned long long>(c - '0');
+        }
+    }
+    process.Pid = pid;
+    process.Start = start;
+    return pid > 0;
+}
+
+std::string EncodeRecoveryCopy(const TRecoveryCopy& copy) {
+    std::string out(kMagic, kMagicSize);
+    Put(out, static_cast<std::uint64_t>(copy.Owner.Pid), 8);
+    Put(out, copy.Owner.Start, 8);
+    Put(out, static_cast<std::uint64_t>(copy.Time), 8);
+    PutBlock(out, copy.Path);
+    PutBlock(out, copy.Name);
+    PutBlock(out, std::string_view(reinterpret_cast<const char*>(copy.Image.data()), copy.Image.size()));
+    return out;
+}
+
+bool DecodeRecoveryCopy(std::string_view bytes, TRecoveryCopy& copy) {
+    if (bytes.size() < kMagicSize || bytes.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return false;
+    Reader r{bytes, kMagicSize};
+    std::uint64_t pid = 0, start = 0, time = 0;
+    std::string_view path, name, image;
+    if (!r.Take(pid, 8) || !r.Take(start, 8) || !r.Take(time, 8) || !r.Block(path) || !r.Block(name) ||
+        !r.Block(image) || r.at != bytes.size())
+        return false;
+    copy.Owner.Pid = static_cast<long>(pid);
+    copy.Owner.Start = start;
+    copy.Time = static_cast<std::int64_t>(time);
+    copy.Path = std::string(path);
+    copy.Name = std::string(name);
+    copy.Image.assign(image.begin(), image.end());
+    return true;
+}
+
+std::string RecoveryQuestion(const std::string& name, std::int64_t time) {
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const std::string when = TwoDigits(local.tm_mday) + "." + TwoDigits(local.tm_mon + 1) + "." +
+                             std::to_string(local.tm_year + 1900) + " " + TwoDigits(local.tm_hour) + ":" +
+                             TwoDigits(local.tm_min);
+    return "Программа была закрыта аварийно. Восстановить несохранённые изменения проекта " + name + " от " + when +
+           "?";
+}
+
+std::string DamagedRecoveryWarning(const std::string& file) {
+    return "Копия для восстановления проекта повреждена и удалена:\r\n" + file;
+}
+
+// ---- the program's copy ---------------------------------------------------------------
+
+TRecovery::TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
+                     std::string folder)
+    : NowMs(SteadyMs),
+      WallSeconds(WallNow),
+      form_(form),
+      history_(history),
+      life_(life),
+      dialogs_(dialogs),
+      folder_(std::move(folder)),
+      self_(CurrentProcess()) {
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+    if (!folder_.empty()) ownPath_ = folder_ + RecoveryFileName(self_);
+    movedLink_ = history_.Moved.Connect([this] {
+        changed_ = true;
+        if (PollLater) PollLater();
+    });
+    replacedLink_ = form_.ProjectReplaced.Connect([this] {
+        Remove();
+        // A project taken back from a copy comes modified: its copy is due at once.
+        changed_ = form_.Modified;
+        written_ = false;
+        if (changed_ && PollLater) PollLater();
+    });
+    savedLink_ = form_.ProjectSaved.Connect([this] {
+        Remove();
+        changed_ = false;
+    });
+}
+
+TRecovery::~TRecovery() {
+    history_.Moved.Disconnect(movedLink_);
+    form_.ProjectReplaced.Disconnect(replacedLink_);
+    form_.ProjectSaved.Disconnect(savedLink_);
+}
+
+std::int64_t TRecovery::Poll() {
+    if (!changed_ || ownPath_.empty()) return -1;
+    if (!form_.Modified) {
+        // Undone back to the saved state: nothing to recover.
+        Remove();
+        changed_ = false;
+        return -1;
+    }
+    const std::int64_t now = NowMs();
+    if (written_ && now - lastWrite_ < kIntervalMs) return kIntervalMs - (now - lastWrite_);
+    const std::vector<std::uint8_t>& image = history_.CurrentImage();
+    if (image.empty()) return -1;
+    TRecoveryCopy copy;
+    copy.Owner = self_;
+    copy.Time = WallSeconds();
+    copy.Path = form_.FileName;
+    copy.Name = form_.ProjectName;
+    copy.Image = image;
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    // Unsaved work is nobody else's business.
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, ec);
+    // A copy that cannot be written is tried again after the next change.
+    if (WriteFileAtomically(ownPath_, EncodeRecoveryCopy(copy))) {
+        written_ = true;
+        lastWrite_ = now;
+        changed_ = false;
+    }
+    return -1;
+}
+
+void TRecovery::Remove() {
+    if (ownPath_.empty()) return;
+    std::error_code ec;
+    fs::remove(ownPath_, ec);
+}
+
+void TRecovery::OfferRecovery() {
+    if (folder_.empty()) return;
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (const fs::path& entry : entries) {
+        TProcessId owner;
+        const std::string name = entry.filename().string();
+        if (!ParseRecoveryFileName(name, owner)) continue;
+        if (owner.Pid == self_.Pid && owner.Start == self_.Start) continue;
+        if (ProcessAlive(owner)) continue;  // another program's work in progress
+        // Taken over by a rename: of two programs starting at once, one gets it.
+        if (::rename(entry.c_str(), ownPath_.c_str()) != 0) continue;
+        std::string bytes;
+        TRecoveryCopy copy;
+        ProjectImage image;
+        const bool sound = ReadWholeFile(ownPath_, bytes) && DecodeRecoveryCopy(bytes, copy) &&
+                           ParseProjectImage(copy.Image, copy.Path, image).Accepted;
+        if (!sound) {
+            Remove();
+            Warn(dialogs_, DamagedRecoveryWarning(entry.string()));
+            continue;
+        }
+        if (!dialogs_.AskYesNo(RecoveryQuestion(copy.Name, copy.Time))) {
+            Remove();
+            continue;
+        }
+        if (life_.OpenRecovered(copy.Image, copy.Path)) return;
+        Remove();
+    }
+}
+
+}  // namespace kalmeto

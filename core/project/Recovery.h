@@ -1,0 +1,99 @@
+#pragma once
+// Recovery after a crash. While the project is modified the program keeps a
+// recovery copy of it: the project's image as the save writes it, with the
+// project's path and name and the process that wrote it, replaced atomically
+// at most once per interval and only after a change. A save, a new project,
+// an open and the normal end delete it. At the next start a copy whose
+// process is gone is offered back; a running program's copy is never touched.
+//
+// Each program writes its own file, named after its process id and the
+// process's start time (a process id the system has reused names another
+// process). A dead program's copy is taken over by renaming it to one's own
+// name, so that of two programs started at once only one can offer it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalmeto {
+
+class Dialogs;
+class TMainForm;
+class TProjectLifecycle;
+class TUndoHistory;
+
+// $XDG_STATE_HOME/kalmeto/recovery/ (~/.local/state by default), ending with "/".
+std::string RecoveryFolderFromEnvironment();
+
+struct TProcessId {
+    long Pid = 0;
+    unsigned long long Start = 0;  // the start time the system reports, 0 if unknown
+};
+TProcessId CurrentProcess();
+// Whether that very process still runs.
+bool ProcessAlive(const TProcessId& process);
+// The copy's file name of a process, and the process of a file name (false:
+// not a recovery copy's name).
+std::string RecoveryFileName(const TProcessId& process);
+bool ParseRecoveryFileName(const std::string& name, TProcessId& process);
+
+struct TRecoveryCopy {
+    TProcessId Owner;
+    std::int64_t Time = 0;   // when it was written, seconds since the epoch
+    std::string Path;        // the project's file; empty for a project without one
+    std::string Name;        // the project's name as the caption shows it
+    std::vector<std::uint8_t> Image;
+};
+std::string EncodeRecoveryCopy(const TRecoveryCopy& copy);
+// False for anything that is not a whole copy.
+bool DecodeRecoveryCopy(std::string_view bytes, TRecoveryCopy& copy);
+
+// The question asked at start; the time is shown in local time.
+std::string RecoveryQuestion(const std::string& name, std::int64_t time);
+std::string DamagedRecoveryWarning(const std::string& file);
+
+class TRecovery {
+public:
+    static constexpr std::int64_t kIntervalMs = 30000;
+
+    TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
+              std::string folder = RecoveryFolderFromEnvironment());
+    ~TRecovery();
+    TRecovery(const TRecovery&) = delete;
+    TRecovery& operator=(const TRecovery&) = delete;
+
+    // Milliseconds of a steady clock, and the wall clock in seconds; tests set them.
+    std::function<std::int64_t()> NowMs;
+    std::function<std::int64_t()> WallSeconds;
+    // Called after a change, for the view to Poll soon (empty: the caller polls).
+    std::function<void()> PollLater;
+
+    // Writes the copy when one is due. Returns the milliseconds after which
+    // a waiting copy is due, -1 when nothing waits.
+    std::int64_t Poll();
+    // Deletes this program's copy.
+    void Remove();
+    // At start: asks about each copy of a program no longer running until one
+    // is taken back (it opens as the modified project under its own path);
+    // a refused copy is deleted, a damaged one reported and deleted.
+    void OfferRecovery();
+
+    const std::string& Folder() const { return folder_; }
+    const std::string& OwnPath() const { return ownPath_; }
+
+private:
+    TMainForm& form_;
+    TUndoHistory& history_;
+    TProjectLifecycle& life_;
+    Dialogs& dialogs_;
+    std::string folder_;
+    TProcessId self_;
+    std::string ownPath_;
+    bool changed_ = false;
+    bool written_ = false;
+    std::int64_t lastWrite_ = 0;
+    int movedLink_ = 0, replacedLink_ = 0, savedLink_ = 0;
+};
+
+}  // namespace kalmeto

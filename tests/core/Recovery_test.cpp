@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainFormFixture.h"
+#include "TestSupport.h"
+#include "base/ProgramPaths.h"
+#include "project/Lifecycle.h"
+#include "project/ProjectFile.h"
+#include "project/Recovery.h"
+#include "project/UndoHistory.h"
+
+namespace kalmeto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BoxKind;
+
+// A process that has ended: a child that exited and was waited for.
+TProcessId EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    TProcessId ended;
+    ended.Pid = child;
+    ended.Start = 12345;  // its start time no longer matters: the process is gone
+    ::waitpid(child, nullptr, 0);
+    return ended;
+}
+
+TEST(RecoveryCopyTest, EncodesAndRefusesWhatIsNotAWholeCopy) {
+    TRecoveryCopy copy;
+    copy.Owner = {4242, 987654321};
+    copy.Time = 1766400000;
+    copy.Path = "/home/ю/Планы/Хлеб.biz";
+    copy.Name = "Хлеб";
+    copy.Image = {3, 'B', 'I', 'Z', 0, 255, 7};
+    const std::string bytes = EncodeRecoveryCopy(copy);
+    TRecoveryCopy back;
+    ASSERT_TRUE(DecodeRecoveryCopy(bytes, back));
+    EXPECT_EQ(back.Owner.Pid, 4242);
+    EXPECT_EQ(back.Owner.Start, 987654321u);
+    EXPECT_EQ(back.Time, copy.Time);
+    EXPECT_EQ(back.Path, copy.Path);
+    EXPECT_EQ(back.Name, copy.Name);
+    EXPECT_EQ(back.Image, copy.Image);
+
+    const std::vector<std::string> broken = {
+        "", bytes.substr(0, bytes.size() - 1), bytes + "x", "X" + bytes.substr(1), bytes.substr(0, 20),
+    };
+    for (const std::string& b : broken) {
+        SCOPED_TRACE(b.size());
+        EXPECT_FALSE(DecodeRecoveryCopy(b, back));
+    }
+}
+
+TEST(RecoveryCopyTest, FileNamesNameTheirProcess) {
+    TProcessId p;
+    EXPECT_EQ(RecoveryFileName({321, 77}), "321-77.recovery");
+    ASSERT_TRUE(ParseRecoveryFileName("321-77.recovery", p));
+    EXPECT_EQ(p.Pid, 321);
+    EXPECT_EQ(p.Start, 77u);
+    for (const char* other : {"321-77.recovery.tmp", "-77.recovery", "321-.recovery", "32a-7.recovery", "x.recovery",
+                              ".recovery", "321-77", "0-5.recovery", "99999999999-1.recovery"})
+        EXPECT_FALSE(ParseRecoveryFileName(other, p)) << other;
+}
+
+TEST(RecoveryCopyTest, ProcessesAliveAndGone) {
+    const TProcessId self = CurrentProcess();
+    EXPECT_TRUE(ProcessAlive(self));
+    // The same process id with another start time is another process.
+    EXPECT_FALSE(ProcessAlive({self.Pid, self.Start + 1}));
+    EXPECT_FALSE(ProcessAlive(EndedProcess()));
+    EXPECT_FALSE(ProcessAlive({0, 0}));
+}
+
+TEST(RecoveryCopyTest, QuestionNamesTheProjectAndTheLocalTime) {
+    const std::int64_t time = 1766400000;  // 2025-12-22 10:40 UTC
+    std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
+    EXPECT_EQ(RecoveryQuestion("Demo1", time),
+              "Программа была закрыта аварийно. Восстановить несохранённые изменения проекта Demo1 от " +
+                  std::string(when) + "?");
+}
+
+TEST(RecoveryCopyTest, FolderFollowsXdgStateHome) {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_STATE_HOME", "/var/tmp/st/", 1);
+    EXPECT_EQ(RecoveryFolderFromEnvironment(), "/var/tmp/st/kalmeto/recovery/");
+    ::setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        EXPECT_EQ(RecoveryFolderFromEnvironment(), std::string(home) + "/.local/state/kalmeto/recovery/");
+    }
+    if (saved) ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
+}
+
+class RecoveryTest : public test::MainFormTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kalmeto_recovery_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        life.Install();
+        Start();
+        recovery = MakeRecovery();
+        fs::copy_file(test::SourcePath("data/Demos/Demo1.biz"), Path("Demo1.biz"));
+    }
+    void TearDown() override {
+        recovery.reset();
+        fs::remove_all(dir);
+    }
+    std::unique_ptr<TRecovery> MakeRecovery() {
+        auto r = std::make_unique<TRecovery>(form, history, life, dialogs, (dir / "recovery").string());
+        r->NowMs = [this] { return now; };
+        r->WallSeconds = [] { return std::int64_t{1766400000}; };
+        return r;
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    void OpenDemo1() {
+        life.OpenProject(Path("Demo1.biz"));
+        ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    }
+    void Change(const std::string& cost) {
+        Cost(3, 1, cost);
+        history.Commit();
+    }
+    bool Read(TRecoveryCopy& copy) const {
+        std::string bytes;
+        return ReadWholeFile(recovery->OwnPath(), bytes) && DecodeRecoveryCopy(bytes, copy);
+    }
+    // A copy left by a program that has ended.
+    std::string LeaveCopy(const std::string& content) {
+        const std::string path = (dir / "recovery" / RecoveryFileName(EndedProcess())).string();
+        fs::create_directories(dir / "recovery");
+        EXPECT_TRUE(WriteFileAtomically(path, content));
+        return path;
+    }
+
+    fs::path dir;
+    std::int64_t now = 1000;
+    TProjectLifecycle life{form, dialogs};
+    TUndoHistory history{form};
+    std::unique_ptr<TRecovery> recovery;
+};
+
+// Written only after a change and at most once per interval; it holds the
+// image of the last step, the project's path and name and this process.
+TEST_F(RecoveryTest, CopyIsWrittenAfterAChangeAtMostEveryInterval) {
+    OpenDemo1();
+    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+
+    Change("11");
+    EXPECT_EQ(recovery->Poll(), -1);
+    TRecoveryCopy copy;
+    ASSERT_TRUE(Read(copy));
+    EXPECT_EQ(copy.Path, Path("Demo1.biz"));
+    EXPECT_EQ(copy.Name, "Demo1");
+    EXPECT_EQ(copy.Owner.Pid, CurrentProcess().Pid);
+    EXPECT_EQ(copy.Owner.Start, CurrentProcess().Start);
+    EXPECT_EQ(copy.Image, history.CurrentImage());
+    EXPECT_EQ(fs::path(recovery->OwnPath()).parent_path(), dir / "recovery");
+    EXPECT_EQ(fs::status(dir / "recovery").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A change 10 s later waits for the rest of the interval.
+    now += 10000;
+    Change("12");
+    EXPECT_EQ(recovery->Poll(), 20000);
+    ASSERT_TRUE(Read(copy));
+    EXPECT_NE(copy.Image, history.CurrentImage());
+    now += 20000;
+    EXPECT_EQ(recovery->Poll(), -1);
+    ASSERT_TRUE(Read(copy));
+    EXPECT_EQ(copy.Image, history.CurrentImage());
+    // Nothing changed since: nothing is written.
+    now += 60000;
+    const auto written = fs::last_write_time(recovery->OwnPath());
+    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_EQ(fs::last_write_time(recovery->OwnPath()), written);
+}
+
+// Saving, a new project, opening another and undoing back to the saved state delete it.
+TEST_F(RecoveryTest, CopyGoesWhenTheWorkIsSafeOrDropped) {
+    OpenDemo1();
+    auto written = [&] {
+        now += TRecovery::kIntervalMs;
+        recovery->Poll();
+        return fs::exists(recovery->OwnPath());
+    };
+    Change("21");
+    ASSERT_TRUE(written());
+    form.MFSave.Click();
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+
+    Change("22");
+    ASSERT_TRUE(written());
+    form.MUndo.Click();
+    ASSERT_FALSE(form.Modified);
+    recovery->Poll();
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+
+    Change("23");
+    ASSERT_TRUE(written());
+    dialogs.AnswerYesNoCancel(1);
+    form.MFNew.Click();
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+
+    Change("24");
+    ASSERT_TRUE(written());
+    dialogs.AnswerYesNoCancel(1);
+    OpenDemo1();
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+}
+
+// A dead program's copy: Yes opens it under its own path, modified, and
+// "Сохранить" writes it there; No deletes it.
+TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
+    OpenDemo1();
+    Change("31");
+    const std::vector<std::uint8_t> image = history.CurrentImage();
+    TRecoveryCopy copy;
+    copy.Owner = EndedProcess();
+    copy.Time = 1766400000;
+    copy.Path = Path("Demo1.biz");
+    copy.Name = "Demo1";
+    copy.Image = image;
+    const std::string left = LeaveCopy(EncodeRecoveryCopy(copy));
+    form.MUndo.Click();  // back to the saved state: a new project asks nothing
+    form.MFNew.Click();
+    dialogs.ClearBoxes();
+
+    dialogs.AnswerYesNoCancel(0);
+    recovery->OfferRecovery();
+    ASSERT_EQ(dialogs.Texts(BoxKind::YesNoCancel), std::vector<std::string>{RecoveryQuestion("Demo1", copy.Time)});
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(form.FileName, Path("Demo1.biz"));
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.Caption(), "Demo1 — Kalmeto *");
+    EXPECT_EQ(form.SG.Cells(3, 1), "31");
+    EXPECT_FALSE(form.MUndo.Enabled);
+    // The copy is this program's now, written again at once.
+    recovery->Poll();
+    EXPECT_TRUE(fs::exists(recovery->OwnPath()));
+    form.MFSave.Click();
+    EXPECT_FALSE(form.Modified);
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(Path("Demo1.biz"), saved));
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.end()), image);
+
+    // No: deleted, the project stays.
+    const std::string again = LeaveCopy(EncodeRecoveryCopy(copy));
+    dialogs.AnswerYesNoCancel(1);
+    recovery->OfferRecovery();
+    EXPECT_FALSE(fs::exists(again));
+    EXPECT_FALSE(form.Modified);
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+}
+
+// A running program's copy is left alone; a damaged one is reported once and deleted.
+TEST_F(RecoveryTest, LiveCopiesStayDamagedOnesGo) {
+    TRecoveryCopy copy;
+    copy.Owner = CurrentProcess();
+    copy.Owner.Pid = ::getppid();
+    copy.Owner.Start = 0;  // unknown start: alive by the process id alone
+    copy.Name = "Чужой";
+    {
+        std::string demo;
+        ASSERT_TRUE(ReadWholeFile(Path("Demo1.biz"), demo));
+        copy.Image.assign(demo.begin(), demo.end());
+    }
+    fs::create_directories(dir / "recovery");
+    const std::string live = (dir / "recovery" / RecoveryFileName(copy.Owner)).string();
+    ASSERT_TRUE(WriteFileAtomically(live, EncodeRecoveryCopy(copy)));
+    const std::string cut = LeaveCopy(EncodeRecoveryCopy(copy).substr(0, 40));
+    copy.Image.resize(100);  // a whole copy whose project image is not sound
+    const std::string badImage = LeaveCopy(EncodeRecoveryCopy(copy));
+
+    recovery->OfferRecovery();
+    EXPECT_EQ(dialogs.Count(BoxKind::YesNoCancel), 0u);
+    // In the folder's order, which is none in particular.
+    std::vector<std::string> warnings = dialogs.Texts(BoxKind::Warn);
+    std::sort(warnings.begin(), warnings.end());
+    std::vector<std::string> expected = {DamagedRecoveryWarning(cut), DamagedRecoveryWarning(badImage)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(warnings, expected);
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(cut));
+    EXPECT_FALSE(fs::exists(badImage));
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+    EXPECT_EQ(form.ProjectName, "Проект1");
+    // Reported once: a second start finds nothing more to say.
+    dialogs.ClearBoxes();
+    recovery->OfferRecovery();
+    EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace kalmeto
