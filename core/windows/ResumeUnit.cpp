@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/ProgramPaths.h"
 #include "base/Cp1251.h"
 #include "windows/PeriodRows.h"
 #include "base/IniFile.h"
@@ -581,6 +582,8 @@ void TResumeForm::FormClose() {
     Timer1.SetEnabled(false);
     LB.FreeObjects();
     FHighlightSlice = -1;
+    // The categories gather every row of every page: that much goes back.
+    GiveBackFreedMemory();
 }
 
 void TResumeForm::FormResize() {
