@@ -13,8 +13,8 @@ const char* const kFilter = "Проекты программы Kalmeto (*.biz)";
 
 void RussianButtons(QMessageBox& box) {
     const struct { QMessageBox::StandardButton button; const char* text; } names[] = {
-        {QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "Отмена"},
-        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}};
+        {QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "О&тмена"},
+        {QMessageBox::Yes, "&Да"}, {QMessageBox::No, "&Нет"}};
     for (const auto& n : names)
         if (QAbstractButton* b = box.button(n.button)) b->setText(QString::fromUtf8(n.text));
 }
