@@ -151,4 +151,25 @@ bool QtDialogs::SaveFileDialog(const std::string& initialPath, std::string& path
     }
 }
 
+std::unique_ptr<QFileDialog> QtDialogs::MakeExportDialog(const std::string& initialPath, const std::string& filter,
+                                                         const std::string& suffix) const {
+    auto dialog = MakeFileDialog(true, initialPath);
+    dialog->setWindowTitle(QString::fromUtf8("Экспорт"));
+    dialog->setNameFilter(QString::fromStdString(filter));
+    dialog->setDefaultSuffix(QString::fromStdString(suffix));
+    return dialog;
+}
+
+bool QtDialogs::ExportFileDialog(const std::string& initialPath, const std::string& filter, const std::string& suffix,
+                                 std::string& path) {
+    auto dialog = MakeExportDialog(initialPath, filter, suffix);
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+        const QString chosen = dialog->selectedFiles().first();
+        if (QFileInfo::exists(chosen) && !AskOverwrite(chosen)) continue;
+        path = ToStd(chosen);
+        return true;
+    }
+}
+
 }  // namespace kalmeto::gui

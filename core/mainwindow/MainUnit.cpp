@@ -277,8 +277,18 @@ void TMainForm::BuildMenus() {
     Separator(NExitSep, "NExitSep");
     SetItem(MExit, "MExit", "В&ыход", {}, 10);
     MExit.OnClick = run(&Commands.CloseWindow);
-    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NDemoSep, &MDemo1, &MDemo2,
-                   &NExitSep, &MExit};
+    Separator(NPrintSep, "NPrintSep");
+    // Ctrl+P opens the options, as it always has.
+    SetItem(MFPrint, "MFPrint", "&Печать...", "Ctrl+Shift+P");
+    MFPrint.OnClick = run(&Commands.PrintReport);
+    SetItem(MFExport, "MFExport", "&Экспорт");
+    SetItem(MFExportPdf, "MFExportPdf", "&PDF...");
+    MFExportPdf.OnClick = run(&Commands.ExportPdf);
+    SetItem(MFExportXlsx, "MFExportXlsx", "&Таблица Excel (xlsx)...");
+    MFExportXlsx.OnClick = run(&Commands.ExportWorkbook);
+    MFExport.Items = {&MFExportPdf, &MFExportXlsx};
+    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NPrintSep, &MFPrint, &MFExport, &NDemoSep,
+                   &MDemo1, &MDemo2, &NExitSep, &MExit};
 
     SetItem(MViews, "MViews", "&Виды");
     SetItem(MVInput, "MVInput", "Исходные д&анные");

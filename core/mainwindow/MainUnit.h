@@ -44,6 +44,9 @@ struct TMainCommands {
     std::function<void()> ShowAbout;       // "&О программе"
     std::function<void()> ShowHelp;        // "&Справка"
     std::function<void()> CloseWindow;     // "В&ыход": the view closes the window
+    std::function<void()> PrintReport;     // "&Печать..."
+    std::function<void()> ExportPdf;       // "Экспорт" > "PDF..."
+    std::function<void()> ExportWorkbook;  // "Экспорт" > "Таблица Excel (xlsx)..."
     // A short message for the user beside the work (a paste that left
     // columns out); empty slot: nothing shown.
     std::function<void(const std::string& text)> ShowStatus;
@@ -180,6 +183,7 @@ public:
     // they outlive them) --------------------------------------------------------
     // File
     TMenuItem MFile, MFNew, MFOpen, mGo, MFSave, MFSaveAs, NDemoSep, MDemo1, MDemo2, NExitSep, MExit;
+    TMenuItem NPrintSep, MFPrint, MFExport, MFExportPdf, MFExportXlsx;
     // Views
     TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
         MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, MAnalysisShow,

@@ -47,6 +47,7 @@ protected:
         model_.Commands.ShowOptions = record("options");
         model_.Commands.ShowAbout = record("about");
         model_.Commands.ShowHelp = record("help");
+        model_.Commands.PrintReport = record("print");
         model_.Commands.OpenDemo = [this](int n) { commands_.push_back("demo " + std::to_string(n)); };
         model_.Commands.OpenProject = [this](const std::string& p) { commands_.push_back("open " + p); };
         model_.Commands.ConfirmSaveChanges = [this] {
@@ -96,6 +97,7 @@ TEST_F(MainWindowTest, ShortcutsReachTheirCommandsEvenForHiddenItems) {
         {Qt::Key_S, Qt::ControlModifier, "save"},
         {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "save as"},
         {Qt::Key_P, Qt::ControlModifier, "options"},
+        {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, "print"},
         {Qt::Key_1, Qt::ControlModifier | Qt::AltModifier, "demo 1"},
         {Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, "demo 2"},
         {Qt::Key_F1, Qt::NoModifier, "help"},
