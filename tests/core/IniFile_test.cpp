@@ -72,7 +72,7 @@ TEST_F(IniFileTest, WritesReachTheFileAtOnceInItsForm) {
     EXPECT_FALSE(ini.LastWriteFailed());
     EXPECT_EQ(Content(), "[Options]\nautoload=-3\nshowhint=0\n\n[Defaults]\ndfHours=10,5\ndfDZ=Гривна\n");
 
-    // Another object on the same file sees everything: nothing is cached.
+    // Another object on the same file sees everything that was written.
     TIniFile other(path_);
     EXPECT_EQ(other.ReadInteger("Options", "autoload", 0), -3);
     EXPECT_FALSE(other.ReadBool("Options", "showhint", true));
