@@ -190,6 +190,18 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
     return true;
 }
 
+// The report on standard output: 0 when all of it got there, else 3 with a
+// line on standard error (a full disk, /dev/full, a closed pipe), with the
+// system's reason when the last write gave one.
+int FlushedOrSaid(std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out) return 0;
+    const int why = errno;
+    err << "стандартный вывод: отчёт не записан" << (why ? ": " + SystemErrorText(why) : std::string()) << "\n";
+    return 3;
+}
+
 }  // namespace
 
 int RunHeadlessCommand(const std::vector<std::string>& args, const ReportWriters& writers) {
@@ -251,8 +263,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             const auto writer = ReportWriter(cmd.format, out);
             StreamReport(models->form, models->chooser, models->diagram, models->costs, models->product, cmd.input,
                          life.LastVersion(), cmd.targetProfit, *writer);
-            out.flush();
-            return out ? 0 : 3;
+            return FlushedOrSaid(out, err);
         }
         const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
                                                     models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
@@ -285,13 +296,8 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         }
         return 0;
     }
-    errno = 0;
     out << report;
-    out.flush();
-    if (out) return 0;
-    const int why = errno;
-    err << "стандартный вывод: отчёт не записан" << (why ? ": " + SystemErrorText(why) : std::string()) << "\n";
-    return 3;
+    return FlushedOrSaid(out, err);
 }
 
 }  // namespace kalmeto
