@@ -31,6 +31,8 @@
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
 #include "project/Lifecycle.h"
+#include "project/ReportExport.h"
+#include "ReportPreview.h"
 #include "project/AnalysisLink.h"
 #include "project/Recovery.h"
 #include "project/UndoHistory.h"
@@ -170,6 +172,13 @@ int RunApplication(int argc, char** argv) {
     auto recoveryBinding = std::make_unique<RecoveryBinding>(*recovery);
 
     TMainForm& form = *mainForm;
+    TReportExport reportExport(form, dialogs);
+    reportExport.Install();
+    reportExport.WritePdf = [&mainView](const ReportPicture& picture, const std::string& path, std::string& error,
+                                        bool& cancelled) {
+        return WriteReportPdfShowingProgress(mainView.get(), picture, path, error, cancelled);
+    };
+    reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
     form.Commands.ShowHelp = [&shell] { ShowHelp(shell, DataFolder()); };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {

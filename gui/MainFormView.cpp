@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "AcBitBtnView.h"
@@ -96,6 +97,27 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
     row->addWidget(right, 1);
     setCentralWidget(central);
 
+    // Cost pages as a spreadsheet's sheets: Ctrl+Tab and Ctrl+PgDn go to the
+    // next, Ctrl+Shift+Tab and Ctrl+PgUp to the previous one.
+    const struct { const char* name; int delta; QList<QKeySequence> keys; } pageKeys[] = {
+        {"NextPageKey", 1, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
+        {"PreviousPageKey", -1,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
+    };
+    for (const auto& k : pageKeys) {
+        auto* step = new QAction(central);
+        step->setObjectName(QString::fromLatin1(k.name));
+        step->setShortcuts(k.keys);
+        // Only while the work is in this window: the tool windows on top of
+        // it keep Ctrl+Tab for their own pages.
+        step->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        central->addAction(step);
+        const int delta = k.delta;
+        connect(step, &QAction::triggered, this, [this, delta] { Guard([&] { model_.StepPage(delta); }); });
+    }
+
+
     blinkTimer_ = new QTimer(this);
     connect(blinkTimer_, &QTimer::timeout, this, [this] { Guard([this] { model_.Timer1.Tick(); }); });
     Connect(model_.Timer1.Changed, [this] { RefreshTimer(); });
@@ -104,6 +126,12 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
     Connect(model_.Changed, [this] { RefreshCaption(); });
     RefreshCaption();
 
+    if (!model_.Commands.ShowStatus) {
+        model_.Commands.ShowStatus = [this](const std::string& text) {
+            if (sg_) QToolTip::showText(sg_->mapToGlobal(sg_->rect().center()), Q(text), sg_, {}, 6000);
+        };
+        ownsStatusCommand_ = true;
+    }
     if (!model_.Commands.CloseWindow) {
         model_.Commands.CloseWindow = [this] { close(); };
         ownsCloseCommand_ = true;
@@ -116,6 +144,7 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
 
 MainFormView::~MainFormView() {
     if (ownsCloseCommand_) model_.Commands.CloseWindow = nullptr;
+    if (ownsStatusCommand_) model_.Commands.ShowStatus = nullptr;
     for (auto& [notifier, id] : links_) notifier->Disconnect(id);
 }
 

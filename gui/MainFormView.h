@@ -102,6 +102,7 @@ private:
     bool barsWrapped_ = false;
     bool firstShowDone_ = false;
     bool ownsCloseCommand_ = false;
+    bool ownsStatusCommand_ = false;
 };
 
 }  // namespace kalmeto::gui

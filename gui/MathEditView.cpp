@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QStringList>
+
 #include "ErrorGuard.h"
 
 namespace kalmeto::gui {
@@ -26,7 +31,16 @@ void MathEditView::Refresh() {
     setEnabled(model_.Enabled());
     setReadOnly(model_.ReadOnly);
     if (isHidden() == model_.Visible()) setVisible(model_.Visible());
-    setToolTip(model_.ShowHint ? QString::fromStdString(model_.Hint()) : QString());
+    // A text that does not read exactly as its number is red, and the tool
+    // tip says how it is counted, whether or not hints are on.
+    const std::string mark = model_.Mark();
+    QPalette p = palette();
+    p.setColor(QPalette::Text, mark.empty() ? QApplication::palette(this).color(QPalette::Text) : QColor(Qt::red));
+    setPalette(p);
+    QStringList tip;
+    if (!mark.empty()) tip << QString::fromStdString(mark);
+    if (model_.ShowHint && !model_.Hint().empty()) tip << QString::fromStdString(model_.Hint());
+    setToolTip(tip.join(QLatin1Char('\n')));
     if (model_.TakeSelectAllRequest()) selectAll();
 }
 

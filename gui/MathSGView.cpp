@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QColor>
 #include <QCursor>
+#include <QItemSelectionModel>
+#include <climits>
 #include <QMimeData>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -250,6 +252,8 @@ MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), mo
         corner_->installEventFilter(this);
     }
 
+    // The selected block goes to the model (Delete, copy).
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ReportSelection(); });
     gridConnection_ = model_.GridChanged.Connect([this](const TGridChange& change) { OnGridChanged(change); });
     controlConnection_ = model_.Changed.Connect([this] {
         setEnabled(model_.Enabled());
@@ -378,6 +382,9 @@ void MathSGView::ApplyLayout() {
 }
 
 void MathSGView::SyncCurrent() {
+    // A move the table itself is making: it sets its current cell and its
+    // selection (Shift extends it) once the model has agreed.
+    if (viewMoving_) return;
     const QModelIndex index = IndexOfCell(model_.Col(), model_.Row());
     if (!index.isValid() || index == currentIndex()) return;
     syncing_ = true;
@@ -414,6 +421,27 @@ void MathSGView::ReportSize() {
     const int clientWidth = port.x() + port.width() - inner.x();
     const int clientHeight = port.y() + port.height() - inner.y();
     Guard([&] { model_.Resize(width(), height(), clientWidth, clientHeight); });
+}
+
+void MathSGView::ReportSelection() {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return;
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (const QModelIndex& index : selected) {
+        left = std::min(left, index.column());
+        right = std::max(right, index.column());
+        top = std::min(top, index.row());
+        bottom = std::max(bottom, index.row());
+    }
+    const int hc = adapter_->HeadCols(), hr = adapter_->HeadRows();
+    model_.SetSelection(left + hc, top + hr, right + hc, bottom + hr);
+}
+
+void MathSGView::CopySelection() {
+    auto* data = new QMimeData;
+    data->setText(Q(model_.SelectionText()));
+    data->setHtml(Q(model_.SelectionHtml()));
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void MathSGView::ReportScroll() {
@@ -513,7 +541,25 @@ void MathSGView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste) && event->key() == Qt::Key_V) {
+        const std::string text = QApplication::clipboard()->text().toStdString();
+        Guard([&] { model_.Paste(text); });
+        event->accept();
+        return;
+    }
     switch (event->key()) {
+    case Qt::Key_Delete:
+        if (event->modifiers() == Qt::NoModifier) {
+            Guard([&] { model_.DeleteSelection(); });
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         TypeCharacter(U'\r');
@@ -612,7 +658,15 @@ void MathSGView::mousePressEvent(QMouseEvent* event) {
     int col = 0, row = 0;
     if (CellOfIndex(index, col, row) && (col != model_.Col() || row != model_.Row())) {
         bool moved = false;
+        viewMoving_ = true;
         Guard([&] { moved = model_.UserSelectCell(col, row); });
+        viewMoving_ = false;
+        if (moved && (col != model_.Col() || row != model_.Row())) {
+            // The selection check moved elsewhere: the table follows the model.
+            SyncCurrent();
+            event->accept();
+            return;
+        }
         if (!moved) {
             setFocus(Qt::MouseFocusReason);
             event->accept();
@@ -631,7 +685,9 @@ void MathSGView::mouseMoveEvent(QMouseEvent* event) {
         int col = 0, row = 0;
         if (CellOfIndex(index, col, row) && (col != model_.Col() || row != model_.Row())) {
             bool moved = false;
+            viewMoving_ = true;
             Guard([&] { moved = model_.UserSelectCell(col, row); });
+            viewMoving_ = false;
             if (!moved) return;
         }
     }
@@ -711,13 +767,21 @@ bool MathSGView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QModelIndex MathSGView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Tab past the last cell and Shift+Tab before the first leave the table.
+    const QModelIndex current = currentIndex();
+    if (action == MoveNext && current.row() == adapter_->rowCount() - 1 &&
+        current.column() == adapter_->columnCount() - 1)
+        return current;
+    if (action == MovePrevious && current.row() == 0 && current.column() == 0) return current;
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
     int col = 0, row = 0;
-    if (!CellOfIndex(next, col, row) || next == currentIndex()) return next;
-    if (!(adapter_->flags(next) & Qt::ItemIsSelectable)) return currentIndex();
+    if (!CellOfIndex(next, col, row) || next == current) return next;
+    if (!(adapter_->flags(next) & Qt::ItemIsSelectable)) return current;
     bool moved = false;
+    viewMoving_ = true;
     Guard([&] { moved = model_.UserSelectCell(col, row); });
-    return moved ? IndexOfCell(model_.Col(), model_.Row()) : currentIndex();
+    viewMoving_ = false;
+    return moved ? IndexOfCell(model_.Col(), model_.Row()) : current;
 }
 
 void MathSGView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

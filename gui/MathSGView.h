@@ -76,6 +76,9 @@ private:
     void UpdateOrigin();
     void ShowHintAt(const QPoint& globalPos);
     bool ShownWidthChanged(int col) const;
+    void ReportSelection();
+    // Ctrl+C: the selection as tab-separated text and as an HTML table.
+    void CopySelection();
     void FitHeight();
     void ForwardMouseMove(const QPoint& widgetPos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     // A typed character: OnKeyPress, then (when editing is allowed) the editor
@@ -100,6 +103,7 @@ private:
     int appliedLine_ = -1;
     int appliedHeadRows_ = -1;
     bool heightFromRows_ = false;
+    bool viewMoving_ = false;
 };
 
 }  // namespace kalmeto::gui

@@ -13,8 +13,8 @@ const char* const kFilter = "Проекты программы Kalmeto (*.biz)";
 
 void RussianButtons(QMessageBox& box) {
     const struct { QMessageBox::StandardButton button; const char* text; } names[] = {
-        {QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "Отмена"},
-        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}};
+        {QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "О&тмена"},
+        {QMessageBox::Yes, "&Да"}, {QMessageBox::No, "&Нет"}};
     for (const auto& n : names)
         if (QAbstractButton* b = box.button(n.button)) b->setText(QString::fromUtf8(n.text));
 }
@@ -142,6 +142,27 @@ bool QtDialogs::OpenFileDialog(const std::string& initialPath, std::string& path
 
 bool QtDialogs::SaveFileDialog(const std::string& initialPath, std::string& path) {
     auto dialog = MakeFileDialog(true, initialPath);
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+        const QString chosen = dialog->selectedFiles().first();
+        if (QFileInfo::exists(chosen) && !AskOverwrite(chosen)) continue;
+        path = ToStd(chosen);
+        return true;
+    }
+}
+
+std::unique_ptr<QFileDialog> QtDialogs::MakeExportDialog(const std::string& initialPath, const std::string& filter,
+                                                         const std::string& suffix) const {
+    auto dialog = MakeFileDialog(true, initialPath);
+    dialog->setWindowTitle(QString::fromUtf8("Экспорт"));
+    dialog->setNameFilter(QString::fromStdString(filter));
+    dialog->setDefaultSuffix(QString::fromStdString(suffix));
+    return dialog;
+}
+
+bool QtDialogs::ExportFileDialog(const std::string& initialPath, const std::string& filter, const std::string& suffix,
+                                 std::string& path) {
+    auto dialog = MakeExportDialog(initialPath, filter, suffix);
     for (;;) {
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
         const QString chosen = dialog->selectedFiles().first();

@@ -262,6 +262,28 @@ ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInf
 
 ReportLayout::~ReportLayout() = default;
 
+// Drawn from the same line breaking that measured it, on the 96 dpi device:
+// on a printer of any resolution the lines break where the layout expects.
+void ReportLayout::DrawText(QPainter& painter, const QFont& font, const QRectF& rect, const std::string& text,
+                            Qt::Alignment align) const {
+    QString s = Q(text);
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(s, font, dpi_.get());
+    QTextOption option = Wrapping(align);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(rect.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    double top = rect.top();
+    if (align & Qt::AlignBottom) top = rect.bottom() - y;
+    layout.draw(&painter, QPointF(rect.left(), top));
+}
+
 double ReportLayout::TextHeight(const QFont& font, double width, const std::string& text) const {
     const QFontMetricsF metrics(font, dpi_.get());
     const QString s = Q(text);
@@ -401,26 +423,18 @@ void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
     painter.setPen(Qt::black);
     switch (b.Type) {
         case ReportBlock::Title:
-            painter.setFont(f.title);
-            painter.drawText(QRectF(0, piece.y, width_ * 0.8, piece.height), Q(b.Text), Wrapping(Qt::AlignLeft));
+            DrawText(painter, f.title, QRectF(0, piece.y, width_ * 0.8, piece.height), b.Text, Qt::AlignLeft);
             break;
         case ReportBlock::Heading:
         case ReportBlock::Subheading:
-            painter.setFont(b.Type == ReportBlock::Heading ? f.heading : f.subheading);
             if (b.Type == ReportBlock::Heading) painter.setPen(QColor(0x1f, 0x3f, 0x7f));
-            painter.drawText(QRectF(0, piece.y, width_, piece.height), Q(b.Text), Wrapping(Qt::AlignLeft));
+            DrawText(painter, b.Type == ReportBlock::Heading ? f.heading : f.subheading,
+                     QRectF(0, piece.y, width_, piece.height), b.Text, Qt::AlignLeft);
             break;
-        case ReportBlock::Paragraph: {
-            painter.setFont(b.Bold ? f.bold : f.body);
-            QString text = Q(b.Text);
-            text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-            if (b.Right)
-                painter.drawText(QRectF(0, piece.y, width_, piece.height), text,
-                                 Wrapping(Qt::AlignRight | Qt::AlignBottom));
-            else
-                painter.drawText(QRectF(0, piece.y, width_, piece.height), text, Wrapping(Qt::AlignLeft));
+        case ReportBlock::Paragraph:
+            DrawText(painter, b.Bold ? f.bold : f.body, QRectF(0, piece.y, width_, piece.height), b.Text,
+                     b.Right ? Qt::AlignRight | Qt::AlignBottom : Qt::AlignLeft);
             break;
-        }
         case ReportBlock::Picture: {
             const auto it = pictures_.find(b.Text);
             if (it == pictures_.end()) break;
@@ -441,14 +455,15 @@ void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
                     painter.fillRect(QRectF(lefts[0], top, lefts[1] - lefts[0], h), ColorOf(*swatch));
                 for (std::size_t c = 0; c < row.size() && c + 1 < lefts.size(); ++c) {
                     const bool boldCell = header || (b.FirstColumnBold && c == 0);
-                    painter.setFont(f.Cell(b, boldCell));
+                    const QFont& font = f.Cell(b, boldCell);
+                    painter.setFont(font);
                     painter.setPen(Qt::black);
                     const bool figure = !header && c < b.Figures.size() && b.Figures[c];
                     const QRectF cell(lefts[c] + kPad, top + kPad - 0.5, lefts[c + 1] - lefts[c] - 2 * kPad, h);
                     if (figure)
                         painter.drawText(cell, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, Q(row[c]));
                     else
-                        painter.drawText(cell, Q(row[c]), Wrapping(header ? Qt::AlignHCenter : Qt::AlignLeft));
+                        DrawText(painter, font, cell, row[c], header ? Qt::AlignHCenter : Qt::AlignLeft);
                 }
                 painter.setPen(grid);
                 painter.drawLine(QPointF(0, top + h), QPointF(width_, top + h));

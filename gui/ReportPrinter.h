@@ -60,6 +60,8 @@ private:
     void Layout(const Progress& progress);
     void PaintPiece(QPainter& painter, const Piece& piece) const;
     double TextHeight(const QFont& font, double width, const std::string& text) const;
+    void DrawText(QPainter& painter, const QFont& font, const QRectF& rect, const std::string& text,
+                  Qt::Alignment align) const;
 
     ReportDocument doc_;
     std::map<std::string, QImage> pictures_;

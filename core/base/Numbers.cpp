@@ -427,7 +427,16 @@ bool IsExactNumberText(std::string_view text, TNumberKind kind) {
 }
 
 std::string NumberMark(std::string_view text, TNumberKind kind) {
-    if (IsExactNumberText(text, kind)) return {};
+    if (IsExactNumberText(text, kind)) {
+        if (kind != TNumberKind::Money || text.empty()) return {};
+        // Digits as typed, and still no amount the program can hold.
+        try {
+            ReadMoney(text);
+            return {};
+        } catch (const ArithmeticError&) {
+            return "Число вне допустимого диапазона";
+        }
+    }
     std::string counted;
     try {
         switch (kind) {

@@ -90,8 +90,9 @@ enum class TNumberKind { None, Whole, Real, Money, Byte };
 // optional leading minus, and for real numbers and money one separator
 // ("," or ".") with digits after it. The empty text and kind None pass.
 bool IsExactNumberText(std::string_view text, TNumberKind kind);
-// "" for a text that reads exactly; otherwise what the readers take it for,
-// "Учтено как 12", or that it lies beyond money.
+// "" for a text that reads exactly as a number the program can hold;
+// otherwise what the readers take it for, "Учтено как 12", or that it lies
+// beyond money.
 std::string NumberMark(std::string_view text, TNumberKind kind);
 // A figure is shown whole: a text of digits with signs, separators, blanks,
 // exponents and percent signs only. Other texts may be shortened on screen.

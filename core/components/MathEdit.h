@@ -39,6 +39,11 @@ public:
 
     void SetNoMinus(bool value);
     bool ShowErrorMessage = true;
+    // What the text stands for, for marking a text that does not read exactly
+    // as such a number (the readers still take any text).
+    TNumberKind NumberKind = TNumberKind::None;
+    // "" or how the text is counted ("Учтено как 12").
+    std::string Mark() const { return NumberMark(Text(), NumberKind); }
 
     // OnChange (TEdit's) is the form's own handler: it runs first on every
     // change of the text, the program's included.

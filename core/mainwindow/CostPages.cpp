@@ -408,7 +408,86 @@ void TMainForm::AddRow() {
     SG.SetRowCount(row + 1);
     SG.ClearRow(row);
     SG.SetCells(0, row, FormatWholeNumber(row));
+    // The new row is where the work goes on.
+    SG.FocusCell(std::clamp(SG.Col(), kPrice, kSubcategory), row);
     SetModified(true);
+}
+
+void TMainForm::StepPage(int delta) {
+    const int count = static_cast<int>(TC.Items().size());
+    if (count == 0) return;
+    const int now = TC.TabIndex() < 0 ? 0 : TC.TabIndex();
+    TC.UserSelect(((now + delta) % count + count) % count);
+}
+
+void TMainForm::DeleteCostCells() {
+    CommitEdit();
+    const TGridRect s = SG.Selection();
+    NameStep("удаление ячеек");
+    bool categories = false;
+    // Right to left: the category goes before the cost it would keep at 0,
+    // and the figures empty each other as typed ones do.
+    for (int r = s.Top; r <= s.Bottom; ++r)
+        for (int c = std::min(s.Right, kSubcategory); c >= std::max(s.Left, kPrice); --c) {
+            if (SG.Cells(c, r).empty()) continue;
+            if (c == kCategory) {
+                SG.SetCells(c, r, std::string());
+                categories = true;
+            } else {
+                SG.CommitEditText(c, r, std::string());
+            }
+        }
+    if (categories) {
+        SetModified(true);
+        FeedCategoryIndex();
+    }
+}
+
+void TMainForm::PasteCostRows(const std::string& text) {
+    CommitEdit();
+    const auto lines = ParseTabText(text);
+    if (lines.empty()) return;
+    NameStep("вставка");
+    const int firstCol = std::clamp(SG.Col(), kPrice, kSubcategory);
+    const int firstRow = std::max(SG.Row(), SG.FixedRows());
+    std::size_t dropped = 0;
+    bool categories = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = firstRow + static_cast<int>(i);
+        while (row >= SG.RowCount()) {
+            const int added = SG.RowCount();
+            SG.SetRowCount(added + 1);
+            SG.ClearRow(added);
+            SG.SetCells(0, added, FormatWholeNumber(added));
+            SetModified(true);
+        }
+        const auto& cells = lines[i];
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            const int col = firstCol + static_cast<int>(j);
+            if (col > kSubcategory) {
+                dropped = std::max(dropped, cells.size() - j);
+                break;
+            }
+            // An empty cell is not typed: the row's completion fills what
+            // its figures give, and nothing already there is emptied.
+            if (cells[j].empty()) continue;
+            if (col == kCategory) {
+                const std::string tidy = TFormCB::TidyCategory(cells[j]);
+                SG.SetCells(kCategory, row, tidy != UntitledCategoryName() ? tidy : std::string());
+                EnsureCostForCategory(row);
+                categories = true;
+            } else {
+                SG.CommitEditText(col, row, cells[j]);
+            }
+        }
+    }
+    if (categories) {
+        SetModified(true);
+        FeedCategoryIndex();
+    }
+    if (dropped > 0 && Commands.ShowStatus)
+        Commands.ShowStatus("Вставлено без лишних столбцов: в таблице нет места ещё для " +
+                            FormatWholeNumber(static_cast<Int64>(dropped)));
 }
 
 void TMainForm::DeleteRow(bool ask) {

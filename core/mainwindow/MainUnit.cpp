@@ -59,6 +59,13 @@ void TMainForm::BuildControls() {
     SGDano.SetTopLeft(1, 0);
     SGDano.OnSetEditText = [this](int c, int r, const std::string& t) { SGDanoSetEditText(c, r, t); };
     SGDano.OnMouseMove = [this](TShiftState, int x, int y) { DanoHint(x, y); };
+    // The year and the working days are whole numbers, shifts and hours are
+    // read as money; the currency's name is a text.
+    SGDano.CellNumberKind = [](int col, int row) {
+        if (col != 1) return TNumberKind::None;
+        if (row <= 1) return TNumberKind::Whole;
+        return row <= 3 ? TNumberKind::Money : TNumberKind::None;
+    };
     // The calendar's values as the calculation and the file count them: the
     // shifts as the one byte the file keeps, though they were once read as money.
     SGDano.CellNumberKind = [](int col, int row) {
@@ -88,11 +95,13 @@ void TMainForm::BuildControls() {
     EProductPart.SetHint("Расчетная партия");
     EProductPart.SetDialogs(&Dlg);
     EProductPart.OnCorrectChange = [this] { ProductPartChange(); };
+    EProductPart.NumberKind = TNumberKind::Money;
     Label2.SetCaption("цена за единицу");
     ECena.SetText("1");
     ECena.SetHint("Цена за единицу продукции");
     ECena.SetDialogs(&Dlg);
     ECena.OnCorrectChange = [this] { ProductPartChange(); };
+    ECena.NumberKind = TNumberKind::Money;
     Memo1.ShowHint = false;
     Memo1.OnChange = [this] { Memo1Change(); };
 
@@ -118,7 +127,14 @@ void TMainForm::BuildControls() {
     SG.OnDblClick = [this] { SGDblClick(); };
     SG.OnKeyPress = [this](char32_t& key) { SGKeyPress(key); };
     SG.OnMouseMove = [this](TShiftState, int x, int y) { CostTableHint(x, y); };
+    // Price, quantity and cost.
+    SG.CellNumberKind = [](int col, int) {
+        return col >= 1 && col <= 3 ? TNumberKind::Money : TNumberKind::None;
+    };
     SG.OnResize = [this] { SGResize(); };
+    SG.SetOption(goTabs, true);
+    SG.OnDeleteCells = [this] { DeleteCostCells(); };
+    SG.OnPaste = [this](const std::string& text) { PasteCostRows(text); };
     SG.GridChanged.Connect([this](const TGridChange& change) {
         if (change.What == TGridChange::CellText || change.What == TGridChange::AllTexts ||
             change.What == TGridChange::Layout)
@@ -134,6 +150,7 @@ void TMainForm::BuildControls() {
     ERash.ShowErrorMessage = false;
     ERash.SetDialogs(&Dlg);
     ERash.OnCorrectChange = [this] { CBNRashClick(); };
+    ERash.NumberKind = TNumberKind::Money;
     Label1.SetCaption("%");
     SGStrRes.SetColCount(3);
     SGStrRes.SetRowCount(2);
@@ -260,8 +277,18 @@ void TMainForm::BuildMenus() {
     Separator(NExitSep, "NExitSep");
     SetItem(MExit, "MExit", "В&ыход", {}, 10);
     MExit.OnClick = run(&Commands.CloseWindow);
-    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NDemoSep, &MDemo1, &MDemo2,
-                   &NExitSep, &MExit};
+    Separator(NPrintSep, "NPrintSep");
+    // Ctrl+P opens the options, as it always has.
+    SetItem(MFPrint, "MFPrint", "&Печать...", "Ctrl+Shift+P");
+    MFPrint.OnClick = run(&Commands.PrintReport);
+    SetItem(MFExport, "MFExport", "&Экспорт");
+    SetItem(MFExportPdf, "MFExportPdf", "&PDF...");
+    MFExportPdf.OnClick = run(&Commands.ExportPdf);
+    SetItem(MFExportXlsx, "MFExportXlsx", "&Таблица Excel (xlsx)...");
+    MFExportXlsx.OnClick = run(&Commands.ExportWorkbook);
+    MFExport.Items = {&MFExportPdf, &MFExportXlsx};
+    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NPrintSep, &MFPrint, &MFExport, &NDemoSep,
+                   &MDemo1, &MDemo2, &NExitSep, &MExit};
 
     SetItem(MViews, "MViews", "&Виды");
     SetItem(MVInput, "MVInput", "Исходные д&анные");
@@ -515,7 +542,8 @@ void TMainForm::SGPribylResize() {
 
 void TMainForm::Timer1Timer() { LProductPart.SetVisible(!LProductPart.Visible()); }
 
-void TMainForm::SetErrorIndicator(bool on) {
+void TMainForm::SetErrorIndicator(bool on, const std::string& cause) {
+    LProductPart.SetHint(on && !cause.empty() ? cause : std::string(texts::InputError));
     errorOn_ = on;
     Timer1.SetEnabled(on);
     LProductPart.SetVisible(!on);

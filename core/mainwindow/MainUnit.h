@@ -44,6 +44,12 @@ struct TMainCommands {
     std::function<void()> ShowAbout;       // "&О программе"
     std::function<void()> ShowHelp;        // "&Справка"
     std::function<void()> CloseWindow;     // "В&ыход": the view closes the window
+    std::function<void()> PrintReport;     // "&Печать..."
+    std::function<void()> ExportPdf;       // "Экспорт" > "PDF..."
+    std::function<void()> ExportWorkbook;  // "Экспорт" > "Таблица Excel (xlsx)..."
+    // A short message for the user beside the work (a paste that left
+    // columns out); empty slot: nothing shown.
+    std::function<void(const std::string& text)> ShowStatus;
     std::function<void()> Undo;            // "&Отменить"
     std::function<void()> Redo;            // "&Повторить"
     // A change was noted for the undo history: the view takes it as a step
@@ -97,7 +103,9 @@ public:
     void Panel5Resize();
     void SGPribylResize();
     void Timer1Timer();
-    void SetErrorIndicator(bool on);
+    // cause: what stopped the calculation, for the hint of "партия" (empty:
+    // the general "Ошибка при вводе данных").
+    void SetErrorIndicator(bool on, const std::string& cause = {});
     bool ErrorIndicatorOn() const { return errorOn_; }
 
     std::string ApplicationTitle = "Kalmeto";
@@ -142,6 +150,8 @@ public:
     void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) override;
     // What the economics needs, read from the window and the page figures.
     EconomicInputs GatherEconomicInputs() const;
+    // What stopped a calculation, in the user's words ("" when it ran through).
+    std::string ErrorCause(const EconomicInputs& inputs, const EconomicPicture& picture) const;
     // The picture into the tables, the result fields and the calculation
     // state; after an error what the calculation did not reach is empty.
     void ShowEconomicPicture(const EconomicInputs& inputs, const EconomicPicture& picture);
@@ -173,6 +183,7 @@ public:
     // they outlive them) --------------------------------------------------------
     // File
     TMenuItem MFile, MFNew, MFOpen, mGo, MFSave, MFSaveAs, NDemoSep, MDemo1, MDemo2, NExitSep, MExit;
+    TMenuItem NPrintSep, MFPrint, MFExport, MFExportPdf, MFExportXlsx;
     // Views
     TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
         MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, MAnalysisShow,
@@ -239,6 +250,17 @@ public:
     TMathStream Document;
 
     void TCChange() { SwitchPage(); }
+    // The next (+1) or previous (-1) cost page, round the eleven.
+    void StepPage(int delta);
+    // Delete in the cost table: the selected cells are emptied as typed
+    // ones would be (the category through the chooser's way), one step.
+    void DeleteCostCells();
+    // Tab-separated rows pasted at the current cell of the cost table: rows
+    // are added as needed, each cell goes in as if typed there (the row is
+    // completed and recalculated), categories tidied as the chooser does;
+    // empty cells are not typed; cells beyond the last column are dropped
+    // and said so.
+    void PasteCostRows(const std::string& text);
     void SwitchPage();
     // SwitchPage when the tab stays on the page shown and the table holds it
     // exactly as its record does: the record takes the box and percentage as

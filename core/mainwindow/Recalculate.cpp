@@ -121,6 +121,47 @@ void TMainForm::ShowEconomicPicture(const EconomicInputs& in, const EconomicPict
     }
 }
 
+std::string TMainForm::ErrorCause(const EconomicInputs& in, const EconomicPicture& e) const {
+    using S = EconomicStep;
+    auto beyond = [](const std::string& what) { return what + " вне допустимого диапазона"; };
+    switch (e.Error) {
+    case S::None: return {};
+    case S::PageTotals:
+        for (int p = 0; p < kPageCount; ++p)
+            if (in.PageBeyondMoney[static_cast<std::size_t>(p)])
+                return beyond("Затраты на странице " + Quoted(pageNames_[static_cast<std::size_t>(p)]));
+        return beyond("Затраты на странице");
+    case S::Batch: return beyond("Расчетная партия");
+    case S::BatchPeriod: return "Не выбран расчетный период";
+    case S::UnitsPerDay: {
+        // A period of the working calendar has no length: the first of its
+        // figures that is 0 (working days, shifts, hours) names it.
+        const int last = in.BatchPeriod == 4 ? 1 : in.BatchPeriod == 5 ? 2 : 3;
+        for (int row = 1; row <= last; ++row) {
+            bool zero = false;
+            try {
+                zero = row == 1 ? SGDano.GetCellInt64(1, row) == 0 : SGDano.GetCellCurr(1, row) == Currency();
+            } catch (const ArithmeticError&) {
+            }
+            if (zero)
+                return SGDano.Cells(0, row) + " — 0: партия " + CB.ItemText() + " не может быть пересчитана";
+        }
+        return "Партия " + CB.ItemText() + " не может быть пересчитана";
+    }
+    case S::Revenue: return beyond("Цена за единицу");
+    case S::ProductRows: return beyond("Выручка по периодам");
+    case S::VariableCosts: return beyond("Затраты на единицу продукции");
+    case S::FixedCosts: return beyond("Затраты по периодам");
+    case S::BreakEven: return beyond("Точка безубыточности");
+    case S::ProfitPage: return beyond("Затраты от прибыли");
+    case S::TotalCosts: return beyond("Итог затрат");
+    case S::NetProfit: return beyond("Чистая прибыль");
+    case S::AnnualProfit: return beyond("Годовая прибыль");
+    case S::Payback: return beyond("Срок окупаемости");
+    }
+    return {};
+}
+
 void TMainForm::Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) {
     if (Loading) return;
     // Every run evaluates the whole picture from what the window holds; the
@@ -135,7 +176,7 @@ void TMainForm::Recalculate(bool calendar, bool product, bool pageSum, bool unfo
         const EconomicInputs inputs = GatherEconomicInputs();
         const EconomicPicture picture = Evaluate(inputs);
         ShowEconomicPicture(inputs, picture);
-        SetErrorIndicator(picture.Failed());
+        SetErrorIndicator(picture.Failed(), ErrorCause(inputs, picture));
     } catch (const ArithmeticError&) {
         SetErrorIndicator(true);
     }

@@ -29,6 +29,15 @@ public:
     // initialPath is the proposed file (folder and name).
     virtual bool OpenFileDialog(const std::string& initialPath, std::string& path) = 0;
     virtual bool SaveFileDialog(const std::string& initialPath, std::string& path) = 0;
+    // The save dialog for another kind of file: filter names it ("Документ
+    // PDF (*.pdf)"), suffix is added to a name typed without it. An existing
+    // file is replaced only after the question.
+    virtual bool ExportFileDialog(const std::string& initialPath, const std::string& filter,
+                                  const std::string& suffix, std::string& path) {
+        (void)filter;
+        (void)suffix;
+        return SaveFileDialog(initialPath, path);
+    }
 };
 
 }  // namespace kalmeto

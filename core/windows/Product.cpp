@@ -140,6 +140,8 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG2.SetOption(goRangeSelect, true);
     SG2.OnSetEditText = [this](int col, int row, const std::string& text) { SG2SetEditText(col, row, text); };
     SG2.OnMouseMove = [this](TShiftState shift, int x, int y) { SG2MouseMove(shift, x, y); };
+    SG2.SetOption(goTabs, true);
+    SG2.OnPaste = [this](const std::string& text) { PasteRows(text); };
 
     SB.Left = 0;
     SB.Top = 360;
@@ -153,6 +155,9 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG.SetCells(1, 1, "(единиц)");
     SG2.ToLine(0, false, {"Наименование продукции", "Цена", "Количество", "Стоимость"});
     SG2.SetColKind(kPriceCol, ckMoney);
+    SG2.CellNumberKind = [](int col, int) {
+        return col >= kPriceCol && col <= kCostCol ? TNumberKind::Money : TNumberKind::None;
+    };
 }
 
 void TFormProduct::FormCreate(TIniFile* settings) {
@@ -229,7 +234,29 @@ void TFormProduct::bbAddClick() {
     SG2.SetRowCount(SG2.RowCount() + 1);
     FitNameColumn();
     SG2.ClearRow(SG2.RowCount() - 1);
+    SG2.FocusCell(std::max(SG2.Col(), kNameCol), SG2.RowCount() - 1);
     Modified();
+}
+
+void TFormProduct::PasteRows(const std::string& text) {
+    if (SG2.EditorMode()) SG2.SetEditorMode(false);
+    const auto lines = ParseTabText(text);
+    const int firstCol = std::max(SG2.Col(), kNameCol);
+    const int firstRow = std::max(SG2.Row(), SG2.FixedRows());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = firstRow + static_cast<int>(i);
+        while (row >= SG2.RowCount()) {
+            SG2.SetRowCount(SG2.RowCount() + 1);
+            SG2.ClearRow(SG2.RowCount() - 1);
+            Modified();
+        }
+        for (std::size_t j = 0; j < lines[i].size(); ++j) {
+            const int col = firstCol + static_cast<int>(j);
+            if (col >= kAuxCols) break;
+            if (!lines[i][j].empty()) SG2.CommitEditText(col, row, lines[i][j]);
+        }
+    }
+    FitNameColumn();
 }
 
 void TFormProduct::bbDelClick(bool byUser) {

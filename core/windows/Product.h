@@ -52,6 +52,9 @@ public:
     void SG2SetEditText(int col, int row, const std::string& text);
     void Panel1ClientSetActive(TControl* sender, bool value);
     void bbAddClick();
+    // Tab-separated rows pasted at the current cell, rows added as needed,
+    // each cell as if typed there; cells beyond the last column are dropped.
+    void PasteRows(const std::string& text);
     void bbDelClick(bool byUser = true);
     void bbClearClick(bool byUser = true);
     void bbUpClick();

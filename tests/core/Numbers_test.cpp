@@ -324,6 +324,48 @@ TEST(DecimalSeparatorSetting, ReadFromTheEnvironmentLocale) {
     ::unsetenv("LOCPATH");
 }
 
+TEST_F(NumbersTest, TextsThatDoNotReadExactlyAreMarkedWithWhatTheyCountAs) {
+    using K = TNumberKind;
+    struct Case { const char* text; K kind; const char* mark; };
+    const Case cases[] = {
+        // Exact numbers and the empty text: no mark.
+        {"", K::Money, ""},
+        {"12", K::Whole, ""},
+        {"-12", K::Whole, ""},
+        {"12,5", K::Money, ""},
+        {"12.5", K::Real, ""},
+        {",5", K::Money, ""},
+        {"1,23456", K::Money, ""},  // more decimals than money keeps: still a number as typed
+        {"12abc", K::None, ""},  // a text cell: any text
+        // Letters, two separators, a trailing sign or separator, blanks.
+        {"12abc", K::Money, "Учтено как 12"},
+        {"два", K::Money, "Учтено как 0"},
+        {"1,2,3", K::Money, "Учтено как 1,23"},
+        {"12-", K::Money, "Учтено как 12"},
+        {"12,", K::Money, "Учтено как 12"},
+        {" 12", K::Money, "Учтено как 12"},
+        {"+5", K::Whole, "Учтено как 5"},
+        {"12,5", K::Whole, "Учтено как 12"},
+        {"$10", K::Whole, "Учтено как 16"},
+        {"99999999999999999999", K::Whole, "Учтено как 999999999999999999"},
+        {"99999999999999999999", K::Money, "Число вне допустимого диапазона"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NumberMark(c.text, c.kind), c.mark);
+        if (std::string(c.mark).rfind("Учтено", 0) == 0 || !*c.mark) {
+            EXPECT_EQ(IsExactNumberText(c.text, c.kind), !*c.mark);
+        }
+    }
+}
+
+TEST(FigureText, FiguresAreShownWholeOtherTextsMayBeShortened) {
+    for (const char* figure : {"18006300", "17220154,7661", "-3.5", "95,6341%", "1E10", "1 000"})
+        EXPECT_TRUE(IsFigureText(figure)) << figure;
+    for (const char* text : {"", "Оборудование", "2 смены", "%", "за год", "-"})
+        EXPECT_FALSE(IsFigureText(text)) << text;
+}
+
 }  // namespace
 }  // namespace kalmeto
 

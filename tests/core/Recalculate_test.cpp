@@ -158,7 +158,7 @@ TEST_F(RecalculateTest, ZeroLengthBatchPeriodBlinksAndEmptiesLaterResults) {
     EXPECT_FALSE(form.LProductPart.Visible());
     EXPECT_EQ(form.LProductPart.FontColor(), colors::Red);
     EXPECT_TRUE(form.LProductPart.ShowHint);
-    EXPECT_EQ(form.LProductPart.Hint(), "Ошибка при вводе данных");
+    EXPECT_EQ(form.LProductPart.Hint(), "Рабочих дней — 0: партия в р. день не может быть пересчитана");
     EXPECT_EQ(Row(form.SGPribyl, 3, 1, 9), profit);
     form.Timer1.Tick();
     EXPECT_TRUE(form.LProductPart.Visible());
@@ -411,4 +411,46 @@ TEST_F(RecalculateTest, AnotherDecimalSeparatorRewritesEveryFigure) {
 }
 
 }  // namespace
+TEST_F(RecalculateTest, TheBlinkingBatchLabelNamesWhatStoppedTheCalculation) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* hint;
+    };
+    const std::vector<Case> cases = {
+        {"no working days for a batch per working day",
+         [this] { form.CB.UserSelect(4); Calendar(1, "0"); },
+         "Рабочих дней — 0: партия в р. день не может быть пересчитана"},
+        {"no shifts for a batch per shift",
+         [this] { form.CB.UserSelect(5); Calendar(2, "0"); },
+         "Смен в рабочий день — 0: партия в смену не может быть пересчитана"},
+        {"a price beyond money", [this] { form.ECena.SetText("99999999999999999999"); },
+         "Цена за единицу вне допустимого диапазона"},
+        {"a year's costs beyond money",
+         [this] {
+             Page(2);
+             AddRows(1);
+             Cost(3, 1, "470000000000000");
+             Cost(3, 2, "470000000000000");
+         },
+         "Затраты на странице \"Год\" вне допустимого диапазона"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.MFNew.Click();
+        WorkedExampleProject();
+        ASSERT_FALSE(form.ErrorIndicatorOn());
+        c.spoil();
+        EXPECT_TRUE(form.ErrorIndicatorOn());
+        EXPECT_EQ(form.LProductPart.Hint(), c.hint);
+        EXPECT_TRUE(form.LProductPart.ShowHint);
+    }
+    // Mended, the label has its general hint again, not shown.
+    form.MFNew.Click();
+    WorkedExampleProject();
+    EXPECT_FALSE(form.ErrorIndicatorOn());
+    EXPECT_EQ(form.LProductPart.Hint(), "Ошибка при вводе данных");
+    EXPECT_FALSE(form.LProductPart.ShowHint);
+}
+
 }  // namespace kalmeto::test

@@ -209,6 +209,20 @@ press() {
     xdotool windowfocus --sync "$win" 2>/dev/null
     for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.2; done
 }
+# Файл > В&ыход, again when the menu did not open in time on a busy machine;
+# $3: the key for a save question if one comes.
+quit_from_file_menu() {
+    local win=$1 pid=$2 answer=${3:-} box
+    for _ in 1 2 3; do
+        press "$win" alt+Cyrillic_ef
+        sleep 0.8
+        press "$win" Up Return
+        if [ -n "$answer" ]; then box=$(wait_window '^Внимание$' 2) && press "$box" "$answer"; fi
+        for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+        press "$win" Escape Escape
+    done
+    return 1
+}
 
 "$tmp/bin/kalmeto" >"$tmp/app.log" 2>&1 &
 app_pid=$!
@@ -230,14 +244,7 @@ read -r dw dh < <(xdotool getwindowgeometry "$diagram" | sed -n 's/.*Geometry: \
     fail "the diagram is ${dw}x${dh} on a 1280x900 screen"
 press "$diagram" F8
 sleep 0.5
-press "$main" alt+Cyrillic_ef
-sleep 0.8
-press "$main" Up
-sleep 0.3
-press "$main" Return
-box=$(wait_window '^Внимание$' 2) && press "$box" n
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after В&ыход"
+quit_from_file_menu "$main" "$app_pid" n || fail "the program did not end after В&ыход"
 wait "$app_pid"
 status=$?
 app_pid=

@@ -42,8 +42,9 @@ type_text "$main" "500"
 press "$main" Return Right
 type_text "$main" "2"
 press "$main" Return
-# Costs per unit: back to the tabs, the next page, into its table, its price column.
-press "$main" shift+Tab Right Tab Left Left Left
+# Costs per unit: Ctrl+PgDn goes to the next page, the table keeps the focus;
+# its price column.
+press "$main" ctrl+Next Left Left Left
 type_text "$main" "3"
 press "$main" Return Right
 type_text "$main" "1"

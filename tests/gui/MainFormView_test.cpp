@@ -5,6 +5,8 @@
 // and the hint switch, and an error escaping a command is shown, not fatal.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -45,6 +47,7 @@ protected:
         model_.Commands.ShowOptions = record("options");
         model_.Commands.ShowAbout = record("about");
         model_.Commands.ShowHelp = record("help");
+        model_.Commands.PrintReport = record("print");
         model_.Commands.OpenDemo = [this](int n) { commands_.push_back("demo " + std::to_string(n)); };
         model_.Commands.OpenProject = [this](const std::string& p) { commands_.push_back("open " + p); };
         model_.Commands.ConfirmSaveChanges = [this] {
@@ -94,6 +97,7 @@ TEST_F(MainWindowTest, ShortcutsReachTheirCommandsEvenForHiddenItems) {
         {Qt::Key_S, Qt::ControlModifier, "save"},
         {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "save as"},
         {Qt::Key_P, Qt::ControlModifier, "options"},
+        {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, "print"},
         {Qt::Key_1, Qt::ControlModifier | Qt::AltModifier, "demo 1"},
         {Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, "demo 2"},
         {Qt::Key_F1, Qt::NoModifier, "help"},
@@ -334,6 +338,80 @@ TEST_F(MainWindowTest, ClosingAsksAndAnEscapedErrorIsShownNotFatal) {
     allowClose_ = true;
     model_.Commands.ConfirmSaveChanges = [this] { return allowClose_; };
     EXPECT_TRUE(view_->close());
+}
+
+TEST_F(MainWindowTest, PageKeysGoRoundTheElevenPages) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int page;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 10},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+    };
+    view_->CostTable()->setFocus();
+    for (const auto& c : cases) {
+        Key(c.key, c.mods);
+        EXPECT_EQ(model_.TC.TabIndex(), c.page);
+        EXPECT_EQ(model_.CurrentPage, c.page);
+        EXPECT_EQ(view_->Tabs()->currentIndex(), c.page);
+    }
+}
+
+TEST_F(MainWindowTest, CostTableEditsAsASpreadsheet) {
+    MathSGView* table = view_->CostTable();
+    model_.TC.UserSelect(1);
+    QApplication::processEvents();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellCentre(table, 1, 1));
+    ASSERT_EQ(model_.SG.Col(), 1);
+
+    // Ctrl+V: three rows from a spreadsheet, rows added as needed.
+    QApplication::clipboard()->setText("10\t2\n4\t5\n1\t1\n");
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(model_.SG.RowCount(), 4);
+    EXPECT_EQ(model_.SG.Cells(3, 1), "20");
+    EXPECT_EQ(model_.SG.Cells(3, 2), "20");
+    EXPECT_EQ(model_.SG.Cells(3, 3), "1");
+
+    // Shift+arrows select; Ctrl+C copies the block, Delete empties it.
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(model_.SG.Selection().Left, 1);
+    EXPECT_EQ(model_.SG.Selection().Right, 2);
+    EXPECT_EQ(model_.SG.Selection().Bottom, 2);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString("10\t2\n4\t5\n"));
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasHtml());
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "");
+    EXPECT_EQ(model_.SG.Cells(2, 2), "");
+    EXPECT_EQ(model_.SG.Cells(3, 2), "20");  // as typed: emptied figures leave the cost
+    EXPECT_EQ(model_.SG.Cells(1, 3), "1");
+
+    // Typing over a cell replaces its text; Enter commits and goes down,
+    // Tab and Shift+Tab go right and left.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellCentre(table, 1, 3));
+    Key(Qt::Key_7);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(model_.SG.Cells(1, 3), "7");
+    EXPECT_EQ(model_.SG.Cells(3, 3), "7");
+    EXPECT_EQ(model_.SG.Row(), 3);  // the last row: no row is added
+    EXPECT_EQ(model_.SG.RowCount(), 4);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(model_.SG.Col(), 2);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(model_.SG.Col(), 3);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(model_.SG.Col(), 2);
+
+    // Shift+Ins keeps adding a row, which becomes the current one.
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(model_.SG.RowCount(), 5);
+    EXPECT_EQ(model_.SG.Row(), 4);
 }
 
 }  // namespace

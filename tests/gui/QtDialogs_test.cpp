@@ -40,9 +40,9 @@ TEST(QtDialogs, BoxesHaveTheCaptionIconsAndButtonsOfTheProgram) {
         EXPECT_EQ(box->standardButtons(), c.buttons);
         EXPECT_EQ(box->text(), QString::fromUtf8("Файл\nD:\\x.biz — файл повреждён!"));
         if (auto* cancel = box->button(QMessageBox::Cancel)) {
-            EXPECT_EQ(cancel->text(), QString::fromUtf8("Отмена"));
+            EXPECT_EQ(cancel->text(), QString::fromUtf8("О&тмена"));
         }
-        if (auto* yes = box->button(QMessageBox::Yes)) { EXPECT_EQ(yes->text(), QString::fromUtf8("Да")); }
+        if (auto* yes = box->button(QMessageBox::Yes)) { EXPECT_EQ(yes->text(), QString::fromUtf8("&Да")); }
     }
 }
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Printing and exporting in a real X server, with the keyboard: Demo1 open,
+# the Файл menu shows "Печать..." and "Экспорт"; Ctrl+Shift+P opens the print
+# preview of the report (a screenshot is kept; its page is mostly white with
+# the pie's colours on it); Escape closes it and the project is unchanged.
+# usage: print_report.sh PROGRAM SOURCE_DIR    (exit 77: no X server to run in)
+set -u
+program=$1
+session_name=print_report
+press_pause=0.15
+source "$(dirname "$0")/lib/session.sh" import
+project="$work/projects/Demo1.biz"
+cp "$build_dir/Demos/Demo1.biz" "$project"
+
+"$kalmeto" "$project" >"$work/app.log" 2>&1 &
+app_pid=$!
+box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
+press "$box" Escape
+main=$(wait_window '^Demo1 — Kalmeto$' 15) || fail "no main window with Demo1"
+sleep 0.5
+
+press "$main" alt+Cyrillic_ef
+sleep 0.6
+import -window root "$out_dir/file_menu.png" || fail "no screenshot of the Файл menu"
+press "$main" Escape Escape
+sleep 0.3
+
+press "$main" ctrl+shift+p
+preview=$(wait_window '^Печать — Demo1$' 20) || fail "Ctrl+Shift+P did not open the print preview"
+sleep 2
+import -window "$preview" "$out_dir/print_preview.png" || fail "no screenshot of the print preview"
+press "$preview" Escape
+wait_gone '^Печать — Demo1$' 5 || fail "Escape did not close the print preview"
+# Nothing changed: the caption has no modified mark.
+wait_window '^Demo1 — Kalmeto$' 2 >/dev/null || fail "the project is marked modified after printing"
+
+press "$main" alt+Cyrillic_ef
+sleep 0.3
+press "$main" Up Return
+gone "$app_pid" || fail "the program did not end"
+app_pid=
+cmp -s "$project" "$build_dir/Demos/Demo1.biz" || fail "the project file changed"
+echo "screenshots: $out_dir/file_menu.png $out_dir/print_preview.png"

@@ -1,0 +1,259 @@
+// The printed report on the offscreen platform: a long cost table over many
+// pages, the print preview, and printing and exporting through the main
+// window's menu.
+#include <QAction>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DemoDescription.h"
+#include "FakeDialogs.h"
+#include "MainFormView.h"
+#include "ReportPreview.h"
+#include "ReportPrinter.h"
+#include "TempFolder.h"
+#include "base/Numbers.h"
+#include "base/ProgramPaths.h"
+#include "ports/ConsoleDialogs.h"
+#include "project/ProgramModels.h"
+#include "project/ReportExport.h"
+
+namespace kalmeto::gui {
+namespace {
+
+// A project of 200 rows on the month page; every tenth subcategory is long
+// enough to wrap over several lines (within the 255 characters a cell
+// keeps), its first and last word numbered.
+std::string ManyRows() {
+    std::string d = "Год: 2024\nРабочих дней: 247\nРабочие дни по году: нет\nСмен в день: 1\nЧасов в смене: 8\n"
+                    "Валюта: руб.\nПродукция: Изделие\nПартия: 100\nПериод партии: в месяц\nЦена: 500\n"
+                    "Страница: Месяц\nНепредвиденные: 0 %, выключены\n"
+                    "| Цена | Количество | Стоимость | Категория | Субкатегория |\n";
+    for (int r = 1; r <= 200; ++r) {
+        std::string sub = "начало" + std::to_string(r);
+        if (r % 10 == 0)
+            for (int w = 0; w < 8; ++w) sub += " длинное описание статьи";
+        sub += " конец" + std::to_string(r);
+        d += "| " + std::to_string(r) + " | 1 | | Категория | " + sub + " |\n";
+    }
+    return d;
+}
+
+std::string WriteProject(const test::TempFolder& folder, const std::string& description) {
+    const auto bytes = BuildProjectImage(test::ParseDemoDescription(description));
+    const std::string path = folder / "project.biz";
+    EXPECT_TRUE(WriteFileAtomically(path, std::string(bytes.begin(), bytes.end())));
+    return path;
+}
+
+struct Program {
+    std::ostringstream sink;
+    ConsoleDialogs console{sink};
+    ProgramModels models{console};
+    explicit Program(const std::string& file) { models.form.FormActivate({file}); }
+    ReportPicture Picture() {
+        return CollectReport(models.form, models.chooser, models.diagram, models.costs, models.product,
+                             models.form.FileName, 3);
+    }
+};
+
+// The pages of a PDF as text, or nothing without pdftotext.
+std::vector<std::string> PdfPages(const std::string& pdf) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    std::vector<std::string> pages;
+    std::string text = p.readAllStandardOutput().toStdString();
+    std::size_t start = 0;
+    for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+        pages.push_back(text.substr(start, ff - start));
+    return pages;
+}
+
+TEST(ReportPdf, ALongTableRunsOverPagesWithItsHeaderAndWholeRows) {
+    SetDecimalSeparator(",");
+    test::TempFolder folder("report");
+    Program program(WriteProject(folder, ManyRows()));
+    std::string error;
+    const std::string pdf = folder / "report.pdf";
+    ASSERT_TRUE(WriteReportPdf(program.Picture(), pdf, error)) << error;
+    const auto pages = PdfPages(pdf);
+    if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    const int count = static_cast<int>(pages.size());
+    ASSERT_GE(count, 5);
+
+    // Each row whole on one page, its first and last word together; the
+    // table's header on every page that holds rows of it.
+    std::vector<int> pageOf(201, -1);
+    for (int r = 1; r <= 200; ++r) {
+        for (int i = 0; i < count; ++i) {
+            const bool first = std::regex_search(pages[i], std::regex("начало" + std::to_string(r) + "\\b"));
+            const bool last = std::regex_search(pages[i], std::regex("конец" + std::to_string(r) + "\\b"));
+            if (first || last) {
+                EXPECT_TRUE(first && last) << "row " << r << " is split at page " << i + 1;
+                if (pageOf[r] < 0) pageOf[r] = i;
+            }
+        }
+        ASSERT_GE(pageOf[r], 0) << "row " << r << " is missing";
+        if (r > 1) {
+            EXPECT_GE(pageOf[r], pageOf[r - 1]) << "row " << r << " out of order";
+        }
+    }
+    int pagesWithRows = 0;
+    for (int i = pageOf[1]; i <= pageOf[200]; ++i) {
+        ++pagesWithRows;
+        EXPECT_NE(pages[i].find("Субкатегория"), std::string::npos) << "no header on page " << i + 1;
+    }
+    EXPECT_GE(pagesWithRows, 4);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(pages[i].find(ReportPageFooter(i + 1, count)), std::string::npos) << "page " << i + 1;
+    // The totals line after the last row (or at the top of the next page):
+    // 200 rows of 1 to 200.
+    std::string after = pages[pageOf[200]].substr(pages[pageOf[200]].find("конец200"));
+    if (pageOf[200] + 1 < count) after += pages[pageOf[200] + 1];
+    EXPECT_NE(after.find("Сумма 20100, всего 20100"), std::string::npos) << after;
+}
+
+TEST(ReportPdf, StoppedByItsProgressLeavesTheOldFile) {
+    SetDecimalSeparator(",");
+    test::TempFolder folder("report");
+    Program program(WriteProject(folder, ManyRows()));
+    const std::string pdf = folder / "report.pdf";
+    { std::ofstream(pdf) << "old"; }
+    std::string error;
+    bool cancelled = false;
+    int asked = 0;
+    EXPECT_FALSE(WriteReportPdf(program.Picture(), pdf, error, {}, [&](int page, int) { ++asked; return page < 2; },
+                                &cancelled));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(asked, 2);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(pdf, content));
+    EXPECT_EQ(content, "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);  // no temporary left
+}
+
+// The main window with the report commands, as the program builds them.
+class ReportMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(",");
+        exporter_.Install();
+        exporter_.WritePdf = [](const ReportPicture& p, const std::string& path, std::string& error, bool& cancelled) {
+            return WriteReportPdf(p, path, error, {}, {}, &cancelled);
+        };
+        exporter_.Preview = [this](const ReportPicture& p) { ShowReportPreview(view_.get(), p); };
+        view_ = std::make_unique<MainFormView>(models_.form);
+        view_->show();
+        models_.form.FormActivate({SourcePath("data/Demos/Demo1.biz")});
+        QApplication::processEvents();
+    }
+    static std::string SourcePath(const std::string& relative) { return std::string(KALMETO_SOURCE_DIR) + "/" + relative; }
+
+    test::FakeDialogs dialogs_;
+    ProgramModels models_{dialogs_};
+    TReportExport exporter_{models_.form, dialogs_};
+    std::unique_ptr<MainFormView> view_;
+    test::TempFolder folder_{"report-menu"};
+};
+
+TEST_F(ReportMenu, ThePrintPreviewOpensWithTheReportAndChangesNothing) {
+    TMainForm& form = models_.form;
+    form.SG.UserSelectCell(3, 2);
+    const bool modified = form.Modified;
+    QAction* print = view_->ActionFor(form.MFPrint);
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    int previewPages = -1;
+    QString title;
+    // The preview is modal: looked for until it shows, then closed.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w); preview && preview->isVisible()) {
+                poll.stop();
+                title = preview->windowTitle();
+                previewPages = 0;
+                if (auto* widget = preview->findChild<QPrintPreviewWidget*>()) previewPages = widget->pageCount();
+                preview->reject();
+            }
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, [&] {
+        // A preview that never showed: whatever is modal now is closed.
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    print->trigger();
+    poll.stop();
+    EXPECT_EQ(title, QString::fromUtf8("Печать — Demo1"));
+    EXPECT_GE(previewPages, 4);
+    EXPECT_EQ(form.Modified, modified);
+    EXPECT_EQ(form.SG.Row(), 2);
+    EXPECT_EQ(form.SG.Col(), 3);
+}
+
+TEST_F(ReportMenu, ExportWritesTheFileTheDialogNamesOrTellsWhyNot) {
+    TMainForm& form = models_.form;
+    struct Case {
+        TMenuItem* item;
+        std::string name;
+        const char* magic;  // how the file starts
+    };
+    const Case cases[] = {{&form.MFExportPdf, "Demo1.pdf", "%PDF"}, {&form.MFExportXlsx, "Demo1.xlsx", "PK"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder_ / c.name;
+        dialogs_.AnswerSaveFile(target);
+        view_->ActionFor(*c.item)->trigger();
+        ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+        // The proposal: the project's name beside it, with the extension.
+        EXPECT_EQ(dialogs_.Boxes()[0].text, SourcePath("data/Demos/" + c.name));
+        std::string content;
+        ASSERT_TRUE(ReadWholeFile(target, content));
+        EXPECT_EQ(content.rfind(c.magic, 0), 0u);
+        dialogs_.ClearBoxes();
+
+        // Into a folder that is a file: the error box, nothing written.
+        const std::string blocked = folder_ / "plain";
+        { std::ofstream(blocked) << "plain"; }
+        dialogs_.AnswerSaveFile(blocked + "/" + c.name);
+        view_->ActionFor(*c.item)->trigger();
+        ASSERT_EQ(dialogs_.Count(test::BoxKind::Error), 1u);
+        EXPECT_EQ(dialogs_.Texts(test::BoxKind::Error)[0].rfind("Файл не записан:", 0), 0u);
+        ASSERT_TRUE(ReadWholeFile(blocked, content));
+        EXPECT_EQ(content, "plain");
+        dialogs_.ClearBoxes();
+
+        // Over a folder of that name: the error box, the folder as it was.
+        const std::string folderTarget = folder_ / ("folder-" + c.name);
+        std::filesystem::create_directory(folderTarget);
+        dialogs_.AnswerSaveFile(folderTarget);
+        view_->ActionFor(*c.item)->trigger();
+        EXPECT_EQ(dialogs_.Count(test::BoxKind::Error), 1u);
+        EXPECT_TRUE(std::filesystem::is_directory(folderTarget));
+        dialogs_.ClearBoxes();
+
+        // Cancelled: nothing.
+        dialogs_.AnswerSaveFile(std::nullopt);
+        view_->ActionFor(*c.item)->trigger();
+        EXPECT_EQ(dialogs_.Count(test::BoxKind::Error), 0u);
+        dialogs_.ClearBoxes();
+    }
+    EXPECT_FALSE(form.Modified);
+}
+
+}  // namespace
+}  // namespace kalmeto::gui
