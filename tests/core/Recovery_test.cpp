@@ -193,6 +193,55 @@ TEST_F(RecoveryTest, CopyIsWrittenAfterAChangeAtMostEveryInterval) {
     EXPECT_EQ(fs::last_write_time(recovery->OwnPath()), written);
 }
 
+// Typing held as one step (the notes, a product field) is work too: a crash
+// while the focus is still in the field must not lose it. The copy takes the
+// text typed so far, again each interval while the typing goes on and only
+// when it changed.
+TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
+    OpenDemo1();
+    history.SetHeld(true);
+    form.Memo1.SetLines({"первая строка"});
+    ASSERT_EQ(history.StepsBack(), 0u);
+    ASSERT_TRUE(form.Modified);
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    TRecoveryCopy copy;
+    ASSERT_TRUE(Read(copy));
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(copy.Image, copy.Path, image).Accepted);
+    EXPECT_NE(copy.Image, history.CurrentImage());
+
+    // Still typing: the next copy follows after the interval.
+    now += 5000;
+    form.Memo1.Add("вторая строка");
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs - 5000);
+    now += TRecovery::kIntervalMs;
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    ASSERT_TRUE(Read(copy));
+    const std::vector<std::uint8_t> typed = copy.Image;
+    // Nothing typed since: the copy stays as it is.
+    now += TRecovery::kIntervalMs;
+    const auto written = fs::last_write_time(recovery->OwnPath());
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    EXPECT_EQ(fs::last_write_time(recovery->OwnPath()), written);
+
+    // The focus leaves: the step holds the same image as the copy.
+    history.SetHeld(false);
+    ASSERT_EQ(history.StepsBack(), 1u);
+    EXPECT_EQ(history.CurrentImage(), typed);
+    now += TRecovery::kIntervalMs;
+    EXPECT_EQ(recovery->Poll(), -1);
+
+    // What the copy brings back holds both lines.
+    copy.Owner = EndedProcess();
+    const std::string left = LeaveCopy(EncodeRecoveryCopy(copy));
+    dialogs.AnswerYesNoCancel(1);
+    form.MFNew.Click();
+    dialogs.AnswerYesNoCancel(0);
+    recovery->OfferRecovery();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(form.Memo1.Lines(), (std::vector<std::string>{"первая строка", "вторая строка"}));
+}
+
 // Saving, a new project, opening another and undoing back to the saved state delete it.
 TEST_F(RecoveryTest, CopyGoesWhenTheWorkIsSafeOrDropped) {
     OpenDemo1();
