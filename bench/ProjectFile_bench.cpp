@@ -143,7 +143,8 @@ BENCHMARK(BM_SaveLargeProject)->Unit(benchmark::kMillisecond);
 // written each round.
 void BM_ReportWorkbookOfLargeProject(benchmark::State& state) {
     Program program;
-    program.form.FormActivate({LargeProject()});
+    program.life.OpenProject(LargeProject());
+    if (program.life.LastOpen() != TProjectLifecycle::OpenResult::Opened) state.SkipWithError("not opened");
     const ReportPicture picture = CollectReport(program.form, program.chooser, program.diagram, program.costs,
                                                 program.product, LargeProject(), 3);
     const std::string out = Folder() + "Large.xlsx";
@@ -157,7 +158,8 @@ BENCHMARK(BM_ReportWorkbookOfLargeProject)->Unit(benchmark::kMillisecond)->Itera
 // The report's collection from the windows of the large project.
 void BM_CollectReportOfLargeProject(benchmark::State& state) {
     Program program;
-    program.form.FormActivate({LargeProject()});
+    program.life.OpenProject(LargeProject());
+    if (program.life.LastOpen() != TProjectLifecycle::OpenResult::Opened) state.SkipWithError("not opened");
     for (auto _ : state) {
         const ReportPicture picture = CollectReport(program.form, program.chooser, program.diagram, program.costs,
                                                     program.product, LargeProject(), 3);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DetailsView.h"
+#include "HelpView.h"
 #include "ErrorGuard.h"
 #include "HintSwitch.h"
 #include "MainFormView.h"
@@ -180,7 +181,15 @@ int RunApplication(int argc, char** argv) {
     };
     reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
-    form.Commands.ShowHelp = [&shell] { ShowHelp(shell, DataFolder()); };
+    auto helpView = std::make_unique<HelpView>(shell, mainView.get());
+    form.Commands.ShowHelp = [&helpView, &dialogs] {
+        const std::string path = HelpFilePath(DataFolder());
+        if (!HelpFileExists(path)) {
+            dialogs.Warn(HelpMissingWarning(path));
+            return;
+        }
+        helpView->Open(QString::fromStdString(path));
+    };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
         return EditOptions(
             options, &form.mlFile,
@@ -227,6 +236,7 @@ int RunApplication(int argc, char** argv) {
     recovery.reset();
     undoBinding.reset();
     history.reset();
+    helpView.reset();
     aboutView.reset();
     analysisView.reset();
     productView.reset();

@@ -164,14 +164,6 @@ void MainFormView::BuildMenus() {
     costPopup_ = new QMenu(this);
     AddMenuItems(costPopup_, model_.SGPopap);
 
-    // F1 opens the help, as everywhere, although its menu item is not shown.
-    auto* help = new QAction(this);
-    help->setObjectName(QStringLiteral("HelpKey"));
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WindowShortcut);
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { Guard([this] { model_.MHelpShow.Click(); }); });
-
     // Redo has a second key, as in most programs.
     auto* redo = new QAction(this);
     redo->setObjectName(QStringLiteral("RedoKey"));

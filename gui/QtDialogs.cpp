@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace kalmeto::gui {
 
@@ -115,11 +117,21 @@ std::unique_ptr<QFileDialog> QtDialogs::MakeFileDialog(bool save, const std::str
     // The replace question is ours, so that it is asked in the program's words.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog->setSizeGripEnabled(true);
+    // A path with a folder starts there; a bare name, or nothing, in the
+    // user's documents (never wherever the program happened to be started).
+    QString folder, name;
     if (!initialPath.empty()) {
-        const QFileInfo info(QString::fromStdString(initialPath));
-        if (info.dir().exists()) dialog->setDirectory(info.absolutePath());
-        if (!info.fileName().isEmpty()) dialog->selectFile(info.fileName());
+        const QString given = QString::fromStdString(initialPath);
+        const QFileInfo info(given);
+        name = info.fileName();
+        if (given.contains(QLatin1Char('/')) && info.dir().exists()) folder = info.absolutePath();
     }
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    }
+    dialog->setDirectory(folder);
+    if (!name.isEmpty()) dialog->selectFile(name);
     return dialog;
 }
 

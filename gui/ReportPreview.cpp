@@ -55,10 +55,13 @@ void ShowReportPreview(QWidget* parent, const ReportPicture& picture) {
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("ReportPreview"));
     preview.setWindowTitle(QString::fromUtf8("Печать — ") + Q(picture.ProjectName));
+    // The preview draws every page at once: a long report shows its progress
+    // meanwhile (cancelled, the preview holds the pages drawn so far).
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&layout](QPrinter* target) {
+                     [&layout, &preview](QPrinter* target) {
                          target->setPageLayout(ReportPageLayout());
-                         layout->Paint(*target);
+                         Steps steps(&preview, QString::fromUtf8("Подготовка страниц..."));
+                         layout->Paint(*target, steps.Half(1));
                      });
     preview.resize(900, 1000);
     preview.exec();

@@ -105,7 +105,13 @@ TFormAbout::TFormAbout(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIco
     Label3.SetCaption("K a l m e t o ");
     Label3.SetFontColor(colors::White);
     Place(Label4, 0, 42, 393, 23);
-    Label4.SetCaption("В е р с и я  1 . 2");
+    // The build's version, spaced out as the caption's letters are.
+    std::string version;
+    for (char c : std::string(KALMETO_VERSION)) {
+        if (!version.empty()) version += ' ';
+        version += c;
+    }
+    Label4.SetCaption("В е р с и я  " + version);
     Label4.SetFontColor(kPaleGreyBlue);
 
     Place(Panel3, 8, 96, 258, 105);

@@ -277,6 +277,13 @@ void TMainForm::BuildMenus() {
     Separator(NExitSep, "NExitSep");
     SetItem(MExit, "MExit", "В&ыход", {}, 10);
     MExit.OnClick = run(&Commands.CloseWindow);
+    Separator(NExamplesSep, "NExamplesSep");
+    SetItem(MExamples, "MExamples", "Пр&имеры");
+    SetItem(MExample1, "MExample1", "Demo1");
+    MExample1.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(1); };
+    SetItem(MExample2, "MExample2", "Demo2");
+    MExample2.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(2); };
+    MExamples.Items = {&MExample1, &MExample2};
     Separator(NPrintSep, "NPrintSep");
     // Ctrl+P opens the options, as it always has.
     SetItem(MFPrint, "MFPrint", "&Печать...", "Ctrl+Shift+P");
@@ -287,8 +294,8 @@ void TMainForm::BuildMenus() {
     SetItem(MFExportXlsx, "MFExportXlsx", "&Таблица Excel (xlsx)...");
     MFExportXlsx.OnClick = run(&Commands.ExportWorkbook);
     MFExport.Items = {&MFExportPdf, &MFExportXlsx};
-    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NPrintSep, &MFPrint, &MFExport, &NDemoSep,
-                   &MDemo1, &MDemo2, &NExitSep, &MExit};
+    MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NPrintSep, &MFPrint, &MFExport, &NExamplesSep,
+                   &MExamples, &NDemoSep, &MDemo1, &MDemo2, &NExitSep, &MExit};
 
     SetItem(MViews, "MViews", "&Виды");
     SetItem(MVInput, "MVInput", "Исходные д&анные");
@@ -340,11 +347,9 @@ void TMainForm::BuildMenus() {
     MEdit.Items = {&MUndo, &MRedo};
 
     SetItem(MHelp, "MHelp", "&?");
-    SetItem(MHelpShow, "MHelpShow", "&Справка");
+    SetItem(MHelpShow, "MHelpShow", "&Справка", "F1");
     MHelpShow.OnClick = run(&Commands.ShowHelp);
-    MHelpShow.Visible = false;
     Separator(NHelpSep, "NHelpSep");
-    NHelpSep.Visible = false;
     SetItem(MAbout, "MAbout", "&О программе");
     MAbout.OnClick = run(&Commands.ShowAbout);
     MHelp.Items = {&MHelpShow, &NHelpSep, &MAbout};

@@ -183,6 +183,8 @@ public:
     // they outlive them) --------------------------------------------------------
     // File
     TMenuItem MFile, MFNew, MFOpen, mGo, MFSave, MFSaveAs, NDemoSep, MDemo1, MDemo2, NExitSep, MExit;
+    // "Пр&имеры": the demos by their products' names (the lifecycle names them).
+    TMenuItem NExamplesSep, MExamples, MExample1, MExample2;
     TMenuItem NPrintSep, MFPrint, MFExport, MFExportPdf, MFExportXlsx;
     // Views
     TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,

@@ -1,5 +1,7 @@
 #include "mainwindow/ToRegistry.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -120,6 +122,15 @@ std::string RunningProgramPath() {
     std::error_code ec;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : path.string();
+}
+
+bool HelpFileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string HelpMissingWarning(const std::string& path) {
+    return "Не найден файл справки\r\n" + path + "\r\nСправка входит в поставку программы: переустановите её.";
 }
 
 }  // namespace kalmeto

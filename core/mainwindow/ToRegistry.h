@@ -30,6 +30,10 @@ bool RegisterFileTypeWithoutQuestions(Registry& registry, const std::string& pro
 std::string HelpFilePath(const std::string& dataFolder);
 // Opens the help page; a missing file or viewer gives no message.
 void ShowHelp(Shell& shell, const std::string& dataFolder);
+// Whether the help page is there to be shown (a regular file).
+bool HelpFileExists(const std::string& path);
+// The message when it is not.
+std::string HelpMissingWarning(const std::string& path);
 
 // The full path of the running program file ("" when it cannot be told).
 std::string RunningProgramPath();

@@ -1,5 +1,10 @@
 #include "project/Lifecycle.h"
 
+#include "base/IniFile.h"
+
+#include <fstream>
+#include <iterator>
+
 #include <exception>
 #include <new>
 #include <string_view>
@@ -223,6 +228,12 @@ void TProjectLifecycle::Install() {
     form_.Commands.SaveProjectAs = [this] { SaveProjectAs(); };
     form_.Commands.OpenDemo = [this](int n) { OpenDemo(n); };
     form_.mlFile.MenuItemClick = [this](const std::string& path) { OpenProject(path); };
+    // The examples by their products' names ("&" would mark an access key).
+    for (auto [item, n] : {std::pair{&form_.MExample1, 1}, std::pair{&form_.MExample2, 2}}) {
+        std::string caption;
+        for (char c : DemoName(n)) caption += c == '&' ? std::string("&&") : std::string(1, c);
+        item->Caption = caption;
+    }
 }
 
 bool TProjectLifecycle::ConfirmSaveChanges() {
@@ -248,9 +259,28 @@ bool TProjectLifecycle::ConfirmSaveChanges() {
 
 void TProjectLifecycle::NewProject() { form_.NewProject(); }
 
+std::string TProjectLifecycle::DialogFolder() const {
+    const std::size_t slash = form_.FileName.rfind('/');
+    if (slash != std::string::npos && slash > 0) return form_.FileName.substr(0, slash);
+    if (form_.Settings) return form_.Settings->ReadString(kFilesSection, kLastFolderKey, "");
+    return {};
+}
+
+void TProjectLifecycle::RememberFolder(const std::string& chosen) {
+    const std::size_t slash = chosen.rfind('/');
+    if (form_.Settings && slash != std::string::npos && slash > 0)
+        form_.Settings->WriteString(kFilesSection, kLastFolderKey, chosen.substr(0, slash));
+}
+
 void TProjectLifecycle::OpenCommand() {
+    // The dialog starts in the project's folder, else in the one last used;
+    // without either the dialog takes the user's documents.
+    const std::string folder = DialogFolder();
     std::string path;
-    if (dialogs_.OpenFileDialog(form_.FileName, path) && !path.empty()) OpenProject(path);
+    if (dialogs_.OpenFileDialog(folder.empty() ? std::string() : folder + "/", path) && !path.empty()) {
+        RememberFolder(path);
+        OpenProject(path);
+    }
 }
 
 void TProjectLifecycle::OpenProject(const std::string& path) {
@@ -357,9 +387,14 @@ void TProjectLifecycle::SaveProjectAs() {
     if (!form_.FileName.empty()) proposal = form_.FileName;
     else if (!form_.EProductName.Text().empty()) proposal = AsFileName(form_.EProductName.Text());
     else proposal = "Проект" + Decimal(form_.UntitledNumber);
+    if (form_.FileName.empty()) {
+        const std::string folder = DialogFolder();
+        if (!folder.empty()) proposal = folder + "/" + proposal;
+    }
     std::string chosen;
     form_.SaveConfirmed = dialogs_.SaveFileDialog(proposal, chosen) && !chosen.empty();
     if (!form_.SaveConfirmed) return;
+    RememberFolder(chosen);
     // The project takes the new name only once it is written there.
     if (!WriteTo(chosen)) return;
     form_.SetFileName(chosen);
@@ -428,13 +463,31 @@ bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, co
     return true;
 }
 
-std::string TProjectLifecycle::DemoPath(int n) {
-    return DataFolder() + "Demos/Demo" + Decimal(n) + ".biz";
-}
+std::string TProjectLifecycle::DemoPath(int n) const { return DemoFolder + "Demo" + Decimal(n) + ".biz"; }
 
 void TProjectLifecycle::OpenDemo(int n) {
     if (n != 1 && n != 2) return;
-    OpenProject(DemoPath(n));
+    const std::string path = DemoPath(n);
+    bool listed = false;
+    for (int i = 0; i < form_.mlFile.Count(); ++i) listed = listed || form_.mlFile.GetEntry(i) == path;
+    OpenProject(path);
+    if (form_.FileName != path) return;  // not opened: the question was refused
+    // A new, unnamed project with the demo's content: saving asks for a name
+    // and never writes over the program's own file.
+    if (!listed) form_.mlFile.Remove(path);
+    stampPath_.clear();
+    form_.SetFileName(std::string());
+    form_.SetModified(false);
+}
+
+std::string TProjectLifecycle::DemoName(int n) const {
+    const std::string fallback = "Demo" + Decimal(n);
+    std::ifstream in(DemoPath(n), std::ios::binary);
+    if (!in) return fallback;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ProjectImage image;
+    if (!ParseProjectImage(bytes, DemoPath(n), image).Accepted || image.ProductName.empty()) return fallback;
+    return image.ProductName;
 }
 
 }  // namespace kalmeto

@@ -29,13 +29,21 @@ public:
     // Writes the project to FileName; true when the file was written. A failed
     // write is shown in the error box with the path and the system's reason.
     bool WriteProjectFile();
+    // Opens a demo as a new, unnamed project holding its content.
     void OpenDemo(int n);
     // A project image kept for recovery, opened as the modified project
     // under its own path (empty: a project without a file), so that
     // "Сохранить" writes it there. False when the image is refused.
     bool OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path);
-    // The path OpenDemo opens.
-    static std::string DemoPath(int n);
+    // The path OpenDemo reads: DemoFolder + "Demo1.biz" ...
+    std::string DemoPath(int n) const;
+    // The demo's product name, for the menu ("Demo1" when it cannot be read).
+    std::string DemoName(int n) const;
+    // Where the demos are (the program's data folder).
+    std::string DemoFolder = DataFolder() + "Demos/";
+    // Where the open and save dialogs start: the project's folder, else the
+    // last one used (kept in the settings file); "" leaves it to the dialog.
+    std::string DialogFolder() const;
 
     // How the last OpenProject ended.
     // Missing: no such file (a new project bears its path); Unreadable: the
@@ -52,6 +60,9 @@ public:
     bool CommandLine = false;
 
 private:
+    void RememberFolder(const std::string& chosen);
+    static constexpr const char* kFilesSection = "Files";
+    static constexpr const char* kLastFolderKey = "LastFolder";
     // Builds the image and writes it to path; a failure is shown.
     bool WriteTo(const std::string& path);
     // The file at FileName is the one opened or last saved: it is ours to replace.

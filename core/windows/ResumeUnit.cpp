@@ -592,7 +592,7 @@ void TResumeForm::FormResize() {
 }
 
 void TResumeForm::FormKeyDown(int& key, TShiftState /*shift*/) {
-    if (key == vk::F8) {
+    if (key == vk::F8 || key == vk::Escape) {
         key = 0;
         Close();
     }

@@ -247,4 +247,14 @@ TEST(ShellUrls, OnlyWebAndMailAddressesAreOpenable) {
 }
 
 }  // namespace
+TEST(AboutVersion, TheBoxShowsTheVersionTheBuildDefines) {
+    test::FakeShell shell;
+    test::FakeDialogs dialogs;
+    TIconSlot appIcon{kAppIcon};
+    TFormAbout about(shell, dialogs, appIcon, "/nonexistent/kalmeto/");
+    std::string spaced;
+    for (char c : std::string(KALMETO_VERSION)) spaced += spaced.empty() ? std::string(1, c) : std::string(" ") + c;
+    EXPECT_EQ(about.Label4.Caption(), "В е р с и я  " + spaced);
+}
+
 }  // namespace kalmeto

@@ -18,6 +18,7 @@
 #include "DemoDescription.h"
 #include "ImageBuilders.h"
 #include "MainFormFixture.h"
+#include "base/IniFile.h"
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
@@ -727,4 +728,66 @@ TEST_P(DemoLifecycleTest, OpensResavesIdenticallyAndPays) {
 INSTANTIATE_TEST_SUITE_P(Demos, DemoLifecycleTest, ::testing::Values(1, 2));
 
 }  // namespace
+TEST_F(LifecycleTest, ADemoOpensAsANewUnnamedProjectAndItsFileStaysAsShipped) {
+    life.DemoFolder = test::SourcePath("data/Demos/");
+    life.Install();  // the examples are named after their products
+    Start();
+    EXPECT_EQ(form.MExample1.Caption, "Хлеб пшеничный формовой 0,5 кг");
+    EXPECT_EQ(form.MExample2.Caption, life.DemoName(2));
+    EXPECT_NE(form.MExample2.Caption, "Demo2");
+    const std::string shipped = ReadAll(life.DemoPath(1));
+    for (TMenuItem* item : {&form.MExample1, &form.MDemo1}) {  // the menu, and Ctrl+Alt+1
+        item->Click();
+        EXPECT_EQ(form.FileName, "");
+        EXPECT_EQ(form.ProjectName.rfind("Проект", 0), 0u) << form.ProjectName;
+        EXPECT_EQ(form.EProductName.Text(), "Хлеб пшеничный формовой 0,5 кг");
+        EXPECT_EQ(form.SGPribyl.Cells(2, 1), "18006300");
+        EXPECT_FALSE(form.Modified);
+        EXPECT_EQ(form.mlFile.Count(), 0);
+    }
+    // Saving asks for a name (the product's), and the demo is not touched.
+    Modify();
+    dialogs.AnswerSaveFile(Path("Bread.biz"));
+    form.MFSave.Click();
+    ASSERT_EQ(dialogs.Texts(test::BoxKind::SaveFile).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(test::BoxKind::SaveFile)[0].find("/"), std::string::npos);
+    EXPECT_EQ(form.FileName, Path("Bread.biz"));
+    EXPECT_EQ(ReadAll(life.DemoPath(1)), shipped);
+}
+
+TEST_F(LifecycleTest, FileDialogsStartInTheProjectsFolderElseTheLastOneUsed) {
+    TIniFile ini(Path("Kalmeto.ini"));
+    Start();
+    form.Settings = &ini;
+    // Nothing known yet: a bare name, the dialog takes the documents folder.
+    dialogs.AnswerSaveFile(std::nullopt);
+    form.MFSaveAs.Click();
+    EXPECT_EQ(dialogs.Boxes().back().text, "Проект1");
+    dialogs.AnswerOpenFile(std::nullopt);
+    form.MFOpen.Click();
+    EXPECT_EQ(dialogs.Boxes().back().text, "");
+    // Saved into a folder: a new project's dialogs start there, from the settings file.
+    const std::string plans = Path("plans");
+    std::filesystem::create_directories(plans);
+    SaveAs(plans + "/A.biz");
+    EXPECT_EQ(ini.ReadString("Files", "LastFolder", ""), plans);
+    form.MFNew.Click();
+    dialogs.AnswerSaveFile(std::nullopt);
+    form.MFSaveAs.Click();
+    EXPECT_EQ(dialogs.Boxes().back().text, plans + "/" + form.ProjectName);
+    dialogs.AnswerOpenFile(std::nullopt);
+    form.MFOpen.Click();
+    EXPECT_EQ(dialogs.Boxes().back().text, plans + "/");
+    // An open project's own folder comes first.
+    const std::string other = Path("other");
+    std::filesystem::create_directories(other);
+    SaveAs(other + "/B.biz");
+    TIniFile again(Path("Kalmeto.ini"));
+    form.Settings = &again;
+    again.WriteString("Files", "LastFolder", plans);
+    dialogs.AnswerOpenFile(std::nullopt);
+    form.MFOpen.Click();
+    EXPECT_EQ(dialogs.Boxes().back().text, other + "/");
+}
+
 }  // namespace kalmeto

@@ -247,11 +247,16 @@ TEST_F(ResumeFormTest, RotationSwitch) {
     form.Chart1MouseUp(ssLeft, 0, 0);
     EXPECT_FALSE(form.Timer1.Enabled());
 
-    // Closed and opened again, the pie stands at the stored angle.
+    // Closed (F8, or Escape) and opened again, the pie stands at the stored angle.
     int key = vk::F8;
     form.FormKeyDown(key, 0);
     EXPECT_FALSE(form.Visible());
     EXPECT_EQ(form.ModalResult, 1);
+    form.ShowModal();
+    key = vk::Escape;
+    form.FormKeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(form.Visible());
     form.ShowModal();
     EXPECT_EQ(form.Chart1.RotationAngle(), 358);
     EXPECT_FALSE(form.Timer1.Enabled());

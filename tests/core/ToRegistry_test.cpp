@@ -201,4 +201,13 @@ TEST(RunningProgramPath, NamesThisTestProgram) {
 }
 
 }  // namespace
+TEST(HelpFile, AMissingPageIsToldWithItsPath) {
+    const std::string page = test::SourcePath("data/Help/Index.htm");
+    EXPECT_TRUE(HelpFileExists(page));
+    EXPECT_FALSE(HelpFileExists(page + ".missing"));
+    EXPECT_FALSE(HelpFileExists(test::SourcePath("data/Help")));  // a folder is no page
+    EXPECT_EQ(HelpMissingWarning("/opt/kalmeto/Help/Index.htm"),
+              "Не найден файл справки\r\n/opt/kalmeto/Help/Index.htm\r\nСправка входит в поставку программы: переустановите её.");
+}
+
 }  // namespace kalmeto

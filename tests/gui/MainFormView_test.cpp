@@ -111,12 +111,22 @@ TEST_F(MainWindowTest, ShortcutsReachTheirCommandsEvenForHiddenItems) {
         EXPECT_EQ(commands_.front(), c.command);
     }
     // The demo items and the help item stay out of sight all the while.
-    for (const TMenuItem* hidden : {&model_.MDemo1, &model_.MDemo2, &model_.NDemoSep, &model_.MHelpShow,
-                                    &model_.NHelpSep}) {
+    for (const TMenuItem* hidden : {&model_.MDemo1, &model_.MDemo2, &model_.NDemoSep}) {
         ASSERT_NE(view_->ActionFor(*hidden), nullptr) << hidden->Name;
         EXPECT_FALSE(view_->ActionFor(*hidden)->isVisible()) << hidden->Name;
     }
     EXPECT_EQ(view_->ActionFor(model_.MFSaveAs)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    // What a new user must find: the examples and the help, F1 on its item.
+    ASSERT_NE(view_->ActionFor(model_.MExamples), nullptr);
+    EXPECT_TRUE(view_->ActionFor(model_.MExamples)->isVisible());
+    QMenu* examples = view_->ActionFor(model_.MExamples)->menu();
+    ASSERT_NE(examples, nullptr);
+    ASSERT_EQ(examples->actions().size(), 2);
+    commands_.clear();
+    examples->actions()[1]->trigger();
+    EXPECT_EQ(commands_, std::vector<std::string>{"demo 2"});
+    EXPECT_TRUE(view_->ActionFor(model_.MHelpShow)->isVisible());
+    EXPECT_EQ(view_->ActionFor(model_.MHelpShow)->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST_F(MainWindowTest, MenuItemsToolButtonsAndTheirPanelsKeepInStep) {

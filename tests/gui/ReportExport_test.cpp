@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -143,6 +145,51 @@ TEST(ReportPdf, StoppedByItsProgressLeavesTheOldFile) {
     ASSERT_TRUE(ReadWholeFile(pdf, content));
     EXPECT_EQ(content, "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);  // no temporary left
+}
+
+// Eleven pages of 2000 rows: longer than half a second to lay out.
+std::string LargeProject() {
+    std::string d = "Год: 2024\nРабочих дней: 247\nРабочие дни по году: нет\nСмен в день: 1\nЧасов в смене: 8\n"
+                    "Валюта: руб.\nПродукция: Изделие\nПартия: 100\nПериод партии: в месяц\nЦена: 500000\n";
+    for (const char* page : {"Вклады", "На единицу", "Год", "Месяц", "Неделя", "Сутки", "День", "Смена", "Час"}) {
+        d += std::string("Страница: ") + page + "\nНепредвиденные: 0 %, выключены\n"
+             "| Цена | Количество | Стоимость | Категория | Субкатегория |\n";
+        for (int r = 1; r <= 2000; ++r)
+            d += "| 0,01 | 1 | | Категория " + std::to_string(r % 20) + " | Статья " + std::to_string(r) + " |\n";
+    }
+    return d;
+}
+
+// A long PDF from the window shows its progress and stops at its cancel
+// button, leaving the old file.
+TEST(ReportPdf, ALongReportShowsItsProgressAndCanBeCancelled) {
+    SetDecimalSeparator(",");
+    test::TempFolder folder("report");
+    Program program(WriteProject(folder, LargeProject()));
+    const ReportPicture picture = program.Picture();
+    const std::string pdf = folder / "report.pdf";
+    { std::ofstream(pdf) << "old"; }
+    bool sawProgress = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress || !progress->isVisible()) continue;
+            sawProgress = true;
+            poll.stop();
+            if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+        }
+    });
+    poll.start(10);
+    std::string error;
+    bool cancelled = false;
+    EXPECT_FALSE(WriteReportPdfShowingProgress(nullptr, picture, pdf, error, cancelled));
+    poll.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(cancelled);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(pdf, content));
+    EXPECT_EQ(content, "old");
 }
 
 // The main window with the report commands, as the program builds them.
