@@ -487,7 +487,9 @@ QWidget* MainFormView::BuildCostGroup() {
     panel3Column->addWidget(sg_, 1);
 
     auto* panel5 = new QWidget(panel3);
-    panel5->setFixedHeight(49);
+    // The footer's design height, more when the totals need their scroll bar.
+    panel5->setMinimumHeight(49);
+    panel5->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* footer = new QHBoxLayout(panel5);
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(2);
@@ -513,6 +515,7 @@ QWidget* MainFormView::BuildCostGroup() {
     footer->addWidget(gbSum);
     sgStrRes_ = new MathSGView(model_.SGStrRes, panel5);
     LetShrink(sgStrRes_);
+    sgStrRes_->SetHeightFromRows(true);
     sgStrRes_->installEventFilter(this);
     footer->addWidget(sgStrRes_, 1);
     panel3Column->addWidget(panel5, 0);

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QScrollBar>
 #include <QHideEvent>
 #include <algorithm>
 #include <QLabel>
@@ -20,6 +22,35 @@
 #include "windows/Product.h"
 
 namespace kalmeto::gui {
+
+namespace {
+
+// The table keeps its design height while its figures fit; when they need
+// the sideways scroll bar, the table and its panel grow by the bar's height,
+// so that no row goes under it.
+class RoomForScrollBar : public QObject {
+public:
+    RoomForScrollBar(QWidget* panel, QAbstractScrollArea* table)
+        : QObject(panel), panel_(panel), table_(table), panelHeight_(panel->height()), tableHeight_(table->height()) {
+        table->horizontalScrollBar()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            const int extra = event->type() == QEvent::Show ? table_->horizontalScrollBar()->sizeHint().height() : 0;
+            table_->setFixedHeight(tableHeight_ + extra);
+            panel_->setFixedHeight(panelHeight_ + extra);
+        }
+        return false;
+    }
+
+private:
+    QWidget* panel_;
+    QAbstractScrollArea* table_;
+    int panelHeight_, tableHeight_;
+};
+
+}  // namespace
+
 
 namespace {
 // Whether the settings file gave the window a position.
@@ -63,6 +94,7 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
     const QRect sgRect(0, model_.SG.Top, model_.SG.Width, model_.SG.Height);
     sg_ = new MathSGView(model_.SG, panel2_);
     sg_->setGeometry(sgRect);
+    new RoomForScrollBar(panel2_, sg_);
     layout->addWidget(panel2_);
 
     // The auxiliary products.

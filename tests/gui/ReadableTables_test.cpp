@@ -15,6 +15,7 @@
 #include "FakeDialogs.h"
 #include "MainFormView.h"
 #include "MathSGView.h"
+#include "ProductView.h"
 #include "RashodView.h"
 #include "ResumeView.h"
 #include "TestSupport.h"
@@ -55,12 +56,20 @@ bool ScrollsWhereNeeded(const MathSGView& view) {
     return view.horizontalScrollBar()->isVisible() && view.horizontalScrollBar()->maximum() > 0;
 }
 
+// A table that does not scroll up and down shows all its rows above the
+// sideways scroll bar.
+bool RowsClearOfTheScrollBar(const MathSGView& view) {
+    if (view.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return true;
+    return view.verticalHeader()->length() <= view.viewport()->height();
+}
+
 class ReadableTables : public ::testing::Test {
 protected:
     void SetUp() override {
         main_ = std::make_unique<MainFormView>(models_.form);
         main_->resize(724, 560);
         costs_ = std::make_unique<RashodView>(models_.costs, main_.get());
+        product_ = std::make_unique<ProductView>(models_.product, main_.get());
         diagram_ = std::make_unique<ResumeView>(models_.diagram, main_.get());
         main_->show();
         models_.form.FormActivate({});
@@ -68,6 +77,7 @@ protected:
     }
     void TearDown() override {
         diagram_.reset();
+        product_.reset();
         costs_.reset();
         main_.reset();
     }
@@ -83,13 +93,14 @@ protected:
         grid.SetEditorMode(false);
     }
 
-    // Every table of the three windows, with the cost summary shown and the
-    // diagram filled; the figures of all of them must be whole.
+    // Every table of the four windows, with the product and cost summary
+    // windows shown and the diagram filled; the figures of all must be whole.
     void ExpectEveryFigureWhole(const char* what) {
+        models_.product.SetVisible(true);
         models_.form.AcBitBtn2.SetActive(true);
         diagram_->show();
         models_.diagram.FormActivate();
-        const std::initializer_list<QWidget*> windows{main_.get(), costs_.get(), diagram_.get()};
+        const std::initializer_list<QWidget*> windows{main_.get(), costs_.get(), product_.get(), diagram_.get()};
         // Scroll bars follow the layout a few events later (slower builds need longer).
         (void)QTest::qWaitFor(
             [&] {
@@ -105,6 +116,7 @@ protected:
                 if (!table->isVisible()) continue;
                 ++tables;
                 EXPECT_EQ(CutFigures(*table), std::vector<std::string>{}) << what;
+                EXPECT_TRUE(RowsClearOfTheScrollBar(*table)) << what << ": " << table->Model().Name;
                 EXPECT_TRUE(ScrollsWhereNeeded(*table))
                     << what << ": " << table->Model().Name << " columns " << table->horizontalHeader()->length()
                     << " + " << table->verticalHeader()->width() << " in " << table->contentsRect().width()
@@ -112,15 +124,18 @@ protected:
                     << table->horizontalScrollBar()->maximum();
             }
         }
-        EXPECT_GE(tables, 9) << what;
+        EXPECT_TRUE(product_->isVisible());
+        EXPECT_GE(tables, 11) << what;
         diagram_->hide();
         models_.form.AcBitBtn2.SetActive(false);
+        models_.product.SetVisible(false);
     }
 
     test::FakeDialogs dialogs_;
     ProgramModels models_{dialogs_};
     std::unique_ptr<MainFormView> main_;
     std::unique_ptr<RashodView> costs_;
+    std::unique_ptr<ProductView> product_;
     std::unique_ptr<ResumeView> diagram_;
 };
 
