@@ -309,7 +309,7 @@ void TRecovery::OfferRecovery() {
             Remove();
             continue;
         }
-        if (life_.OpenRecovered(copy.Image, copy.Path)) return;
+        if (life_.OpenRecovered(copy.Image, copy.Path, copy.Time)) return;
         Remove();
     }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -283,7 +284,7 @@ TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
     const std::vector<std::uint8_t> image = history.CurrentImage();
     TRecoveryCopy copy;
     copy.Owner = EndedProcess();
-    copy.Time = 1766400000;
+    copy.Time = static_cast<std::int64_t>(std::time(nullptr));  // after the file was written
     copy.Path = Path("Demo1.biz");
     copy.Name = "Demo1";
     copy.Image = image;
@@ -318,6 +319,55 @@ TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
     EXPECT_FALSE(fs::exists(again));
     EXPECT_FALSE(form.Modified);
     EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+}
+
+// The project's file saved by another program after the copy was written:
+// "Сохранить" of the recovered project asks before it replaces that work.
+TEST_F(RecoveryTest, RecoveredProjectDoesNotReplaceANewerFileUnasked) {
+    OpenDemo1();
+    Change("41");
+    TRecoveryCopy copy;
+    copy.Owner = EndedProcess();
+    copy.Time = 1766400000;
+    copy.Path = Path("Demo1.biz");
+    copy.Name = "Demo1";
+    copy.Image = history.CurrentImage();
+    form.MUndo.Click();
+    form.MFNew.Click();
+    struct Case {
+        const char* what;
+        std::int64_t fileAge;  // seconds of the file's time after the copy's
+        bool asked;
+    } cases[] = {{"saved elsewhere after the copy", 120, true}, {"older than the copy", -120, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = "другая работа";
+        ASSERT_TRUE(WriteFileAtomically(Path("Demo1.biz"), other));
+        fs::last_write_time(Path("Demo1.biz"),
+                            fs::file_time_type::clock::now() +
+                                std::chrono::seconds(copy.Time + c.fileAge - std::time(nullptr)));
+        LeaveCopy(EncodeRecoveryCopy(copy));
+        dialogs.ClearBoxes();
+        dialogs.AnswerYesNoCancel(0);
+        recovery->OfferRecovery();
+        ASSERT_EQ(form.FileName, Path("Demo1.biz"));
+        ASSERT_TRUE(form.Modified);
+        if (c.asked) dialogs.AnswerYesNoCancel(2);  // Cancel
+        form.MFSave.Click();
+        std::string content;
+        ASSERT_TRUE(ReadWholeFile(Path("Demo1.biz"), content));
+        if (c.asked) {
+            EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel).size(), 2u);
+            EXPECT_EQ(content, other);
+            EXPECT_TRUE(form.Modified);
+            dialogs.AnswerYesNoCancel(1);
+        } else {
+            EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel).size(), 1u);
+            EXPECT_EQ(std::vector<std::uint8_t>(content.begin(), content.end()), copy.Image);
+            EXPECT_FALSE(form.Modified);
+        }
+        form.MFNew.Click();
+    }
 }
 
 // A running program's copy is left alone; a damaged one is reported once and deleted.
