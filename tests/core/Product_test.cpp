@@ -336,5 +336,27 @@ TEST(Rashod, FixedTextsAndToggle) {
     EXPECT_FALSE(toggle.Active());
 }
 
+TEST_F(ProductTest, PastedRowsAreCompletedAsTypedOnesAndCopyGivesThemBack) {
+    form.SG2.UserSelectCell(0, 1);
+    // Two rows from a spreadsheet; the table has one: a row is added. A fifth
+    // column has no place and is left out.
+    form.SG2.Paste("Опилки\t120\t0,3\n\"Обрезки, \"\"вязанка\"\"\"\t90\t0,25\t\tлишнее\n");
+    ASSERT_EQ(form.SG2.RowCount(), 3);
+    EXPECT_THAT(Row(1), ElementsAre("Опилки", "120", "0,3", "36"));
+    EXPECT_THAT(Row(2), ElementsAre("Обрезки, \"вязанка\"", "90", "0,25", "22,5"));
+    EXPECT_EQ(form.FAuxSum, 58.5L);
+    EXPECT_EQ(form.AuxCount, 2);
+    EXPECT_GT(link.recalcs, 0);
+
+    form.SG2.UserSelectCell(0, 1);
+    form.SG2.SetSelection(0, 1, 3, 2);
+    EXPECT_EQ(form.SG2.SelectionText(), "Опилки\t120\t0,3\t36\n\"Обрезки, \"\"вязанка\"\"\"\t90\t0,25\t22,5\n");
+    // Delete empties them as typed: the cost goes with its price.
+    form.SG2.SetSelection(1, 2, 1, 2);
+    form.SG2.UserSelectCell(1, 2);
+    form.SG2.DeleteSelection();
+    EXPECT_THAT(Row(2), ElementsAre("Обрезки, \"вязанка\"", "", "", "22,5"));
+}
+
 }  // namespace
 }  // namespace kalmeto

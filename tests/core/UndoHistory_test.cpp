@@ -89,6 +89,8 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedone) {
         {"вспомогательная продукция", [&] { Edit(product.SG2, 0, 1, "Коробка"); }},
         {"вспомогательная продукция", [&] { product.bbAddClick(); }},
         {"заметки", [&] { form.Memo1.SetLines({"первая", "вторая"}); }},
+        {"удаление ячеек", [&] { Page(2); Select(1); form.SG.SetSelection(1, 1, 5, 1); form.SG.DeleteSelection(); }},
+        {"вставка", [&] { Page(1); Select(1); form.SG.Paste("5\t2\t\tСырьё\n7\t3\n"); }},
         {"установка партии", [&] { dialogs.AnswerOkCancel(true); form.Button1.Click(); }},
         {"порядок диаграммы", [&] { diagram.RGSort.UserSelect(diagram.FSortMode == 1 ? 0 : 1); }},
     };
