@@ -2,6 +2,9 @@
 // reading the same file's bytes alone.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -138,6 +141,26 @@ void BM_SaveLargeProject(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveLargeProject)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the save: the same bytes written to a file and flushed to
+// the disk, nothing else.
+void BM_WriteBytesFlushed(benchmark::State& state) {
+    std::string content;
+    ReadWholeFile(LargeProject(), content);
+    const std::string file = Folder() + "Raw.biz";
+    for (auto _ : state) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::size_t done = 0;
+        while (fd >= 0 && done < content.size()) {
+            const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (fd < 0 || done != content.size() || ::fsync(fd) != 0) state.SkipWithError("not written");
+        if (fd >= 0) ::close(fd);
+    }
+}
+BENCHMARK(BM_WriteBytesFlushed)->Unit(benchmark::kMillisecond);
 
 // The workbook of the large project (11 pages of 10000 rows): collected once,
 // written each round.

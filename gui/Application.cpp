@@ -217,7 +217,10 @@ int RunApplication(int argc, char** argv) {
     ShowPlaced(*mainView, form);
     const int status = app.exec();
 
-    // 6. The windows write their placements and state, the settings file goes last.
+    // 6. The windows write their placements and state, the settings file goes
+    //    last. What they write reaches the file in one rewrite, when the last
+    //    of them is gone.
+    auto shutdown = std::make_unique<TIniUpdate>(*settings);
     CapturePlacement(*mainView, form);
     resumeView->CapturePlacement();
     rashodView->CapturePlacement();
@@ -251,6 +254,7 @@ int RunApplication(int argc, char** argv) {
     formCB.reset();
     // The main window's components write the panel states and the recent list.
     mainForm.reset();
+    shutdown.reset();
     settings.reset();
     return status;
 }

@@ -211,71 +211,19 @@ std::string EntryText(std::string_view key, std::string_view value) {
     return text;
 }
 
-bool Save(const std::string& path, const Document& doc, std::string& lastError) {
-    std::string error;
-    if (!WriteFileAtomically(path, Serialize(doc), &error)) {
-        lastError = error.empty() ? path + ": cannot be written" : error;
-        return false;
-    }
-    lastError.clear();
-    return true;
-}
-
-}  // namespace
-
-TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
-
-
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view defaultValue) const {
-    const Document doc = Load(path_);
-    const Line* entry = FindEntry(doc, section, key);
-    if (!entry) return std::string(defaultValue);
-    return std::string(Utf8Prefix(entry->value, kMaxValueChars));
-}
-
-int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
-    const Document doc = Load(path_);
-    const Line* entry = FindEntry(doc, section, key);
-    int value = 0;
-    if (!entry || !ParseInteger(entry->value, value)) return defaultValue;
-    return value;
-}
-
-bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
-}
-
-Extended TIniFile::ReadFloat(std::string_view section, std::string_view key, Extended defaultValue) const {
-    const Document doc = Load(path_);
-    const Line* entry = FindEntry(doc, section, key);
-    Extended value = 0;
-    if (!entry || !ParseReal(entry->value, value)) return defaultValue;
-    return value;
-}
-
-bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (!ValidSection(section) || !ValidKey(key)) {
-        lastError_ = "invalid section or key name";
-        return false;
-    }
-    if (value.find_first_of("\r\n") != std::string_view::npos) {
-        lastError_ = "a value cannot hold a line break";
-        return false;
-    }
-    Document doc = Load(path_);
-    // An existing entry (the one reads find) is replaced where it stands.
+// An existing entry (the one reads find) is replaced where it stands;
+// otherwise it goes behind the last entry of the first section of that name,
+// or into a new section at the end.
+void PutEntry(Document& doc, std::string_view section, std::string_view key, std::string_view value) {
     bool inside = false;
     for (Line& line : doc.lines) {
         if (line.kind == Line::Section) {
             inside = SameName(line.name, section);
         } else if (inside && line.kind == Line::Entry && SameName(line.name, key)) {
             line = ParseLine(EntryText(line.name, value));
-            return Save(path_, doc, lastError_);
+            return;
         }
     }
-    // Otherwise it goes behind the last entry of the first section of that
-    // name, or into a new section at the end.
     std::size_t insertAt = std::string::npos;
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
         const Line& line = doc.lines[i];
@@ -294,7 +242,149 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
         doc.lines.push_back(ParseLine("[" + std::string(section) + "]"));
         doc.lines.push_back(ParseLine(text));
     }
-    return Save(path_, doc, lastError_);
+}
+
+// Removes the key's entries (or, without a key, the whole sections); whether
+// anything went.
+bool RemoveLines(Document& doc, std::string_view section, const std::string* key) {
+    std::vector<Line> kept;
+    kept.reserve(doc.lines.size());
+    bool inside = false;
+    for (const Line& line : doc.lines) {
+        if (line.kind == Line::Section) inside = SameName(line.name, section);
+        const bool drop = inside && (!key || (line.kind == Line::Entry && SameName(line.name, *key)));
+        if (!drop) kept.push_back(line);
+    }
+    if (kept.size() == doc.lines.size()) return false;
+    doc.lines = std::move(kept);
+    return true;
+}
+
+}  // namespace
+
+// The parsed file, the version it came from and the writes not yet in the
+// file (replayed onto a version someone else wrote meanwhile).
+struct TIniFile::Edit {
+    enum Kind { Put, DeleteKey, EraseSection } kind = Put;
+    std::string section, key, value;
+};
+
+struct TIniFile::State {
+    Document doc;
+    FileStamp stamp;  // of the version parsed or written last
+    std::vector<Edit> pending;
+    int updates = 0;  // depth of BeginUpdate
+
+    // Whether the edit changed the document.
+    bool ApplyTo(const Edit& edit) {
+        switch (edit.kind) {
+            case Edit::Put: PutEntry(doc, edit.section, edit.key, edit.value); return true;
+            case Edit::DeleteKey: return RemoveLines(doc, edit.section, &edit.key);
+            case Edit::EraseSection: return RemoveLines(doc, edit.section, nullptr);
+        }
+        return false;
+    }
+};
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+TIniFile::~TIniFile() {
+    // An update left open still reaches the file.
+    if (state_ && state_->updates > 0) {
+        state_->updates = 0;
+        Flush();
+    }
+}
+
+TIniFile::State& TIniFile::Current() const {
+    const FileStamp now = StampOf(path_);
+    if (!state_) {
+        state_ = std::make_unique<State>();
+        state_->doc = Load(path_);
+        state_->stamp = now;
+    } else if (now != state_->stamp) {
+        state_->doc = Load(path_);
+        state_->stamp = now;
+        for (const Edit& edit : state_->pending) state_->ApplyTo(edit);
+    }
+    return *state_;
+}
+
+bool TIniFile::Apply(Edit edit) {
+    State& state = Current();
+    if (!state.ApplyTo(edit)) {
+        lastError_.clear();
+        return true;
+    }
+    state.pending.push_back(std::move(edit));
+    if (state.updates > 0) return true;
+    return Flush();
+}
+
+bool TIniFile::Flush() {
+    State& state = Current();
+    if (state.pending.empty()) return true;
+    std::string error;
+    const bool written = WriteFileAtomically(path_, Serialize(state.doc), &error);
+    state.pending.clear();
+    if (!written) {
+        lastError_ = error.empty() ? path_ + ": cannot be written" : error;
+        // What the file does not hold is not kept: reads give what it holds.
+        state_.reset();
+        return false;
+    }
+    lastError_.clear();
+    state.stamp = StampOf(path_);
+    return true;
+}
+
+void TIniFile::BeginUpdate() { ++Current().updates; }
+
+bool TIniFile::EndUpdate() {
+    State& state = Current();
+    if (state.updates == 0) return true;
+    if (--state.updates > 0) return true;
+    return Flush();
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+    const Document& doc = Current().doc;
+    const Line* entry = FindEntry(doc, section, key);
+    if (!entry) return std::string(defaultValue);
+    return std::string(Utf8Prefix(entry->value, kMaxValueChars));
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
+    const Document& doc = Current().doc;
+    const Line* entry = FindEntry(doc, section, key);
+    int value = 0;
+    if (!entry || !ParseInteger(entry->value, value)) return defaultValue;
+    return value;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+Extended TIniFile::ReadFloat(std::string_view section, std::string_view key, Extended defaultValue) const {
+    const Document& doc = Current().doc;
+    const Line* entry = FindEntry(doc, section, key);
+    Extended value = 0;
+    if (!entry || !ParseReal(entry->value, value)) return defaultValue;
+    return value;
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (!ValidSection(section) || !ValidKey(key)) {
+        lastError_ = "invalid section or key name";
+        return false;
+    }
+    if (value.find_first_of("\r\n") != std::string_view::npos) {
+        lastError_ = "a value cannot hold a line break";
+        return false;
+    }
+    return Apply({Edit::Put, std::string(section), std::string(key), std::string(value)});
 }
 
 bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -312,56 +402,26 @@ bool TIniFile::WriteFloat(std::string_view section, std::string_view key, Extend
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-    const Document doc = Load(path_);
+    const Document& doc = Current().doc;
     for (const Line& line : doc.lines)
         if (line.kind == Line::Section && SameName(line.name, section)) return true;
     return false;
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return FindEntry(Load(path_), section, key) != nullptr;
+    return FindEntry(Current().doc, section, key) != nullptr;
 }
 
 bool TIniFile::EraseSection(std::string_view section) {
-    Document doc = Load(path_);
-    std::vector<Line> kept;
-    kept.reserve(doc.lines.size());
-    bool inside = false;
-    bool changed = false;
-    for (Line& line : doc.lines) {
-        if (line.kind == Line::Section) inside = SameName(line.name, section);
-        if (inside) changed = true;
-        else kept.push_back(std::move(line));
-    }
-    if (!changed) {
-        lastError_.clear();
-        return true;
-    }
-    doc.lines = std::move(kept);
-    return Save(path_, doc, lastError_);
+    return Apply({Edit::EraseSection, std::string(section), {}, {}});
 }
 
 bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    Document doc = Load(path_);
-    std::vector<Line> kept;
-    kept.reserve(doc.lines.size());
-    bool inside = false;
-    bool changed = false;
-    for (Line& line : doc.lines) {
-        if (line.kind == Line::Section) inside = SameName(line.name, section);
-        if (inside && line.kind == Line::Entry && SameName(line.name, key)) changed = true;
-        else kept.push_back(std::move(line));
-    }
-    if (!changed) {
-        lastError_.clear();
-        return true;
-    }
-    doc.lines = std::move(kept);
-    return Save(path_, doc, lastError_);
+    return Apply({Edit::DeleteKey, std::string(section), std::string(key), {}});
 }
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
-    const Document doc = Load(path_);
+    const Document& doc = Current().doc;
     std::vector<std::string> keys;
     bool inside = false;
     for (const Line& line : doc.lines) {
@@ -376,7 +436,7 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
-    const Document doc = Load(path_);
+    const Document& doc = Current().doc;
     std::vector<std::string> names;
     for (const Line& line : doc.lines) {
         if (line.kind != Line::Section) continue;

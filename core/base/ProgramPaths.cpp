@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,12 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
     content.swap(result);
     if (problem) *problem = FileProblem{};
     return true;
+}
+
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 FileStamp StampOf(const std::string& path) {

@@ -50,6 +50,10 @@ struct FileStamp {
     }
     friend bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
 };
+// Hands the memory freed since back to the system, after a large structure
+// went (a project replaced, the diagram closed): the allocator keeps it otherwise.
+void GiveBackFreedMemory();
+
 // The stamp of the file a path names (through symbolic links).
 FileStamp StampOf(const std::string& path);
 

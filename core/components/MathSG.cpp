@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/CellBlock.h"
 #include "base/Cp1251.h"
@@ -510,10 +511,15 @@ int TStringGrid::ShownColWidth(int col) const {
     int& figure = figureWidths_[static_cast<std::size_t>(col)];
     if (figure < 0) {
         figure = 0;
+        // A long page repeats its figures: each distinct text is measured once.
+        std::unordered_map<std::string_view, int> measured;
         for (int r = 0; r < rowCount_; ++r) {
             const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
                                              static_cast<std::size_t>(col)];
-            if (!text.empty() && IsFigureText(text)) figure = std::max(figure, TextWidth(text));
+            if (text.empty() || !IsFigureText(text)) continue;
+            const auto [at, added] = measured.try_emplace(text, 0);
+            if (added) at->second = TextWidth(text);
+            figure = std::max(figure, at->second);
         }
     }
     return std::max(width, figure);

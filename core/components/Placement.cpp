@@ -26,6 +26,7 @@ void RestorePlacement(TForm& window, TIniFile& file, bool withSize) {
 
 void SavePlacement(const TForm& window, TIniFile& file) {
     const std::string& section = window.Name;
+    const TIniUpdate update(file);  // the five keys in one rewrite
     file.WriteBool(section, "WS", window.WindowState == TWindowState::wsMaximized);
     file.WriteInteger(section, "Width", window.Width);
     file.WriteInteger(section, "Height", window.Height);

@@ -225,6 +225,7 @@ void TMenuList::LoadFromIni() {
 
 void TMenuList::SaveToIni() {
     if (!ini_) return;
+    const TIniUpdate update(*ini_);  // the whole list in one rewrite
     ini_->WriteInteger(Name, "maxcount", maxCount_);
     ini_->WriteInteger(Name, "count", Count());
     for (int i = 0; i < Count(); ++i) ini_->WriteString(Name, Decimal(i), entries_[static_cast<std::size_t>(i)]);

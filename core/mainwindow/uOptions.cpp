@@ -52,6 +52,7 @@ void TProgramOptions::Read() {
 void TProgramOptions::Write() {
     if (!settings_) return;
     TIniFile& f = *settings_;
+    const TIniUpdate update(f);  // all the options in one rewrite
     f.WriteBool("Diagram", "Rotate", Rotate);
     f.WriteFloat("Defaults", "dfHours", dfHours.ToExtended());
     f.WriteString("Defaults", "dfDZ", dfDZ);

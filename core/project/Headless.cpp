@@ -245,6 +245,14 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
 
     std::string report;
     try {
+        if (!cmd.outputGiven && cmd.format != "pdf" && cmd.format != "xlsx") {
+            // Written as it is read: the pages never sit in memory together.
+            const auto writer = ReportWriter(cmd.format, out);
+            StreamReport(models->form, models->chooser, models->diagram, models->costs, models->product, cmd.input,
+                         life.LastVersion(), cmd.targetProfit, *writer);
+            out.flush();
+            return out ? 0 : 3;
+        }
         const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
                                                     models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         if (cmd.format == "pdf" || cmd.format == "xlsx") {

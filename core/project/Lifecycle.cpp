@@ -350,6 +350,8 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     stamp_ = opened;
     lastOpen_ = OpenResult::Opened;
     form_.ProjectReplaced.Notify();
+    // The file's bytes and the project replaced are gone by now.
+    GiveBackFreedMemory();
 }
 
 void TProjectLifecycle::Remember(const std::string& path) {

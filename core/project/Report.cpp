@@ -1,6 +1,8 @@
 #include "project/Report.h"
 
 #include <algorithm>
+#include <ostream>
+#include <sstream>
 
 #include "base/Cp1251.h"
 #include "base/Numbers.h"
@@ -93,9 +95,9 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
-ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                            TFormProduct& product, const std::string& file, int formatVersion,
-                            std::optional<Extended> targetProfit) {
+void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
+                  TFormProduct& product, const std::string& file, int formatVersion,
+                  std::optional<Extended> targetProfit, ReportSink& sink) {
     ReportPicture p;
     p.File = file;
     p.ProjectName = form.ProjectName;
@@ -115,30 +117,9 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
     const int shown = form.CurrentPage;
     const int col = form.SG.Col(), row = form.SG.Row(), top = form.SG.TopRow(), left = form.SG.LeftCol();
     form.StorePage(shown);
-    for (int page = 0; page < kPageCount; ++page) {
-        // A totals line the window cannot show (a figure beyond the money
-        // range) is reported empty rather than with another page's figures.
-        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) form.SGStrRes.SetCells(c, 1, "");
-        form.ShowPage(page);
-        ReportPage rp;
-        rp.Tab = page < static_cast<int>(form.TC.Items().size()) ? form.TC.Items()[static_cast<std::size_t>(page)]
-                                                                 : PageTabNames()[static_cast<std::size_t>(page)];
-        rp.Title = form.PageTitleLine(page);
-        rp.UnforeseenEnabled = form.CBNRash.Checked();
-        rp.UnforeseenPercent = form.ERash.Text();
-        for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r) {
-            std::vector<std::string> row;
-            for (int c = 0; c <= 5; ++c) row.push_back(form.SG.Cells(c, r));
-            rp.Rows.push_back(std::move(row));
-        }
-        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
-        p.Pages.push_back(std::move(rp));
-    }
-    form.ShowPage(shown);
-    if (row < form.SG.RowCount() && col < form.SG.ColCount() && (form.SG.Col() != col || form.SG.Row() != row))
-        form.SG.FocusCell(col, row);
-    if (form.SG.TopRow() != top || form.SG.LeftCol() != left) form.SG.SetTopLeft(left, top);
 
+    // What the other windows show does not depend on the page shown: it is
+    // read first, so that the pages can go to the sink one by one.
     p.ProfitTable = AllCells(form.SGPribyl);
     p.CostSummary = AllCells(costs.SG);
     p.ProductTable = AllCells(product.SG);
@@ -186,7 +167,63 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
 
     p.TargetAsked = targetProfit.has_value();
     if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
-    return p;
+
+    sink.Begin(p);
+    for (int page = 0; page < kPageCount; ++page) {
+        // A totals line the window cannot show (a figure beyond the money
+        // range) is reported empty rather than with another page's figures.
+        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) form.SGStrRes.SetCells(c, 1, "");
+        form.ShowPage(page);
+        ReportPage rp;
+        rp.Tab = page < static_cast<int>(form.TC.Items().size()) ? form.TC.Items()[static_cast<std::size_t>(page)]
+                                                                 : PageTabNames()[static_cast<std::size_t>(page)];
+        rp.Title = form.PageTitleLine(page);
+        rp.UnforeseenEnabled = form.CBNRash.Checked();
+        rp.UnforeseenPercent = form.ERash.Text();
+        rp.Rows.reserve(static_cast<std::size_t>(std::max(0, form.SG.RowCount() - form.SG.FixedRows())));
+        for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r) {
+            std::vector<std::string> cells;
+            cells.reserve(6);
+            for (int c = 0; c <= 5; ++c) cells.push_back(form.SG.Cells(c, r));
+            rp.Rows.push_back(std::move(cells));
+        }
+        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
+        sink.Page(rp);
+    }
+    form.ShowPage(shown);
+    if (row < form.SG.RowCount() && col < form.SG.ColCount() && (form.SG.Col() != col || form.SG.Row() != row))
+        form.SG.FocusCell(col, row);
+    if (form.SG.TopRow() != top || form.SG.LeftCol() != left) form.SG.SetTopLeft(left, top);
+    sink.End(p);
+}
+
+namespace {
+
+// Keeps the whole picture, pages included.
+class PictureSink : public ReportSink {
+public:
+    ReportPicture picture;
+    void Begin(const ReportPicture& p) override { picture = p; }
+    void Page(const ReportPage& page) override { picture.Pages.push_back(page); }
+    void End(const ReportPicture&) override {}
+};
+
+// Gives a whole picture to a writer as the collection would.
+std::string Written(ReportSink&& writer, std::ostringstream& text, const ReportPicture& p) {
+    writer.Begin(p);
+    for (const ReportPage& page : p.Pages) writer.Page(page);
+    writer.End(p);
+    return std::move(text).str();
+}
+
+}  // namespace
+
+ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
+                            TFormProduct& product, const std::string& file, int formatVersion,
+                            std::optional<Extended> targetProfit) {
+    PictureSink sink;
+    StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);
+    return std::move(sink.picture);
 }
 
 // ---- JSON -------------------------------------------------------------------------
@@ -350,22 +387,28 @@ void AnalysisJson(Json& j, const ReportPicture& p) {
 
 }  // namespace
 
-std::string ReportJson(const ReportPicture& p) {
-    Json j;
-    j.Open('{');
-    j.Key("file"); j.String(p.File);
-    j.Key("format_version"); j.Int(p.FormatVersion);
-    j.Key("calculation_error"); j.Bool(p.CalculationError);
-    j.Key("calendar"); j.Table(p.Calendar);
-    j.Key("status_line"); j.Strings(p.StatusLine);
-    j.Key("product"); j.Open('{');
-    j.Key("name"); j.String(p.ProductName);
-    j.Key("batch"); j.String(p.Batch);
-    j.Key("batch_period"); j.String(p.BatchPeriod);
-    j.Key("price"); j.String(p.Price);
-    j.Close('}');
-    j.Key("pages"); j.Open('[');
-    for (const ReportPage& page : p.Pages) {
+namespace {
+
+class JsonWriter : public ReportSink {
+public:
+    explicit JsonWriter(std::ostream& out) : out_(out) {}
+    void Begin(const ReportPicture& p) override {
+        j.Open('{');
+        j.Key("file"); j.String(p.File);
+        j.Key("format_version"); j.Int(p.FormatVersion);
+        j.Key("calculation_error"); j.Bool(p.CalculationError);
+        j.Key("calendar"); j.Table(p.Calendar);
+        j.Key("status_line"); j.Strings(p.StatusLine);
+        j.Key("product"); j.Open('{');
+        j.Key("name"); j.String(p.ProductName);
+        j.Key("batch"); j.String(p.Batch);
+        j.Key("batch_period"); j.String(p.BatchPeriod);
+        j.Key("price"); j.String(p.Price);
+        j.Close('}');
+        j.Key("pages"); j.Open('[');
+        Drain();
+    }
+    void Page(const ReportPage& page) override {
         j.Open('{');
         j.Key("tab"); j.String(page.Tab);
         j.Key("title"); j.String(page.Title);
@@ -374,43 +417,61 @@ std::string ReportJson(const ReportPicture& p) {
         j.Key("rows"); j.Table(page.Rows);
         j.Key("totals"); j.Strings(page.Totals);
         j.Close('}');
+        Drain();
     }
-    j.Close(']');
-    j.Key("profit_table"); j.Table(p.ProfitTable);
-    j.Key("cost_summary"); j.Table(p.CostSummary);
-    j.Key("product_table"); j.Table(p.ProductTable);
-    j.Key("aux_products"); j.Table(p.AuxProducts);
-    j.Key("break_even"); j.Open('{');
-    j.Key("value"); j.String(p.BreakEvenValue);
-    j.Key("period"); j.String(p.BreakEvenPeriod);
-    j.Key("take_enabled"); j.Bool(p.TakeEnabled);
-    j.Close('}');
-    j.Key("payback"); j.Open('{');
-    j.Key("investments"); j.String(p.Investments);
-    j.Key("annual_profit"); j.String(p.AnnualProfit);
-    j.Key("table"); j.Table(p.PaybackTable);
-    j.Close('}');
-    j.Key("notes"); j.Strings(p.Notes);
-    j.Key("categories"); j.Strings(p.Categories);
-    j.Key("diagram"); j.Open('{');
-    j.Key("rotation_angle"); j.Int(p.RotationAngle);
-    j.Key("sort_order"); j.Int(p.SortOrder);
-    j.Key("list"); j.Strings(p.DiagramList);
-    j.Key("slices"); j.Open('[');
-    for (const ReportSlice& s : p.Slices) {
-        j.Open('{');
-        j.Key("label"); j.String(s.Label);
-        j.Key("value"); j.String(s.Value);
-        j.Key("color"); j.String(s.Color);
-        j.Close('}', false);
+    void End(const ReportPicture& p) override {
+        j.Close(']');
+        j.Key("profit_table"); j.Table(p.ProfitTable);
+        j.Key("cost_summary"); j.Table(p.CostSummary);
+        j.Key("product_table"); j.Table(p.ProductTable);
+        j.Key("aux_products"); j.Table(p.AuxProducts);
+        j.Key("break_even"); j.Open('{');
+        j.Key("value"); j.String(p.BreakEvenValue);
+        j.Key("period"); j.String(p.BreakEvenPeriod);
+        j.Key("take_enabled"); j.Bool(p.TakeEnabled);
+        j.Close('}');
+        j.Key("payback"); j.Open('{');
+        j.Key("investments"); j.String(p.Investments);
+        j.Key("annual_profit"); j.String(p.AnnualProfit);
+        j.Key("table"); j.Table(p.PaybackTable);
+        j.Close('}');
+        j.Key("notes"); j.Strings(p.Notes);
+        j.Key("categories"); j.Strings(p.Categories);
+        j.Key("diagram"); j.Open('{');
+        j.Key("rotation_angle"); j.Int(p.RotationAngle);
+        j.Key("sort_order"); j.Int(p.SortOrder);
+        j.Key("list"); j.Strings(p.DiagramList);
+        j.Key("slices"); j.Open('[');
+        for (const ReportSlice& s : p.Slices) {
+            j.Open('{');
+            j.Key("label"); j.String(s.Label);
+            j.Key("value"); j.String(s.Value);
+            j.Key("color"); j.String(s.Color);
+            j.Close('}', false);
+        }
+        j.Close(']', !p.Slices.empty());
+        j.Close('}');
+        j.Key("analysis");
+        AnalysisJson(j, p);
+        j.Close('}');
+        j.out.push_back('\n');
+        Drain();
     }
-    j.Close(']', !p.Slices.empty());
-    j.Close('}');
-    j.Key("analysis");
-    AnalysisJson(j, p);
-    j.Close('}');
-    j.out.push_back('\n');
-    return j.out;
+
+private:
+    void Drain() {
+        out_ << j.out;
+        j.out.clear();
+    }
+    Json j;
+    std::ostream& out_;
+};
+
+}  // namespace
+
+std::string ReportJson(const ReportPicture& p) {
+    std::ostringstream text;
+    return Written(JsonWriter(text), text, p);
 }
 
 // ---- text ---------------------------------------------------------------------------
@@ -435,24 +496,58 @@ bool LooksNumeric(const std::string& s) {
 }
 
 // The rows aligned in columns, numbers to the right.
-void Aligned(std::string& out, const ReportTable& rows, const std::string& indent = "  ") {
+// Whether the terminal gets the text as it is: valid UTF-8 without control
+// characters (C0, DEL and C1).
+bool ShownAsIs(const std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) return false;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+            return false;
+    }
+    return IsValidUtf8(s);
+}
+
+// The rows given by each(visit), in columns: the text left, numbers right.
+template <class EachRow>
+void AlignedRows(std::string& out, EachRow each, const std::string& indent) {
     std::vector<std::size_t> widths;
-    for (const auto& row : rows)
+    std::string cleaned;
+    auto shown = [&cleaned](const std::string& raw) -> const std::string& {
+        if (ShownAsIs(raw)) return raw;
+        cleaned = TerminalText(raw);
+        return cleaned;
+    };
+    each([&](const std::vector<std::string>& row) {
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (widths.size() <= c) widths.push_back(0);
-            widths[c] = std::max(widths[c], Width(TerminalText(row[c])));
+            widths[c] = std::max(widths[c], Width(shown(row[c])));
         }
-    for (const auto& row : rows) {
-        std::string line = indent;
+    });
+    std::string line;
+    each([&](const std::vector<std::string>& row) {
+        line = indent;
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string cell = TerminalText(row[c]);
-            const std::string pad(widths[c] - Width(cell), ' ');
+            const std::string& cell = shown(row[c]);
+            const std::size_t pad = widths[c] - Width(cell);
             if (c) line += "  ";
-            line += LooksNumeric(cell) && c > 0 ? pad + cell : cell + pad;
+            if (LooksNumeric(cell) && c > 0) {
+                line.append(pad, ' ');
+                line += cell;
+            } else {
+                line += cell;
+                line.append(pad, ' ');
+            }
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line + "\n";
-    }
+        out += line;
+        out += '\n';
+    });
+}
+
+void Aligned(std::string& out, const ReportTable& rows, const std::string& indent = "  ") {
+    AlignedRows(out, [&rows](auto&& visit) { for (const auto& row : rows) visit(row); }, indent);
 }
 
 void Heading(std::string& out, const std::string& title) { out += "\n" + title + "\n"; }
@@ -518,83 +613,110 @@ const char* AnalysisUnavailable(const ReportPicture& p) {
     return p.CalculationError || p.Analysis.CalculationError ? kAnalysisUnavailableError : kAnalysisUnavailableBatch;
 }
 
-std::string ReportText(const ReportPicture& p) {
-    std::string out;
-    out += "Проект: " + TerminalText(p.File) + "  (версия файла " + FormatWholeNumber(p.FormatVersion) + ")\n";
-    if (p.CalculationError) out += "Внимание: расчёт завершился с ошибкой (" + std::string(texts::InputError) + ")\n";
+namespace {
 
-    Heading(out, "Время и деньги");
-    Aligned(out, p.Calendar);
-    out += "  " + TerminalText(Trimmed(p.StatusLine[0])) + "   " + TerminalText(Trimmed(p.StatusLine[1])) + "\n";
+class TextWriter : public ReportSink {
+public:
+    explicit TextWriter(std::ostream& stream) : stream_(stream) {}
+    void Begin(const ReportPicture& p) override {
+        out += "Проект: " + TerminalText(p.File) + "  (версия файла " + FormatWholeNumber(p.FormatVersion) + ")\n";
+        if (p.CalculationError) out += "Внимание: расчёт завершился с ошибкой (" + std::string(texts::InputError) + ")\n";
 
-    Heading(out, "Продукция");
-    Aligned(out, {{"Название", p.ProductName}, {"Партия", p.Batch + " " + p.BatchPeriod}, {"Цена за единицу", p.Price}});
+        Heading(out, "Время и деньги");
+        Aligned(out, p.Calendar);
+        out += "  " + TerminalText(Trimmed(p.StatusLine[0])) + "   " + TerminalText(Trimmed(p.StatusLine[1])) + "\n";
 
-    Heading(out, "Прибыль");
-    Aligned(out, p.ProfitTable);
+        Heading(out, "Продукция");
+        Aligned(out, {{"Название", p.ProductName}, {"Партия", p.Batch + " " + p.BatchPeriod}, {"Цена за единицу", p.Price}});
 
-    Heading(out, "Безубыточность и окупаемость");
-    Aligned(out, {{"Точка безубыточности", p.BreakEvenValue + " " + p.BreakEvenPeriod},
-                  {"Разовые вложения", p.Investments},
-                  {"Годовая прибыль", p.AnnualProfit}});
-    Aligned(out, p.PaybackTable);
+        Heading(out, "Прибыль");
+        Aligned(out, p.ProfitTable);
 
-    Heading(out, "Затраты по страницам");
-    Aligned(out, p.CostSummary);
+        Heading(out, "Безубыточность и окупаемость");
+        Aligned(out, {{"Точка безубыточности", p.BreakEvenValue + " " + p.BreakEvenPeriod},
+                      {"Разовые вложения", p.Investments},
+                      {"Годовая прибыль", p.AnnualProfit}});
+        Aligned(out, p.PaybackTable);
 
-    Heading(out, "Продукция по периодам");
-    Aligned(out, p.ProductTable);
+        Heading(out, "Затраты по страницам");
+        Aligned(out, p.CostSummary);
 
-    if (p.AuxProducts.size() > 1 && std::any_of(p.AuxProducts.begin() + 1, p.AuxProducts.end(),
-                                                [](const auto& row) { return HasContent(row, 0); })) {
-        Heading(out, "Побочная продукция");
-        Aligned(out, p.AuxProducts);
+        Heading(out, "Продукция по периодам");
+        Aligned(out, p.ProductTable);
+
+        if (p.AuxProducts.size() > 1 && std::any_of(p.AuxProducts.begin() + 1, p.AuxProducts.end(),
+                                                    [](const auto& row) { return HasContent(row, 0); })) {
+            Heading(out, "Побочная продукция");
+            Aligned(out, p.AuxProducts);
+        }
+        Drain();
     }
 
-    for (const ReportPage& page : p.Pages) {
+    void Page(const ReportPage& page) override {
         const bool empty = std::none_of(page.Rows.begin(), page.Rows.end(), [](const auto& row) { return HasContent(row, 1); });
         Heading(out, page.Tab + ": " + TerminalText(Trimmed(page.Title)));
         if (empty) {
             out += "  (нет затрат)\n";
-            continue;
+            Drain();
+            return;
         }
-        ReportTable rows;
-        rows.push_back({CostTableHeaders().begin(), CostTableHeaders().end()});
-        rows.insert(rows.end(), page.Rows.begin(), page.Rows.end());
-        Aligned(out, rows);
+        const std::vector<std::string> header(CostTableHeaders().begin(), CostTableHeaders().end());
+        AlignedRows(out, [&](auto&& visit) {
+            visit(header);
+            for (const auto& row : page.Rows) visit(row);
+        }, "  ");
         std::string line = "  Сумма " + (page.Totals.size() > 0 ? page.Totals[0] : "");
         if (page.UnforeseenEnabled)
             line += ", непредвиденные " + page.UnforeseenPercent + " %: " + (page.Totals.size() > 1 ? page.Totals[1] : "");
         line += ", всего " + (page.Totals.size() > 2 ? page.Totals[2] : "");
         out += line + "\n";
+        Drain();
     }
 
-    if (!p.Categories.empty()) {
-        Heading(out, "Категории");
-        for (const auto& c : p.Categories) out += "  " + TerminalText(c) + "\n";
-    }
-    if (!p.Slices.empty()) {
-        Heading(out, std::string("Диаграмма затрат (") + (p.SortOrder == 1 ? "по алфавиту" : "по затратам") + ")");
-        ReportTable slices;
-        for (const auto& s : p.Slices) slices.push_back({s.Label, s.Value, s.Color});
-        Aligned(out, slices);
-    }
-    if (!p.Notes.empty()) {
-        Heading(out, "Заметки");
-        for (const auto& n : p.Notes) out += "  " + TerminalText(n) + "\n";
+    void End(const ReportPicture& p) override {
+        if (!p.Categories.empty()) {
+            Heading(out, "Категории");
+            for (const auto& c : p.Categories) out += "  " + TerminalText(c) + "\n";
+        }
+        if (!p.Slices.empty()) {
+            Heading(out, std::string("Диаграмма затрат (") + (p.SortOrder == 1 ? "по алфавиту" : "по затратам") + ")");
+            ReportTable slices;
+            for (const auto& s : p.Slices) slices.push_back({s.Label, s.Value, s.Color});
+            Aligned(out, slices);
+        }
+        if (!p.Notes.empty()) {
+            Heading(out, "Заметки");
+            for (const auto& n : p.Notes) out += "  " + TerminalText(n) + "\n";
+        }
+
+        Heading(out, "Анализ");
+        if (!p.Analysis.Available) {
+            out += std::string("  (") + AnalysisUnavailable(p) + ")\n";
+            Drain();
+            return;
+        }
+        Aligned(out, AnalysisFigureRows(p));
+        out += "  Чувствительность:\n";
+        Aligned(out, SensitivityRows(p.Analysis), "    ");
+        out += "  График безубыточности (за год):\n";
+        Aligned(out, ChartRows(p.Analysis), "    ");
+        Drain();
     }
 
-    Heading(out, "Анализ");
-    if (!p.Analysis.Available) {
-        out += std::string("  (") + AnalysisUnavailable(p) + ")\n";
-        return out;
+private:
+    void Drain() {
+        stream_ << out;
+        out.clear();
     }
-    Aligned(out, AnalysisFigureRows(p));
-    out += "  Чувствительность:\n";
-    Aligned(out, SensitivityRows(p.Analysis), "    ");
-    out += "  График безубыточности (за год):\n";
-    Aligned(out, ChartRows(p.Analysis), "    ");
-    return out;
+    std::string out;
+    std::ostream& stream_;
+};
+
+}  // namespace
+
+std::string ReportText(const ReportPicture& p) {
+    std::ostringstream text;
+    return Written(TextWriter(text), text, p);
 }
 
 // ---- CSV ------------------------------------------------------------------------------
@@ -612,68 +734,107 @@ std::string CsvField(const std::string& raw) {
     return out + "\"";
 }
 
-void CsvBlock(std::string& out, const std::string& name, const ReportTable& rows) {
-    if (!out.empty()) out += "\r\n";
-    out += CsvField(name) + "\r\n";
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c) out.push_back(',');
-            out += CsvField(row[c]);
-        }
-        out += "\r\n";
+void CsvRow(std::string& out, const std::vector<std::string>& row) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c) out.push_back(',');
+        out += CsvField(row[c]);
     }
+    out += "\r\n";
+}
+
+// Blocks are parted by an empty line.
+void CsvHeading(std::string& out, const std::string& name, bool first) {
+    if (!first) out += "\r\n";
+    out += CsvField(name) + "\r\n";
+}
+
+void CsvBlock(std::string& out, const std::string& name, const ReportTable& rows, bool first = false) {
+    CsvHeading(out, name, first);
+    for (const auto& row : rows) CsvRow(out, row);
 }
 
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
 }  // namespace
 
-std::string ReportCsv(const ReportPicture& p) {
-    std::string out;
-    CsvBlock(out, "Проект", {{"Файл", p.File}, {"Версия файла", FormatWholeNumber(p.FormatVersion)},
-                             {"Ошибка расчёта", Flag(p.CalculationError)}});
-    ReportTable calendar = p.Calendar;
-    calendar.push_back(p.StatusLine);
-    CsvBlock(out, "Время и деньги", calendar);
-    CsvBlock(out, "Продукция", {{"Название", p.ProductName}, {"Партия", p.Batch}, {"Период партии", p.BatchPeriod},
-                                {"Цена", p.Price}});
-    CsvBlock(out, "Прибыль", p.ProfitTable);
-    CsvBlock(out, "Безубыточность", {{"Точка безубыточности", p.BreakEvenValue}, {"Период", p.BreakEvenPeriod},
-                                     {"Можно принять", Flag(p.TakeEnabled)}});
-    ReportTable payback = {{"Разовые вложения", p.Investments}, {"Годовая прибыль", p.AnnualProfit}};
-    payback.insert(payback.end(), p.PaybackTable.begin(), p.PaybackTable.end());
-    CsvBlock(out, "Окупаемость", payback);
-    CsvBlock(out, "Затраты по страницам", p.CostSummary);
-    CsvBlock(out, "Продукция по периодам", p.ProductTable);
-    CsvBlock(out, "Побочная продукция", p.AuxProducts);
-    for (const ReportPage& page : p.Pages) {
-        ReportTable rows;
-        rows.push_back({CostTableHeaders().begin(), CostTableHeaders().end()});
-        rows.insert(rows.end(), page.Rows.begin(), page.Rows.end());
-        rows.push_back({"Непредвиденные", Flag(page.UnforeseenEnabled), page.UnforeseenPercent});
+namespace {
+
+class CsvWriter : public ReportSink {
+public:
+    explicit CsvWriter(std::ostream& stream) : stream_(stream) {}
+    void Begin(const ReportPicture& p) override {
+        CsvBlock(out, "Проект", {{"Файл", p.File}, {"Версия файла", FormatWholeNumber(p.FormatVersion)},
+                                 {"Ошибка расчёта", Flag(p.CalculationError)}}, true);
+        ReportTable calendar = p.Calendar;
+        calendar.push_back(p.StatusLine);
+        CsvBlock(out, "Время и деньги", calendar);
+        CsvBlock(out, "Продукция", {{"Название", p.ProductName}, {"Партия", p.Batch}, {"Период партии", p.BatchPeriod},
+                                    {"Цена", p.Price}});
+        CsvBlock(out, "Прибыль", p.ProfitTable);
+        CsvBlock(out, "Безубыточность", {{"Точка безубыточности", p.BreakEvenValue}, {"Период", p.BreakEvenPeriod},
+                                         {"Можно принять", Flag(p.TakeEnabled)}});
+        ReportTable payback = {{"Разовые вложения", p.Investments}, {"Годовая прибыль", p.AnnualProfit}};
+        payback.insert(payback.end(), p.PaybackTable.begin(), p.PaybackTable.end());
+        CsvBlock(out, "Окупаемость", payback);
+        CsvBlock(out, "Затраты по страницам", p.CostSummary);
+        CsvBlock(out, "Продукция по периодам", p.ProductTable);
+        CsvBlock(out, "Побочная продукция", p.AuxProducts);
+        Drain();
+    }
+
+    void Page(const ReportPage& page) override {
+        CsvHeading(out, "Страница " + page.Tab + ": " + Trimmed(page.Title), false);
+        CsvRow(out, {CostTableHeaders().begin(), CostTableHeaders().end()});
+        for (const auto& row : page.Rows) CsvRow(out, row);
+        CsvRow(out, {"Непредвиденные", Flag(page.UnforeseenEnabled), page.UnforeseenPercent});
         std::vector<std::string> totals = {"Итог"};
         totals.insert(totals.end(), page.Totals.begin(), page.Totals.end());
-        rows.push_back(totals);
-        CsvBlock(out, "Страница " + page.Tab + ": " + Trimmed(page.Title), rows);
+        CsvRow(out, totals);
+        Drain();
     }
-    ReportTable categories;
-    for (const auto& c : p.Categories) categories.push_back({c});
-    CsvBlock(out, "Категории", categories);
-    ReportTable slices = {{"Угол", FormatWholeNumber(p.RotationAngle)}, {"Порядок", FormatWholeNumber(p.SortOrder)}};
-    for (const auto& line : p.DiagramList) slices.push_back({"Список", line});
-    for (const auto& s : p.Slices) slices.push_back({s.Label, s.Value, s.Color});
-    CsvBlock(out, "Диаграмма", slices);
-    ReportTable notes;
-    for (const auto& n : p.Notes) notes.push_back({n});
-    CsvBlock(out, "Заметки", notes);
-    if (!p.Analysis.Available) {
-        CsvBlock(out, "Анализ", {{AnalysisUnavailable(p)}});
-        return out;
+
+    void End(const ReportPicture& p) override {
+        ReportTable categories;
+        for (const auto& c : p.Categories) categories.push_back({c});
+        CsvBlock(out, "Категории", categories);
+        ReportTable slices = {{"Угол", FormatWholeNumber(p.RotationAngle)}, {"Порядок", FormatWholeNumber(p.SortOrder)}};
+        for (const auto& line : p.DiagramList) slices.push_back({"Список", line});
+        for (const auto& s : p.Slices) slices.push_back({s.Label, s.Value, s.Color});
+        CsvBlock(out, "Диаграмма", slices);
+        ReportTable notes;
+        for (const auto& n : p.Notes) notes.push_back({n});
+        CsvBlock(out, "Заметки", notes);
+        if (!p.Analysis.Available) {
+            CsvBlock(out, "Анализ", {{AnalysisUnavailable(p)}});
+            Drain();
+            return;
+        }
+        CsvBlock(out, "Анализ", AnalysisFigureRows(p));
+        CsvBlock(out, "Анализ: Чувствительность", SensitivityRows(p.Analysis));
+        CsvBlock(out, "Анализ: График безубыточности", ChartRows(p.Analysis));
+        Drain();
     }
-    CsvBlock(out, "Анализ", AnalysisFigureRows(p));
-    CsvBlock(out, "Анализ: Чувствительность", SensitivityRows(p.Analysis));
-    CsvBlock(out, "Анализ: График безубыточности", ChartRows(p.Analysis));
-    return out;
+
+private:
+    void Drain() {
+        stream_ << out;
+        out.clear();
+    }
+    std::string out;
+    std::ostream& stream_;
+};
+
+}  // namespace
+
+std::string ReportCsv(const ReportPicture& p) {
+    std::ostringstream text;
+    return Written(CsvWriter(text), text, p);
+}
+
+std::unique_ptr<ReportSink> ReportWriter(const std::string& format, std::ostream& out) {
+    if (format == "json") return std::make_unique<JsonWriter>(out);
+    if (format == "csv") return std::make_unique<CsvWriter>(out);
+    return std::make_unique<TextWriter>(out);
 }
 
 }  // namespace kalmeto

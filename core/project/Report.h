@@ -2,6 +2,8 @@
 // The economic picture of the open project as the windows show it, for the
 // headless report: collected from the models as plain texts, then written as
 // JSON, as aligned text for a terminal, or as CSV blocks.
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +73,16 @@ struct ReportPicture {
     bool TargetAsked = false;
 };
 
+// Receives the report while it is collected: first the picture without the
+// pages, then each page while it is shown, then the picture again at the end.
+class ReportSink {
+public:
+    virtual ~ReportSink() = default;
+    virtual void Begin(const ReportPicture& picture) = 0;
+    virtual void Page(const ReportPage& page) = 0;
+    virtual void End(const ReportPicture& picture) = 0;
+};
+
 // Reads the picture from the models. Every page is shown once in turn (the
 // page shown before is shown again at the end) and the diagram window is
 // filled and closed; nothing of the project changes. targetProfit: a wanted
@@ -78,6 +90,16 @@ struct ReportPicture {
 ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
                             TFormProduct& product, const std::string& file, int formatVersion,
                             std::optional<Extended> targetProfit = std::nullopt);
+// The same, handed to the sink as it is read: no page is kept once the sink
+// has had it.
+void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
+                  TFormProduct& product, const std::string& file, int formatVersion,
+                  std::optional<Extended> targetProfit, ReportSink& sink);
+
+// A sink that writes the report as JSON, text or CSV ("json", "text", "csv")
+// to the stream as it comes, the same bytes as ReportJson, ReportText and
+// ReportCsv give for the whole picture.
+std::unique_ptr<ReportSink> ReportWriter(const std::string& format, std::ostream& out);
 
 // The analysis' figures as label and value rows, as its window shows them.
 ReportTable AnalysisFigureRows(const ReportPicture& picture);

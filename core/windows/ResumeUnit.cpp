@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/ProgramPaths.h"
 #include "base/Cp1251.h"
 #include "windows/PeriodRows.h"
 #include "base/IniFile.h"
@@ -18,9 +19,8 @@ namespace {
 
 constexpr std::size_t kMaxTextChars = 255;
 
-void AssignCut(std::string& to, std::string_view text) {
-    if (text.size() > kMaxTextChars) text = Utf8Prefix(text, kMaxTextChars);
-    to.assign(text.data(), text.size());
+std::string_view CutView(std::string_view text) {
+    return text.size() > kMaxTextChars ? Utf8Prefix(text, kMaxTextChars) : text;
 }
 
 std::string Cut(std::string_view text) {
@@ -67,14 +67,60 @@ void TCategoryIndex::Add(int page, std::string_view category, std::string_view s
     Page& p = pages_[page];
     if (p.count == p.entries.size()) p.entries.emplace_back();
     TIndexEntry& e = p.entries[p.count++];
-    AssignCut(e.Category, category);
-    AssignCut(e.Subcategory, subcategory);
+    e.Category = Intern(CutView(category));
+    e.Subcategory = Intern(CutView(subcategory));
     e.Cost = cost;
     p.grouped = false;
 }
 
+std::string_view TCategoryIndex::Intern(std::string_view text) {
+    if (text.empty()) return {};
+    if (const auto found = interned_.find(text); found != interned_.end()) return *found;
+    // Texts no entry carries any more are let go once they are the most.
+    std::size_t live = 0;
+    if (texts_.size() >= 4096) {
+        for (const Page& p : pages_) live += p.count;
+        if (texts_.size() > 2 * 2 * live) Compact();
+    }
+    const std::string& kept = texts_.emplace_back(text);
+    interned_.insert(kept);
+    return kept;
+}
+
+void TCategoryIndex::Compact() {
+    std::deque<std::string> texts;
+    std::unordered_set<std::string_view> interned;
+    auto keep = [&](std::string_view& text) {
+        if (text.empty()) return;
+        if (const auto found = interned.find(text); found != interned.end()) {
+            text = *found;
+            return;
+        }
+        text = *interned.insert(texts.emplace_back(text)).first;
+    };
+    for (Page& p : pages_) {
+        for (std::size_t i = 0; i < p.entries.size(); ++i) {
+            TIndexEntry& e = p.entries[i];
+            if (i < p.count) {
+                keep(e.Category);
+                keep(e.Subcategory);
+            } else {
+                e.Category = e.Subcategory = {};
+            }
+        }
+        // The grouping points at the texts: it is made again when asked.
+        p.categories.clear();
+        p.groups.clear();
+        p.grouped = false;
+    }
+    texts_ = std::move(texts);
+    interned_ = std::move(interned);
+}
+
 void TCategoryIndex::Clear() {
     for (int page = kPageCount - 1; page >= 0; --page) ClearPage(page);
+    texts_.clear();
+    interned_.clear();
 }
 
 void TCategoryIndex::Group(const Page& page) const {
@@ -581,6 +627,8 @@ void TResumeForm::FormClose() {
     Timer1.SetEnabled(false);
     LB.FreeObjects();
     FHighlightSlice = -1;
+    // The categories gather every row of every page: that much goes back.
+    GiveBackFreedMemory();
 }
 
 void TResumeForm::FormResize() {

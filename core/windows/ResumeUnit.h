@@ -5,12 +5,14 @@
 // per category, a pie with one slice per category that has periodic costs, and
 // the tables of the selected category.
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Numbers.h"
@@ -28,9 +30,11 @@ class TResumeForm;
 // ---------------------------------------------------------------------------
 // Category index: per cost page the costs with their category texts, in the
 // order the page's rows were visited (from the last row up).
+// The texts are the index's own, each distinct text kept once however many
+// rows carry it; they stay until the index is fed again.
 struct TIndexEntry {
-    std::string Category;     // empty: the row has no category
-    std::string Subcategory;
+    std::string_view Category;  // empty: the row has no category
+    std::string_view Subcategory;
     Currency Cost;
 };
 
@@ -84,11 +88,18 @@ private:
         mutable std::vector<std::string_view> categories;
         mutable std::unordered_map<std::string_view, std::vector<int>> groups;
     };
+    // The text kept once for every entry that carries it.
+    std::string_view Intern(std::string_view text);
+    // Keeps only the texts the entries still carry.
+    void Compact();
+
     // Pages outside 0 to 10 reach a spare page that stays empty.
     static int Checked(int page) { return page >= 0 && page < kPageCount ? page : kPageCount; }
     void Group(const Page& page) const;
 
     std::array<Page, kPageCount + 1> pages_;
+    std::deque<std::string> texts_;  // a deque: its strings never move
+    std::unordered_set<std::string_view> interned_;
 };
 
 // ---------------------------------------------------------------------------

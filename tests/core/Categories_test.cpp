@@ -135,6 +135,33 @@ TEST_F(CategoriesTest, IndexKeepsRowsFromTheBottomUpAndPagesApart) {
     EXPECT_THAT(form.KnownCategories(), IsEmpty());
 }
 
+// Each distinct text is kept once; feeding pages again and again with new
+// texts lets the old ones go without touching what the entries carry.
+TEST(CategoryIndexTest, TextsSurviveTheLettingGoOfThoseNoEntryCarries) {
+    TCategoryIndex index;
+    index.Add(2, "Аренда", "офис", Currency::FromUnits(10));
+    index.Add(2, "Аренда", "склад", Currency::FromUnits(20));
+    for (int round = 0; round < 6; ++round) {
+        index.ClearPage(1);
+        for (int i = 0; i < 3000; ++i)
+            index.Add(1, "Категория " + std::to_string(round) + "-" + std::to_string(i % 1500), "sub" + std::to_string(round) + "-" + std::to_string(i),
+                      Currency::FromUnits(i));
+    }
+    ASSERT_EQ(index.Count(1), 3000);
+    EXPECT_EQ(index.Entries(1)[0].Category, "Категория 5-0");
+    EXPECT_EQ(index.Entries(1)[2999].Category, "Категория 5-1499");
+    EXPECT_EQ(index.Entries(1)[2999].Subcategory, "sub5-2999");
+    EXPECT_EQ(index.Entries(1)[1500].Category.data(), index.Entries(1)[0].Category.data());  // kept once
+    ASSERT_NE(index.EntriesOf(1, "Категория 5-7"), nullptr);
+    EXPECT_EQ(*index.EntriesOf(1, "Категория 5-7"), (std::vector<int>{7, 1507}));
+    EXPECT_EQ(index.EntriesOf(1, "Категория 4-7"), nullptr);
+    EXPECT_EQ(index.PageCategories(1).size(), 1500u);
+    ASSERT_EQ(index.Count(2), 2);
+    EXPECT_EQ(index.Entries(2)[0].Subcategory, "офис");
+    EXPECT_EQ(index.Entries(2)[1].Subcategory, "склад");
+    EXPECT_EQ(index.PageCategories(2), (std::vector<std::string_view>{"Аренда"}));
+}
+
 TEST_F(CategoriesTest, LongTextsAreCutTo255Characters) {
     const std::string longName(300, 'a');
     std::string longCyrillic;

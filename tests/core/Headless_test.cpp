@@ -120,6 +120,21 @@ TEST_F(HeadlessTest, CsvQuotesAndDecimalSeparator) {
     EXPECT_TRUE(Has(r.out, "\"0,31\""));
 }
 
+// The standard output gets the report as it is read, a file gets it whole:
+// the bytes are the same in every format.
+TEST_F(HeadlessTest, TheReportAsItIsReadIsTheWholeReport) {
+    for (const std::string& project : {demo1, demo2}) {
+        for (const char* format : {"json", "text", "csv"}) {
+            SCOPED_TRACE(project + " " + format);
+            const Outcome streamed = Exec({"--report", project, "--format", format});
+            ASSERT_EQ(streamed.status, 0) << streamed.err;
+            const Outcome whole = Exec({"--report", project, "--format", format, "--output", Path("whole")});
+            ASSERT_EQ(whole.status, 0) << whole.err;
+            EXPECT_EQ(streamed.out, Read(Path("whole")));
+        }
+    }
+}
+
 TEST_F(HeadlessTest, VersionOneFileGivesItsNoticeThenTheReport) {
     const std::string old = Path("old.biz");
     Write(old, test::ToVersionOne(Bytes(demo1), 2475000));

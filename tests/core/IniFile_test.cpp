@@ -72,13 +72,73 @@ TEST_F(IniFileTest, WritesReachTheFileAtOnceInItsForm) {
     EXPECT_FALSE(ini.LastWriteFailed());
     EXPECT_EQ(Content(), "[Options]\nautoload=-3\nshowhint=0\n\n[Defaults]\ndfHours=10,5\ndfDZ=Гривна\n");
 
-    // Another object on the same file sees everything: nothing is cached.
+    // Another object on the same file sees everything that was written.
     TIniFile other(path_);
     EXPECT_EQ(other.ReadInteger("Options", "autoload", 0), -3);
     EXPECT_FALSE(other.ReadBool("Options", "showhint", true));
     EXPECT_EQ(other.ReadFloat("Defaults", "dfHours", 0), 10.5L);
     EXPECT_EQ(other.ReadString("Defaults", "dfDZ", ""), "Гривна");
     EXPECT_EQ(FilesInFolder(), 1);  // no temporary file left behind
+}
+
+// The writes of an update stay in memory, where reads see them, and reach the
+// file together when the outermost update ends.
+TEST_F(IniFileTest, AnUpdateReachesTheFileInOneRewriteWhenItEnds) {
+    Put("[S]\nk=1\n");
+    TIniFile ini(path_);
+    {
+        const TIniUpdate outer(ini);
+        EXPECT_TRUE(ini.WriteInteger("A", "x", 1));
+        {
+            const TIniUpdate inner(ini);
+            EXPECT_TRUE(ini.WriteString("A", "y", "v"));
+            EXPECT_TRUE(ini.DeleteKey("S", "k"));
+        }
+        EXPECT_EQ(Content(), "[S]\nk=1\n");
+        EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1);
+        EXPECT_EQ(ini.ReadString("A", "y", ""), "v");
+        EXPECT_FALSE(ini.ValueExists("S", "k"));
+    }
+    EXPECT_EQ(Content(), "[S]\n\n[A]\nx=1\ny=v\n");
+    EXPECT_EQ(FilesInFolder(), 1);
+
+    // An update left open when the object goes still reaches the file.
+    {
+        TIniFile last(path_);
+        last.BeginUpdate();
+        EXPECT_TRUE(last.EraseSection("A"));
+    }
+    EXPECT_EQ(Content(), "[S]\n\n");  // the blank line before it stays
+}
+
+// Reads come from memory, but a file someone else replaced is read again, and
+// the writes of an open update go onto their version.
+TEST_F(IniFileTest, AFileReplacedByAnotherIsReadAgain) {
+    TIniFile ini(path_);
+    EXPECT_TRUE(ini.WriteInteger("S", "a", 1));
+    Put("[S]\na=1\nb=2\n");
+    EXPECT_EQ(ini.ReadInteger("S", "b", 0), 2);
+    {
+        const TIniUpdate update(ini);
+        EXPECT_TRUE(ini.WriteInteger("S", "c", 3));
+        Put("[S]\na=7\nb=5\n");
+        EXPECT_EQ(ini.ReadInteger("S", "a", 0), 7);
+        EXPECT_EQ(ini.ReadInteger("S", "c", 0), 3);
+    }
+    EXPECT_EQ(Content(), "[S]\na=7\nb=5\nc=3\n");
+}
+
+TEST_F(IniFileTest, AnUpdateThatCannotBeWrittenIsReportedAndNotKept) {
+    TIniFile nowhere(folder_ / "no/such/folder/Kalmeto.ini");
+    nowhere.BeginUpdate();
+    EXPECT_TRUE(nowhere.WriteInteger("Options", "autoload", 1));
+    EXPECT_EQ(nowhere.ReadInteger("Options", "autoload", 4), 1);
+    EXPECT_FALSE(nowhere.EndUpdate());
+    EXPECT_TRUE(nowhere.LastWriteFailed());
+    EXPECT_EQ(nowhere.ReadInteger("Options", "autoload", 4), 4);
+    // The next write starts afresh and fails on its own.
+    EXPECT_FALSE(nowhere.WriteInteger("Options", "showhint", 0));
+    EXPECT_FALSE(nowhere.ValueExists("Options", "showhint"));
 }
 
 TEST_F(IniFileTest, IntegersAndBooleansAcceptDecimalAndHexadecimalOnly) {

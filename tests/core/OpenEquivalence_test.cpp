@@ -213,7 +213,7 @@ Picture Observe(Program& program, int version) {
         out["store" + std::to_string(p)] = std::string(bytes.begin(), bytes.end());
         std::string entries;
         for (const TIndexEntry& e : program.diagram.Index().Entries(p))
-            entries += e.Category + "|" + e.Subcategory + "|" + std::to_string(e.Cost.Units()) + "\n";
+            entries += std::string(e.Category) + "|" + std::string(e.Subcategory) + "|" + std::to_string(e.Cost.Units()) + "\n";
         out["index" + std::to_string(p)] = entries;
     }
     std::string known;
