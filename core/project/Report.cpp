@@ -234,27 +234,8 @@ class Json {
 public:
     std::string out;
     void Str(const std::string& raw) {
-        const std::string s = CleanUtf8(raw);
-        out.push_back('"');
-        for (unsigned char c : s) {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default:
-                    if (c < 0x20) {
-                        static const char digits[] = "0123456789abcdef";
-                        out += "\\u00";
-                        out.push_back(digits[c >> 4]);
-                        out.push_back(digits[c & 0xF]);
-                    } else {
-                        out.push_back(static_cast<char>(c));
-                    }
-            }
-        }
-        out.push_back('"');
+        if (IsValidUtf8(raw)) Escaped(raw);
+        else Escaped(CleanUtf8(raw));
     }
     void Key(const char* key) {
         Comma();
@@ -304,6 +285,32 @@ public:
     }
 
 private:
+    // The runs of plain characters go in whole.
+    void Escaped(const std::string& s) {
+        out.push_back('"');
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            out.append(s, plain, i - plain);
+            plain = i + 1;
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default: {
+                    static const char digits[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out.push_back(digits[c >> 4]);
+                    out.push_back(digits[c & 0xF]);
+                }
+            }
+        }
+        out.append(s, plain, std::string::npos);
+        out.push_back('"');
+    }
     void Comma() {
         if (!first_) out.push_back(',');
         if (depth_ > 0) out.push_back('\n');
@@ -724,6 +731,7 @@ std::string ReportText(const ReportPicture& p) {
 namespace {
 
 std::string CsvField(const std::string& raw) {
+    if (raw.find_first_of(",\"\r\n;") == std::string::npos && IsValidUtf8(raw)) return raw;
     const std::string s = CleanUtf8(raw);
     if (s.find_first_of(",\"\r\n;") == std::string::npos) return s;
     std::string out = "\"";
