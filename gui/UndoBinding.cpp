@@ -38,6 +38,10 @@ bool UndoBinding::IsTypingField(const QWidget* widget) {
 }
 
 void UndoBinding::AddUndoKeys(QWidget& window, TMainForm& form) {
+    // A tool window shares the keys of the window it belongs to: the main
+    // window's menu keys reach it already, and a second set would make each
+    // key ambiguous, so that it did nothing.
+    if (window.windowType() == Qt::Tool && window.parentWidget()) return;
     const struct {
         QKeySequence key;
         TMenuItem* item;

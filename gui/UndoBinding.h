@@ -24,8 +24,9 @@ public:
     // Whether the focus widget is a field whose typing makes one step.
     static bool IsTypingField(const QWidget* widget);
 
-    // The undo and redo keys in a window beside the main one (the product,
-    // cost summary and analysis windows), as the main window's menu has them.
+    // The undo and redo keys in a window beside the main one, as the main
+    // window's menu has them. A tool window of the main window (the product,
+    // cost summary and analysis windows) has them already through the menu.
     static void AddUndoKeys(QWidget& window, TMainForm& form);
 
 private:

@@ -437,7 +437,8 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
     return true;
 }
 
-bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path) {
+bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path,
+                                       std::int64_t writtenAt) {
     if (!ConfirmSaveChanges()) return false;
     form_.Loading = true;
     Assign(form_.Document, image);
@@ -460,6 +461,9 @@ bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, co
     form_.SetFileName(path);
     // What the file holds is older: the project differs from it.
     form_.SetModified(true);
+    Remember(path);
+    // Saved by another program since: a stamp no file has makes the save ask.
+    if (stamp_.exists && stamp_.seconds > writtenAt) stamp_ = FileStamp{};
     lastOpen_ = OpenResult::Opened;
     form_.ProjectReplaced.Notify();
     return true;

@@ -33,8 +33,10 @@ public:
     void OpenDemo(int n);
     // A project image kept for recovery, opened as the modified project
     // under its own path (empty: a project without a file), so that
-    // "Сохранить" writes it there. False when the image is refused.
-    bool OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path);
+    // "Сохранить" writes it there. False when the image is refused. A file
+    // saved after the image was kept (writtenAt, seconds since the epoch)
+    // holds other work: "Сохранить" asks before it replaces it.
+    bool OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path, std::int64_t writtenAt);
     // The path OpenDemo reads: DemoFolder + "Demo1.biz" ...
     std::string DemoPath(int n) const;
     // The demo's product name, for the menu ("Demo1" when it cannot be read).

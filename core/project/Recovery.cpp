@@ -212,6 +212,10 @@ TRecovery::TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& 
         changed_ = true;
         if (PollLater) PollLater();
     });
+    // Typing held as one step: Poll finds it pending.
+    notedLink_ = history_.Noted.Connect([this] {
+        if (PollLater) PollLater();
+    });
     replacedLink_ = form_.ProjectReplaced.Connect([this] {
         Remove();
         // A project taken back from a copy comes modified: its copy is due at once.
@@ -227,12 +231,15 @@ TRecovery::TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& 
 
 TRecovery::~TRecovery() {
     history_.Moved.Disconnect(movedLink_);
+    history_.Noted.Disconnect(notedLink_);
     form_.ProjectReplaced.Disconnect(replacedLink_);
     form_.ProjectSaved.Disconnect(savedLink_);
 }
 
 std::int64_t TRecovery::Poll() {
-    if (!changed_ || ownPath_.empty()) return -1;
+    // Typing in a field is a step only once the focus leaves it.
+    const bool typing = history_.Held() && form_.StepPending;
+    if ((!changed_ && !typing) || ownPath_.empty()) return -1;
     if (!form_.Modified) {
         // Undone back to the saved state: nothing to recover.
         Remove();
@@ -241,8 +248,13 @@ std::int64_t TRecovery::Poll() {
     }
     const std::int64_t now = NowMs();
     if (written_ && now - lastWrite_ < kIntervalMs) return kIntervalMs - (now - lastWrite_);
-    const std::vector<std::uint8_t>& image = history_.CurrentImage();
-    if (image.empty()) return -1;
+    // While typing goes on, it is looked at again after each interval.
+    const std::int64_t next = typing ? kIntervalMs : -1;
+    std::vector<std::uint8_t> typed;
+    const bool withTyping = typing && history_.ImageNow(typed);
+    const std::vector<std::uint8_t>& image = withTyping ? typed : history_.CurrentImage();
+    if (image.empty()) return next;
+    if (written_ && !changed_ && image == lastImage_) return next;
     TRecoveryCopy copy;
     copy.Owner = self_;
     copy.Time = WallSeconds();
@@ -258,11 +270,13 @@ std::int64_t TRecovery::Poll() {
         written_ = true;
         lastWrite_ = now;
         changed_ = false;
+        lastImage_ = std::move(copy.Image);
     }
-    return -1;
+    return next;
 }
 
 void TRecovery::Remove() {
+    lastImage_.clear();
     if (ownPath_.empty()) return;
     std::error_code ec;
     fs::remove(ownPath_, ec);
@@ -295,7 +309,7 @@ void TRecovery::OfferRecovery() {
             Remove();
             continue;
         }
-        if (life_.OpenRecovered(copy.Image, copy.Path)) return;
+        if (life_.OpenRecovered(copy.Image, copy.Path, copy.Time)) return;
         Remove();
     }
 }

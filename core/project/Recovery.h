@@ -70,7 +70,8 @@ public:
     std::function<void()> PollLater;
 
     // Writes the copy when one is due. Returns the milliseconds after which
-    // a waiting copy is due, -1 when nothing waits.
+    // a waiting copy is due, -1 when nothing waits. Typing not yet a step is
+    // taken into the copy as well, once per interval while it goes on.
     std::int64_t Poll();
     // Deletes this program's copy.
     void Remove();
@@ -93,7 +94,8 @@ private:
     bool changed_ = false;
     bool written_ = false;
     std::int64_t lastWrite_ = 0;
-    int movedLink_ = 0, replacedLink_ = 0, savedLink_ = 0;
+    std::vector<std::uint8_t> lastImage_;  // of the copy written last
+    int movedLink_ = 0, notedLink_ = 0, replacedLink_ = 0, savedLink_ = 0;
 };
 
 }  // namespace kalmeto

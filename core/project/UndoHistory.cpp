@@ -31,6 +31,7 @@ TUndoHistory::TUndoHistory(TMainForm& form, std::size_t budget, std::size_t maxS
     form_.Commands.StepNoted = [this] {
         Refresh();
         if (CommitLater) CommitLater();
+        Noted.Notify();
     };
     replacedLink_ = form_.ProjectReplaced.Connect([this] { Reset(); });
     savedLink_ = form_.ProjectSaved.Connect([this] { MarkSaved(); });
@@ -48,6 +49,15 @@ TUndoHistory::~TUndoHistory() {
 const std::vector<std::uint8_t>& TUndoHistory::CurrentImage() const {
     static const std::vector<std::uint8_t> none;
     return states_.empty() ? none : states_[index_].Image;
+}
+
+bool TUndoHistory::ImageNow(std::vector<std::uint8_t>& image) {
+    if (busy_) return false;
+    // Taking the image would close the editor under the user's typing.
+    if (form_.SG.EditorMode() || form_.SGDano.EditorMode() ||
+        (form_.FormProduct && form_.FormProduct->SG2.EditorMode()))
+        return false;
+    return Capture(image);
 }
 
 bool TUndoHistory::Capture(std::vector<std::uint8_t>& image) {

@@ -53,9 +53,15 @@ public:
     std::size_t BytesKept() const { return bytes_; }
     // The image of the project as the last step left it (empty before the first).
     const std::vector<std::uint8_t>& CurrentImage() const;
+    // The image of the project as it is now, with typing not yet a step;
+    // false while a cell editor is open (it stays open) or the image cannot
+    // be taken.
+    bool ImageNow(std::vector<std::uint8_t>& image);
 
     // A step was taken, undone or redone.
     Notifier Moved;
+    // A change was noted; while held it is no step yet.
+    Notifier Noted;
     // Called after a change has been noted, for the view to commit once the
     // user's action is over (empty: the caller commits).
     std::function<void()> CommitLater;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -193,6 +194,55 @@ TEST_F(RecoveryTest, CopyIsWrittenAfterAChangeAtMostEveryInterval) {
     EXPECT_EQ(fs::last_write_time(recovery->OwnPath()), written);
 }
 
+// Typing held as one step (the notes, a product field) is work too: a crash
+// while the focus is still in the field must not lose it. The copy takes the
+// text typed so far, again each interval while the typing goes on and only
+// when it changed.
+TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
+    OpenDemo1();
+    history.SetHeld(true);
+    form.Memo1.SetLines({"первая строка"});
+    ASSERT_EQ(history.StepsBack(), 0u);
+    ASSERT_TRUE(form.Modified);
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    TRecoveryCopy copy;
+    ASSERT_TRUE(Read(copy));
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(copy.Image, copy.Path, image).Accepted);
+    EXPECT_NE(copy.Image, history.CurrentImage());
+
+    // Still typing: the next copy follows after the interval.
+    now += 5000;
+    form.Memo1.Add("вторая строка");
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs - 5000);
+    now += TRecovery::kIntervalMs;
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    ASSERT_TRUE(Read(copy));
+    const std::vector<std::uint8_t> typed = copy.Image;
+    // Nothing typed since: the copy stays as it is.
+    now += TRecovery::kIntervalMs;
+    const auto written = fs::last_write_time(recovery->OwnPath());
+    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    EXPECT_EQ(fs::last_write_time(recovery->OwnPath()), written);
+
+    // The focus leaves: the step holds the same image as the copy.
+    history.SetHeld(false);
+    ASSERT_EQ(history.StepsBack(), 1u);
+    EXPECT_EQ(history.CurrentImage(), typed);
+    now += TRecovery::kIntervalMs;
+    EXPECT_EQ(recovery->Poll(), -1);
+
+    // What the copy brings back holds both lines.
+    copy.Owner = EndedProcess();
+    const std::string left = LeaveCopy(EncodeRecoveryCopy(copy));
+    dialogs.AnswerYesNoCancel(1);
+    form.MFNew.Click();
+    dialogs.AnswerYesNoCancel(0);
+    recovery->OfferRecovery();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(form.Memo1.Lines(), (std::vector<std::string>{"первая строка", "вторая строка"}));
+}
+
 // Saving, a new project, opening another and undoing back to the saved state delete it.
 TEST_F(RecoveryTest, CopyGoesWhenTheWorkIsSafeOrDropped) {
     OpenDemo1();
@@ -234,7 +284,7 @@ TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
     const std::vector<std::uint8_t> image = history.CurrentImage();
     TRecoveryCopy copy;
     copy.Owner = EndedProcess();
-    copy.Time = 1766400000;
+    copy.Time = static_cast<std::int64_t>(std::time(nullptr));  // after the file was written
     copy.Path = Path("Demo1.biz");
     copy.Name = "Demo1";
     copy.Image = image;
@@ -269,6 +319,55 @@ TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
     EXPECT_FALSE(fs::exists(again));
     EXPECT_FALSE(form.Modified);
     EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+}
+
+// The project's file saved by another program after the copy was written:
+// "Сохранить" of the recovered project asks before it replaces that work.
+TEST_F(RecoveryTest, RecoveredProjectDoesNotReplaceANewerFileUnasked) {
+    OpenDemo1();
+    Change("41");
+    TRecoveryCopy copy;
+    copy.Owner = EndedProcess();
+    copy.Time = 1766400000;
+    copy.Path = Path("Demo1.biz");
+    copy.Name = "Demo1";
+    copy.Image = history.CurrentImage();
+    form.MUndo.Click();
+    form.MFNew.Click();
+    struct Case {
+        const char* what;
+        std::int64_t fileAge;  // seconds of the file's time after the copy's
+        bool asked;
+    } cases[] = {{"saved elsewhere after the copy", 120, true}, {"older than the copy", -120, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = "другая работа";
+        ASSERT_TRUE(WriteFileAtomically(Path("Demo1.biz"), other));
+        fs::last_write_time(Path("Demo1.biz"),
+                            fs::file_time_type::clock::now() +
+                                std::chrono::seconds(copy.Time + c.fileAge - std::time(nullptr)));
+        LeaveCopy(EncodeRecoveryCopy(copy));
+        dialogs.ClearBoxes();
+        dialogs.AnswerYesNoCancel(0);
+        recovery->OfferRecovery();
+        ASSERT_EQ(form.FileName, Path("Demo1.biz"));
+        ASSERT_TRUE(form.Modified);
+        if (c.asked) dialogs.AnswerYesNoCancel(2);  // Cancel
+        form.MFSave.Click();
+        std::string content;
+        ASSERT_TRUE(ReadWholeFile(Path("Demo1.biz"), content));
+        if (c.asked) {
+            EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel).size(), 2u);
+            EXPECT_EQ(content, other);
+            EXPECT_TRUE(form.Modified);
+            dialogs.AnswerYesNoCancel(1);
+        } else {
+            EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel).size(), 1u);
+            EXPECT_EQ(std::vector<std::uint8_t>(content.begin(), content.end()), copy.Image);
+            EXPECT_FALSE(form.Modified);
+        }
+        form.MFNew.Click();
+    }
 }
 
 // A running program's copy is left alone; a damaged one is reported once and deleted.

@@ -142,5 +142,27 @@ TEST_F(UndoWindowTest, SecondaryWindowsTakeTheKeysToo) {
     EXPECT_EQ(model_.SG.Cells(1, 1), "7");
 }
 
+// The product, cost summary and analysis windows are tool windows of the main
+// one, which already share its menu's keys: each key must act once, not be
+// taken as ambiguous and do nothing.
+TEST_F(UndoWindowTest, ToolWindowOfTheMainWindowTakesEachKeyOnce) {
+    QWidget window(view_.get(), Qt::Tool);
+    UndoBinding::AddUndoKeys(window, model_);
+    TypePrice("7");
+    TypePrice("8");
+    ASSERT_EQ(history_->StepsBack(), 2u);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Key(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "7");
+    Key(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "");
+    Key(&window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "7");
+    Key(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "8");
+}
+
 }  // namespace
 }  // namespace kalmeto::gui
