@@ -59,9 +59,12 @@ std::unique_ptr<QMessageBox> QtDialogs::MakeBox(BoxKind kind, const std::string&
             break;
         case BoxKind::YesNo:
             box->setIcon(QMessageBox::Question);
-            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            // Escape and the close button answer neither: a hidden button
+            // takes them, so that closing the box is not taken for No.
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box->button(QMessageBox::Cancel)->hide();
             box->setDefaultButton(QMessageBox::Yes);
-            box->setEscapeButton(QMessageBox::No);
+            box->setEscapeButton(QMessageBox::Cancel);
             break;
     }
     RussianButtons(*box);
@@ -87,10 +90,13 @@ int QtDialogs::AskYesNoCancel(const std::string& text) {
     return 2;  // Cancel, Escape or the box closed
 }
 
-bool QtDialogs::AskYesNo(const std::string& text) {
+int QtDialogs::AskYesNo(const std::string& text) {
     auto box = MakeBox(BoxKind::YesNo, text);
     box->exec();
-    return box->clickedButton() == box->button(QMessageBox::Yes);
+    QAbstractButton* clicked = box->clickedButton();
+    if (clicked == box->button(QMessageBox::Yes)) return 0;
+    if (clicked == box->button(QMessageBox::No)) return 1;
+    return 2;  // Escape or the box closed
 }
 
 void QtDialogs::ShowMessage(const std::string& caption, const std::string& text) {

@@ -19,7 +19,7 @@ public:
     bool AskOkCancel(const std::string& text) override;
     void Warn(const std::string& text) override;
     int AskYesNoCancel(const std::string& text) override;
-    bool AskYesNo(const std::string& text) override;
+    int AskYesNo(const std::string& text) override;
     void ShowMessage(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;
     bool OpenFileDialog(const std::string& initialPath, std::string& path) override;

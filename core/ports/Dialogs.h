@@ -16,9 +16,10 @@ public:
     virtual void Warn(const std::string& text) = 0;
     // Caption "Внимание", question icon: 0 Yes, 1 No, 2 Cancel or closed.
     virtual int AskYesNoCancel(const std::string& text) = 0;
-    // Caption "Внимание", question icon, Yes and No: true exactly for Yes.
+    // Caption "Внимание", question icon, Yes and No: 0 Yes, 1 No, 2 the box
+    // closed without an answer (Escape or the window's close button).
     // Without a box of its own, the three-button question stands in.
-    virtual bool AskYesNo(const std::string& text) { return AskYesNoCancel(text) == 0; }
+    virtual int AskYesNo(const std::string& text) { return AskYesNoCancel(text); }
     // A plain box with the given caption (the application title where the
     // program has no other), OK only.
     virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;

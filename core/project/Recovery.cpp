@@ -305,7 +305,14 @@ void TRecovery::OfferRecovery() {
             Warn(dialogs_, DamagedRecoveryWarning(entry.string()));
             continue;
         }
-        if (!dialogs_.AskYesNo(RecoveryQuestion(copy.Name, copy.Time))) {
+        const int answer = dialogs_.AskYesNo(RecoveryQuestion(copy.Name, copy.Time));
+        if (answer == 2) {
+            // Closed without an answer: the work stays for the next start,
+            // under its ended program's name again.
+            if (::rename(ownPath_.c_str(), entry.c_str()) != 0) Remove();
+            continue;
+        }
+        if (answer != 0) {
             Remove();
             continue;
         }

@@ -312,8 +312,16 @@ TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
     ASSERT_TRUE(ReadWholeFile(Path("Demo1.biz"), saved));
     EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.end()), image);
 
-    // No: deleted, the project stays.
+    // The box closed without an answer: the copy stays for the next start,
+    // and the project shown is not touched.
     const std::string again = LeaveCopy(EncodeRecoveryCopy(copy));
+    dialogs.AnswerYesNoCancel(2);
+    recovery->OfferRecovery();
+    EXPECT_TRUE(fs::exists(again));
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+    EXPECT_FALSE(form.Modified);
+
+    // No: deleted, the project stays.
     dialogs.AnswerYesNoCancel(1);
     recovery->OfferRecovery();
     EXPECT_FALSE(fs::exists(again));

@@ -99,7 +99,8 @@ echo "$report" | grep -q '\["1", "1234567", "1", "1234567"' || fail "the first t
 echo "$report" | grep -q '\["2", "7654321", "1", "7654321"' || fail "the second typed price is not in the file"
 cp "$project" "$work/saved.biz"
 
-# ---- 3. Once more, answered No: the copy goes, the file stays.
+# ---- 3. Once more: the question closed with Escape keeps the copy for the
+#         next start; answered No there, the copy goes, the file stays.
 start_demo
 type_price 2 "555"
 wait_copy_after 0 || fail "no recovery copy in the third run"
@@ -108,6 +109,14 @@ kill_hard
 app_pid=$!
 box=$(wait_window '^Внимание$' 15) || fail "no recovery question in the third run"
 press "$box" Escape
+wait_window '^Demo1 — Kalmeto$' 10 >/dev/null || fail "after Escape the project is not Demo1 as saved"
+[ -n "$(the_copy)" ] || fail "Escape deleted the copy"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+"$kalmeto" "$project" >"$work/app.log" 2>&1 &
+app_pid=$!
+box=$(wait_window '^Внимание$' 15) || fail "no recovery question after Escape"
+press "$box" Cyrillic_en
 wait_window '^Demo1 — Kalmeto$' 10 >/dev/null || fail "after No the project is not Demo1 as saved"
 [ -z "$(the_copy)" ] || fail "No did not delete the copy"
 cmp -s "$project" "$work/saved.biz" || fail "No changed the project's file"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -58,6 +59,25 @@ TEST(QtDialogs, AnswersMapToTheirCodesAndAClosedBoxIsCancel) {
     EXPECT_FALSE(dialogs.AskOkCancel("?"));
     WhenModal([](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); });
     EXPECT_TRUE(dialogs.AskOkCancel("?"));
+}
+
+// The Yes/No question shows two buttons; Escape or closing the box is no
+// answer at all (the recovery question keeps its copy then), never No.
+TEST(QtDialogs, YesNoTellsAClosedBoxFromNo) {
+    QtDialogs dialogs;
+    WhenModal([](QMessageBox& b) {
+        EXPECT_TRUE(b.button(QMessageBox::Yes)->isVisible());
+        EXPECT_TRUE(b.button(QMessageBox::No)->isVisible());
+        EXPECT_FALSE(b.button(QMessageBox::Cancel)->isVisible());
+        b.button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(dialogs.AskYesNo("?"), 0);
+    WhenModal([](QMessageBox& b) { b.button(QMessageBox::No)->click(); });
+    EXPECT_EQ(dialogs.AskYesNo("?"), 1);
+    WhenModal([](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.AskYesNo("?"), 2);
+    WhenModal([](QMessageBox& b) { b.close(); });
+    EXPECT_EQ(dialogs.AskYesNo("?"), 2);
 }
 
 TEST(QtDialogs, FileDialogsFilterProjectsAndAppendTheExtension) {
