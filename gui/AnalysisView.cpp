@@ -77,7 +77,7 @@ void NiceTicks(QValueAxis* axis) {
     const int ticks = std::max(2, axis->tickCount());
     const double step = (axis->max() - axis->min()) / (ticks - 1);
     int decimals = 0;
-    if (step > 0 && std::isfinite(step)) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 4);
+    if (step > 0 && std::isfinite(step)) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 10);
     axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
 }
 

@@ -164,6 +164,7 @@ TEST_F(AnalysisViewTest, SmallFiguresGetAxesThatReadRight) {
     };
     const Case cases[] = {
         {"a batch of 1", [] {}},
+        {"the smallest batch", [&form] { form.EProductPart.SetText("0,0001"); }},
         {"all lines at 0",
          [&form] {
              for (auto& total : form.Calc.PageTotal) total = 0;
