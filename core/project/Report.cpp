@@ -622,9 +622,23 @@ const char* AnalysisUnavailable(const ReportPicture& p) {
 
 namespace {
 
-class TextWriter : public ReportSink {
+// A sink that builds each part in a buffer and hands it to the stream as a whole.
+class BufferedWriter : public ReportSink {
+protected:
+    explicit BufferedWriter(std::ostream& stream) : stream_(stream) {}
+    void Drain() {
+        stream_ << out;
+        out.clear();
+    }
+    std::string out;
+
+private:
+    std::ostream& stream_;
+};
+
+class TextWriter : public BufferedWriter {
 public:
-    explicit TextWriter(std::ostream& stream) : stream_(stream) {}
+    explicit TextWriter(std::ostream& stream) : BufferedWriter(stream) {}
     void Begin(const ReportPicture& p) override {
         out += "Проект: " + TerminalText(p.File) + "  (версия файла " + FormatWholeNumber(p.FormatVersion) + ")\n";
         if (p.CalculationError) out += "Внимание: расчёт завершился с ошибкой (" + std::string(texts::InputError) + ")\n";
@@ -710,13 +724,6 @@ public:
         Drain();
     }
 
-private:
-    void Drain() {
-        stream_ << out;
-        out.clear();
-    }
-    std::string out;
-    std::ostream& stream_;
 };
 
 }  // namespace
@@ -767,9 +774,9 @@ std::string Flag(bool b) { return b ? "1" : "0"; }
 
 namespace {
 
-class CsvWriter : public ReportSink {
+class CsvWriter : public BufferedWriter {
 public:
-    explicit CsvWriter(std::ostream& stream) : stream_(stream) {}
+    explicit CsvWriter(std::ostream& stream) : BufferedWriter(stream) {}
     void Begin(const ReportPicture& p) override {
         CsvBlock(out, "Проект", {{"Файл", p.File}, {"Версия файла", FormatWholeNumber(p.FormatVersion)},
                                  {"Ошибка расчёта", Flag(p.CalculationError)}}, true);
@@ -823,13 +830,6 @@ public:
         Drain();
     }
 
-private:
-    void Drain() {
-        stream_ << out;
-        out.clear();
-    }
-    std::string out;
-    std::ostream& stream_;
 };
 
 }  // namespace
