@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string>
 
+#include "LargeProject.h"
 #include "base/Numbers.h"
 #include "mainwindow/MainUnit.h"
 #include "base/ProgramPaths.h"
@@ -29,62 +30,9 @@
 namespace kalmeto {
 namespace {
 
-constexpr int kRows = 10000;
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
-
-// A private folder for the benchmark's files, removed when the run ends.
-struct BenchFolder {
-    std::string path;
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kalmeto-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern + "/";
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-std::string Folder() {
-    static const BenchFolder folder;
-    return folder.path;
-}
-
-// The large project, written once.
-const std::string& LargeProject() {
-    static const std::string path = [] {
-        SetDecimalSeparator(",");
-        ProjectImage image;
-        image.Header = {2024, 247, 2, Currency::FromUnits(80000), Currency::FromUnits(15000000),
-                        Currency::FromUnits(480000), 4, false};
-        image.CurrencyName = "руб.";
-        image.ProductName = "Хлеб";
-        for (int p = 0; p < kPageCount; ++p) {
-            CellBlock table = EmptyCostTable();
-            table.Rows.clear();
-            for (int r = 0; r < kRows; ++r) {
-                const std::string price = FormatWholeNumber(1 + r % 97) + ",5";
-                table.Rows.push_back({price, "2", "", "Категория " + FormatWholeNumber(r % 50),
-                                      "Субкатегория " + FormatWholeNumber(r % 7)});
-                table.Rows.back()[2] = FormatMoney(Currency::FromUnits(ReadMoney(price).Units() * 2));
-            }
-            // The percentage pages hold small percentages.
-            if (p >= 9) for (auto& row : table.Rows) row = {"", "", "0,0001", "Налоги", ""};
-            image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), p % 2 == 0, table);
-        }
-        image.Notes = {"Большой проект для замеров"};
-        const auto bytes = BuildProjectImage(image);
-        const std::string file = Folder() + "Large.biz";
-        WriteFileAtomically(file, std::string(bytes.begin(), bytes.end()));
-        return file;
-    }();
-    return path;
-}
+using bench::NullBuffer;
+const std::string& Folder() { return bench::BenchFolder(); }
+const std::string& LargeProject() { return bench::LargeProjectFile(); }
 
 struct Silent {
     NullBuffer nullBuffer;

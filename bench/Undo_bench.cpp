@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string>
 
+#include "LargeProject.h"
 #include "base/Numbers.h"
 #include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
@@ -20,53 +21,8 @@
 namespace kalmeto {
 namespace {
 
-constexpr int kRows = 10000;
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
-
-// A folder of its own for the run, removed at the end.
-struct Folder {
-    std::string path;
-    Folder() {
-        char pattern[] = "/tmp/kalmeto_undo_bench_XXXXXX";
-        path = ::mkdtemp(pattern) ? std::string(pattern) + "/" : std::string("./");
-    }
-    ~Folder() {
-        std::error_code ignored;
-        if (path != "./") std::filesystem::remove_all(path, ignored);
-    }
-};
-
-const std::string& LargeProject() {
-    static Folder folder;
-    static const std::string path = [] {
-        SetDecimalSeparator(",");
-        ProjectImage image;
-        image.Header = {2024, 247, 2, Currency::FromUnits(80000), Currency::FromUnits(15000000),
-                        Currency::FromUnits(480000), 4, false};
-        image.CurrencyName = "руб.";
-        image.ProductName = "Хлеб";
-        for (int p = 0; p < kPageCount; ++p) {
-            CellBlock table = EmptyCostTable();
-            table.Rows.clear();
-            for (int r = 0; r < kRows; ++r) {
-                const std::string price = FormatWholeNumber(1 + r % 97) + ",5";
-                table.Rows.push_back({price, "2", FormatMoney(Currency::FromUnits(ReadMoney(price).Units() * 2)),
-                                      "Категория " + FormatWholeNumber(r % 50), "Субкатегория " + FormatWholeNumber(r % 7)});
-            }
-            if (p >= 9) for (auto& row : table.Rows) row = {"", "", "0,0001", "Налоги", ""};
-            image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), p % 2 == 0, table);
-        }
-        const auto bytes = BuildProjectImage(image);
-        const std::string file = folder.path + "Large.biz";
-        WriteFileAtomically(file, std::string(bytes.begin(), bytes.end()));
-        return file;
-    }();
-    return path;
-}
+using bench::NullBuffer;
+const std::string& LargeProject() { return bench::LargeProjectFile(); }
 
 struct Silent {
     NullBuffer nullBuffer;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/Numbers.h"
+#include "LargeProject.h"
 #include "base/ProgramPaths.h"
 #include "project/ProjectFile.h"
 
@@ -15,27 +15,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int rows = std::atoi(argv[1]);
-    SetDecimalSeparator(",");
-    ProjectImage image;
-    image.Header = {2024, 247, 2, Currency::FromUnits(80000), Currency::FromUnits(15000000),
-                    Currency::FromUnits(480000), 4, false};
-    image.CurrencyName = "руб.";
-    image.ProductName = "Хлеб";
-    for (int p = 0; p < kPageCount; ++p) {
-        CellBlock table = EmptyCostTable();
-        table.Rows.clear();
-        for (int r = 0; r < rows; ++r) {
-            const std::string price = FormatWholeNumber(1 + r % 97) + ",5";
-            table.Rows.push_back({price, "2", "", "Категория " + FormatWholeNumber(r % 50),
-                                  "Субкатегория " + FormatWholeNumber(r % 7)});
-            table.Rows.back()[2] = FormatMoney(Currency::FromUnits(ReadMoney(price).Units() * 2));
-        }
-        // The percentage pages hold small percentages.
-        if (p >= 9) for (auto& row : table.Rows) row = {"", "", "0,0001", "Налоги", ""};
-        image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), p % 2 == 0, table);
-    }
-    image.Notes = {"Большой проект для замеров"};
-    const auto bytes = BuildProjectImage(image);
+    const auto bytes = bench::LargeProjectImage(rows);
     std::string error;
     if (!WriteFileAtomically(argv[2], std::string(bytes.begin(), bytes.end()), &error)) {
         std::fprintf(stderr, "kalmeto_make_large: %s\n", error.c_str());

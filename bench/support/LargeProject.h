@@ -1,0 +1,29 @@
+#pragma once
+// What the benchmarks and the measuring tools share: the large project (the
+// same rows on every cost page), a private folder for a run's files, and a
+// stream buffer that drops what is written.
+#include <cstdint>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace kalmeto::bench {
+
+// Rows on every page of the benchmarks' large project.
+constexpr int kLargeRows = 10000;
+
+// The image of a project with `rows` cost rows on every page.
+std::vector<std::uint8_t> LargeProjectImage(int rows);
+
+// A folder of its own for this run (with a trailing "/"), removed at exit.
+const std::string& BenchFolder();
+
+// The large project with kLargeRows rows, written once into BenchFolder().
+const std::string& LargeProjectFile();
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+}  // namespace kalmeto::bench
