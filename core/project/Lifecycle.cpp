@@ -324,16 +324,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
         return;
     }
     const FileStamp opened = StampOf(path);
-    bool accepted = false;
-    try {
-        accepted = ReadProjectImage(form_, path, &lastVersion_);
-    } catch (...) {
-        form_.Loading = false;
-        form_.FormatVersion = 3;
-        form_.Document.Clear();
-        throw;
-    }
-    form_.Document.Clear();
+    const bool accepted = ReadDocument(path);
     if (!accepted) {
         form_.Loading = false;
         lastOpen_ = OpenResult::Refused;
@@ -437,11 +428,9 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
     return true;
 }
 
-bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path,
-                                       std::int64_t writtenAt) {
-    if (!ConfirmSaveChanges()) return false;
-    form_.Loading = true;
-    Assign(form_.Document, image);
+// Spreads the image in the document buffer into the window; the buffer is
+// emptied either way, and an escaping error leaves no half-loaded state behind.
+bool TProjectLifecycle::ReadDocument(const std::string& path) {
     bool accepted = false;
     try {
         accepted = ReadProjectImage(form_, path, &lastVersion_);
@@ -452,6 +441,15 @@ bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, co
         throw;
     }
     form_.Document.Clear();
+    return accepted;
+}
+
+bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path,
+                                       std::int64_t writtenAt) {
+    if (!ConfirmSaveChanges()) return false;
+    form_.Loading = true;
+    Assign(form_.Document, image);
+    const bool accepted = ReadDocument(path);
     form_.Loading = false;
     if (!accepted) return false;
     form_.Silent = true;

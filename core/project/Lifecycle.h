@@ -62,6 +62,7 @@ public:
     bool CommandLine = false;
 
 private:
+    bool ReadDocument(const std::string& path);
     void RememberFolder(const std::string& chosen);
     static constexpr const char* kFilesSection = "Files";
     static constexpr const char* kLastFolderKey = "LastFolder";
