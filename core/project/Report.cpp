@@ -19,6 +19,9 @@ namespace kalmeto {
 
 namespace {
 
+// A writer hands its text on to the stream in pieces of about this size.
+constexpr std::size_t kDrainBytes = 1 << 16;
+
 ReportTable AllCells(const TStringGrid& grid, int firstRow = 0) {
     ReportTable table;
     for (int r = firstRow; r < grid.RowCount(); ++r) {
@@ -95,6 +98,20 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
+void EachPageRow(const ReportPage& page, const std::function<void(const std::vector<std::string>&)>& visit) {
+    if (!page.Shown) {
+        for (const auto& row : page.Rows) visit(row);
+        return;
+    }
+    // One row's texts, refilled for every row: no row is kept.
+    std::vector<std::string> cells(6);
+    const TStringGrid& grid = *page.Shown;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+        for (int c = 0; c <= 5; ++c) cells[static_cast<std::size_t>(c)] = grid.Cells(c, r);
+        visit(cells);
+    }
+}
+
 void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
                   TFormProduct& product, const std::string& file, int formatVersion,
                   std::optional<Extended> targetProfit, ReportSink& sink) {
@@ -135,7 +152,9 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
 
     p.RotationAngle = diagram.FPieAngle;
     p.SortOrder = diagram.FSortMode;
-    diagram.FormActivate();
+    // The report reads each category's totals, none of its rows: the
+    // categories keep their sums only.
+    diagram.ActivateSumsOnly();
     for (int i = 0; i < diagram.LB.Count(); ++i) p.DiagramList.push_back(diagram.LB.Line(i));
     for (const TPieSlice& slice : diagram.Chart1.Slices())
         p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
@@ -180,13 +199,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
         rp.Title = form.PageTitleLine(page);
         rp.UnforeseenEnabled = form.CBNRash.Checked();
         rp.UnforeseenPercent = form.ERash.Text();
-        rp.Rows.reserve(static_cast<std::size_t>(std::max(0, form.SG.RowCount() - form.SG.FixedRows())));
-        for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r) {
-            std::vector<std::string> cells;
-            cells.reserve(6);
-            for (int c = 0; c <= 5; ++c) cells.push_back(form.SG.Cells(c, r));
-            rp.Rows.push_back(std::move(cells));
-        }
+        rp.Shown = &form.SG;
         for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
         sink.Page(rp);
     }
@@ -204,7 +217,12 @@ class PictureSink : public ReportSink {
 public:
     ReportPicture picture;
     void Begin(const ReportPicture& p) override { picture = p; }
-    void Page(const ReportPage& page) override { picture.Pages.push_back(page); }
+    void Page(const ReportPage& page) override {
+        ReportPage& kept = picture.Pages.emplace_back(page);
+        if (!kept.Shown) return;
+        kept.Shown = nullptr;
+        EachPageRow(page, [&kept](const std::vector<std::string>& row) { kept.Rows.push_back(row); });
+    }
     void End(const ReportPicture&) override {}
 };
 
@@ -275,13 +293,15 @@ public:
     }
     void Table(const ReportTable& rows) {
         Open('[');
-        for (const auto& row : rows) {
-            Comma();
-            Indent();
-            afterKey_ = true;
-            Strings(row);
-        }
+        for (const auto& row : rows) Row(row);
         Close(']', !rows.empty());
+    }
+    // One row of a table opened with Open('[').
+    void Row(const std::vector<std::string>& row) {
+        Comma();
+        Indent();
+        afterKey_ = true;
+        Strings(row);
     }
 
 private:
@@ -421,7 +441,14 @@ public:
         j.Key("title"); j.String(page.Title);
         j.Key("unforeseen_enabled"); j.Bool(page.UnforeseenEnabled);
         j.Key("unforeseen_percent"); j.String(page.UnforeseenPercent);
-        j.Key("rows"); j.Table(page.Rows);
+        j.Key("rows"); j.Open('[');
+        bool any = false;
+        EachPageRow(page, [this, &any](const std::vector<std::string>& row) {
+            j.Row(row);
+            any = true;
+            if (j.out.size() >= kDrainBytes) Drain();
+        });
+        j.Close(']', any);
         j.Key("totals"); j.Strings(page.Totals);
         j.Close('}');
         Drain();
@@ -674,7 +701,10 @@ public:
     }
 
     void Page(const ReportPage& page) override {
-        const bool empty = std::none_of(page.Rows.begin(), page.Rows.end(), [](const auto& row) { return HasContent(row, 1); });
+        bool empty = true;
+        EachPageRow(page, [&empty](const std::vector<std::string>& row) {
+            if (empty && HasContent(row, 1)) empty = false;
+        });
         Heading(out, page.Tab + ": " + TerminalText(Trimmed(page.Title)));
         if (empty) {
             out += "  (нет затрат)\n";
@@ -684,7 +714,7 @@ public:
         const std::vector<std::string> header(CostTableHeaders().begin(), CostTableHeaders().end());
         AlignedRows(out, [&](auto&& visit) {
             visit(header);
-            for (const auto& row : page.Rows) visit(row);
+            EachPageRow(page, visit);
         }, "  ");
         std::string line = "  Сумма " + (page.Totals.size() > 0 ? page.Totals[0] : "");
         if (page.UnforeseenEnabled)
@@ -800,7 +830,10 @@ public:
     void Page(const ReportPage& page) override {
         CsvHeading(out, "Страница " + page.Tab + ": " + Trimmed(page.Title), false);
         CsvRow(out, {CostTableHeaders().begin(), CostTableHeaders().end()});
-        for (const auto& row : page.Rows) CsvRow(out, row);
+        EachPageRow(page, [this](const std::vector<std::string>& row) {
+            CsvRow(out, row);
+            if (out.size() >= kDrainBytes) Drain();
+        });
         CsvRow(out, {"Непредвиденные", Flag(page.UnforeseenEnabled), page.UnforeseenPercent});
         std::vector<std::string> totals = {"Итог"};
         totals.insert(totals.end(), page.Totals.begin(), page.Totals.end());

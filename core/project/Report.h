@@ -2,6 +2,7 @@
 // The economic picture of the open project as the windows show it, for the
 // headless report: collected from the models as plain texts, then written as
 // JSON, as aligned text for a terminal, or as CSV blocks.
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 namespace kalmeto {
 
 class TMainForm;
+class TStringGrid;
 class TFormCB;
 class TResumeForm;
 class TFormRashod;
@@ -27,7 +29,14 @@ struct ReportPage {
     std::string UnforeseenPercent;
     ReportTable Rows;                 // columns 0 to 5 as shown, numbered
     std::vector<std::string> Totals;  // row 1 of the totals line
+    // While the report streams, the rows are not copied: Rows stays empty and
+    // they are read from the table showing the page (its rows below the
+    // fixed ones), which holds them until the sink is done with the page.
+    const TStringGrid* Shown = nullptr;
 };
+
+// The page's rows, each handed to visit as the six texts of its columns.
+void EachPageRow(const ReportPage& page, const std::function<void(const std::vector<std::string>&)>& visit);
 
 struct ReportSlice {
     std::string Label;

@@ -186,7 +186,7 @@ const std::vector<int>* TCategoryIndex::EntriesOf(int page, std::string_view cat
 // TKategory
 
 TKategory::TKategory(TResumeForm& form, std::string name)
-    : FCategoryName(std::move(name)), form_(form) {}
+    : FCategoryName(std::move(name)), form_(form), keepItems_(form.keepItems_) {}
 
 TKategory* TKategory::CreateNamed(TResumeForm& form, std::string_view name) {
     // The line reads as a space followed by the name.
@@ -217,16 +217,18 @@ void TKategory::AddItem(std::string_view subcategory, int page, Extended amount)
 }
 
 void TKategory::AddValue(std::string_view subcategory, int page, Extended value) {
-    if (page == 0)
+    if (page == 0) {
         FInvestmentSum += value;
-    else
+    } else {
         FPeriodicSum += value;
+        ++periodicCount_;
+    }
     if (FItemCount == 0 || value <= FLastValue) {
         FLastValue = value;
     } else {
         sorted_ = false;
     }
-    items_.push_back(TKategoryItem{Cut(subcategory), page, value});
+    if (keepItems_) items_.push_back(TKategoryItem{Cut(subcategory), page, value});
     ++FItemCount;
 }
 
@@ -250,10 +252,12 @@ void TKategory::CollectItems() {
     const std::string_view wanted =
         FCategoryName == UntitledCategoryName() ? std::string_view() : std::string_view(FCategoryName);
     const TCategoryIndex& index = form_.Index();
-    std::size_t count = items_.size();
-    for (int page = 0; page < kPageCount; ++page)
-        if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
-    items_.reserve(count);
+    if (keepItems_) {
+        std::size_t count = items_.size();
+        for (int page = 0; page < kPageCount; ++page)
+            if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
+        items_.reserve(count);
+    }
     const TCalcState& calc = form_.Calc();
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<int>* rows = index.EntriesOf(page, wanted);
@@ -287,19 +291,18 @@ void TKategory::ShowCategory() {
 
     const TCalcState& calc = f.Calc();
     const auto& items = Items();
-    int periodic = 0;
-    for (const auto& item : items) periodic += item.Page != 0 ? 1 : 0;
-    const int investments = static_cast<int>(items.size()) - periodic;
+    const int periodic = periodicCount_;
+    const int investments = FItemCount - periodic;
 
     TMathSG& sg = f.SGResume;
     sg.BeginUpdate();
-    sg.SetRowCount(2 + periodic);
+    sg.SetRowCount(keepItems_ ? 2 + periodic : 2);
     sg.SetHint("Периодические затраты\r\n" + suffix);
     SafePeriodRow(sg, 2, 1, FPeriodicSum, calc);
 
     TMathSG& raz = f.SGRaz;
     raz.BeginUpdate();
-    raz.SetColCount(2 + investments);
+    raz.SetColCount(keepItems_ ? 2 + investments : 2);
     raz.SetCells(1, 1, SafeMoneyText(FInvestmentSum));
     raz.SetHint("Разовые вложения\r\n" + suffix);
 
@@ -622,7 +625,12 @@ void TResumeForm::FormDestroy(TIniFile* settings) {
     if (settings) SavePlacement(*this, *settings);
 }
 
-void TResumeForm::FormActivate() {
+void TResumeForm::FormActivate() { Activate(true); }
+
+void TResumeForm::ActivateSumsOnly() { Activate(false); }
+
+void TResumeForm::Activate(bool keepItems) {
+    keepItems_ = keepItems;
     SGResume.Clear();
     SGResume.SetCells(0, 1, "Всего");
     LB.Clear();
@@ -639,6 +647,7 @@ void TResumeForm::FormActivate() {
     LB.EndUpdate();
 
     FillDiagram(FSortMode);
+    keepItems_ = true;
 }
 
 void TResumeForm::FormClose() {

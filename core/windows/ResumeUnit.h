@@ -169,8 +169,11 @@ public:
     const std::vector<TKategoryItem>& Items() const;
     // Adds every index entry of the node's category.
     void CollectItems();
-    // Fills the window's tables, captions, hints and status bar.
+    // Fills the window's tables, captions, hints and status bar; a node that
+    // keeps no items fills the tables' totals only.
     void ShowCategory();
+    // Whether the node keeps its items, or only their sums and counts.
+    bool KeepsItems() const { return keepItems_; }
 
 private:
     TKategory(TResumeForm& form, std::string name);
@@ -178,6 +181,8 @@ private:
     void AddValue(std::string_view subcategory, int page, Extended value);
 
     TResumeForm& form_;
+    const bool keepItems_;
+    std::int32_t periodicCount_ = 0;  // the items of pages 1 to 10
     // Kept in order of adding; put in stored order when read (a stable sort by
     // value, largest first, is exactly the order of inserting one by one).
     mutable std::vector<TKategoryItem> items_;
@@ -324,6 +329,10 @@ public:
     void FormCreate(TIniFile* settings);
     void FormDestroy(TIniFile* settings);
     void FormActivate();
+    // As FormActivate, but the categories keep their sums and counts only,
+    // not their items: the diagram's figures for a reader that shows none of
+    // the categories' rows (a click on a line then fills the totals only).
+    void ActivateSumsOnly();
     void FormClose();
     void FormResize();
     void FormKeyDown(int& key, TShiftState shift);
@@ -358,7 +367,10 @@ private:
     void SetRotateOption(bool on);
     void Modified();
 
+    void Activate(bool keepItems);
+
     TMainLink* link_ = nullptr;
+    bool keepItems_ = true;  // what the nodes made next keep
     TCalcState ownCalc_;
     TCategoryIndex index_;
     std::vector<std::string> known_;  // the known categories, also without a chooser
