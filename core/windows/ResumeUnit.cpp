@@ -61,21 +61,27 @@ void TCategoryIndex::ClearPage(int page) {
     p.grouped = true;
 }
 
+void TCategoryIndex::ReservePage(int page, std::size_t entries) {
+    if (Checked(page) == kPageCount) return;
+    Page& p = pages_[page];
+    if (entries > p.entries.capacity()) p.entries.reserve(entries);
+}
+
 void TCategoryIndex::Add(int page, std::string_view category, std::string_view subcategory,
                          Currency cost) {
     if (Checked(page) == kPageCount) return;
     Page& p = pages_[page];
     if (p.count == p.entries.size()) p.entries.emplace_back();
-    TIndexEntry& e = p.entries[p.count++];
+    TStoredIndexEntry& e = p.entries[p.count++];
     e.Category = Intern(CutView(category));
     e.Subcategory = Intern(CutView(subcategory));
     e.Cost = cost;
     p.grouped = false;
 }
 
-std::string_view TCategoryIndex::Intern(std::string_view text) {
-    if (text.empty()) return {};
-    if (const auto found = interned_.find(text); found != interned_.end()) return *found;
+std::uint32_t TCategoryIndex::Intern(std::string_view text) {
+    if (text.empty()) return 0;
+    if (const auto found = interned_.find(text); found != interned_.end()) return found->second;
     // Texts no entry carries any more are let go once they are the most.
     std::size_t live = 0;
     if (texts_.size() >= 4096) {
@@ -83,29 +89,36 @@ std::string_view TCategoryIndex::Intern(std::string_view text) {
         if (texts_.size() > 2 * 2 * live) Compact();
     }
     const std::string& kept = texts_.emplace_back(text);
-    interned_.insert(kept);
-    return kept;
+    const auto number = static_cast<std::uint32_t>(views_.size());
+    views_.push_back(kept);
+    interned_.emplace(kept, number);
+    return number;
 }
 
 void TCategoryIndex::Compact() {
     std::deque<std::string> texts;
-    std::unordered_set<std::string_view> interned;
-    auto keep = [&](std::string_view& text) {
-        if (text.empty()) return;
-        if (const auto found = interned.find(text); found != interned.end()) {
-            text = *found;
-            return;
+    std::vector<std::string_view> views(1);
+    std::unordered_map<std::string_view, std::uint32_t> interned;
+    // Old number -> new number, 0 while not yet kept.
+    std::vector<std::uint32_t> renumbered(views_.size(), 0);
+    auto keep = [&](std::uint32_t& number) {
+        if (number == 0) return;
+        std::uint32_t& kept = renumbered[number];
+        if (kept == 0) {
+            kept = static_cast<std::uint32_t>(views.size());
+            views.push_back(texts.emplace_back(views_[number]));
+            interned.emplace(views.back(), kept);
         }
-        text = *interned.insert(texts.emplace_back(text)).first;
+        number = kept;
     };
     for (Page& p : pages_) {
         for (std::size_t i = 0; i < p.entries.size(); ++i) {
-            TIndexEntry& e = p.entries[i];
+            TStoredIndexEntry& e = p.entries[i];
             if (i < p.count) {
                 keep(e.Category);
                 keep(e.Subcategory);
             } else {
-                e.Category = e.Subcategory = {};
+                e.Category = e.Subcategory = 0;
             }
         }
         // The grouping points at the texts: it is made again when asked.
@@ -114,12 +127,14 @@ void TCategoryIndex::Compact() {
         p.grouped = false;
     }
     texts_ = std::move(texts);
+    views_ = std::move(views);
     interned_ = std::move(interned);
 }
 
 void TCategoryIndex::Clear() {
     for (int page = kPageCount - 1; page >= 0; --page) ClearPage(page);
     texts_.clear();
+    views_.assign(1, std::string_view());
     interned_.clear();
 }
 
@@ -134,7 +149,7 @@ void TCategoryIndex::Group(const Page& page) const {
     };
     std::array<Recent, 64> recent{};
     for (std::size_t i = 0; i < page.count; ++i) {
-        const std::string_view category = page.entries[i].Category;
+        const std::string_view category = views_[page.entries[i].Category];
         const std::size_t n = category.size();
         const unsigned key = n == 0 ? 0u
                                     : static_cast<unsigned>(n) * 31u +
@@ -567,7 +582,10 @@ void TResumeForm::Modified() {
 
 // --- the category index ---
 
-void TResumeForm::ClearIndexPage(int page) { index_.ClearPage(page); }
+void TResumeForm::ClearIndexPage(int page, std::size_t entries) {
+    index_.ClearPage(page);
+    index_.ReservePage(page, entries);
+}
 
 void TResumeForm::AddIndexEntry(int page, std::string_view category, std::string_view subcategory,
                                 Currency cost) {
