@@ -2,7 +2,6 @@
 // The economic picture of the open project as the windows show it, for the
 // headless report: collected from the models as plain texts, then written as
 // JSON, as aligned text for a terminal, or as CSV blocks.
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -35,8 +34,6 @@ struct ReportPage {
     const TStringGrid* Shown = nullptr;
 };
 
-// The page's rows, each handed to visit as the six texts of its columns.
-void EachPageRow(const ReportPage& page, const std::function<void(const std::vector<std::string>&)>& visit);
 
 struct ReportSlice {
     std::string Label;
