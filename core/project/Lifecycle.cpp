@@ -118,6 +118,14 @@ std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
     return BuildProjectImage(image, pages);
 }
 
+ImageParts StoredProjectParts(TMainForm& form) {
+    PageSources pages{};
+    const ProjectImage image = CollectProjectImage(form, pages);
+    std::array<SharedBytes, kPageCount> shared;
+    for (std::size_t p = 0; p < shared.size(); ++p) shared[p] = form.PageStore[p].Share();
+    return BuildProjectImageParts(image, shared);
+}
+
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) { return WriteProjectImage(form, form.FileName); }
 
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName) {
@@ -429,7 +437,7 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
 }
 
 // Spreads the image in the document buffer into the window; the buffer is
-// emptied either way, and an escaping error leaves no half-loaded state behind.
+// emptied and its memory given back either way, and an escaping error leaves no half-loaded state behind.
 bool TProjectLifecycle::ReadDocument(const std::string& path) {
     bool accepted = false;
     try {
@@ -437,10 +445,10 @@ bool TProjectLifecycle::ReadDocument(const std::string& path) {
     } catch (...) {
         form_.Loading = false;
         form_.FormatVersion = 3;
-        form_.Document.Clear();
+        form_.Document.Release();
         throw;
     }
-    form_.Document.Clear();
+    form_.Document.Release();
     return accepted;
 }
 

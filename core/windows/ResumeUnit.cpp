@@ -58,7 +58,14 @@ void TCategoryIndex::ClearPage(int page) {
     p.count = 0;
     p.categories.clear();
     p.groups.clear();
+    p.listed = true;
     p.grouped = true;
+}
+
+void TCategoryIndex::ReservePage(int page, std::size_t entries) {
+    if (Checked(page) == kPageCount) return;
+    Page& p = pages_[page];
+    if (entries > p.entries.capacity()) p.entries.reserve(entries);
 }
 
 void TCategoryIndex::Add(int page, std::string_view category, std::string_view subcategory,
@@ -66,16 +73,17 @@ void TCategoryIndex::Add(int page, std::string_view category, std::string_view s
     if (Checked(page) == kPageCount) return;
     Page& p = pages_[page];
     if (p.count == p.entries.size()) p.entries.emplace_back();
-    TIndexEntry& e = p.entries[p.count++];
+    TStoredIndexEntry& e = p.entries[p.count++];
     e.Category = Intern(CutView(category));
     e.Subcategory = Intern(CutView(subcategory));
     e.Cost = cost;
+    p.listed = false;
     p.grouped = false;
 }
 
-std::string_view TCategoryIndex::Intern(std::string_view text) {
-    if (text.empty()) return {};
-    if (const auto found = interned_.find(text); found != interned_.end()) return *found;
+std::uint32_t TCategoryIndex::Intern(std::string_view text) {
+    if (text.empty()) return 0;
+    if (const auto found = interned_.find(text); found != interned_.end()) return found->second;
     // Texts no entry carries any more are let go once they are the most.
     std::size_t live = 0;
     if (texts_.size() >= 4096) {
@@ -83,48 +91,60 @@ std::string_view TCategoryIndex::Intern(std::string_view text) {
         if (texts_.size() > 2 * 2 * live) Compact();
     }
     const std::string& kept = texts_.emplace_back(text);
-    interned_.insert(kept);
-    return kept;
+    const auto number = static_cast<std::uint32_t>(views_.size());
+    views_.push_back(kept);
+    interned_.emplace(kept, number);
+    return number;
 }
 
 void TCategoryIndex::Compact() {
     std::deque<std::string> texts;
-    std::unordered_set<std::string_view> interned;
-    auto keep = [&](std::string_view& text) {
-        if (text.empty()) return;
-        if (const auto found = interned.find(text); found != interned.end()) {
-            text = *found;
-            return;
+    std::vector<std::string_view> views(1);
+    std::unordered_map<std::string_view, std::uint32_t> interned;
+    // Old number -> new number, 0 while not yet kept.
+    std::vector<std::uint32_t> renumbered(views_.size(), 0);
+    auto keep = [&](std::uint32_t& number) {
+        if (number == 0) return;
+        std::uint32_t& kept = renumbered[number];
+        if (kept == 0) {
+            kept = static_cast<std::uint32_t>(views.size());
+            views.push_back(texts.emplace_back(views_[number]));
+            interned.emplace(views.back(), kept);
         }
-        text = *interned.insert(texts.emplace_back(text)).first;
+        number = kept;
     };
     for (Page& p : pages_) {
         for (std::size_t i = 0; i < p.entries.size(); ++i) {
-            TIndexEntry& e = p.entries[i];
+            TStoredIndexEntry& e = p.entries[i];
             if (i < p.count) {
                 keep(e.Category);
                 keep(e.Subcategory);
             } else {
-                e.Category = e.Subcategory = {};
+                e.Category = e.Subcategory = 0;
             }
         }
         // The grouping points at the texts: it is made again when asked.
         p.categories.clear();
         p.groups.clear();
+        p.listed = false;
         p.grouped = false;
     }
     texts_ = std::move(texts);
+    views_ = std::move(views);
     interned_ = std::move(interned);
 }
 
 void TCategoryIndex::Clear() {
     for (int page = kPageCount - 1; page >= 0; --page) ClearPage(page);
     texts_.clear();
+    views_.assign(1, std::string_view());
     interned_.clear();
 }
 
 void TCategoryIndex::Group(const Page& page) const {
-    page.categories.clear();
+    // A list already made stays as it is (a caller may be going through it).
+    const bool list = !page.listed;
+    if (list) page.categories.clear();
     page.groups.clear();
     // A page holds few distinct categories: the groups met last are found
     // again by a cheap key (length and last letters) before any hashing.
@@ -134,7 +154,7 @@ void TCategoryIndex::Group(const Page& page) const {
     };
     std::array<Recent, 64> recent{};
     for (std::size_t i = 0; i < page.count; ++i) {
-        const std::string_view category = page.entries[i].Category;
+        const std::string_view category = views_[page.entries[i].Category];
         const std::size_t n = category.size();
         const unsigned key = n == 0 ? 0u
                                     : static_cast<unsigned>(n) * 31u +
@@ -146,17 +166,41 @@ void TCategoryIndex::Group(const Page& page) const {
             continue;
         }
         auto [it, inserted] = page.groups.try_emplace(category);
-        if (inserted) page.categories.push_back(it->first);
+        if (inserted && list) page.categories.push_back(it->first);
         it->second.push_back(static_cast<int>(i));
         slot.category = it->first;
         slot.group = &it->second;
     }
+    page.listed = true;
     page.grouped = true;
+}
+
+void TCategoryIndex::ForgetGroups() {
+    for (Page& p : pages_) {
+        if (!p.grouped) continue;
+        std::unordered_map<std::string_view, std::vector<int>>().swap(p.groups);
+        p.grouped = false;
+    }
+}
+
+void TCategoryIndex::List(const Page& page) const {
+    // The same list as the grouping makes, without the groups: the known
+    // categories need only these, the diagram the groups as well.
+    page.categories.clear();
+    seen_.assign(views_.size(), false);
+    for (std::size_t i = 0; i < page.count; ++i) {
+        const std::uint32_t number = page.entries[i].Category;
+        if (seen_[number]) continue;
+        seen_[number] = true;
+        page.categories.push_back(views_[number]);
+    }
+    seen_.clear();
+    page.listed = true;
 }
 
 const std::vector<std::string_view>& TCategoryIndex::PageCategories(int page) const {
     const Page& p = pages_[Checked(page)];
-    if (!p.grouped) Group(p);
+    if (!p.listed) List(p);
     return p.categories;
 }
 
@@ -171,7 +215,7 @@ const std::vector<int>* TCategoryIndex::EntriesOf(int page, std::string_view cat
 // TKategory
 
 TKategory::TKategory(TResumeForm& form, std::string name)
-    : FCategoryName(std::move(name)), form_(form) {}
+    : FCategoryName(std::move(name)), form_(form), keepItems_(form.keepItems_) {}
 
 TKategory* TKategory::CreateNamed(TResumeForm& form, std::string_view name) {
     // The line reads as a space followed by the name.
@@ -202,16 +246,18 @@ void TKategory::AddItem(std::string_view subcategory, int page, Extended amount)
 }
 
 void TKategory::AddValue(std::string_view subcategory, int page, Extended value) {
-    if (page == 0)
+    if (page == 0) {
         FInvestmentSum += value;
-    else
+    } else {
         FPeriodicSum += value;
+        ++periodicCount_;
+    }
     if (FItemCount == 0 || value <= FLastValue) {
         FLastValue = value;
     } else {
         sorted_ = false;
     }
-    items_.push_back(TKategoryItem{Cut(subcategory), page, value});
+    if (keepItems_) items_.push_back(TKategoryItem{Cut(subcategory), page, value});
     ++FItemCount;
 }
 
@@ -235,10 +281,12 @@ void TKategory::CollectItems() {
     const std::string_view wanted =
         FCategoryName == UntitledCategoryName() ? std::string_view() : std::string_view(FCategoryName);
     const TCategoryIndex& index = form_.Index();
-    std::size_t count = items_.size();
-    for (int page = 0; page < kPageCount; ++page)
-        if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
-    items_.reserve(count);
+    if (keepItems_) {
+        std::size_t count = items_.size();
+        for (int page = 0; page < kPageCount; ++page)
+            if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
+        items_.reserve(count);
+    }
     const TCalcState& calc = form_.Calc();
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<int>* rows = index.EntriesOf(page, wanted);
@@ -272,19 +320,18 @@ void TKategory::ShowCategory() {
 
     const TCalcState& calc = f.Calc();
     const auto& items = Items();
-    int periodic = 0;
-    for (const auto& item : items) periodic += item.Page != 0 ? 1 : 0;
-    const int investments = static_cast<int>(items.size()) - periodic;
+    const int periodic = periodicCount_;
+    const int investments = FItemCount - periodic;
 
     TMathSG& sg = f.SGResume;
     sg.BeginUpdate();
-    sg.SetRowCount(2 + periodic);
+    sg.SetRowCount(keepItems_ ? 2 + periodic : 2);
     sg.SetHint("Периодические затраты\r\n" + suffix);
     SafePeriodRow(sg, 2, 1, FPeriodicSum, calc);
 
     TMathSG& raz = f.SGRaz;
     raz.BeginUpdate();
-    raz.SetColCount(2 + investments);
+    raz.SetColCount(keepItems_ ? 2 + investments : 2);
     raz.SetCells(1, 1, SafeMoneyText(FInvestmentSum));
     raz.SetHint("Разовые вложения\r\n" + suffix);
 
@@ -564,7 +611,10 @@ void TResumeForm::Modified() {
 
 // --- the category index ---
 
-void TResumeForm::ClearIndexPage(int page) { index_.ClearPage(page); }
+void TResumeForm::ClearIndexPage(int page, std::size_t entries) {
+    index_.ClearPage(page);
+    index_.ReservePage(page, entries);
+}
 
 void TResumeForm::AddIndexEntry(int page, std::string_view category, std::string_view subcategory,
                                 Currency cost) {
@@ -604,7 +654,12 @@ void TResumeForm::FormDestroy(TIniFile* settings) {
     if (settings) SavePlacement(*this, *settings);
 }
 
-void TResumeForm::FormActivate() {
+void TResumeForm::FormActivate() { Activate(true); }
+
+void TResumeForm::ActivateSumsOnly() { Activate(false); }
+
+void TResumeForm::Activate(bool keepItems) {
+    keepItems_ = keepItems;
     SGResume.Clear();
     SGResume.SetCells(0, 1, "Всего");
     LB.Clear();
@@ -621,12 +676,15 @@ void TResumeForm::FormActivate() {
     LB.EndUpdate();
 
     FillDiagram(FSortMode);
+    keepItems_ = true;
 }
 
 void TResumeForm::FormClose() {
     Timer1.SetEnabled(false);
     LB.FreeObjects();
     FHighlightSlice = -1;
+    // The index's grouping is made again when the window shows next.
+    index_.ForgetGroups();
     // The categories gather every row of every page: that much goes back.
     GiveBackFreedMemory();
 }
