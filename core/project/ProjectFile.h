@@ -18,6 +18,7 @@
 namespace kalmeto {
 
 class Dialogs;
+class OpenProgress;
 class TMainForm;
 
 constexpr int kShiftPage = 7;               // absent from version 1 files
@@ -141,7 +142,8 @@ bool ImageWithinLimits(const ProjectImage& image, const PageSources& pages);
 // (empty on failure, with the buffer warning shown);
 // ReadProjectImage checks the image in the document buffer and, when it is
 // accepted, makes it the open project; version gets the image's version
-// byte. The loading flag is the caller's.
+// byte. The loading flag is the caller's; progress (if any) hears of each
+// page as it is read.
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form);
 // The same, its warnings naming fileName (the file it is going to).
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName);
@@ -153,6 +155,11 @@ std::vector<std::string> NotesPieces(const std::string& cp1251Line);
 // stored by the caller; throws ArithmeticError for a header value beyond
 // money and std::bad_alloc, and shows nothing.
 std::vector<std::uint8_t> StoredProjectImage(TMainForm& form);
-bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr);
+bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr,
+                      OpenProgress* progress = nullptr);
+// What the open tells of its steps: reading a page, then filling the table
+// of the page shown.
+std::string ReadingPageText(int page);
+std::string FillingTableText(int page);
 
 }  // namespace kalmeto
