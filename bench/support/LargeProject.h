@@ -24,6 +24,7 @@ const std::string& LargeProjectFile();
 class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
 }  // namespace kalmeto::bench

@@ -122,7 +122,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) { ++pos; continue; }
+        const auto b0 = static_cast<unsigned char>(text[pos]);
+        if (b0 < 0x80) { ++pos; continue; }
+        // Two bytes (Cyrillic among them) are checked here, the rest by the decoder.
+        if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < text.size() &&
+            (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+            pos += 2;
+            continue;
+        }
         char32_t cp;
         const int len = DecodeUtf8(text, pos, cp);
         if (len == 0) return false;

@@ -57,7 +57,13 @@ public:
     void SetPosition(std::size_t position) { position_ = position; }
     // Cuts or grows (with zeros); the position is kept (it may end past the end).
     void SetSize(std::size_t size);
-    void Clear();  // empty, position 0
+    void Clear();  // empty, position 0; the storage is kept for what comes next
+    // Empty, position 0, and the storage given back: for a buffer as large as
+    // a whole project that has done its work.
+    void Release() {
+        std::vector<std::uint8_t>().swap(data_);
+        position_ = 0;
+    }
     // Takes the bytes as the whole content, without copying; position 0.
     void Adopt(std::vector<std::uint8_t>&& bytes) {
         data_ = std::move(bytes);

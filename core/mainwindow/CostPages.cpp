@@ -608,7 +608,7 @@ void TMainForm::EnsureCostForCategory(int row) {
 
 void TMainForm::IndexShownPage(int page) {
     if (!ResumeForm || page < 0 || page >= kPageCount) return;
-    ResumeForm->ClearIndexPage(page);
+    ResumeForm->ClearIndexPage(page, static_cast<std::size_t>(std::max(0, SG.RowCount() - SG.FixedRows())));
     for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) {
         if (SG.Cells(kCost, r).empty()) continue;
         Currency cost;
@@ -719,7 +719,9 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
     UpdatePageTotals(false, true, page);
 
     if (!ResumeForm) return true;
-    ResumeForm->ClearIndexPage(page);
+    std::size_t entries = 0;
+    for (const RecordRow& r : scanned) entries += r.costShown && r.costReadable ? 1 : 0;
+    ResumeForm->ClearIndexPage(page, entries);
     const std::uint8_t* const block = data + kPageRecordHead;
     // A page holds few distinct category texts: each is converted once and
     // found again by its stored bytes. Categories and subcategories have

@@ -464,7 +464,7 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
 }
 
 // Spreads the image in the document buffer into the window; the buffer is
-// emptied either way, and an escaping error leaves no half-loaded state behind.
+// emptied and its memory given back either way, and an escaping error leaves no half-loaded state behind.
 bool TProjectLifecycle::ReadDocument(const std::string& path) {
     bool accepted = false;
     try {
@@ -472,10 +472,10 @@ bool TProjectLifecycle::ReadDocument(const std::string& path) {
     } catch (...) {
         form_.Loading = false;
         form_.FormatVersion = 3;
-        form_.Document.Clear();
+        form_.Document.Release();
         throw;
     }
-    form_.Document.Clear();
+    form_.Document.Release();
     return accepted;
 }
 

@@ -319,7 +319,9 @@ void TRecovery::OfferRecovery() {
             continue;
         }
         if (life_.OpenRecovered(copy.Image, copy.Path, copy.Time)) return;
-        Remove();
+        // Not taken back (the shown project's save question was cancelled):
+        // the work stays for the next start, as after a closed box.
+        if (::rename(ownPath_.c_str(), entry.c_str()) != 0) Remove();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "project/Report.h"
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 #include <sstream>
 
@@ -18,6 +19,9 @@
 namespace kalmeto {
 
 namespace {
+
+// A writer hands its text on to the stream in pieces of about this size.
+constexpr std::size_t kDrainBytes = 1 << 16;
 
 ReportTable AllCells(const TStringGrid& grid, int firstRow = 0) {
     ReportTable table;
@@ -87,10 +91,61 @@ std::string TerminalText(const std::string& text) {
     return out;
 }
 
+// Whether the text is valid UTF-8 without any of the ASCII bytes special
+// picks. ASCII and two-byte characters are checked here, anything else by
+// the general check.
+template <class Special>
+bool PlainUtf8(const std::string& s, Special special) {
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (special(c)) return false;
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
+        for (std::size_t j = i; j < n; ++j)
+            if (special(static_cast<unsigned char>(s[j]))) return false;
+        return IsValidUtf8(s);
+    }
+    return true;
+}
+
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// One row of a page read from the table showing it: its six texts, not copied.
+struct ShownRow {
+    std::array<const std::string*, 6> cells;
+    std::size_t size() const { return cells.size(); }
+    const std::string& operator[](std::size_t c) const { return *cells[c]; }
+};
+
+// Hands each row of the page to visit: the kept rows as they are, or those
+// of the table showing the page.
+template <class Visit>
+void EachPageRow(const ReportPage& page, Visit&& visit) {
+    if (!page.Shown) {
+        for (const auto& row : page.Rows) visit(row);
+        return;
+    }
+    const TStringGrid& grid = *page.Shown;
+    ShownRow row;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+        for (int c = 0; c <= 5; ++c) row.cells[static_cast<std::size_t>(c)] = &grid.Cells(c, r);
+        visit(static_cast<const ShownRow&>(row));
+    }
 }
 
 }  // namespace
@@ -135,7 +190,9 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
 
     p.RotationAngle = diagram.FPieAngle;
     p.SortOrder = diagram.FSortMode;
-    diagram.FormActivate();
+    // The report reads each category's totals, none of its rows: the
+    // categories keep their sums only.
+    diagram.ActivateSumsOnly();
     for (int i = 0; i < diagram.LB.Count(); ++i) p.DiagramList.push_back(diagram.LB.Line(i));
     for (const TPieSlice& slice : diagram.Chart1.Slices())
         p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
@@ -180,13 +237,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
         rp.Title = form.PageTitleLine(page);
         rp.UnforeseenEnabled = form.CBNRash.Checked();
         rp.UnforeseenPercent = form.ERash.Text();
-        rp.Rows.reserve(static_cast<std::size_t>(std::max(0, form.SG.RowCount() - form.SG.FixedRows())));
-        for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r) {
-            std::vector<std::string> cells;
-            cells.reserve(6);
-            for (int c = 0; c <= 5; ++c) cells.push_back(form.SG.Cells(c, r));
-            rp.Rows.push_back(std::move(cells));
-        }
+        rp.Shown = &form.SG;
         for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
         sink.Page(rp);
     }
@@ -204,7 +255,16 @@ class PictureSink : public ReportSink {
 public:
     ReportPicture picture;
     void Begin(const ReportPicture& p) override { picture = p; }
-    void Page(const ReportPage& page) override { picture.Pages.push_back(page); }
+    void Page(const ReportPage& page) override {
+        ReportPage& kept = picture.Pages.emplace_back(page);
+        if (!kept.Shown) return;
+        kept.Shown = nullptr;
+        EachPageRow(page, [&kept](const auto& row) {
+            std::vector<std::string>& cells = kept.Rows.emplace_back();
+            cells.reserve(row.size());
+            for (std::size_t c = 0; c < row.size(); ++c) cells.push_back(row[c]);
+        });
+    }
     void End(const ReportPicture&) override {}
 };
 
@@ -230,12 +290,25 @@ ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diag
 
 namespace {
 
+// Whether the text goes into a JSON string as it is: valid UTF-8 with
+// nothing to escape.
+bool JsonPlain(const std::string& s) {
+    return PlainUtf8(s, [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; });
+}
+
 class Json {
 public:
     std::string out;
     void Str(const std::string& raw) {
-        if (IsValidUtf8(raw)) Escaped(raw);
-        else Escaped(CleanUtf8(raw));
+        if (JsonPlain(raw)) {
+            out.push_back('"');
+            out += raw;
+            out.push_back('"');
+        } else if (IsValidUtf8(raw)) {
+            Escaped(raw);
+        } else {
+            Escaped(CleanUtf8(raw));
+        }
     }
     void Key(const char* key) {
         Comma();
@@ -263,7 +336,8 @@ public:
     void Bool(bool b) { Value(); out += b ? "true" : "false"; }
     void Null() { Value(); out += "null"; }
     void Int(long long v) { Value(); out += FormatWholeNumber(v); }
-    void Strings(const std::vector<std::string>& items) {
+    template <class Items>
+    void Strings(const Items& items) {
         Value();
         out.push_back('[');
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -275,13 +349,47 @@ public:
     }
     void Table(const ReportTable& rows) {
         Open('[');
-        for (const auto& row : rows) {
+        for (const auto& row : rows) Row(row);
+        Close(']', !rows.empty());
+    }
+    // One row of a table opened with Open('[').
+    template <class Cells>
+    void Row(const Cells& row) {
+        // Texts that go in as they are (the usual case) are put in at once.
+        std::size_t length = 0;
+        bool plain = true;
+        for (std::size_t c = 0; c < row.size() && plain; ++c) {
+            plain = JsonPlain(row[c]);
+            length += row[c].size() + 4;  // quoted, and ", " or the brackets
+        }
+        if (!plain || row.size() == 0) {
             Comma();
             Indent();
             afterKey_ = true;
             Strings(row);
+            return;
         }
-        Close(']', !rows.empty());
+        const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+        const std::size_t at = out.size();
+        out.resize(at + (first_ ? 0 : 1) + (depth_ > 0 ? 1 : 0) + indent + length);
+        char* p = &out[at];
+        if (!first_) *p++ = ',';
+        if (depth_ > 0) *p++ = '\n';
+        p = std::fill_n(p, indent, ' ');
+        *p++ = '[';
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c) {
+                *p++ = ',';
+                *p++ = ' ';
+            }
+            const std::string& cell = row[c];
+            *p++ = '"';
+            p = std::copy(cell.begin(), cell.end(), p);
+            *p++ = '"';
+        }
+        *p++ = ']';
+        first_ = false;
+        afterKey_ = false;
     }
 
 private:
@@ -371,7 +479,7 @@ void AnalysisJson(Json& j, const ReportPicture& p) {
         j.Key("change_percent"); j.Int(row.ChangePercent);
         j.Key("annual_profit"); j.String(t.AnnualProfit);
         j.Key("break_even"); j.String(t.BreakEven);
-        j.Key("payback"); j.Strings({t.Payback.begin(), t.Payback.end()});
+        j.Key("payback"); j.Strings(std::vector<std::string>(t.Payback.begin(), t.Payback.end()));
         j.Key("calculation_error"); j.Bool(row.CalculationError);
         j.Close('}');
     }
@@ -421,7 +529,14 @@ public:
         j.Key("title"); j.String(page.Title);
         j.Key("unforeseen_enabled"); j.Bool(page.UnforeseenEnabled);
         j.Key("unforeseen_percent"); j.String(page.UnforeseenPercent);
-        j.Key("rows"); j.Table(page.Rows);
+        j.Key("rows"); j.Open('[');
+        bool any = false;
+        EachPageRow(page, [this, &any](const auto& row) {
+            j.Row(row);
+            any = true;
+            if (j.out.size() >= kDrainBytes) Drain();
+        });
+        j.Close(']', any);
         j.Key("totals"); j.Strings(page.Totals);
         j.Close('}');
         Drain();
@@ -505,7 +620,7 @@ bool LooksNumeric(const std::string& s) {
 // The rows aligned in columns, numbers to the right.
 // Whether the terminal gets the text as it is: valid UTF-8 without control
 // characters (C0, DEL and C1).
-bool ShownAsIs(const std::string& s) {
+bool ShownAsIsSlowly(const std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7F) return false;
@@ -516,50 +631,96 @@ bool ShownAsIs(const std::string& s) {
     return IsValidUtf8(s);
 }
 
+// The width in characters of a text the terminal gets as it is, or
+// kNotAsIs. ASCII and two-byte characters are checked here, anything else
+// the slow way.
+constexpr std::size_t kNotAsIs = static_cast<std::size_t>(-1);
+std::size_t WidthAsIs(const std::string& s) {
+    const std::size_t n = s.size();
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < n; ++width) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) return kNotAsIs;
+            ++i;
+            continue;
+        }
+        if (c < 0xC2 || c > 0xDF || i + 1 >= n) return ShownAsIsSlowly(s) ? Width(s) : kNotAsIs;
+        const auto next = static_cast<unsigned char>(s[i + 1]);
+        if ((next & 0xC0) != 0x80) return kNotAsIs;   // not UTF-8
+        if (c == 0xC2 && next <= 0x9F) return kNotAsIs;  // C1 controls, U+0080 to U+009F
+        i += 2;
+    }
+    return width;
+}
+
 // The rows given by each(visit), in columns: the text left, numbers right.
-template <class EachRow>
-void AlignedRows(std::string& out, EachRow each, const std::string& indent) {
+// flush() follows every line.
+template <class EachRow, class Flush>
+void AlignedRows(std::string& out, EachRow each, const std::string& indent, Flush flush) {
     std::vector<std::size_t> widths;
     std::string cleaned;
-    auto shown = [&cleaned](const std::string& raw) -> const std::string& {
-        if (ShownAsIs(raw)) return raw;
+    // The cell as the terminal gets it, and its width.
+    auto shown = [&cleaned](const std::string& raw, std::size_t& width) -> const std::string& {
+        width = WidthAsIs(raw);
+        if (width != kNotAsIs) return raw;
         cleaned = TerminalText(raw);
+        width = Width(cleaned);
         return cleaned;
     };
-    each([&](const std::vector<std::string>& row) {
+    each([&](const auto& row) {
+        if (widths.size() < row.size()) widths.resize(row.size(), 0);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            if (widths.size() <= c) widths.push_back(0);
-            widths[c] = std::max(widths[c], Width(shown(row[c])));
+            std::size_t width = 0;
+            shown(row[c], width);
+            widths[c] = std::max(widths[c], width);
         }
     });
-    std::string line;
-    each([&](const std::vector<std::string>& row) {
-        line = indent;
+    std::size_t lineWidth = 0;  // in bytes, beyond the cells' own: the padding
+    for (std::size_t c = 0; c < widths.size(); ++c) lineWidth += widths[c] + (c ? 2 : 0);
+    each([&](const auto& row) {
+        // Made in place: room for the cells and the padding at once.
+        const std::size_t start = out.size();
+        std::size_t bytes = indent.size() + lineWidth;
+        for (std::size_t c = 0; c < row.size(); ++c) bytes += row[c].size();
+        out.resize(start + bytes);
+        char* p = &out[start];
+        p = std::copy(indent.begin(), indent.end(), p);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string& cell = shown(row[c]);
-            const std::size_t pad = widths[c] - Width(cell);
-            if (c) line += "  ";
-            if (LooksNumeric(cell) && c > 0) {
-                line.append(pad, ' ');
-                line += cell;
+            std::size_t width = 0;
+            const std::string& cell = shown(row[c], width);
+            const std::size_t pad = widths[c] - width;
+            if (c) p = std::fill_n(p, 2, ' ');
+            if (&cell == &cleaned) {
+                // A cleaned text is longer than the cell: the room grows.
+                const std::size_t at = static_cast<std::size_t>(p - out.data());
+                out.resize(out.size() + cleaned.size());
+                p = &out[at];
+            }
+            if (c > 0 && LooksNumeric(cell)) {
+                p = std::fill_n(p, pad, ' ');
+                p = std::copy(cell.begin(), cell.end(), p);
             } else {
-                line += cell;
-                line.append(pad, ' ');
+                p = std::copy(cell.begin(), cell.end(), p);
+                p = std::fill_n(p, pad, ' ');
             }
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line;
+        std::size_t end = static_cast<std::size_t>(p - out.data());
+        while (end > start && out[end - 1] == ' ') --end;
+        out.resize(end);
         out += '\n';
+        flush();
     });
 }
 
 void Aligned(std::string& out, const ReportTable& rows, const std::string& indent = "  ") {
-    AlignedRows(out, [&rows](auto&& visit) { for (const auto& row : rows) visit(row); }, indent);
+    AlignedRows(out, [&rows](auto&& visit) { for (const auto& row : rows) visit(row); }, indent, [] {});
 }
 
 void Heading(std::string& out, const std::string& title) { out += "\n" + title + "\n"; }
 
-bool HasContent(const std::vector<std::string>& row, std::size_t from) {
+template <class Cells>
+bool HasContent(const Cells& row, std::size_t from) {
     for (std::size_t i = from; i < row.size(); ++i)
         if (!row[i].empty()) return true;
     return false;
@@ -674,7 +835,10 @@ public:
     }
 
     void Page(const ReportPage& page) override {
-        const bool empty = std::none_of(page.Rows.begin(), page.Rows.end(), [](const auto& row) { return HasContent(row, 1); });
+        bool empty = true;
+        EachPageRow(page, [&empty](const auto& row) {
+            if (empty && HasContent(row, 1)) empty = false;
+        });
         Heading(out, page.Tab + ": " + TerminalText(Trimmed(page.Title)));
         if (empty) {
             out += "  (нет затрат)\n";
@@ -684,8 +848,10 @@ public:
         const std::vector<std::string> header(CostTableHeaders().begin(), CostTableHeaders().end());
         AlignedRows(out, [&](auto&& visit) {
             visit(header);
-            for (const auto& row : page.Rows) visit(row);
-        }, "  ");
+            EachPageRow(page, visit);
+        }, "  ", [this] {
+            if (out.size() >= kDrainBytes) Drain();
+        });
         std::string line = "  Сумма " + (page.Totals.size() > 0 ? page.Totals[0] : "");
         if (page.UnforeseenEnabled)
             line += ", непредвиденные " + page.UnforeseenPercent + " %: " + (page.Totals.size() > 1 ? page.Totals[1] : "");
@@ -749,13 +915,39 @@ std::string CsvField(const std::string& raw) {
     return out + "\"";
 }
 
-void CsvRow(std::string& out, const std::vector<std::string>& row) {
+// The field as CsvField gives it, put straight into out.
+void AppendCsvField(std::string& out, const std::string& raw) {
+    // Valid UTF-8 without a separator, quote or line break goes in as it is.
+    if (PlainUtf8(raw, [](unsigned char c) { return c == ',' || c == '"' || c == '\r' || c == '\n' || c == ';'; })) {
+        out += raw;
+        return;
+    }
+    if (!IsValidUtf8(raw)) {
+        out += CsvField(raw);
+        return;
+    }
+    // Quoted, each quote doubled.
+    out.push_back('"');
+    std::size_t from = 0;
+    for (std::size_t q = raw.find('"'); q != std::string::npos; q = raw.find('"', q + 1)) {
+        out.append(raw, from, q + 1 - from);
+        out.push_back('"');
+        from = q + 1;
+    }
+    out.append(raw, from, std::string::npos);
+    out.push_back('"');
+}
+
+template <class Cells>
+void CsvCells(std::string& out, const Cells& row) {
     for (std::size_t c = 0; c < row.size(); ++c) {
         if (c) out.push_back(',');
-        out += CsvField(row[c]);
+        AppendCsvField(out, row[c]);
     }
     out += "\r\n";
 }
+
+void CsvRow(std::string& out, const std::vector<std::string>& row) { CsvCells(out, row); }
 
 // Blocks are parted by an empty line.
 void CsvHeading(std::string& out, const std::string& name, bool first) {
@@ -800,7 +992,10 @@ public:
     void Page(const ReportPage& page) override {
         CsvHeading(out, "Страница " + page.Tab + ": " + Trimmed(page.Title), false);
         CsvRow(out, {CostTableHeaders().begin(), CostTableHeaders().end()});
-        for (const auto& row : page.Rows) CsvRow(out, row);
+        EachPageRow(page, [this](const auto& row) {
+            CsvCells(out, row);
+            if (out.size() >= kDrainBytes) Drain();
+        });
         CsvRow(out, {"Непредвиденные", Flag(page.UnforeseenEnabled), page.UnforeseenPercent});
         std::vector<std::string> totals = {"Итог"};
         totals.insert(totals.end(), page.Totals.begin(), page.Totals.end());

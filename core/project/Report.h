@@ -13,6 +13,7 @@
 namespace kalmeto {
 
 class TMainForm;
+class TStringGrid;
 class TFormCB;
 class TResumeForm;
 class TFormRashod;
@@ -27,7 +28,12 @@ struct ReportPage {
     std::string UnforeseenPercent;
     ReportTable Rows;                 // columns 0 to 5 as shown, numbered
     std::vector<std::string> Totals;  // row 1 of the totals line
+    // While the report streams, the rows are not copied: Rows stays empty and
+    // they are read from the table showing the page (its rows below the
+    // fixed ones), which holds them until the sink is done with the page.
+    const TStringGrid* Shown = nullptr;
 };
+
 
 struct ReportSlice {
     std::string Label;

@@ -209,7 +209,7 @@ void TUndoHistory::Restore(std::size_t index, const TStepView& view) {
             form.Loading = false;
             form.Silent = false;
             form.FormatVersion = 3;
-            form.Document.Clear();
+            form.Document.Release();
             flag = false;
         }
     } done{form_, busy_};
@@ -224,7 +224,7 @@ void TUndoHistory::Restore(std::size_t index, const TStepView& view) {
     form_.Document.Write(image.data(), image.size());
     form_.Document.SetPosition(0);
     const bool read = ReadProjectImage(form_, form_.FileName);
-    form_.Document.Clear();
+    form_.Document.Release();
     form_.Loading = false;
     if (read) {
         form_.Silent = true;

@@ -61,21 +61,27 @@ void TCategoryIndex::ClearPage(int page) {
     p.grouped = true;
 }
 
+void TCategoryIndex::ReservePage(int page, std::size_t entries) {
+    if (Checked(page) == kPageCount) return;
+    Page& p = pages_[page];
+    if (entries > p.entries.capacity()) p.entries.reserve(entries);
+}
+
 void TCategoryIndex::Add(int page, std::string_view category, std::string_view subcategory,
                          Currency cost) {
     if (Checked(page) == kPageCount) return;
     Page& p = pages_[page];
     if (p.count == p.entries.size()) p.entries.emplace_back();
-    TIndexEntry& e = p.entries[p.count++];
+    TStoredIndexEntry& e = p.entries[p.count++];
     e.Category = Intern(CutView(category));
     e.Subcategory = Intern(CutView(subcategory));
     e.Cost = cost;
     p.grouped = false;
 }
 
-std::string_view TCategoryIndex::Intern(std::string_view text) {
-    if (text.empty()) return {};
-    if (const auto found = interned_.find(text); found != interned_.end()) return *found;
+std::uint32_t TCategoryIndex::Intern(std::string_view text) {
+    if (text.empty()) return 0;
+    if (const auto found = interned_.find(text); found != interned_.end()) return found->second;
     // Texts no entry carries any more are let go once they are the most.
     std::size_t live = 0;
     if (texts_.size() >= 4096) {
@@ -83,29 +89,36 @@ std::string_view TCategoryIndex::Intern(std::string_view text) {
         if (texts_.size() > 2 * 2 * live) Compact();
     }
     const std::string& kept = texts_.emplace_back(text);
-    interned_.insert(kept);
-    return kept;
+    const auto number = static_cast<std::uint32_t>(views_.size());
+    views_.push_back(kept);
+    interned_.emplace(kept, number);
+    return number;
 }
 
 void TCategoryIndex::Compact() {
     std::deque<std::string> texts;
-    std::unordered_set<std::string_view> interned;
-    auto keep = [&](std::string_view& text) {
-        if (text.empty()) return;
-        if (const auto found = interned.find(text); found != interned.end()) {
-            text = *found;
-            return;
+    std::vector<std::string_view> views(1);
+    std::unordered_map<std::string_view, std::uint32_t> interned;
+    // Old number -> new number, 0 while not yet kept.
+    std::vector<std::uint32_t> renumbered(views_.size(), 0);
+    auto keep = [&](std::uint32_t& number) {
+        if (number == 0) return;
+        std::uint32_t& kept = renumbered[number];
+        if (kept == 0) {
+            kept = static_cast<std::uint32_t>(views.size());
+            views.push_back(texts.emplace_back(views_[number]));
+            interned.emplace(views.back(), kept);
         }
-        text = *interned.insert(texts.emplace_back(text)).first;
+        number = kept;
     };
     for (Page& p : pages_) {
         for (std::size_t i = 0; i < p.entries.size(); ++i) {
-            TIndexEntry& e = p.entries[i];
+            TStoredIndexEntry& e = p.entries[i];
             if (i < p.count) {
                 keep(e.Category);
                 keep(e.Subcategory);
             } else {
-                e.Category = e.Subcategory = {};
+                e.Category = e.Subcategory = 0;
             }
         }
         // The grouping points at the texts: it is made again when asked.
@@ -114,12 +127,14 @@ void TCategoryIndex::Compact() {
         p.grouped = false;
     }
     texts_ = std::move(texts);
+    views_ = std::move(views);
     interned_ = std::move(interned);
 }
 
 void TCategoryIndex::Clear() {
     for (int page = kPageCount - 1; page >= 0; --page) ClearPage(page);
     texts_.clear();
+    views_.assign(1, std::string_view());
     interned_.clear();
 }
 
@@ -134,7 +149,7 @@ void TCategoryIndex::Group(const Page& page) const {
     };
     std::array<Recent, 64> recent{};
     for (std::size_t i = 0; i < page.count; ++i) {
-        const std::string_view category = page.entries[i].Category;
+        const std::string_view category = views_[page.entries[i].Category];
         const std::size_t n = category.size();
         const unsigned key = n == 0 ? 0u
                                     : static_cast<unsigned>(n) * 31u +
@@ -171,7 +186,7 @@ const std::vector<int>* TCategoryIndex::EntriesOf(int page, std::string_view cat
 // TKategory
 
 TKategory::TKategory(TResumeForm& form, std::string name)
-    : FCategoryName(std::move(name)), form_(form) {}
+    : FCategoryName(std::move(name)), form_(form), keepItems_(form.keepItems_) {}
 
 TKategory* TKategory::CreateNamed(TResumeForm& form, std::string_view name) {
     // The line reads as a space followed by the name.
@@ -202,16 +217,18 @@ void TKategory::AddItem(std::string_view subcategory, int page, Extended amount)
 }
 
 void TKategory::AddValue(std::string_view subcategory, int page, Extended value) {
-    if (page == 0)
+    if (page == 0) {
         FInvestmentSum += value;
-    else
+    } else {
         FPeriodicSum += value;
+        ++periodicCount_;
+    }
     if (FItemCount == 0 || value <= FLastValue) {
         FLastValue = value;
     } else {
         sorted_ = false;
     }
-    items_.push_back(TKategoryItem{Cut(subcategory), page, value});
+    if (keepItems_) items_.push_back(TKategoryItem{Cut(subcategory), page, value});
     ++FItemCount;
 }
 
@@ -235,10 +252,12 @@ void TKategory::CollectItems() {
     const std::string_view wanted =
         FCategoryName == UntitledCategoryName() ? std::string_view() : std::string_view(FCategoryName);
     const TCategoryIndex& index = form_.Index();
-    std::size_t count = items_.size();
-    for (int page = 0; page < kPageCount; ++page)
-        if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
-    items_.reserve(count);
+    if (keepItems_) {
+        std::size_t count = items_.size();
+        for (int page = 0; page < kPageCount; ++page)
+            if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
+        items_.reserve(count);
+    }
     const TCalcState& calc = form_.Calc();
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<int>* rows = index.EntriesOf(page, wanted);
@@ -272,19 +291,18 @@ void TKategory::ShowCategory() {
 
     const TCalcState& calc = f.Calc();
     const auto& items = Items();
-    int periodic = 0;
-    for (const auto& item : items) periodic += item.Page != 0 ? 1 : 0;
-    const int investments = static_cast<int>(items.size()) - periodic;
+    const int periodic = periodicCount_;
+    const int investments = FItemCount - periodic;
 
     TMathSG& sg = f.SGResume;
     sg.BeginUpdate();
-    sg.SetRowCount(2 + periodic);
+    sg.SetRowCount(keepItems_ ? 2 + periodic : 2);
     sg.SetHint("Периодические затраты\r\n" + suffix);
     SafePeriodRow(sg, 2, 1, FPeriodicSum, calc);
 
     TMathSG& raz = f.SGRaz;
     raz.BeginUpdate();
-    raz.SetColCount(2 + investments);
+    raz.SetColCount(keepItems_ ? 2 + investments : 2);
     raz.SetCells(1, 1, SafeMoneyText(FInvestmentSum));
     raz.SetHint("Разовые вложения\r\n" + suffix);
 
@@ -564,7 +582,10 @@ void TResumeForm::Modified() {
 
 // --- the category index ---
 
-void TResumeForm::ClearIndexPage(int page) { index_.ClearPage(page); }
+void TResumeForm::ClearIndexPage(int page, std::size_t entries) {
+    index_.ClearPage(page);
+    index_.ReservePage(page, entries);
+}
 
 void TResumeForm::AddIndexEntry(int page, std::string_view category, std::string_view subcategory,
                                 Currency cost) {
@@ -604,7 +625,12 @@ void TResumeForm::FormDestroy(TIniFile* settings) {
     if (settings) SavePlacement(*this, *settings);
 }
 
-void TResumeForm::FormActivate() {
+void TResumeForm::FormActivate() { Activate(true); }
+
+void TResumeForm::ActivateSumsOnly() { Activate(false); }
+
+void TResumeForm::Activate(bool keepItems) {
+    keepItems_ = keepItems;
     SGResume.Clear();
     SGResume.SetCells(0, 1, "Всего");
     LB.Clear();
@@ -621,6 +647,7 @@ void TResumeForm::FormActivate() {
     LB.EndUpdate();
 
     FillDiagram(FSortMode);
+    keepItems_ = true;
 }
 
 void TResumeForm::FormClose() {

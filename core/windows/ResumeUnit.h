@@ -31,43 +31,74 @@ class TResumeForm;
 // Category index: per cost page the costs with their category texts, in the
 // order the page's rows were visited (from the last row up).
 // The texts are the index's own, each distinct text kept once however many
-// rows carry it; they stay until the index is fed again.
+// rows carry it; they stay until the index is fed again. An entry is stored
+// as the numbers of its two texts and its cost, and read as a TIndexEntry.
 struct TIndexEntry {
     std::string_view Category;  // empty: the row has no category
     std::string_view Subcategory;
     Currency Cost;
 };
 
+// An entry as the index stores it: text 0 is the empty text.
+struct TStoredIndexEntry {
+    std::uint32_t Category = 0;
+    std::uint32_t Subcategory = 0;
+    Currency Cost;
+};
+
 // The entries of one page, in index order.
 class TIndexEntries {
 public:
-    TIndexEntries(const TIndexEntry* data, std::size_t size) : data_(data), size_(size) {}
+    TIndexEntries(const TStoredIndexEntry* data, std::size_t size, const std::string_view* texts)
+        : data_(data), size_(size), texts_(texts) {}
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const TIndexEntry& operator[](std::size_t i) const { return data_[i]; }
-    const TIndexEntry* begin() const { return data_; }
-    const TIndexEntry* end() const { return data_ + size_; }
+    TIndexEntry operator[](std::size_t i) const {
+        const TStoredIndexEntry& e = data_[i];
+        return TIndexEntry{texts_[e.Category], texts_[e.Subcategory], e.Cost};
+    }
+    class Iterator {
+    public:
+        Iterator(const TIndexEntries& entries, std::size_t at) : entries_(&entries), at_(at) {}
+        TIndexEntry operator*() const { return (*entries_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+    private:
+        const TIndexEntries* entries_;
+        std::size_t at_;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, size_); }
 
 private:
-    const TIndexEntry* data_;
+    const TStoredIndexEntry* data_;
     std::size_t size_;
+    const std::string_view* texts_;
 };
 
 class TCategoryIndex {
 public:
-    TCategoryIndex() = default;
+    TCategoryIndex() { views_.emplace_back(); }
     // The grouping points into the entries: no copies.
     TCategoryIndex(const TCategoryIndex&) = delete;
     TCategoryIndex& operator=(const TCategoryIndex&) = delete;
 
     void ClearPage(int page);
+    // Room for that many entries of a page fed next, so that a large page
+    // takes no more memory than its entries need.
+    void ReservePage(int page, std::size_t entries);
     void Add(int page, std::string_view category, std::string_view subcategory, Currency cost);
     // Pages 10 down to 0.
     void Clear();
 
     TIndexEntries Entries(int page) const {
         const Page& p = pages_[Checked(page)];
-        return TIndexEntries(p.entries.data(), p.count);
+        return TIndexEntries(p.entries.data(), p.count, views_.data());
     }
     int Count(int page) const { return static_cast<int>(pages_[Checked(page)].count); }
 
@@ -81,15 +112,15 @@ private:
     struct Page {
         // The first count entries are the page's; the rest keep their storage
         // for the next feed of the page (a feed follows every edit).
-        std::vector<TIndexEntry> entries;
+        std::vector<TStoredIndexEntry> entries;
         std::size_t count = 0;
         // Grouping by category, rebuilt on demand after a change of the page.
         mutable bool grouped = true;
         mutable std::vector<std::string_view> categories;
         mutable std::unordered_map<std::string_view, std::vector<int>> groups;
     };
-    // The text kept once for every entry that carries it.
-    std::string_view Intern(std::string_view text);
+    // The number of the text, kept once for every entry that carries it.
+    std::uint32_t Intern(std::string_view text);
     // Keeps only the texts the entries still carry.
     void Compact();
 
@@ -98,8 +129,9 @@ private:
     void Group(const Page& page) const;
 
     std::array<Page, kPageCount + 1> pages_;
-    std::deque<std::string> texts_;  // a deque: its strings never move
-    std::unordered_set<std::string_view> interned_;
+    std::deque<std::string> texts_;       // a deque: its strings never move
+    std::vector<std::string_view> views_;  // by number: 0 is empty, then texts_
+    std::unordered_map<std::string_view, std::uint32_t> interned_;
 };
 
 // ---------------------------------------------------------------------------
@@ -137,8 +169,11 @@ public:
     const std::vector<TKategoryItem>& Items() const;
     // Adds every index entry of the node's category.
     void CollectItems();
-    // Fills the window's tables, captions, hints and status bar.
+    // Fills the window's tables, captions, hints and status bar; a node that
+    // keeps no items fills the tables' totals only.
     void ShowCategory();
+    // Whether the node keeps its items, or only their sums and counts.
+    bool KeepsItems() const { return keepItems_; }
 
 private:
     TKategory(TResumeForm& form, std::string name);
@@ -146,6 +181,8 @@ private:
     void AddValue(std::string_view subcategory, int page, Extended value);
 
     TResumeForm& form_;
+    const bool keepItems_;
+    std::int32_t periodicCount_ = 0;  // the items of pages 1 to 10
     // Kept in order of adding; put in stored order when read (a stable sort by
     // value, largest first, is exactly the order of inserting one by one).
     mutable std::vector<TKategoryItem> items_;
@@ -276,7 +313,8 @@ public:
     int ModalResult = 0;
 
     // --- the category index ---
-    void ClearIndexPage(int page);
+    // entries: how many the page is fed next, when known (room is made for them).
+    void ClearIndexPage(int page, std::size_t entries = 0);
     void AddIndexEntry(int page, std::string_view category, std::string_view subcategory, Currency cost);
     void ClearIndex();
     void RebuildKnownCategories();
@@ -291,6 +329,10 @@ public:
     void FormCreate(TIniFile* settings);
     void FormDestroy(TIniFile* settings);
     void FormActivate();
+    // As FormActivate, but the categories keep their sums and counts only,
+    // not their items: the diagram's figures for a reader that shows none of
+    // the categories' rows (a click on a line then fills the totals only).
+    void ActivateSumsOnly();
     void FormClose();
     void FormResize();
     void FormKeyDown(int& key, TShiftState shift);
@@ -325,7 +367,10 @@ private:
     void SetRotateOption(bool on);
     void Modified();
 
+    void Activate(bool keepItems);
+
     TMainLink* link_ = nullptr;
+    bool keepItems_ = true;  // what the nodes made next keep
     TCalcState ownCalc_;
     TCategoryIndex index_;
     std::vector<std::string> known_;  // the known categories, also without a chooser

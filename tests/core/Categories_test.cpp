@@ -351,5 +351,72 @@ TEST_F(CategoriesTest, HugeValuesLeaveTheirCellsEmptyInsteadOfFailing) {
     EXPECT_EQ(form.SB.PanelText(0), "Категория \"Огромная\"");
 }
 
+// Gathering sums only (as the report reads the diagram) shows every category
+// with the same totals, slices, captions and status bar as the full gathering,
+// only without the item rows; the next activation keeps the items again.
+TEST_F(CategoriesTest, SumsOnlyShowsTheSameTotalsWithoutItems) {
+    FeedPage(form, 0, {{"Аренда", "залог", "600"}, {"Аренда", "ремонт", "150,5"}, {"", "касса", "-40"}});
+    FeedPage(form, 2, {{"Сырьё", "мука", "120"}, {"Аренда", "склад", "33,3333"}, {"Сырьё", "соль", "0,5"}});
+    FeedPage(form, 3, {{"Аренда", "офис", "3000"}, {"", "прочее", "7"}});
+    FeedPage(form, 9, {{"Сбыт", "агент", "5"}, {"Сырьё", "", "0,125"}});
+    link.calc.PageSum[2] = 153.8333L;
+    link.calc.UnforeseenMultiplier[2] = 1.1L;
+    link.calc.PageTotal[2] = 169.21663L;
+
+    struct Shown {
+        std::vector<std::string> texts;
+        std::size_t items = 0;
+    };
+    auto showAll = [&] {
+        std::vector<Shown> all;
+        for (int i = 0; i < form.LB.Count(); ++i) {
+            form.LB.UserSelect(i);
+            const TKategory* node = form.LB.Object(i);
+            Shown s;
+            s.texts = {form.LB.Line(i), form.GBZatraty.Caption, form.GBRaz.Caption, form.SGResume.Hint(),
+                       form.SGRaz.Hint(), form.SGRaz.Cells(0, 1), form.SGRaz.Cells(1, 1),
+                       std::to_string(node->FSliceIndex), std::to_string(node->FSliceColor),
+                       std::to_string(node->FItemCount)};
+            for (int c = 0; c < form.SGResume.ColCount(); ++c) s.texts.push_back(form.SGResume.Cells(c, 1));
+            for (int k = 0; k < 4; ++k) s.texts.push_back(form.SB.PanelText(k));
+            for (const TPieSlice& slice : form.Chart1.Slices())
+                s.texts.push_back(slice.Label + " " + std::to_string(slice.SliceColor));
+            s.items = node->Items().size();
+            all.push_back(s);
+        }
+        return all;
+    };
+
+    for (int order : {0, 1}) {
+        form.FSortMode = static_cast<std::uint8_t>(order);
+        form.FormActivate();
+        const std::vector<Shown> full = showAll();
+        ASSERT_EQ(full.size(), 5u);  // Аренда, Сырьё, Сбыт, untitled, unforeseen
+
+        form.ActivateSumsOnly();
+        const std::vector<Shown> sums = showAll();
+        ASSERT_EQ(sums.size(), full.size());
+        for (int i = 0; i < form.LB.Count(); ++i) {
+            EXPECT_EQ(sums[static_cast<std::size_t>(i)].texts, full[static_cast<std::size_t>(i)].texts) << order;
+            form.LB.UserSelect(i);
+            EXPECT_FALSE(form.LB.Object(i)->KeepsItems());
+            EXPECT_EQ(sums[static_cast<std::size_t>(i)].items, 0u);
+            EXPECT_EQ(form.SGResume.RowCount(), 2);
+            EXPECT_EQ(form.SGRaz.ColCount(), 2);
+        }
+
+        form.FormActivate();
+        const std::vector<Shown> again = showAll();
+        ASSERT_EQ(again.size(), full.size());
+        for (std::size_t i = 0; i < again.size(); ++i) {
+            EXPECT_EQ(again[i].texts, full[i].texts);
+            EXPECT_EQ(again[i].items, full[i].items);
+        }
+    }
+    // Аренда: 2 investments and 2 periodic items, shown at full.
+    form.FormActivate();
+    EXPECT_EQ(Node("Аренда")->Items().size(), 4u);
+}
+
 }  // namespace
 }  // namespace kalmeto

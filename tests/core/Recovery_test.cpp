@@ -389,6 +389,19 @@ TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
     EXPECT_FALSE(fs::exists(recovery->OwnPath()));
     EXPECT_FALSE(form.Modified);
 
+    // Yes, but the shown project's own changes are kept by cancelling its
+    // save question: neither is lost, the copy waits for the next start.
+    Change("32");
+    dialogs.ClearBoxes();
+    dialogs.AnswerYesNoCancel(0).AnswerYesNoCancel(2);
+    recovery->OfferRecovery();
+    EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel).size(), 2u);
+    EXPECT_TRUE(fs::exists(again));
+    EXPECT_EQ(form.SG.Cells(3, 1), "32");
+    EXPECT_TRUE(form.Modified);
+    form.MUndo.Click();
+    ASSERT_FALSE(form.Modified);
+
     // No: deleted, the project stays.
     dialogs.AnswerYesNoCancel(1);
     recovery->OfferRecovery();

@@ -67,3 +67,68 @@ TEST_F(ReportCollection, UnsavedEditsOfTheShownPageAreReportedAndKept) {
 
 }  // namespace
 }  // namespace kalmeto::test
+
+namespace kalmeto {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every writer puts each text in as its format needs: JSON escaped and made
+// valid UTF-8, CSV quoted where it holds a separator, quote or line break,
+// the terminal's text without control characters and aligned by characters.
+TEST(ReportWriters, TextsOfEveryKindInEveryFormat) {
+    struct Case {
+        const char* raw;
+        const char* json;   // the quoted JSON string
+        const char* csv;    // the field
+        const char* shown;  // in the text report
+        std::size_t width;  // characters of shown
+    };
+    const Case cases[] = {
+        {"12,5", "\"12,5\"", "\"12,5\"", "12,5", 4},
+        {"Субкатегория", "\"Субкатегория\"", "Субкатегория", "Субкатегория", 12},
+        {"€5 😀", "\"€5 😀\"", "€5 😀", "€5 😀", 4},
+        {"say \"hi\"", "\"say \\\"hi\\\"\"", "\"say \"\"hi\"\"\"", "say \"hi\"", 8},
+        {"a\\b\tc", "\"a\\\\b\\tc\"", "a\\b\tc", "a\\b\xEF\xBF\xBD" "c", 5},
+        {"\x1B[2", "\"\\u001b[2\"", "\x1B[2", "\xEF\xBF\xBD[2", 3},
+        {"x;y\r\n", "\"x;y\\r\\n\"", "\"x;y\r\n\"", "x;y\xEF\xBF\xBD\xEF\xBF\xBD", 5},
+        // NEL (U+0085) is a C1 control, the no-break space (U+00A0) is not; DEL too is one.
+        {"\xC2\x85x\xC2\xA0", "\"\xC2\x85x\xC2\xA0\"", "\xC2\x85x\xC2\xA0", "\xEF\xBF\xBDx\xC2\xA0", 3},
+        {"ж€\x7F", "\"ж€\x7F\"", "ж€\x7F", "ж€\xEF\xBF\xBD", 3},
+        // Broken UTF-8: a stray byte, a cut character, an overlong form.
+        {"\xFF", "\"\xEF\xBF\xBD\"", "\xEF\xBF\xBD", "\xEF\xBF\xBD", 1},
+        {"ab\xD0", "\"ab\xEF\xBF\xBD\"", "ab\xEF\xBF\xBD", "ab\xEF\xBF\xBD", 3},
+        {"\xE0\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 3},
+        {"q\"\xD0;", "\"q\\\"\xEF\xBF\xBD;\"", "\"q\"\"\xEF\xBF\xBD;\"", "q\"\xEF\xBF\xBD;", 4},
+    };
+    for (const Case& c : cases) {
+        ReportPicture p;
+        p.StatusLine = {"", ""};
+        p.Calendar = {{c.raw, "7"}, {"ab", "7"}};
+        ReportPage page;
+        page.Tab = "Вклады";
+        page.Rows = {{"1", "", "", "", c.raw, ""}};
+        page.Totals = {"", "", ""};
+        p.Pages.push_back(page);
+
+        const std::string json = ReportJson(p);
+        EXPECT_TRUE(Has(json, std::string("[") + c.json + ", \"7\"],\n    [\"ab\", \"7\"]")) << c.raw << "\n" << json;
+        EXPECT_TRUE(Has(json, std::string("[\"1\", \"\", \"\", \"\", ") + c.json + ", \"\"]")) << c.raw;
+
+        const std::string csv = ReportCsv(p);
+        EXPECT_TRUE(Has(csv, std::string("\r\n") + c.csv + ",7\r\nab,7\r\n")) << c.raw << "\n" << csv;
+        EXPECT_TRUE(Has(csv, std::string("\r\n1,,,,") + c.csv + ",\r\n")) << c.raw;
+
+        // The first column as wide as its widest text, the figures to the right.
+        const std::size_t widest = std::max<std::size_t>(c.width, 2);
+        const std::string text = ReportText(p);
+        const std::string lines = "\n  " + std::string(c.shown) + std::string(widest - c.width, ' ') + "  7\n  ab" +
+                                  std::string(widest - 2, ' ') + "  7\n";
+        EXPECT_TRUE(Has(text, lines)) << c.raw << "\n" << text;
+        for (const unsigned char b : text) EXPECT_TRUE(b >= 0x20 || b == '\n') << c.raw;
+    }
+}
+
+}  // namespace
+}  // namespace kalmeto

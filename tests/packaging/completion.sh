@@ -13,6 +13,7 @@ trap 'exit 143' TERM INT HUP
 cd "$tmp" || exit 1
 touch plan.biz old.BIZ notes.txt "with blank.biz"
 mkdir projects
+touch projects/-dash.biz
 
 # Each case: the line typed so far | the completions offered, sorted, blank-separated.
 cases=(
@@ -30,6 +31,10 @@ cases=(
   'kalmeto --report plan.biz --target-profit |'
   'kalmeto --convert |old.BIZ plan.biz projects with blank.biz'
   'kalmeto --convert plan.biz |notes.txt old.BIZ plan.biz projects with blank.biz'
+  'kalmeto -- |old.BIZ plan.biz projects with blank.biz'
+  'kalmeto -- -|'
+  'kalmeto -- projects/-|projects/-dash.biz'
+  'kalmeto --report plan.biz -- --f|'
   'kalmeto --help |'
   'kalmeto --version |'
 )

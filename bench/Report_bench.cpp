@@ -1,0 +1,77 @@
+// The headless report of the large project (10,000 rows on every page), in
+// process: the whole report streamed in each format, and its parts — showing
+// every page in the table, and the diagram's category sums.
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <string>
+
+#include "LargeProject.h"
+#include "mainwindow/MainUnit.h"
+#include "ports/ConsoleDialogs.h"
+#include "project/Lifecycle.h"
+#include "project/ProgramModels.h"
+#include "project/Report.h"
+#include "windows/ResumeUnit.h"
+
+namespace kalmeto {
+namespace {
+
+struct Silent {
+    bench::NullBuffer nullBuffer;
+    std::ostream nowhere{&nullBuffer};
+    ConsoleDialogs dialogs{nowhere};
+};
+
+// The program with the large project open.
+struct Opened : Silent, ProgramModels {
+    Opened() : ProgramModels(dialogs) {
+        form.FormActivate({});
+        life.OpenProject(bench::LargeProjectFile());
+    }
+    bool Ok() const { return life.LastOpen() == TProjectLifecycle::OpenResult::Opened; }
+};
+
+const char* const kFormats[] = {"json", "text", "csv"};
+
+// The whole report written to a stream that drops it, as --report writes it.
+void BM_StreamReportOfLargeProject(benchmark::State& state) {
+    Opened program;
+    if (!program.Ok()) state.SkipWithError("not opened");
+    const std::string format = kFormats[state.range(0)];
+    state.SetLabel(format);
+    bench::NullBuffer dropped;
+    std::ostream out(&dropped);
+    for (auto _ : state) {
+        const auto writer = ReportWriter(format, out);
+        StreamReport(program.form, program.chooser, program.diagram, program.costs, program.product,
+                     bench::LargeProjectFile(), 3, std::nullopt, *writer);
+    }
+}
+BENCHMARK(BM_StreamReportOfLargeProject)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// What the report cannot do without: every page shown in the table once.
+void BM_ShowEveryPageOfLargeProject(benchmark::State& state) {
+    Opened program;
+    if (!program.Ok()) state.SkipWithError("not opened");
+    for (auto _ : state)
+        for (int page = 0; page < kPageCount; ++page) program.form.ShowPage(page);
+}
+BENCHMARK(BM_ShowEveryPageOfLargeProject)->Unit(benchmark::kMillisecond);
+
+// The diagram's figures as the report reads them: sums only, every category shown.
+void BM_DiagramSumsOfLargeProject(benchmark::State& state) {
+    Opened program;
+    if (!program.Ok()) state.SkipWithError("not opened");
+    TResumeForm& diagram = program.diagram;
+    for (auto _ : state) {
+        diagram.ActivateSumsOnly();
+        for (int i = 0; i < diagram.LB.Count(); ++i)
+            if (TKategory* node = diagram.LB.Object(i)) node->ShowCategory();
+        diagram.FormClose();
+    }
+}
+BENCHMARK(BM_DiagramSumsOfLargeProject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kalmeto
