@@ -17,6 +17,7 @@
 #include "ErrorGuard.h"
 #include "HintSwitch.h"
 #include "MainFormView.h"
+#include "OpenProgressView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
 #include "RecoveryBinding.h"
@@ -205,6 +206,8 @@ int RunApplication(int argc, char** argv) {
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
     dialogs.SetParent(mainView.get());
+    OpenProgressView openProgress(mainView.get());
+    lifecycle.Progress = &openProgress;
     QWidget* const owner = mainView.get();
     TMainForm* const undoTarget = mainForm.get();
     // The tool windows that edit the project take the main window's undo keys.
