@@ -14,6 +14,7 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QShowEvent>
@@ -79,6 +80,15 @@ void NiceTicks(QValueAxis* axis) {
     int decimals = 0;
     if (step > 0 && std::isfinite(step)) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 10);
     axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+}
+
+// The charts write their numbers with the program's decimal separator and,
+// like the tables, without grouping.
+void LocalizeNumbers(QChart* chart) {
+    QLocale locale = DecimalSeparator() == "," ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart->setLocale(locale);
+    chart->setLocalizeNumbers(true);
 }
 
 const QColor kRevenue(0x1f, 0x77, 0xb4), kTotal(0xd6, 0x27, 0x28), kFixed(0x7f, 0x7f, 0x7f),
@@ -250,6 +260,7 @@ void AnalysisView::RefreshChart() {
         delete axis;
     }
     if (model_.ChartLine.empty()) return;
+    LocalizeNumbers(breakEven_);
 
     auto* axisX = new QValueAxis(breakEven_);
     auto* axisY = new QValueAxis(breakEven_);
@@ -335,6 +346,7 @@ void AnalysisView::RefreshTornado() {
         delete axis;
     }
     if (model_.Tornado.empty()) return;
+    LocalizeNumbers(tornado_);
     auto* minus = new QBarSet(QString::fromStdString(ChangeText(-10)));
     auto* plus = new QBarSet(QString::fromStdString(ChangeText(10)));
     minus->setColor(QColor(0xe0, 0x7b, 0x39));

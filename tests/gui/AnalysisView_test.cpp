@@ -5,6 +5,9 @@
 #include <QAbstractSeries>
 #include <QApplication>
 #include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -186,6 +189,41 @@ TEST_F(AnalysisViewTest, SmallFiguresGetAxesThatReadRight) {
             }
         }
     }
+}
+
+// Every text the chart shows (axis labels among them).
+QStringList DrawnTexts(QChart* chart) {
+    QStringList texts;
+    if (!chart->scene()) return texts;
+    // Axes taken off the chart leave their drawing to a later deletion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        if (!item->isVisible()) continue;
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) texts << t->toPlainText();
+        else if (auto* st = dynamic_cast<QGraphicsSimpleTextItem*>(item)) texts << st->text();
+    }
+    return texts;
+}
+
+// The axes write their numbers with the separator the figures use, without
+// grouping: a batch of 1 puts ticks every half unit.
+TEST_F(AnalysisViewTest, ChartNumbersUseTheProgramsSeparator) {
+    F9();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    TMainForm& form = program_.form;
+    for (int page = 2; page <= 8; ++page) form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
+    for (const char* separator : {",", "."}) {
+        SetDecimalSeparator(separator);
+        form.EProductPart.SetText(std::string("1") + separator + "0");
+        QApplication::processEvents();
+        const QStringList texts = DrawnTexts(view_->BreakEvenChart());
+        const QString other = QLatin1String(std::string(separator) == "," ? "0.5" : "0,5");
+        EXPECT_TRUE(texts.contains(QStringLiteral("0") + QLatin1String(separator) + QStringLiteral("5")))
+            << separator << ": " << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(texts.contains(other)) << separator << ": " << texts.join(QLatin1Char('|')).toStdString();
+        for (const QString& t : texts) EXPECT_FALSE(t.contains(QChar(0xa0))) << t.toStdString();
+    }
+    SetDecimalSeparator(",");
 }
 
 TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
