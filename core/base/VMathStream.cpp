@@ -118,17 +118,48 @@ bool IsValidValueCode(int code) { return (code & 0x7F) <= vcMoney; }
 
 // ---- buffer ----------------------------------------------------------------
 
-void TMathStream::SetSize(std::size_t size) { data_.resize(size, 0); }
+void TMathStream::SetSize(std::size_t size) {
+    if (shared_ && size == shared_->size()) return;
+    Own();
+    data_.resize(size, 0);
+}
 
 void TMathStream::Clear() {
+    shared_.reset();
     data_.clear();
     position_ = 0;
 }
 
+void TMathStream::Own() {
+    if (!shared_) return;
+    data_ = *shared_;
+    shared_.reset();
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> TMathStream::Share() {
+    if (!shared_) {
+        // Kept as long as the buffer is: room grown while it was written goes.
+        if (data_.capacity() - data_.size() > data_.size() / 8 + 4096) data_.shrink_to_fit();
+        shared_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(data_));
+        std::vector<std::uint8_t>().swap(data_);
+    }
+    return shared_;
+}
+
+bool TMathStream::ShareEqual(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes) {
+    if (!bytes) return false;
+    if (bytes == shared_) return true;
+    if (*bytes != Buffer()) return false;
+    shared_ = bytes;
+    std::vector<std::uint8_t>().swap(data_);
+    return true;
+}
+
 std::size_t TMathStream::ReadPart(void* buffer, std::size_t count) {
-    if (position_ >= data_.size() || count == 0) return 0;
-    const std::size_t n = std::min(count, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, n);
+    const std::vector<std::uint8_t>& data = Buffer();
+    if (position_ >= data.size() || count == 0) return 0;
+    const std::size_t n = std::min(count, data.size() - position_);
+    std::memcpy(buffer, data.data() + position_, n);
     position_ += n;
     return n;
 }
@@ -138,6 +169,11 @@ std::size_t TMathStream::WriteGrowing(const void* buffer, std::size_t count) {
     // A position no buffer can reach transfers nothing rather than wrapping.
     if (position_ > kMaxBufferSize || count > kMaxBufferSize - position_) return 0;
     const auto* const bytes = static_cast<const std::uint8_t*>(buffer);
+    try {
+        Own();
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     const std::size_t size = data_.size();
     if (position_ + count <= size) {
         std::memcpy(data_.data() + position_, bytes, count);
@@ -168,10 +204,11 @@ bool TMathStream::WriteRawString(std::string_view cp1251) {
 
 bool TMathStream::ReadRawString(std::string& cp1251) {
     cp1251.clear();
-    if (position_ >= data_.size()) return false;
-    const std::size_t length = data_[position_++];
-    const std::size_t n = std::min(length, data_.size() - std::min(position_, data_.size()));
-    cp1251.assign(reinterpret_cast<const char*>(data_.data()) + position_, n);
+    const std::vector<std::uint8_t>& data = Buffer();
+    if (position_ >= data.size()) return false;
+    const std::size_t length = data[position_++];
+    const std::size_t n = std::min(length, data.size() - std::min(position_, data.size()));
+    cp1251.assign(reinterpret_cast<const char*>(data.data()) + position_, n);
     position_ += n;
     return n == length;
 }
@@ -182,7 +219,7 @@ bool TMathStream::WriteString(std::string_view utf8) {
     std::uint8_t text[256];
     const std::size_t length = Utf8ToCp1251Prefix(utf8, reinterpret_cast<char*>(text + 1), 255);
     text[0] = static_cast<std::uint8_t>(length);
-    if (position_ == data_.size() && data_.capacity() - data_.size() > length) {
+    if (!shared_ && position_ == data_.size() && data_.capacity() - data_.size() > length) {
         // Cannot fail: one transfer.
         data_.insert(data_.end(), text, text + 1 + length);
         position_ += 1 + length;
@@ -194,10 +231,11 @@ bool TMathStream::WriteString(std::string_view utf8) {
 
 bool TMathStream::ReadString(std::string& utf8) {
     utf8.clear();
-    if (position_ >= data_.size()) return false;
-    const std::size_t length = data_[position_++];
-    const std::size_t n = std::min(length, data_.size() - position_);
-    AppendCp1251AsUtf8(utf8, std::string_view(reinterpret_cast<const char*>(data_.data()) + position_, n));
+    const std::vector<std::uint8_t>& data = Buffer();
+    if (position_ >= data.size()) return false;
+    const std::size_t length = data[position_++];
+    const std::size_t n = std::min(length, data.size() - position_);
+    AppendCp1251AsUtf8(utf8, std::string_view(reinterpret_cast<const char*>(data.data()) + position_, n));
     position_ += n;
     return n == length;
 }
@@ -292,6 +330,7 @@ bool TMathStream::LoadFromFile(const std::string& path) {
     }
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(content.data());
     data_.assign(bytes, bytes + content.size());
+    shared_.reset();
     position_ = 0;
     lastError_.clear();
     return true;
@@ -299,7 +338,8 @@ bool TMathStream::LoadFromFile(const std::string& path) {
 
 bool TMathStream::SaveToFile(const std::string& path) const {
     std::string error;
-    const std::string_view content(reinterpret_cast<const char*>(data_.data()), data_.size());
+    const std::vector<std::uint8_t>& data = Buffer();
+    const std::string_view content(reinterpret_cast<const char*>(data.data()), data.size());
     if (!WriteFileAtomically(path, content, &error)) {
         lastError_ = error;
         return false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +52,7 @@ class TMathStream {
 public:
     TMathStream() = default;
 
-    std::size_t Size() const { return data_.size(); }
+    std::size_t Size() const { return Buffer().size(); }
     std::size_t Position() const { return position_; }
     // The position may lie past the end; a write there grows the buffer with zeros.
     void SetPosition(std::size_t position) { position_ = position; }
@@ -62,27 +63,40 @@ public:
     // a whole project that has done its work.
     void Release() {
         std::vector<std::uint8_t>().swap(data_);
+        shared_.reset();
         position_ = 0;
     }
     // Takes the bytes as the whole content, without copying; position 0.
     void Adopt(std::vector<std::uint8_t>&& bytes) {
         data_ = std::move(bytes);
+        shared_.reset();
         position_ = 0;
     }
-    const std::uint8_t* Data() const { return data_.data(); }
-    const std::vector<std::uint8_t>& Bytes() const { return data_; }
+    const std::uint8_t* Data() const { return Buffer().data(); }
+    const std::vector<std::uint8_t>& Bytes() const { return Buffer(); }
+
+    // The bytes as a buffer that no longer changes, for others to keep
+    // without a copy (an undo step keeps a page record so). The stream goes
+    // on reading that buffer; its first change works on a copy of its own.
+    std::shared_ptr<const std::vector<std::uint8_t>> Share();
+    bool Shared() const { return shared_ != nullptr; }
+    // When the stream holds exactly these bytes, it keeps them through the
+    // shared buffer and lets its own copy go; the position stays. False,
+    // nothing changed, when the bytes differ.
+    bool ShareEqual(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes);
 
     // Raw transfer at the position; return the number of bytes transferred.
     std::size_t Read(void* buffer, std::size_t count) {
-        if (position_ < data_.size() && count - 1 < data_.size() - position_) {
-            std::memcpy(buffer, data_.data() + position_, count);
+        const std::vector<std::uint8_t>& data = Buffer();
+        if (position_ < data.size() && count - 1 < data.size() - position_) {
+            std::memcpy(buffer, data.data() + position_, count);
             position_ += count;
             return count;
         }
         return ReadPart(buffer, count);
     }
     std::size_t Write(const void* buffer, std::size_t count) {
-        if (position_ == data_.size() && count <= data_.capacity() - position_) {
+        if (!shared_ && position_ == data_.size() && count <= data_.capacity() - position_) {
             // Appending within the capacity: the common case, and it cannot fail.
             const auto* const bytes = static_cast<const std::uint8_t*>(buffer);
             data_.insert(data_.end(), bytes, bytes + count);
@@ -136,8 +150,13 @@ public:
 private:
     std::size_t ReadPart(void* buffer, std::size_t count);
     std::size_t WriteGrowing(const void* buffer, std::size_t count);
+    const std::vector<std::uint8_t>& Buffer() const { return shared_ ? *shared_ : data_; }
+    // Before a change: a shared buffer becomes a copy of the stream's own.
+    void Own();
 
+    // The bytes: data_, or while they are shared, *shared_ (data_ empty).
     std::vector<std::uint8_t> data_;
+    std::shared_ptr<const std::vector<std::uint8_t>> shared_;
     std::size_t position_ = 0;
     mutable std::string lastError_;
 };

@@ -111,10 +111,7 @@ bool TMainForm::SwitchToShownPage() {
     int selected = TC.TabIndex();
     if (selected < 0 || selected >= kPageCount) selected = 0;
     if (CurrentPage != selected || cleanPage_ != selected || tableDirty_ || SG.EditorMode()) return false;
-    const std::vector<std::uint8_t>& bytes = PageStore[selected].Bytes();
-    if (bytes.size() != kPageRecordHead + cleanBlock_.size() ||
-        !std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + kPageRecordHead))
-        return false;
+    if (!RecordAsMarked(selected)) return false;
     const TabsOffScope tabsOff(TC);
     // The rows are in the record already: only its box and percentage change.
     StorePage(selected);
@@ -129,10 +126,21 @@ bool TMainForm::SwitchToShownPage() {
 }
 
 void TMainForm::MarkTableClean(int page) {
-    const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
-    cleanBlock_.assign(bytes.size() > kPageRecordHead ? bytes.begin() + kPageRecordHead : bytes.end(), bytes.end());
+    // Shared, not copied: the record is as large as the table.
+    cleanRecord_ = PageStore[page].Share();
     cleanPage_ = page;
     tableDirty_ = false;
+}
+
+bool TMainForm::RecordAsMarked(int page) const {
+    if (!cleanRecord_) return false;
+    const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
+    const std::vector<std::uint8_t>& marked = *cleanRecord_;
+    const std::size_t block = marked.size() > kPageRecordHead ? marked.size() - kPageRecordHead : 0;
+    if (bytes.size() != kPageRecordHead + block) return false;
+    if (&bytes == &marked) return true;
+    return std::equal(marked.end() - static_cast<std::ptrdiff_t>(block), marked.end(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(kPageRecordHead));
 }
 
 void TMainForm::StorePage(int page) {
@@ -147,10 +155,18 @@ void TMainForm::StorePage(int page) {
         percent = Currency();
         Calc.PercentUnreadable[page] = false;
     }
-    const std::vector<std::uint8_t>& bytes = record.Bytes();
-    if (page == cleanPage_ && !tableDirty_ && bytes.size() == kPageRecordHead + cleanBlock_.size() &&
-        std::equal(cleanBlock_.begin(), cleanBlock_.end(), bytes.begin() + kPageRecordHead)) {
-        // The rows are in the record already.
+    if (page == cleanPage_ && !tableDirty_ && RecordAsMarked(page)) {
+        // The rows are in the record already. A header that stays as it is
+        // is not written: the record may be shared (an undo step keeps it).
+        std::uint8_t head[kPageRecordHead];
+        const std::int64_t units = percent.Units();
+        for (std::size_t i = 0; i < 8; ++i) head[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(units) >> (8 * i));
+        head[8] = CBNRash.Checked() ? 1 : 0;
+        const std::vector<std::uint8_t>& bytes = record.Bytes();
+        if (bytes.size() >= kPageRecordHead && std::equal(head, head + kPageRecordHead, bytes.begin())) {
+            record.SetPosition(kPageRecordHead);
+            return;
+        }
         record.SetPosition(0);
         record.WriteMoney(percent);
         record.WriteBool(CBNRash.Checked());
@@ -698,6 +714,14 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
     TMathStream& record = PageStore[page];
     const std::uint8_t* const data = record.Data();
     thread_local std::vector<RecordRow> scanned;
+    // The rows of a large page are let go afterwards rather than kept for
+    // the program's whole life.
+    struct LetGo {
+        std::vector<RecordRow>& rows;
+        ~LetGo() {
+            if (rows.capacity() > 4096) std::vector<RecordRow>().swap(rows);
+        }
+    } letGo{scanned};
     std::int32_t rowCount = 0;
     if (!ScanPageRecord(data, record.Size(), scanned, rowCount)) return false;
     if (rows) *rows = rowCount > 0 ? rowCount + 1 : 2;

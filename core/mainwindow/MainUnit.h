@@ -359,13 +359,16 @@ private:
     void EmptyRow(int row);
     bool ShowUnforeseenOfRecord(TMathStream& record);
 
-    // The shown table equals record cleanPage_ from byte 9 on (cleanBlock_)
-    // while the table has not changed since: leaving the page then rewrites
-    // only the record's header.
+    // The shown table equals record cleanPage_ from byte 9 on (as cleanRecord_,
+    // the record shared when it was marked, holds it) while the table has
+    // not changed since: leaving the page then rewrites only the record's
+    // header.
     void MarkTableClean(int page);
+    // Whether the page's record still holds, from byte 9 on, what cleanRecord_ does.
+    bool RecordAsMarked(int page) const;
     int cleanPage_ = -1;
     bool tableDirty_ = true;
-    std::vector<std::uint8_t> cleanBlock_;
+    std::shared_ptr<const std::vector<std::uint8_t>> cleanRecord_;
 
     std::array<std::string, kPageCount> pageNames_{};
     bool errorOn_ = false;

@@ -118,6 +118,14 @@ std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
     return BuildProjectImage(image, pages);
 }
 
+ImageParts StoredProjectParts(TMainForm& form) {
+    PageSources pages{};
+    const ProjectImage image = CollectProjectImage(form, pages);
+    std::array<SharedBytes, kPageCount> shared;
+    for (std::size_t p = 0; p < shared.size(); ++p) shared[p] = form.PageStore[p].Share();
+    return BuildProjectImageParts(image, shared);
+}
+
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) { return WriteProjectImage(form, form.FileName); }
 
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName) {

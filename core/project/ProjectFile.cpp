@@ -374,6 +374,91 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image) {
     return BuildProjectImage(image, PageSources{});
 }
 
+namespace {
+
+// What an image holds besides its page records, converted for writing.
+struct ImageFrame {
+    const ProjectImage& image;
+    std::string currency, product;
+    std::vector<std::string> notes;
+    std::vector<std::uint8_t> emptyAux;
+    const std::vector<std::uint8_t>* aux = nullptr;
+
+    explicit ImageFrame(const ProjectImage& im) : image(im) {
+        if (image.AuxBlock.empty()) emptyAux = BuildCellBlock(EmptyAuxTable());
+        aux = image.AuxBlock.empty() ? &emptyAux : &image.AuxBlock;
+        currency = Utf8ToCp1251(image.CurrencyName);
+        product = Utf8ToCp1251(image.ProductName);
+        notes.reserve(image.Notes.size());
+        for (const std::string& line : image.Notes) {
+            std::string converted = Utf8ToCp1251(line);
+            if (converted.size() <= 255) {
+                notes.push_back(std::move(converted));
+                continue;
+            }
+            for (std::string& piece : NotesPieces(converted)) notes.push_back(std::move(piece));
+        }
+    }
+
+    static std::size_t ShortLength(const std::string& s) { return s.size() > 255 ? std::size_t{255} : s.size(); }
+    std::size_t HeadSize() const {
+        return kHeaderOffset + kHeaderSize + 1 + ShortLength(currency) + 1 + ShortLength(product) + 2 +
+               kDiagramBlockLength;
+    }
+    std::size_t TailSize() const {
+        std::size_t size = aux->size();
+        for (const std::string& line : notes) size += 1 + ShortLength(line);
+        return size;
+    }
+    static void Put(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    static void PutShort(std::vector<std::uint8_t>& out, const std::string& s) {
+        const std::size_t n = ShortLength(s);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    // Everything before the first page record; size: the whole image's.
+    void WriteHead(std::vector<std::uint8_t>& out, std::size_t size) const {
+        out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
+        out.push_back(3);
+        Put(out, size, 4);
+        const ProjectHeader& h = image.Header;
+        Put(out, h.Year, 2);
+        Put(out, h.WorkingDays, 2);
+        Put(out, h.ShiftsPerDay, 1);
+        Put(out, 0, 3);
+        Put(out, static_cast<std::uint64_t>(h.HoursPerShift.Units()), 8);
+        Put(out, static_cast<std::uint64_t>(h.Batch.Units()), 8);
+        Put(out, static_cast<std::uint64_t>(h.Price.Units()), 8);
+        Put(out, h.BatchPeriod, 1);
+        Put(out, h.AutoWorkingDays ? 1 : 0, 1);
+        Put(out, 0, 6);
+        PutShort(out, currency);
+        PutShort(out, product);
+        Put(out, kDiagramBlockLength, 2);
+        Put(out, image.Diagram.RotationAngle, 2);
+        Put(out, image.Diagram.SortOrder, 1);
+        out.insert(out.end(), kDiagramBlockLength - 3, 0);
+    }
+    static void WritePage(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& page) {
+        Put(out, page.size(), 4);
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    // Everything after the last page record.
+    void WriteTail(std::vector<std::uint8_t>& out) const {
+        out.insert(out.end(), aux->begin(), aux->end());
+        for (const std::string& line : notes) PutShort(out, line);
+    }
+};
+
+const SharedBytes& SharedEmptyPage() {
+    static const SharedBytes empty = std::make_shared<const std::vector<std::uint8_t>>(EmptyPageRecord());
+    return empty;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& sources) {
     const std::vector<std::uint8_t> emptyPage = EmptyPageRecord();
     std::array<const std::vector<std::uint8_t>*, kPageCount> pages{};
@@ -382,64 +467,58 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const Pag
                                                                  : &image.Pages[static_cast<std::size_t>(p)].Bytes;
         pages[static_cast<std::size_t>(p)] = bytes->empty() ? &emptyPage : bytes;
     }
-    const std::vector<std::uint8_t> emptyAux = image.AuxBlock.empty() ? BuildCellBlock(EmptyAuxTable()) : std::vector<std::uint8_t>();
-    const std::vector<std::uint8_t>& aux = image.AuxBlock.empty() ? emptyAux : image.AuxBlock;
-    const std::string currency = Utf8ToCp1251(image.CurrencyName);
-    const std::string product = Utf8ToCp1251(image.ProductName);
-    std::vector<std::string> notes;
-    notes.reserve(image.Notes.size());
-    for (const std::string& line : image.Notes) {
-        std::string converted = Utf8ToCp1251(line);
-        if (converted.size() <= 255) {
-            notes.push_back(std::move(converted));
-            continue;
-        }
-        for (std::string& piece : NotesPieces(converted)) notes.push_back(std::move(piece));
-    }
-
-    auto shortLength = [](const std::string& s) { return s.size() > 255 ? std::size_t{255} : s.size(); };
-    std::size_t size = kHeaderOffset + kHeaderSize + 1 + shortLength(currency) + 1 + shortLength(product) + 2 +
-                       kDiagramBlockLength + aux.size();
+    const ImageFrame frame(image);
+    std::size_t size = frame.HeadSize() + frame.TailSize();
     for (const auto* page : pages) size += 4 + page->size();
-    for (const std::string& line : notes) size += 1 + shortLength(line);
 
     std::vector<std::uint8_t> out;
     out.reserve(size);
-    auto put = [&out](std::uint64_t value, std::size_t bytes) {
-        for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    auto putShort = [&](const std::string& s) {
-        const std::size_t n = shortLength(s);
-        out.push_back(static_cast<std::uint8_t>(n));
-        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
-    };
-    out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
-    out.push_back(3);
-    put(size, 4);
-    const ProjectHeader& h = image.Header;
-    put(h.Year, 2);
-    put(h.WorkingDays, 2);
-    put(h.ShiftsPerDay, 1);
-    put(0, 3);
-    put(static_cast<std::uint64_t>(h.HoursPerShift.Units()), 8);
-    put(static_cast<std::uint64_t>(h.Batch.Units()), 8);
-    put(static_cast<std::uint64_t>(h.Price.Units()), 8);
-    put(h.BatchPeriod, 1);
-    put(h.AutoWorkingDays ? 1 : 0, 1);
-    put(0, 6);
-    putShort(currency);
-    putShort(product);
-    put(kDiagramBlockLength, 2);
-    put(image.Diagram.RotationAngle, 2);
-    put(image.Diagram.SortOrder, 1);
-    out.insert(out.end(), kDiagramBlockLength - 3, 0);
-    for (const auto* page : pages) {
-        put(page->size(), 4);
-        out.insert(out.end(), page->begin(), page->end());
-    }
-    out.insert(out.end(), aux.begin(), aux.end());
-    for (const std::string& line : notes) putShort(line);
+    frame.WriteHead(out, size);
+    for (const auto* page : pages) ImageFrame::WritePage(out, *page);
+    frame.WriteTail(out);
     return out;
+}
+
+ImageParts BuildProjectImageParts(const ProjectImage& image, const std::array<SharedBytes, kPageCount>& pages) {
+    ImageParts parts;
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        parts.Pages[p] = pages[p] && !pages[p]->empty() ? pages[p] : SharedEmptyPage();
+    const ImageFrame frame(image);
+    std::size_t size = frame.HeadSize() + frame.TailSize();
+    for (const SharedBytes& page : parts.Pages) size += 4 + page->size();
+    parts.Head.reserve(frame.HeadSize());
+    frame.WriteHead(parts.Head, size);
+    parts.Tail.reserve(frame.TailSize());
+    frame.WriteTail(parts.Tail);
+    return parts;
+}
+
+std::size_t ImageParts::Size() const {
+    std::size_t size = Head.size() + Tail.size();
+    for (const SharedBytes& page : Pages) size += 4 + (page ? page->size() : 0);
+    return size;
+}
+
+std::vector<std::uint8_t> ImageParts::Join() const {
+    std::vector<std::uint8_t> out;
+    if (Empty()) return out;
+    out.reserve(Size());
+    out.insert(out.end(), Head.begin(), Head.end());
+    static const std::vector<std::uint8_t> none;
+    for (const SharedBytes& page : Pages) ImageFrame::WritePage(out, page ? *page : none);
+    out.insert(out.end(), Tail.begin(), Tail.end());
+    return out;
+}
+
+bool operator==(const ImageParts& a, const ImageParts& b) {
+    if (a.Head != b.Head || a.Tail != b.Tail) return false;
+    for (std::size_t p = 0; p < a.Pages.size(); ++p) {
+        const SharedBytes& x = a.Pages[p];
+        const SharedBytes& y = b.Pages[p];
+        if (x == y) continue;
+        if (!x || !y || *x != *y) return false;
+    }
+    return true;
 }
 
 }  // namespace kalmeto

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,27 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image);
 // takes image.Pages[i].Bytes.
 using PageSources = std::array<const std::vector<std::uint8_t>*, kPageCount>;
 std::vector<std::uint8_t> BuildProjectImage(const ProjectImage& image, const PageSources& pages);
+
+// A version 3 image in three parts, so that its page records need not be
+// copied into it: the bytes before the first record, the records (each
+// written behind its length when joined), and the bytes after them (the
+// auxiliary products and the notes). Joined they are exactly the image
+// BuildProjectImage makes; parts are equal when their joined images are.
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+struct ImageParts {
+    std::vector<std::uint8_t> Head;
+    std::array<SharedBytes, kPageCount> Pages;  // none null once built
+    std::vector<std::uint8_t> Tail;
+    bool Empty() const { return Head.empty(); }
+    std::size_t Size() const;
+    std::vector<std::uint8_t> Join() const;
+};
+bool operator==(const ImageParts& a, const ImageParts& b);
+inline bool operator!=(const ImageParts& a, const ImageParts& b) { return !(a == b); }
+// The parts of BuildProjectImage(image, ...) with these records; an empty or
+// null record is written as an empty page.
+ImageParts BuildProjectImageParts(const ProjectImage& image, const std::array<SharedBytes, kPageCount>& pages);
+
 // Whether the image stays within kMaxTableRows and kMaxNotesLines, so that
 // it can be opened again.
 bool ImageWithinLimits(const ProjectImage& image, const PageSources& pages);
@@ -153,6 +175,8 @@ std::vector<std::string> NotesPieces(const std::string& cp1251Line);
 // stored by the caller; throws ArithmeticError for a header value beyond
 // money and std::bad_alloc, and shows nothing.
 std::vector<std::uint8_t> StoredProjectImage(TMainForm& form);
+// The same in parts, the page records shared with the page store.
+ImageParts StoredProjectParts(TMainForm& form);
 bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr);
 
 }  // namespace kalmeto

@@ -250,17 +250,17 @@ std::int64_t TRecovery::Poll() {
     if (written_ && now - lastWrite_ < kIntervalMs) return kIntervalMs - (now - lastWrite_);
     // While typing goes on, it is looked at again after each interval.
     const std::int64_t next = typing ? kIntervalMs : -1;
-    std::vector<std::uint8_t> typed;
+    ImageParts typed;
     const bool withTyping = typing && history_.ImageNow(typed);
-    const std::vector<std::uint8_t>& image = withTyping ? typed : history_.CurrentImage();
-    if (image.empty()) return next;
+    const ImageParts& image = withTyping ? typed : history_.CurrentParts();
+    if (image.Empty()) return next;
     if (written_ && !changed_ && image == lastImage_) return next;
     TRecoveryCopy copy;
     copy.Owner = self_;
     copy.Time = WallSeconds();
     copy.Path = form_.FileName;
     copy.Name = form_.ProjectName;
-    copy.Image = image;
+    copy.Image = image.Join();
     std::error_code ec;
     fs::create_directories(folder_, ec);
     // Unsaved work is nobody else's business.
@@ -270,13 +270,13 @@ std::int64_t TRecovery::Poll() {
         written_ = true;
         lastWrite_ = now;
         changed_ = false;
-        lastImage_ = std::move(copy.Image);
+        lastImage_ = image;
     }
     return next;
 }
 
 void TRecovery::Remove() {
-    lastImage_.clear();
+    lastImage_ = ImageParts();
     if (ownPath_.empty()) return;
     std::error_code ec;
     fs::remove(ownPath_, ec);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "project/ProjectFile.h"
+
 namespace kalmeto {
 
 class Dialogs;
@@ -94,7 +96,7 @@ private:
     bool changed_ = false;
     bool written_ = false;
     std::int64_t lastWrite_ = 0;
-    std::vector<std::uint8_t> lastImage_;  // of the copy written last
+    ImageParts lastImage_;  // of the copy written last (its records shared)
     int movedLink_ = 0, notedLink_ = 0, replacedLink_ = 0, savedLink_ = 0;
 };
 

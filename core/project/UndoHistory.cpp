@@ -46,12 +46,23 @@ TUndoHistory::~TUndoHistory() {
     form_.Commands.StepNoted = nullptr;
 }
 
-const std::vector<std::uint8_t>& TUndoHistory::CurrentImage() const {
-    static const std::vector<std::uint8_t> none;
+const ImageParts& TUndoHistory::CurrentParts() const {
+    static const ImageParts none;
     return states_.empty() ? none : states_[index_].Image;
 }
 
 bool TUndoHistory::ImageNow(std::vector<std::uint8_t>& image) {
+    ImageParts parts;
+    if (!ImageNow(parts)) return false;
+    try {
+        image = parts.Join();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool TUndoHistory::ImageNow(ImageParts& image) {
     if (busy_) return false;
     // Taking the image would close the editor under the user's typing.
     if (form_.SG.EditorMode() || form_.SGDano.EditorMode() ||
@@ -60,7 +71,7 @@ bool TUndoHistory::ImageNow(std::vector<std::uint8_t>& image) {
     return Capture(image);
 }
 
-bool TUndoHistory::Capture(std::vector<std::uint8_t>& image) {
+bool TUndoHistory::Capture(ImageParts& image) {
     busy_ = true;
     struct Done {
         bool& flag;
@@ -68,7 +79,7 @@ bool TUndoHistory::Capture(std::vector<std::uint8_t>& image) {
     } done{busy_};
     try {
         form_.StoreShownPage();
-        image = StoredProjectImage(form_);
+        image = StoredProjectParts(form_);
         return true;
     } catch (const ArithmeticError&) {
         // A value beyond money in the header: the step waits until it is fixed.
@@ -86,7 +97,7 @@ void TUndoHistory::Reset() {
     saved_ = form_.Modified ? -1 : 0;
     State first;
     if (Capture(first.Image)) {
-        bytes_ = first.Image.size();
+        bytes_ = first.Image.Size();
         states_.push_back(std::move(first));
     }
     form_.ClearStep();
@@ -107,7 +118,7 @@ void TUndoHistory::Commit() {
         Reset();
         return;
     }
-    std::vector<std::uint8_t> image;
+    ImageParts image;
     if (!Capture(image)) return;
     // Read after the capture: closing an open cell editor may name the step.
     const std::string name = form_.StepName.empty() ? std::string(kUnnamedStep) : form_.StepName;
@@ -124,7 +135,7 @@ void TUndoHistory::Commit() {
     State& top = states_[index_];
     if (group != 0 && index_ > 0 && top.Group == group && top.Name == name && static_cast<long>(index_) != saved_) {
         // The same drag goes on: its step takes the new image.
-        bytes_ = bytes_ - top.Image.size() + image.size();
+        bytes_ = bytes_ - top.Image.Size() + image.Size();
         top.Image = std::move(image);
         top.After = form_.ViewNow();
     } else {
@@ -134,7 +145,7 @@ void TUndoHistory::Commit() {
         step.Group = group;
         step.Before = before;
         step.After = form_.ViewNow();
-        bytes_ += step.Image.size();
+        bytes_ += step.Image.Size();
         states_.push_back(std::move(step));
         ++index_;
     }
@@ -158,7 +169,7 @@ void TUndoHistory::Flush() {
 
 void TUndoHistory::DropAhead() {
     while (states_.size() > index_ + 1) {
-        bytes_ -= states_.back().Image.size();
+        bytes_ -= states_.back().Image.Size();
         states_.pop_back();
     }
     if (saved_ > static_cast<long>(index_)) saved_ = -1;
@@ -167,7 +178,7 @@ void TUndoHistory::DropAhead() {
 void TUndoHistory::Trim() {
     // The oldest steps go first; the state shown always stays.
     while (index_ > 0 && (states_.size() - 1 > maxSteps_ || bytes_ > budget_)) {
-        bytes_ -= states_.front().Image.size();
+        bytes_ -= states_.front().Image.Size();
         states_.pop_front();
         --index_;
         saved_ = saved_ > 0 ? saved_ - 1 : -1;
@@ -213,19 +224,25 @@ void TUndoHistory::Restore(std::size_t index, const TStepView& view) {
         }
     } done{form_, busy_};
 
-    const std::vector<std::uint8_t>& image = states_[index].Image;
+    const ImageParts& image = states_[index].Image;
     form_.Loading = true;
     // The page comes back with the project: the image is read onto it.
     const int page = std::clamp(view.Page, 0, kPageCount - 1);
     form_.TC.SetItemIndex(page);
     form_.CurrentPage = page;
-    form_.Document.Clear();
-    form_.Document.Write(image.data(), image.size());
-    form_.Document.SetPosition(0);
-    const bool read = ReadProjectImage(form_, form_.FileName);
+    bool read = false;
+    try {
+        form_.Document.Adopt(image.Join());
+        read = ReadProjectImage(form_, form_.FileName);
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
     form_.Document.Release();
     form_.Loading = false;
     if (read) {
+        // The records read back are the step's: the page store keeps the
+        // step's buffers instead of copies of them.
+        for (std::size_t p = 0; p < image.Pages.size(); ++p) form_.PageStore[p].ShareEqual(image.Pages[p]);
         form_.Silent = true;
         form_.Recalculate(true, true, true, true);
         form_.Silent = false;

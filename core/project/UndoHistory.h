@@ -2,6 +2,9 @@
 // The undo history. Every change the user makes becomes a step that keeps the
 // whole project's image in the file format, built and read back by the same
 // code that saves and opens a project: an undo cannot forget a part of it.
+// The image is kept in parts whose page records are shared with the page
+// store and with the other steps for as long as they stay unchanged, so a
+// step costs the pages it changed, and the project just opened no copy.
 // Beside the image a step keeps where the user was (the page shown and the
 // cost table's current cell), so that undo and redo show the change.
 //
@@ -18,6 +21,7 @@
 
 #include "components/Notify.h"
 #include "mainwindow/MainUnit.h"
+#include "project/ProjectFile.h"
 
 namespace kalmeto {
 
@@ -50,12 +54,16 @@ public:
 
     std::size_t StepsBack() const { return index_; }
     std::size_t StepsAhead() const { return states_.empty() ? 0 : states_.size() - 1 - index_; }
+    // The sizes of the images the steps stand for (records shared or not).
     std::size_t BytesKept() const { return bytes_; }
-    // The image of the project as the last step left it (empty before the first).
-    const std::vector<std::uint8_t>& CurrentImage() const;
+    // The image of the project as the last step left it (empty before the
+    // first), whole and in its parts.
+    std::vector<std::uint8_t> CurrentImage() const { return CurrentParts().Join(); }
+    const ImageParts& CurrentParts() const;
     // The image of the project as it is now, with typing not yet a step;
     // false while a cell editor is open (it stays open) or the image cannot
     // be taken.
+    bool ImageNow(ImageParts& image);
     bool ImageNow(std::vector<std::uint8_t>& image);
 
     // A step was taken, undone or redone.
@@ -68,7 +76,7 @@ public:
 
 private:
     struct State {
-        std::vector<std::uint8_t> Image;
+        ImageParts Image;
         // Of the step that led here from the state before:
         std::string Name;
         int Group = 0;
@@ -76,7 +84,7 @@ private:
         TStepView After;   // where it ended: a redo shows it there
     };
 
-    bool Capture(std::vector<std::uint8_t>& image);
+    bool Capture(ImageParts& image);
     // Commits what is pending, also while held (before an undo, redo or save).
     void Flush();
     void Restore(std::size_t index, const TStepView& view);

@@ -58,6 +58,7 @@ void TCategoryIndex::ClearPage(int page) {
     p.count = 0;
     p.categories.clear();
     p.groups.clear();
+    p.listed = true;
     p.grouped = true;
 }
 
@@ -76,6 +77,7 @@ void TCategoryIndex::Add(int page, std::string_view category, std::string_view s
     e.Category = Intern(CutView(category));
     e.Subcategory = Intern(CutView(subcategory));
     e.Cost = cost;
+    p.listed = false;
     p.grouped = false;
 }
 
@@ -124,6 +126,7 @@ void TCategoryIndex::Compact() {
         // The grouping points at the texts: it is made again when asked.
         p.categories.clear();
         p.groups.clear();
+        p.listed = false;
         p.grouped = false;
     }
     texts_ = std::move(texts);
@@ -139,7 +142,9 @@ void TCategoryIndex::Clear() {
 }
 
 void TCategoryIndex::Group(const Page& page) const {
-    page.categories.clear();
+    // A list already made stays as it is (a caller may be going through it).
+    const bool list = !page.listed;
+    if (list) page.categories.clear();
     page.groups.clear();
     // A page holds few distinct categories: the groups met last are found
     // again by a cheap key (length and last letters) before any hashing.
@@ -161,17 +166,41 @@ void TCategoryIndex::Group(const Page& page) const {
             continue;
         }
         auto [it, inserted] = page.groups.try_emplace(category);
-        if (inserted) page.categories.push_back(it->first);
+        if (inserted && list) page.categories.push_back(it->first);
         it->second.push_back(static_cast<int>(i));
         slot.category = it->first;
         slot.group = &it->second;
     }
+    page.listed = true;
     page.grouped = true;
+}
+
+void TCategoryIndex::ForgetGroups() {
+    for (Page& p : pages_) {
+        if (!p.grouped) continue;
+        std::unordered_map<std::string_view, std::vector<int>>().swap(p.groups);
+        p.grouped = false;
+    }
+}
+
+void TCategoryIndex::List(const Page& page) const {
+    // The same list as the grouping makes, without the groups: the known
+    // categories need only these, the diagram the groups as well.
+    page.categories.clear();
+    seen_.assign(views_.size(), false);
+    for (std::size_t i = 0; i < page.count; ++i) {
+        const std::uint32_t number = page.entries[i].Category;
+        if (seen_[number]) continue;
+        seen_[number] = true;
+        page.categories.push_back(views_[number]);
+    }
+    seen_.clear();
+    page.listed = true;
 }
 
 const std::vector<std::string_view>& TCategoryIndex::PageCategories(int page) const {
     const Page& p = pages_[Checked(page)];
-    if (!p.grouped) Group(p);
+    if (!p.listed) List(p);
     return p.categories;
 }
 
@@ -685,6 +714,8 @@ void TResumeForm::FormClose() {
     LB.FreeObjects();
     ClearItemTexts();
     FHighlightSlice = -1;
+    // The index's grouping is made again when the window shows next.
+    index_.ForgetGroups();
     // The categories gather every row of every page: that much goes back.
     GiveBackFreedMemory();
 }

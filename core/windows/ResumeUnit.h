@@ -107,6 +107,8 @@ public:
     // The entries of one category (exact comparison) on a page, in index order;
     // null when the page has none.
     const std::vector<int>* EntriesOf(int page, std::string_view category) const;
+    // Lets the grouping go (the list of categories stays); EntriesOf makes it again.
+    void ForgetGroups();
 
 private:
     struct Page {
@@ -114,7 +116,9 @@ private:
         // for the next feed of the page (a feed follows every edit).
         std::vector<TStoredIndexEntry> entries;
         std::size_t count = 0;
-        // Grouping by category, rebuilt on demand after a change of the page.
+        // The distinct categories, and the grouping by category, each made
+        // again when asked after a change of the page.
+        mutable bool listed = true;
         mutable bool grouped = true;
         mutable std::vector<std::string_view> categories;
         mutable std::unordered_map<std::string_view, std::vector<int>> groups;
@@ -127,11 +131,13 @@ private:
     // Pages outside 0 to 10 reach a spare page that stays empty.
     static int Checked(int page) { return page >= 0 && page < kPageCount ? page : kPageCount; }
     void Group(const Page& page) const;
+    void List(const Page& page) const;
 
     std::array<Page, kPageCount + 1> pages_;
     std::deque<std::string> texts_;       // a deque: its strings never move
     std::vector<std::string_view> views_;  // by number: 0 is empty, then texts_
     std::unordered_map<std::string_view, std::uint32_t> interned_;
+    mutable std::vector<bool> seen_;  // by text number, while listing
 };
 
 // ---------------------------------------------------------------------------

@@ -281,6 +281,50 @@ TEST_F(UndoTest, StepLimitAndMemoryBudget) {
     EXPECT_LE(history->BytesKept(), kUndoBudget);
 }
 
+// The steps keep the page records the page store holds, not copies: the
+// project just opened costs no second image, a step costs the pages it
+// changed, and an undo leaves the page store reading the step's records.
+// The parts joined are the image a save writes.
+TEST_F(UndoTest, StepsShareThePageRecordsTheyDoNotChange) {
+    OpenDemo1();
+    auto sharesStore = [&](const ImageParts& parts, int page) {
+        return parts.Pages[static_cast<std::size_t>(page)]->data() == form.PageStore[static_cast<std::size_t>(page)].Data();
+    };
+    const ImageParts opened = history->CurrentParts();
+    for (int p = 0; p < kPageCount; ++p) EXPECT_TRUE(sharesStore(opened, p)) << p;
+    const std::vector<std::uint8_t> before = Image();
+    EXPECT_EQ(history->CurrentImage(), before);
+    EXPECT_EQ(opened.Size(), before.size());
+
+    Page(2);
+    Cost(3, 1, "777");
+    history->Commit();
+    const ImageParts edited = history->CurrentParts();
+    for (int p = 0; p < kPageCount; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(edited.Pages[static_cast<std::size_t>(p)] == opened.Pages[static_cast<std::size_t>(p)], p != 2);
+        EXPECT_TRUE(sharesStore(edited, p));
+    }
+    const std::vector<std::uint8_t> after = Image();
+    EXPECT_EQ(history->CurrentImage(), after);
+
+    // A change of the box alone rewrites the record's head: the record the
+    // step keeps stays as it was.
+    form.CBNRash.SetChecked(!form.CBNRash.Checked());
+    history->Commit();
+    EXPECT_NE(history->CurrentParts().Pages[2], edited.Pages[2]);
+    EXPECT_EQ(history->CurrentImage(), Image());
+
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), after);
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), before);
+    for (int p = 0; p < kPageCount; ++p) EXPECT_TRUE(sharesStore(opened, p)) << p;
+    form.MRedo.Click();
+    EXPECT_EQ(Image(), after);
+    EXPECT_TRUE(sharesStore(edited, 2));
+}
+
 // A drag of the pie is one step however many moves it takes; the next drag
 // is another.
 TEST_F(UndoTest, OneDragOneStep) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <string>
 #include <vector>
@@ -270,6 +272,59 @@ TEST(MathStream, FileRoundTripAndFailures) {
     ASSERT_TRUE(loaded.LoadFromFile(path));
     EXPECT_EQ(loaded.Bytes(), (Bytes{7}));
     std::remove(path.c_str());
+}
+
+// A shared buffer never changes: every kind of change works on the stream's
+// own copy, reads go on as before, and ShareEqual takes only equal bytes.
+TEST(MathStream, ASharedBufferStaysAsItWasWhateverTheStreamDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(TMathStream&)> change;
+        Bytes after;
+    };
+    const std::vector<Case> cases = {
+        {"write inside", [](TMathStream& s) { s.SetPosition(1); s.WriteByte(9); }, {1, 9, 3, 4}},
+        {"write at the end", [](TMathStream& s) { s.SetPosition(4); s.WriteInt16(0x0605); }, {1, 2, 3, 4, 5, 6}},
+        {"write past the end", [](TMathStream& s) { s.SetPosition(5); s.WriteByte(7); }, {1, 2, 3, 4, 0, 7}},
+        {"string", [](TMathStream& s) { s.SetPosition(4); s.WriteString("Я"); }, {1, 2, 3, 4, 1, 0xDF}},
+        {"value at", [](TMathStream& s) { s.WriteInt32At(0x01020304, 0); }, {4, 3, 2, 1}},
+        {"shorter", [](TMathStream& s) { s.SetSize(2); }, {1, 2}},
+        {"longer", [](TMathStream& s) { s.SetSize(5); }, {1, 2, 3, 4, 0}},
+        {"same size", [](TMathStream& s) { s.SetSize(4); }, {1, 2, 3, 4}},
+        {"cleared", [](TMathStream& s) { s.Clear(); }, {}},
+        {"released", [](TMathStream& s) { s.Release(); }, {}},
+        {"adopted", [](TMathStream& s) { s.Adopt(Bytes{8}); }, {8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMathStream s = StreamOf({1, 2, 3, 4});
+        s.SetPosition(2);
+        const auto shared = s.Share();
+        ASSERT_TRUE(s.Shared());
+        EXPECT_EQ(s.Share(), shared);  // shared once
+        EXPECT_EQ(s.Data(), shared->data());
+        EXPECT_EQ(s.Position(), 2u);
+        std::uint8_t b = 0;
+        ASSERT_TRUE(s.ReadByte(b));
+        EXPECT_EQ(b, 3);
+        TMathStream copy = s;  // a copy shares the buffer too
+        c.change(s);
+        EXPECT_EQ(s.Bytes(), c.after);
+        EXPECT_EQ(*shared, (Bytes{1, 2, 3, 4}));
+        EXPECT_EQ(copy.Bytes(), (Bytes{1, 2, 3, 4}));
+    }
+
+    TMathStream s = StreamOf({1, 2, 3});
+    s.SetPosition(1);
+    EXPECT_FALSE(s.ShareEqual(std::make_shared<const Bytes>(Bytes{1, 2})));
+    EXPECT_FALSE(s.Shared());
+    const auto equal = std::make_shared<const Bytes>(Bytes{1, 2, 3});
+    EXPECT_TRUE(s.ShareEqual(equal));
+    EXPECT_EQ(s.Data(), equal->data());
+    EXPECT_EQ(s.Position(), 1u);
+    s.WriteByte(5);
+    EXPECT_EQ(*equal, (Bytes{1, 2, 3}));
+    EXPECT_EQ(s.Bytes(), (Bytes{1, 5, 3}));
 }
 
 }  // namespace
