@@ -16,6 +16,7 @@
 #include "ErrorGuard.h"
 #include "HintSwitch.h"
 #include "MainFormView.h"
+#include "OpenProgressView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
 #include "RecoveryBinding.h"
@@ -159,6 +160,8 @@ int RunApplication(int argc, char** argv) {
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
     dialogs.SetParent(mainView.get());
+    OpenProgressView openProgress(mainView.get());
+    lifecycle.Progress = &openProgress;
     auto chooserView = std::make_unique<ChooserView>(*formCB, mainView.get());
     auto resumeView = std::make_unique<ResumeView>(*resumeForm, mainView.get());
     auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());

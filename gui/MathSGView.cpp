@@ -1,6 +1,7 @@
 #include "MathSGView.h"
 
 #include <array>
+#include <set>
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
@@ -8,8 +9,10 @@
 #include <QClipboard>
 #include <QColor>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <climits>
+#include <cmath>
 #include <QMimeData>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -30,6 +33,14 @@ namespace kalmeto::gui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The characters a figure holds (IsFigureText).
+constexpr std::string_view kFigureChars = "0123456789-+,.% Ee";
+constexpr int kFigureCharCount = static_cast<int>(kFigureChars.size());
+int FigureCharIndex(char c) {
+    const std::size_t at = kFigureChars.find(c);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
 
 }  // namespace
 
@@ -231,6 +242,7 @@ MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), mo
     // figures never need it, their columns are made wide enough.
     setTextElideMode(Qt::ElideRight);
     model_.TextWidth = [this](const std::string& text) { return TextWidthOf(Q(text)); };
+    model_.WidestTextWidth = [this](const std::vector<std::string_view>& texts) { return WidestTextWidth(texts); };
     setMouseTracking(true);
     setCornerButtonEnabled(false);
 
@@ -267,6 +279,7 @@ MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), mo
 
 MathSGView::~MathSGView() {
     model_.TextWidth = nullptr;
+    model_.WidestTextWidth = nullptr;
     model_.GridChanged.Disconnect(gridConnection_);
     model_.Changed.Disconnect(controlConnection_);
 }
@@ -482,6 +495,76 @@ QString MathSGView::TipAt(const QPoint& widgetPos) const {
 int MathSGView::TextWidthOf(const QString& text) const {
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+bool MathSGView::ForetellWidth(std::string_view text, qreal& width) {
+    if (figureAdvances_.empty()) {
+        const QFontMetricsF metrics(font(), this);
+        std::vector<qreal> advances(static_cast<std::size_t>(kFigureCharCount * (kFigureCharCount + 1)));
+        for (int a = 0; a < kFigureCharCount; ++a)
+            advances[static_cast<std::size_t>(a)] = metrics.horizontalAdvance(QString(QLatin1Char(kFigureChars[a])));
+        for (int a = 0; a < kFigureCharCount; ++a)
+            for (int b = 0; b < kFigureCharCount; ++b) {
+                const QString pair = QString(QLatin1Char(kFigureChars[a])) + QLatin1Char(kFigureChars[b]);
+                advances[static_cast<std::size_t>(kFigureCharCount * (a + 1) + b)] =
+                    metrics.horizontalAdvance(pair) - advances[static_cast<std::size_t>(a)] -
+                    advances[static_cast<std::size_t>(b)];
+            }
+        figureAdvances_ = std::move(advances);
+    }
+    width = 0;
+    int previous = -1;
+    for (char c : text) {
+        const int at = FigureCharIndex(c);
+        if (at < 0) return false;
+        width += figureAdvances_[static_cast<std::size_t>(at)];
+        if (previous >= 0) width += figureAdvances_[static_cast<std::size_t>(kFigureCharCount * (previous + 1) + at)];
+        previous = at;
+    }
+    return true;
+}
+
+int MathSGView::WidestTextWidth(const std::vector<std::string_view>& texts) {
+    auto measure = [this](std::string_view text) {
+        return TextWidthOf(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    int widest = 0;
+    auto measureEach = [&] {
+        for (std::string_view text : texts) widest = std::max(widest, measure(text));
+        return widest;
+    };
+    // Few texts are measured each.
+    constexpr std::size_t kMeasuredEach = 64;
+    if (texts.size() <= kMeasuredEach) return measureEach();
+    // Many (the row numbers of a long page): each width is foretold from its
+    // characters and their pairs, and only the texts that may be the widest
+    // are measured, one of each width foretold. Should a measure differ from
+    // its forecast, the font shapes otherwise and every text is measured.
+    std::vector<qreal> forecast(texts.size());
+    qreal top = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!ForetellWidth(texts[i], forecast[i])) return measureEach();
+        top = std::max(top, forecast[i]);
+    }
+    constexpr qreal kBand = 1.0;       // pixels below the widest forecast still measured
+    constexpr qreal kExact = 1.0 / 128;  // the font's positions are in 1/64 pixels
+    const QFontMetricsF metrics(font(), this);
+    std::set<qreal> tried;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (forecast[i] < top - kBand || !tried.insert(forecast[i]).second) continue;
+        const QString text = QString::fromUtf8(texts[i].data(), static_cast<qsizetype>(texts[i].size()));
+        if (std::abs(metrics.horizontalAdvance(text) - forecast[i]) > kExact) {
+            widest = 0;
+            return measureEach();
+        }
+        widest = std::max(widest, TextWidthOf(text));
+    }
+    return widest;
+}
+
+void MathSGView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) figureAdvances_.clear();
+    QTableView::changeEvent(event);
 }
 
 bool MathSGView::ShownWidthChanged(int col) const {

@@ -62,6 +62,7 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class MathSGDelegate;
@@ -76,6 +77,11 @@ private:
     void UpdateOrigin();
     void ShowHintAt(const QPoint& globalPos);
     bool ShownWidthChanged(int col) const;
+    // The widest of distinct texts, as TextWidthOf measures them.
+    int WidestTextWidth(const std::vector<std::string_view>& texts);
+    // A text's width foretold from its characters' widths and their pairs'
+    // (kerning); false for a character a figure does not hold.
+    bool ForetellWidth(std::string_view text, qreal& width);
     void ReportSelection();
     // Ctrl+C: the selection as tab-separated text and as an HTML table.
     void CopySelection();
@@ -97,6 +103,9 @@ private:
     int gridConnection_ = 0;
     int controlConnection_ = 0;
     bool syncing_ = false;
+    // Widths in the view's font of the characters figures hold, alone and
+    // in pairs; measured when first needed, forgotten when the font changes.
+    std::vector<qreal> figureAdvances_;
     bool closingFromModel_ = false;
     QLineEdit* openEditor_ = nullptr;
     unsigned appliedRows_ = ~0u;

@@ -1,5 +1,6 @@
 #include "base/ProgramPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -127,8 +128,13 @@ std::string FileProblem::Reason() const {
     return SystemErrorText(err);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content, std::string* error, std::uint64_t maxSize,
-                   FileProblem* problem) {
+namespace {
+
+// Reads straight into the content's memory: sized to the file, grown should
+// the file grow while it is read.
+template <class Content>
+bool ReadWholeFileInto(const std::string& path, Content& content, std::string* error, std::uint64_t maxSize,
+                       FileProblem* problem) {
     auto fail = [&](FileProblem::Kind kind, int err, std::uint64_t size = 0) {
         FileProblem p;
         p.kind = kind;
@@ -161,23 +167,41 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
     // without reading it.
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (size > maxSize) return fail(FileProblem::TooLarge, 0, size);
-    std::string result;
-    result.reserve(static_cast<std::size_t>(size));
-    char buffer[65536];
+    Content result;
+    // One byte more than the file holds, so that the end is seen in one read.
+    result.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t have = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (have == result.size()) {
+            // A file that grows while it is read is held to the same limit.
+            if (have > maxSize) return fail(FileProblem::TooLarge, 0, have);
+            result.resize(have + std::max<std::size_t>(have / 2, 65536));
+        }
+        const ssize_t n = ::read(fd, &result[have], result.size() - have);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(FileProblem::System, errno);
         }
-        result.append(buffer, static_cast<std::size_t>(n));
-        // A file that grows while it is read is held to the same limit.
-        if (result.size() > maxSize) return fail(FileProblem::TooLarge, 0, result.size());
+        have += static_cast<std::size_t>(n);
     }
+    if (have > maxSize) return fail(FileProblem::TooLarge, 0, have);
+    result.resize(have);
     content.swap(result);
     if (problem) *problem = FileProblem{};
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error, std::uint64_t maxSize,
+                   FileProblem* problem) {
+    return ReadWholeFileInto(path, content, error, maxSize, problem);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content, std::string* error,
+                   std::uint64_t maxSize, FileProblem* problem) {
+    return ReadWholeFileInto(path, content, error, maxSize, problem);
 }
 
 void GiveBackFreedMemory() {

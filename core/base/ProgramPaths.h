@@ -3,6 +3,7 @@
 // settings file and the project buffer share.
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace kalmeto {
@@ -36,6 +37,10 @@ struct FileProblem {
 // Reads a whole file; false (and a reason in error and problem) when it cannot
 // be read. A file larger than maxSize is refused before anything is read.
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr,
+                   std::uint64_t maxSize = UINT64_MAX, FileProblem* problem = nullptr);
+// The same into bytes, read straight into their place (a project of many
+// megabytes is in memory once).
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content, std::string* error = nullptr,
                    std::uint64_t maxSize = UINT64_MAX, FileProblem* problem = nullptr);
 
 // What identifies the content of a file on disk: another program that saves

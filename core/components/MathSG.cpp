@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/CellBlock.h"
 #include "base/Cp1251.h"
@@ -512,14 +513,18 @@ int TStringGrid::ShownColWidth(int col) const {
     if (figure < 0) {
         figure = 0;
         // A long page repeats its figures: each distinct text is measured once.
-        std::unordered_map<std::string_view, int> measured;
+        std::unordered_set<std::string_view> seen;
+        std::vector<std::string_view> distinct;
         for (int r = 0; r < rowCount_; ++r) {
             const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
                                              static_cast<std::size_t>(col)];
             if (text.empty() || !IsFigureText(text)) continue;
-            const auto [at, added] = measured.try_emplace(text, 0);
-            if (added) at->second = TextWidth(text);
-            figure = std::max(figure, at->second);
+            if (seen.insert(text).second) distinct.push_back(text);
+        }
+        if (WidestTextWidth) {
+            if (!distinct.empty()) figure = WidestTextWidth(distinct);
+        } else {
+            for (std::string_view text : distinct) figure = std::max(figure, TextWidth(std::string(text)));
         }
     }
     return std::max(width, figure);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,9 @@ public:
     int ShownColWidth(int col) const;
     // The view's measure of a text in pixels, the cell's margins included.
     std::function<int(const std::string&)> TextWidth;
+    // The view's measure of the widest of these distinct texts; without it
+    // each is measured by TextWidth.
+    std::function<int(const std::vector<std::string_view>&)> WidestTextWidth;
     // Forgets the measured figure widths (the view's font changed).
     void RemeasureFigures();
 

@@ -496,6 +496,7 @@ void TMainForm::FormActivate(const std::vector<std::string>& arguments) {
 }
 
 bool TMainForm::FormCloseQuery() {
+    if (Opening) return false;
     return Commands.ConfirmSaveChanges ? Commands.ConfirmSaveChanges() : true;
 }
 

@@ -121,6 +121,10 @@ public:
     bool Modified = false;
     bool SaveConfirmed = false;
     bool Loading = true;   // recalculations are dropped
+    // A project is being read into the windows, and the events of a long
+    // open run between its pages: nothing may take the project as it is
+    // (no undo step, no recovery copy), and the window does not close.
+    bool Opening = false;
     bool Silent = true;    // the recalculation does not mark the project modified
     int FormatVersion = 3; // the version of an image while it is being read
     bool AutoWorkingDays = true;

@@ -1,5 +1,6 @@
 #include "project/Lifecycle.h"
 
+#include "base/FlagScope.h"
 #include "base/IniFile.h"
 
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
+#include "ports/OpenProgress.h"
 #include "base/ProgramPaths.h"
 #include "project/ProjectFile.h"
 #include "windows/Product.h"
@@ -152,7 +154,15 @@ std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& 
     }
 }
 
-bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version) {
+std::string ReadingPageText(int page) {
+    return "Чтение страницы «" + PageTitles()[static_cast<std::size_t>(page)] + "»";
+}
+
+std::string FillingTableText(int page) {
+    return "Заполнение таблицы страницы «" + PageTitles()[static_cast<std::size_t>(page)] + "»";
+}
+
+bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version, OpenProgress* progress) {
     ProjectImage image;
     const ImageCheck check = ParseProjectImage(form.Document.Data(), form.Document.Size(), fileName, image);
     for (const std::string& warning : check.Warnings) Warn(form.Dlg, warning);
@@ -188,7 +198,10 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     // does not take, and the shift page of a version 1 file (reset by
     // ShowPage from the table as the page before it leaves it), are shown.
     int fewestRows = -1;
+    // The pages, then the table of the page shown.
+    constexpr int kSteps = kPageCount + 1;
     for (int p = 0; p < kPageCount; ++p) {
+        if (progress) progress->Step(p, kSteps, ReadingPageText(p));
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (page.Present) form.PageStore[static_cast<std::size_t>(p)].Adopt(std::move(page.Bytes));
         const bool shown = image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage);
@@ -219,7 +232,9 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
         form.FormProduct->LoadAuxProducts(aux);
     }
     form.Memo1.SetLines(std::move(image.Notes));
-    form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0);
+    const int shownPage = form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0;
+    if (progress) progress->Step(kPageCount, kSteps, FillingTableText(shownPage < kPageCount ? shownPage : 0));
+    form.ShowPage(shownPage);
     if (!form.SwitchToShownPage()) form.SwitchPage();
     return true;
 }
@@ -291,23 +306,43 @@ void TProjectLifecycle::OpenCommand() {
     }
 }
 
+class TProjectLifecycle::OpenScope {
+public:
+    explicit OpenScope(TProjectLifecycle& life) : life_(life), opening_(life.form_.Opening, true) {
+        if (life_.Progress) life_.Progress->Begin();
+    }
+    ~OpenScope() {
+        if (!life_.Progress) return;
+        try {
+            life_.Progress->End();
+        } catch (...) {
+        }
+    }
+    OpenScope(const OpenScope&) = delete;
+    OpenScope& operator=(const OpenScope&) = delete;
+
+private:
+    TProjectLifecycle& life_;
+    FlagScope opening_;
+};
+
 void TProjectLifecycle::OpenProject(const std::string& path) {
-    if (!ConfirmSaveChanges()) {
+    // One open at a time: the events run during a long one.
+    if (form_.Opening || !ConfirmSaveChanges()) {
         lastOpen_ = OpenResult::Cancelled;
         return;
     }
+    const OpenScope scope(*this);
     form_.mlFile.Remove(path);
     form_.Loading = true;
     form_.Document.Clear();
     // Only a regular file is read (opening a pipe or a device could wait
     // forever), and its size is checked before it is read.
-    std::string content;
+    std::vector<std::uint8_t> content;
     FileProblem problem;
     if (ReadWholeFile(path, content, nullptr, kMaxProjectFileSize, &problem)) {
-        // Straight into the document buffer: the file is in memory twice at most.
-        form_.Document.Write(content.data(), content.size());
-        form_.Document.SetPosition(0);
-        std::string().swap(content);
+        // Read straight into the document buffer: the file is in memory once.
+        form_.Document.Adopt(std::move(content));
     } else if (problem.kind == FileProblem::Missing) {
         // Named after the path, so that "Сохранить" writes there without a dialog.
         Warn(dialogs_, CannotOpenWarning(path, !CommandLine));
@@ -441,7 +476,7 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
 bool TProjectLifecycle::ReadDocument(const std::string& path) {
     bool accepted = false;
     try {
-        accepted = ReadProjectImage(form_, path, &lastVersion_);
+        accepted = ReadProjectImage(form_, path, &lastVersion_, Progress);
     } catch (...) {
         form_.Loading = false;
         form_.FormatVersion = 3;
@@ -454,7 +489,8 @@ bool TProjectLifecycle::ReadDocument(const std::string& path) {
 
 bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path,
                                        std::int64_t writtenAt) {
-    if (!ConfirmSaveChanges()) return false;
+    if (form_.Opening || !ConfirmSaveChanges()) return false;
+    const OpenScope scope(*this);
     form_.Loading = true;
     Assign(form_.Document, image);
     const bool accepted = ReadDocument(path);

@@ -11,6 +11,7 @@
 namespace kalmeto {
 
 class Dialogs;
+class OpenProgress;
 class TMainForm;
 
 class TProjectLifecycle {
@@ -60,9 +61,15 @@ public:
     // The headless commands: nobody is there to work on a new project, so the
     // messages of a file that cannot be opened do not announce one.
     bool CommandLine = false;
+    // Told of each page while a file or a recovered image is opened (none:
+    // the open runs through without a word).
+    OpenProgress* Progress = nullptr;
 
 private:
     bool ReadDocument(const std::string& path);
+    // The open's span: Opening is set and the progress told of the start and
+    // of the end, however the open ends.
+    class OpenScope;
     void RememberFolder(const std::string& chosen);
     static constexpr const char* kFilesSection = "Files";
     static constexpr const char* kLastFolderKey = "LastFolder";

@@ -19,6 +19,7 @@
 namespace kalmeto {
 
 class Dialogs;
+class OpenProgress;
 class TMainForm;
 
 constexpr int kShiftPage = 7;               // absent from version 1 files
@@ -165,7 +166,8 @@ bool ImageWithinLimits(const ProjectImage& image, const PageSources& pages);
 // (empty on failure, with the buffer warning shown);
 // ReadProjectImage checks the image in the document buffer and, when it is
 // accepted, makes it the open project; version gets the image's version
-// byte. The loading flag is the caller's.
+// byte. The loading flag is the caller's; progress (if any) hears of each
+// page as it is read.
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form);
 // The same, its warnings naming fileName (the file it is going to).
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName);
@@ -179,6 +181,11 @@ std::vector<std::string> NotesPieces(const std::string& cp1251Line);
 std::vector<std::uint8_t> StoredProjectImage(TMainForm& form);
 // The same in parts, the page records shared with the page store.
 ImageParts StoredProjectParts(TMainForm& form);
-bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr);
+bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr,
+                      OpenProgress* progress = nullptr);
+// What the open tells of its steps: reading a page, then filling the table
+// of the page shown.
+std::string ReadingPageText(int page);
+std::string FillingTableText(int page);
 
 }  // namespace kalmeto

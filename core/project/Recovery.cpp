@@ -249,6 +249,8 @@ TRecovery::~TRecovery() {
 }
 
 std::int64_t TRecovery::Poll() {
+    // Half a project is no copy: looked at again once the open is over.
+    if (form_.Opening) return kOpeningRetryMs;
     // Typing in a field is a step only once the focus leaves it.
     const bool typing = history_.Held() && form_.StepPending;
     if ((!changed_ && !typing) || ownPath_.empty()) return -1;

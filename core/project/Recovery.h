@@ -61,6 +61,8 @@ std::string DamagedRecoveryWarning(const std::string& file);
 class TRecovery {
 public:
     static constexpr std::int64_t kIntervalMs = 30000;
+    // How soon a poll that came during an open is repeated.
+    static constexpr std::int64_t kOpeningRetryMs = 250;
 
     TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
               std::string folder = RecoveryFolderFromEnvironment());

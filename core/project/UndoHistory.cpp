@@ -63,7 +63,7 @@ bool TUndoHistory::ImageNow(std::vector<std::uint8_t>& image) {
 }
 
 bool TUndoHistory::ImageNow(ImageParts& image) {
-    if (busy_) return false;
+    if (busy_ || form_.Opening) return false;
     // Taking the image would close the editor under the user's typing.
     if (form_.SG.EditorMode() || form_.SGDano.EditorMode() ||
         (form_.FormProduct && form_.FormProduct->SG2.EditorMode()))
@@ -112,7 +112,8 @@ void TUndoHistory::SetHeld(bool held) {
 }
 
 void TUndoHistory::Commit() {
-    if (held_ || busy_ || !form_.StepPending) return;
+    // During an open the step waits: the project replaced ends it anyway.
+    if (held_ || busy_ || form_.Opening || !form_.StepPending) return;
     if (states_.empty()) {
         // The first image could not be taken when the project came.
         Reset();
@@ -198,14 +199,14 @@ std::string TUndoHistory::RedoName() const { return CanRedo() ? states_[index_ +
 
 void TUndoHistory::Undo() {
     Flush();
-    if (busy_ || index_ == 0) return;
+    if (busy_ || form_.Opening || index_ == 0) return;
     const TStepView view = states_[index_].Before;
     Restore(index_ - 1, view);
 }
 
 void TUndoHistory::Redo() {
     Flush();
-    if (busy_ || index_ + 1 >= states_.size()) return;
+    if (busy_ || form_.Opening || index_ + 1 >= states_.size()) return;
     const TStepView view = states_[index_ + 1].After;
     Restore(index_ + 1, view);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "MainFormFixture.h"
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
+#include "base/StringConstant.h"
+#include "ports/OpenProgress.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
 #include "project/Recovery.h"
@@ -241,6 +244,71 @@ TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
     recovery->OfferRecovery();
     EXPECT_FALSE(fs::exists(left));
     EXPECT_EQ(form.Memo1.Lines(), (std::vector<std::string>{"первая строка", "вторая строка"}));
+}
+
+// An open tells of each page as it reads it; a window that runs its events
+// meanwhile takes nothing of the half-read project: no recovery copy of the
+// typing, no undo step, no undo, no second open, no closing.
+TEST_F(RecoveryTest, NothingTakesTheProjectWhileItIsBeingOpened) {
+    OpenDemo1();
+    fs::copy_file(test::SourcePath("data/Demos/Demo2.biz"), Path("Demo2.biz"));
+    // Typing not yet a step: a poll would take the project as it is now.
+    history.SetHeld(true);
+    form.Memo1.SetLines({"набрано"});
+    ASSERT_TRUE(form.StepPending);
+
+    struct Watch : OpenProgress {
+        std::vector<std::string> steps;
+        int begun = 0, ended = 0;
+        std::function<void()> meanwhile;
+        void Begin() override { ++begun; }
+        void End() override { ++ended; }
+        void Step(int done, int total, const std::string& what) override {
+            steps.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + what);
+            meanwhile();
+        }
+    } watch;
+    // What the events between two pages might do.
+    watch.meanwhile = [this] {
+        EXPECT_TRUE(form.Opening);
+        EXPECT_EQ(recovery->Poll(), TRecovery::kOpeningRetryMs);
+        EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+        std::vector<std::uint8_t> image;
+        EXPECT_FALSE(history.ImageNow(image));
+        history.SetHeld(false);  // the focus leaves the notes for the dialog
+        EXPECT_EQ(history.StepsBack(), 0u);
+        form.MUndo.Click();
+        EXPECT_FALSE(form.FormCloseQuery());
+        life.OpenProject(Path("Demo1.biz"));
+        EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Cancelled);
+    };
+    life.Progress = &watch;
+    dialogs.AnswerYesNoCancel(1);
+    life.OpenProject(Path("Demo2.biz"));
+    life.Progress = nullptr;
+
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    EXPECT_EQ(form.FileName, Path("Demo2.biz"));
+    EXPECT_FALSE(form.Opening);
+    EXPECT_EQ(watch.begun, 1);
+    EXPECT_EQ(watch.ended, 1);
+    std::vector<std::string> expected;
+    // The pages, then the table of the page shown.
+    const std::string of = "/" + std::to_string(kPageCount + 1) + " ";
+    for (int p = 0; p < kPageCount; ++p) expected.push_back(std::to_string(p) + of + ReadingPageText(p));
+    expected.push_back(std::to_string(kPageCount) + of + "Заполнение таблицы страницы «" + PageTitles()[0] + "»");
+    EXPECT_EQ(watch.steps, expected);
+    EXPECT_EQ(ReadingPageText(2), "Чтение страницы «" + PageTitles()[2] + "»");
+    // The project read is whole, unmodified, with no step and no copy.
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(history.StepsBack(), 0u);
+    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(ReadWholeFile(Path("Demo2.biz"), file));
+    EXPECT_EQ(history.CurrentImage(), file);
+    // Closing is asked again once the open is over.
+    EXPECT_TRUE(form.FormCloseQuery());
 }
 
 // Saving, a new project, opening another and undoing back to the saved state delete it.

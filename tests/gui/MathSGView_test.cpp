@@ -14,9 +14,12 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Numbers.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto::gui {
@@ -276,6 +279,55 @@ TEST(MathSGViewLarge, HundredThousandRows) {
     const QPoint p = DrawnCentre(view, 1, 100000);
     view.CellAt(p, c, r);
     EXPECT_EQ(r, 100000) << "top " << grid.TopRow() << " sb " << view.verticalScrollBar()->value() << " y " << p.y() << " h " << view.height();
+}
+
+// A column of many distinct figures (a long page's row numbers, kerned pairs
+// such as "11", signs, separators, exponents) is made exactly as wide as its
+// widest figure measures, and one of few figures as well.
+TEST(MathSGViewLarge, ColumnsOfManyFiguresFitTheWidestExactly) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"row numbers", {}},
+        {"ones and others", {"1111", "9999", "1111", "7171", "1,11", "-11", "4"}},
+        {"separators and signs", {"1 111 111,1111", "-9 999 999,9999", "+0,5", "1E+15", "2,5e-3", "100 %"}},
+        {"one figure", {"111"}},
+    };
+    // The program's font kerns "11"; the desktop's default does not.
+    QFont design = QApplication::font();
+    design.setFamilies({QStringLiteral("Liberation Sans")});
+    design.setPixelSize(11);
+    for (const QFont& font : {design, QApplication::font()})
+    for (const auto& [name, seed] : cases) {
+        SCOPED_TRACE(std::string(name) + ", " + font.family().toStdString());
+        TMathSG grid;
+        grid.SetColCount(3);
+        grid.SetRowCount(1);
+        MathSGView view(grid);
+        view.setFont(font);
+        std::vector<std::string> texts;
+        if (seed.empty()) {
+            for (int r = 1; r <= 12000; ++r) texts.push_back(std::to_string(r));
+        } else {
+            // Many distinct texts of each shape, the seed's among them.
+            for (const std::string& text : seed)
+                for (int n = 0; n < (seed.size() > 1 ? 40 : 1); ++n) texts.push_back(n ? text + std::to_string(n % 10) : text);
+        }
+        grid.BeginUpdate();
+        grid.SetRowCount(static_cast<int>(texts.size()) + 1);
+        for (std::size_t r = 0; r < texts.size(); ++r) grid.SetCells(1, static_cast<int>(r) + 1, texts[r]);
+        if (seed.empty()) grid.NumberLines(true);
+        grid.EndUpdate();
+        // Narrow columns: the figures make the width.
+        const int col = seed.empty() ? 0 : 1;
+        grid.SetColWidths(col, 2);
+        int widest = 0;
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            const std::string& text = grid.Cells(col, r);
+            if (!text.empty() && IsFigureText(text))
+                widest = std::max(widest, view.TextWidthOf(QString::fromStdString(text)));
+        }
+        EXPECT_GT(widest, 2);
+        EXPECT_EQ(grid.ShownColWidth(col), widest);
+    }
 }
 
 // The number field's view: typing is the user's change, program writes are not.
