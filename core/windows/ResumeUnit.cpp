@@ -247,7 +247,8 @@ TKategory* TKategory::CreateUnforeseen(TResumeForm& form) {
 
 void TKategory::AddItem(std::string_view subcategory, int page, Extended amount) {
     if (page < 0 || page >= kPageCount) return;
-    AddValue(subcategory, page, page == 0 ? amount : amount * form_.Calc().PerUnitFactor[page]);
+    AddValue(keepItems_ ? form_.ItemText(subcategory) : std::string_view(), page,
+             page == 0 ? amount : amount * form_.Calc().PerUnitFactor[page]);
 }
 
 void TKategory::AddValue(std::string_view subcategory, int page, Extended value) {
@@ -262,7 +263,7 @@ void TKategory::AddValue(std::string_view subcategory, int page, Extended value)
     } else {
         sorted_ = false;
     }
-    if (keepItems_) items_.push_back(TKategoryItem{Cut(subcategory), page, value});
+    if (keepItems_) items_.push_back(TKategoryItem{subcategory, page, value});
     ++FItemCount;
 }
 
@@ -293,6 +294,15 @@ void TKategory::CollectItems() {
         items_.reserve(count);
     }
     const TCalcState& calc = form_.Calc();
+    // The index keeps each text once, so that the window's copy of the texts
+    // met last is found by where the index keeps them (stable during this
+    // walk) before any hashing.
+    struct Recent {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::string_view kept;
+    };
+    std::array<Recent, 16> recent{};
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<int>* rows = index.EntriesOf(page, wanted);
         if (!rows) continue;
@@ -300,9 +310,16 @@ void TKategory::CollectItems() {
         // As AddItem converts: page 0 as it is, the others by the page's factor.
         const Extended factor = calc.PerUnitFactor[page];
         for (int i : *rows) {
-            const TIndexEntry& e = entries[static_cast<std::size_t>(i)];
+            const TIndexEntry e = entries[static_cast<std::size_t>(i)];
+            std::string_view text;
+            if (keepItems_) {
+                Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(e.Subcategory.data()) >> 4) & 15u];
+                if (slot.data != e.Subcategory.data() || slot.size != e.Subcategory.size())
+                    slot = Recent{e.Subcategory.data(), e.Subcategory.size(), form_.ItemText(e.Subcategory)};
+                text = slot.kept;
+            }
             const Extended amount = e.Cost.ToExtended();
-            AddValue(e.Subcategory, page, page == 0 ? amount : amount * factor);
+            AddValue(text, page, page == 0 ? amount : amount * factor);
         }
     }
 }
@@ -344,12 +361,12 @@ void TKategory::ShowCategory() {
     int col = 2;
     for (const auto& item : items) {
         if (item.Page != 0) {
-            sg.SetCells(0, row, item.Subcategory);
+            sg.SetCells(0, row, std::string(item.Subcategory));
             sg.SetCells(1, row, f.PageName(item.Page));
             SafePeriodRow(sg, 2, row, item.Value, calc);
             ++row;
         } else {
-            raz.SetCells(col, 0, item.Subcategory);
+            raz.SetCells(col, 0, std::string(item.Subcategory));
             raz.SetCells(col, 1, SafeMoneyText(item.Value));
             ++col;
         }
@@ -632,6 +649,18 @@ void TResumeForm::ClearIndex() {
     index_.Clear();
 }
 
+std::string_view TResumeForm::ItemText(std::string_view text) {
+    text = CutView(text);
+    if (text.empty()) return {};
+    if (const auto found = itemTextSet_.find(text); found != itemTextSet_.end()) return *found;
+    return *itemTextSet_.insert(itemTexts_.emplace_back(text)).first;
+}
+
+void TResumeForm::ClearItemTexts() {
+    itemTextSet_.clear();
+    itemTexts_.clear();
+}
+
 void TResumeForm::RebuildKnownCategories() {
     std::vector<std::string> known;
     std::unordered_set<std::string_view> seen;
@@ -668,6 +697,7 @@ void TResumeForm::Activate(bool keepItems) {
     SGResume.Clear();
     SGResume.SetCells(0, 1, "Всего");
     LB.Clear();
+    ClearItemTexts();
     FHighlightSlice = -1;
 
     TCalcState& calc = Calc();
@@ -687,6 +717,7 @@ void TResumeForm::Activate(bool keepItems) {
 void TResumeForm::FormClose() {
     Timer1.SetEnabled(false);
     LB.FreeObjects();
+    ClearItemTexts();
     FHighlightSlice = -1;
     // The index's grouping is made again when the window shows next.
     index_.ForgetGroups();

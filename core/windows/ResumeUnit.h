@@ -146,9 +146,11 @@ private:
 
 // ---------------------------------------------------------------------------
 // One category's costs gathered from every page, each as money per unit of
-// product (page 0: money), the largest first.
+// product (page 0: money), the largest first. The subcategory text is the
+// diagram window's own copy, kept once for all the items that carry it while
+// the window holds its nodes.
 struct TKategoryItem {
-    std::string Subcategory;
+    std::string_view Subcategory;
     int Page = 0;
     Extended Value = 0;
 };
@@ -187,7 +189,8 @@ public:
 
 private:
     TKategory(TResumeForm& form, std::string name);
-    // Inserts an item whose value is already converted.
+    // Inserts an item whose value is already converted and whose text is the
+    // window's own (TResumeForm::ItemText).
     void AddValue(std::string_view subcategory, int page, Extended value);
 
     TResumeForm& form_;
@@ -378,9 +381,15 @@ private:
     void Modified();
 
     void Activate(bool keepItems);
+    // The window's own copy of an item's subcategory text, cut to length;
+    // kept until the nodes go (FormActivate, FormClose).
+    std::string_view ItemText(std::string_view text);
+    void ClearItemTexts();
 
     TMainLink* link_ = nullptr;
     bool keepItems_ = true;  // what the nodes made next keep
+    std::deque<std::string> itemTexts_;  // a deque: its strings never move
+    std::unordered_set<std::string_view> itemTextSet_;
     TCalcState ownCalc_;
     TCategoryIndex index_;
     std::vector<std::string> known_;  // the known categories, also without a chooser

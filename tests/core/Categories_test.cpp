@@ -75,7 +75,7 @@ protected:
 
     std::vector<std::string> Subcategories(const TKategory& node) {
         std::vector<std::string> out;
-        for (const auto& item : node.Items()) out.push_back(item.Subcategory);
+        for (const auto& item : node.Items()) out.emplace_back(item.Subcategory);
         return out;
     }
 
@@ -435,6 +435,25 @@ TEST_F(CategoriesTest, SumsOnlyShowsTheSameTotalsWithoutItems) {
     // Аренда: 2 investments and 2 periodic items, shown at full.
     form.FormActivate();
     EXPECT_EQ(Node("Аренда")->Items().size(), 4u);
+}
+
+// The nodes' items keep their texts while the index is fed anew under them
+// (costs edited while the window holds its nodes), also when the index lets
+// go of the texts it held and keeps the rest elsewhere.
+TEST_F(CategoriesTest, ItemsKeepTheirTextsWhileTheIndexIsFedAnew) {
+    FeedPage(form, 1, {{"Аренда", "офис", "10"}, {"Аренда", "склад", "4"}});
+    form.FormActivate();
+    TKategory* rent = Node("Аренда");
+    ASSERT_NE(rent, nullptr);
+    for (int i = 0; i < 5000; ++i) FeedPage(form, 2, {{"Сырьё", "мука " + std::to_string(i), "1"}});
+    FeedPage(form, 1, {{"Аренда", "гараж", "1"}});
+    EXPECT_THAT(Subcategories(*rent), ElementsAre("офис", "склад"));
+    rent->ShowCategory();
+    EXPECT_EQ(form.SGResume.Cells(0, 2), "офис");
+    EXPECT_EQ(form.SGResume.Cells(0, 3), "склад");
+    // Opened again, the window shows the index as it is now.
+    form.FormActivate();
+    EXPECT_THAT(Subcategories(*Node("Аренда")), ElementsAre("гараж"));
 }
 
 }  // namespace
