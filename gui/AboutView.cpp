@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "Glyphs.h"
+
 // The pictures live in the static GUI library; without a reference the linker
 // would drop them.
 static void InitAboutResources() { Q_INIT_RESOURCE(about); }
@@ -127,7 +129,7 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
     logo_->setScaledContents(model_.Image1.Stretch);
     logo_->setToolTip(Q(model_.Image1.Hint()));
     if (!model_.Image1.Picture().empty()) {
-        QPixmap pixmap(Q(model_.Image1.Picture()));
+        const QPixmap pixmap = QPixmap::fromImage(ProgramImage(Q(model_.Image1.Picture())));
         if (!pixmap.isNull()) logo_->setPixmap(pixmap);
     }
 
@@ -222,7 +224,7 @@ void AboutView::Refresh() {
     textPanel_->move(model_.Panel4.Left, model_.Panel4.Top);
     exclamation_->setVisible(model_.VZ.Visible());
     const std::string& icon = model_.Icon.Icon().Name;
-    setWindowIcon(icon.empty() ? QIcon() : QIcon(Q(icon)));
+    setWindowIcon(icon.empty() ? QIcon() : ProgramIcon(Q(icon)));
 }
 
 void AboutView::done(int result) {
@@ -234,7 +236,7 @@ void BindApplicationIcon(TIconSlot& applicationIcon) {
     InitAboutResources();
     auto apply = [&applicationIcon] {
         const std::string& name = applicationIcon.Icon().Name;
-        QApplication::setWindowIcon(name.empty() ? QIcon() : QIcon(Q(name)));
+        QApplication::setWindowIcon(name.empty() ? QIcon() : ProgramIcon(Q(name)));
     };
     applicationIcon.Changed.Connect(apply);
     apply();

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,51 @@ void UnplacedWindow(TForm& form) {
     form.Left = form.Top = form.Width = form.Height = kNoPlacement;
 }
 
+// A secondary window's view, made the first time the window is wanted: most
+// runs open few of them, and making them all at the start kept the main
+// window from appearing. The model is the window's state meanwhile; a view
+// never made leaves its placement as the settings hold it, so the next start
+// opens the window where this one would have.
+template <typename View>
+class ViewOnDemand {
+public:
+    explicit ViewOnDemand(std::function<std::unique_ptr<View>()> make) : make_(std::move(make)) {}
+    ~ViewOnDemand() { Reset(); }
+    ViewOnDemand(const ViewOnDemand&) = delete;
+    ViewOnDemand& operator=(const ViewOnDemand&) = delete;
+
+    View& Get() {
+        if (!view_) view_ = make_();
+        return *view_;
+    }
+    View* IfMade() const { return view_.get(); }
+    // Makes the view as soon as the model's window is to be shown (now, if
+    // it already is): the view then shows it and follows it as before.
+    void MakeWhenShown(TForm& model) {
+        Forget();
+        model_ = &model;
+        connection_ = model.Changed.Connect([this] {
+            if (model_->Visible() && !view_) Get();
+        });
+        if (model.Visible()) Get();
+    }
+    void Reset() {
+        Forget();
+        view_.reset();
+    }
+
+private:
+    void Forget() {
+        if (model_) model_->Changed.Disconnect(connection_);
+        model_ = nullptr;
+    }
+
+    std::function<std::unique_ptr<View>()> make_;
+    std::unique_ptr<View> view_;
+    TForm* model_ = nullptr;
+    int connection_ = 0;
+};
+
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
@@ -162,16 +208,33 @@ int RunApplication(int argc, char** argv) {
     dialogs.SetParent(mainView.get());
     OpenProgressView openProgress(mainView.get());
     lifecycle.Progress = &openProgress;
-    auto chooserView = std::make_unique<ChooserView>(*formCB, mainView.get());
-    auto resumeView = std::make_unique<ResumeView>(*resumeForm, mainView.get());
-    auto rashodView = std::make_unique<RashodView>(*formRashod, mainView.get());
-    auto productView = std::make_unique<ProductView>(*formProduct, mainView.get());
-    auto analysisView = std::make_unique<AnalysisView>(*formAnalysis, mainView.get());
-    for (QWidget* window : {static_cast<QWidget*>(rashodView.get()), static_cast<QWidget*>(productView.get()),
-                            static_cast<QWidget*>(analysisView.get())})
-        UndoBinding::AddUndoKeys(*window, *mainForm);
+    QWidget* const owner = mainView.get();
+    TMainForm* const undoTarget = mainForm.get();
+    // The tool windows that edit the project take the main window's undo keys.
+    auto withUndoKeys = [undoTarget](auto view) {
+        UndoBinding::AddUndoKeys(*view, *undoTarget);
+        return view;
+    };
+    ViewOnDemand<ChooserView> chooserView([&formCB, owner] { return std::make_unique<ChooserView>(*formCB, owner); });
+    ViewOnDemand<ResumeView> resumeView(
+        [&resumeForm, owner] { return std::make_unique<ResumeView>(*resumeForm, owner); });
+    ViewOnDemand<RashodView> rashodView([&formRashod, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<RashodView>(*formRashod, owner));
+    });
+    ViewOnDemand<ProductView> productView([&formProduct, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<ProductView>(*formProduct, owner));
+    });
+    ViewOnDemand<AnalysisView> analysisView([&formAnalysis, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<AnalysisView>(*formAnalysis, owner));
+    });
+    chooserView.MakeWhenShown(*formCB);
+    // The diagram is shown modally: the model makes itself visible first.
+    resumeView.MakeWhenShown(*resumeForm);
+    rashodView.MakeWhenShown(*formRashod);
+    productView.MakeWhenShown(*formProduct);
+    analysisView.MakeWhenShown(*formAnalysis);
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
-    auto aboutView = std::make_unique<AboutView>(*formAbout, mainView.get());
+    ViewOnDemand<AboutView> aboutView([&formAbout, owner] { return std::make_unique<AboutView>(*formAbout, owner); });
     auto undoBinding = std::make_unique<UndoBinding>(*history);
     auto recoveryBinding = std::make_unique<RecoveryBinding>(*recovery);
 
@@ -183,15 +246,18 @@ int RunApplication(int argc, char** argv) {
         return WriteReportPdfShowingProgress(mainView.get(), picture, path, error, cancelled);
     };
     reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
-    form.Commands.ShowAbout = [&formAbout] { formAbout->ShowAbout(); };
-    auto helpView = std::make_unique<HelpView>(shell, mainView.get());
+    form.Commands.ShowAbout = [&formAbout, &aboutView] {
+        aboutView.Get();  // the box's view sets the model's ShowModal
+        formAbout->ShowAbout();
+    };
+    ViewOnDemand<HelpView> helpView([&shell, owner] { return std::make_unique<HelpView>(shell, owner); });
     form.Commands.ShowHelp = [&helpView, &dialogs] {
         const std::string path = HelpFilePath(DataFolder());
         if (!HelpFileExists(path)) {
             dialogs.Warn(HelpMissingWarning(path));
             return;
         }
-        helpView->Open(QString::fromStdString(path));
+        helpView.Get().Open(QString::fromStdString(path));
     };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
         return EditOptions(
@@ -225,10 +291,11 @@ int RunApplication(int argc, char** argv) {
     //    of them is gone.
     auto shutdown = std::make_unique<TIniUpdate>(*settings);
     CapturePlacement(*mainView, form);
-    resumeView->CapturePlacement();
-    rashodView->CapturePlacement();
-    productView->CapturePlacement();
-    analysisView->CapturePlacement();
+    // A window whose view was never made keeps what the settings hold.
+    if (auto* view = resumeView.IfMade()) view->CapturePlacement();
+    if (auto* view = rashodView.IfMade()) view->CapturePlacement();
+    if (auto* view = productView.IfMade()) view->CapturePlacement();
+    if (auto* view = analysisView.IfMade()) view->CapturePlacement();
     Guard([&] {
         form.FormDestroy();
         resumeForm->FormDestroy(settings.get());
@@ -242,13 +309,13 @@ int RunApplication(int argc, char** argv) {
     recovery.reset();
     undoBinding.reset();
     history.reset();
-    helpView.reset();
-    aboutView.reset();
-    analysisView.reset();
-    productView.reset();
-    rashodView.reset();
-    resumeView.reset();
-    chooserView.reset();
+    helpView.Reset();
+    aboutView.Reset();
+    analysisView.Reset();
+    productView.Reset();
+    rashodView.Reset();
+    resumeView.Reset();
+    chooserView.Reset();
     mainView.reset();
     formAbout.reset();
     formProduct.reset();

@@ -1,6 +1,7 @@
 #include "Glyphs.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
 // The pictures live in the static library's resources: they must be pulled in
@@ -37,7 +38,7 @@ QPixmap Transparent(const QImage& image) {
 QIcon BundledToolGlyph(int index) {
     InitGlyphResources();
     if (index < 0 || index >= kGlyphCount) return {};
-    return QIcon(QStringLiteral(":/glyphs/glyph%1.png").arg(index, 2, 10, QLatin1Char('0')));
+    return ProgramIcon(QStringLiteral(":/glyphs/glyph%1.png").arg(index, 2, 10, QLatin1Char('0')));
 }
 
 QIcon ToolGlyph(int index) {
@@ -58,10 +59,29 @@ QIcon ToolGlyph(int index) {
     return cache[index];
 }
 
+QImage ProgramImage(const QString& path) {
+    const char* format = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)   ? "png"
+                         : path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive) ? "bmp"
+                                                                                     : nullptr;
+    if (format) {
+        QImageReader reader(path, format);
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
+        if (!image.isNull()) return image;
+    }
+    return QImage(path);
+}
+
+QIcon ProgramIcon(const QString& path) {
+    if (path.isEmpty()) return {};
+    const QImage image = ProgramImage(path);
+    return image.isNull() ? QIcon(path) : QIcon(QPixmap::fromImage(image));
+}
+
 QIcon HandPicture(const std::string& name) {
     if (name.empty()) return {};
     InitGlyphResources();
-    const QImage strip(QStringLiteral(":/%1.bmp").arg(QString::fromStdString(name)));
+    const QImage strip = ProgramImage(QStringLiteral(":/%1.bmp").arg(QString::fromStdString(name)));
     if (strip.isNull()) return {};
     const int w = strip.width() / 2;
     QIcon icon;

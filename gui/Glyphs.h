@@ -4,6 +4,8 @@
 // redo) and
 // the two hand pictures of the toggle buttons.
 #include <QIcon>
+#include <QImage>
+#include <QString>
 #include <string>
 
 namespace kalmeto::gui {
@@ -19,5 +21,13 @@ QIcon BundledToolGlyph(int index);
 // the normal image, with the greyed one for the disabled button; magenta is
 // transparent. An unknown name gives an empty icon.
 QIcon HandPicture(const std::string& name);
+
+// A PNG or BMP picture of the program's own, in the format its name ends
+// with, read without asking Qt's image plugins: the first picture read the
+// usual way loads every one of them (and the libraries they need), which
+// costs the start more than all the pictures together. A name of another
+// kind is read as usual.
+QImage ProgramImage(const QString& path);
+QIcon ProgramIcon(const QString& path);
 
 }  // namespace kalmeto::gui

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AnalysisView.h"
 #include "FakeDialogs.h"
 #include "ProductView.h"
 #include "RashodView.h"
@@ -23,6 +24,7 @@
 #include "WindowPlacement.h"
 #include "base/IniFile.h"
 #include "components/Placement.h"
+#include "windows/AnalysisWindow.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
@@ -180,19 +182,43 @@ struct NeverShownCase {
     std::string stored;  // the window's section, without its heading
     int left, top, width, height;  // read back; a size of -1 is the screen's
     bool maximized = false;
+    // False: what comes back depends on the window's contents (their fonts);
+    // only the next start's placement is compared.
+    bool exact = true;
 };
+
+// Where a window stands when its view is made, before it is first shown.
+struct Opened {
+    QPoint pos;
+    QSize size;
+    bool maximized;
+    bool operator==(const Opened& o) const { return pos == o.pos && size == o.size && maximized == o.maximized; }
+};
+void PrintTo(const Opened& o, std::ostream* os) {
+    *os << o.pos.x() << "," << o.pos.y() << " " << o.size.width() << "x" << o.size.height()
+        << (o.maximized ? " maximized" : "");
+}
 
 struct NeverShownWindow {
     const char* name;
     const char* section;
-    // Creates the window's model and view from the file, as at start, and
-    // ends them without showing the view.
-    std::function<void(TIniFile&)> startAndEnd;
+    // Creates the window's model from the file, as at start, and ends it:
+    // with its view made and never shown, or (as the program does for a
+    // window never shown during the run) without a view at all.
+    std::function<void(TIniFile&, bool withView)> startAndEnd;
+    // Creates the model and its view from the file, as at the next start.
+    std::function<Opened(TIniFile&)> open;
     std::vector<NeverShownCase> cases;
 };
 void PrintTo(const NeverShownWindow& w, std::ostream* os) { *os << w.name; }
 
-class WindowNeverShown : public ::testing::TestWithParam<NeverShownWindow> {};
+class WindowNeverShown : public ::testing::TestWithParam<NeverShownWindow> {
+protected:
+    void Write(const std::string& path, const std::string& stored) const {
+        std::ofstream(path, std::ios::trunc)
+            << (stored.empty() ? "" : "[" + std::string(GetParam().section) + "]\n" + stored);
+    }
+};
 
 TEST_P(WindowNeverShown, StoresWhatItWouldOpenAtAndKeepsItsStoredPosition) {
     const NeverShownWindow& window = GetParam();
@@ -200,10 +226,11 @@ TEST_P(WindowNeverShown, StoresWhatItWouldOpenAtAndKeepsItsStoredPosition) {
     const std::string path = dir.filePath("Kalmeto.ini").toStdString();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (const NeverShownCase& c : window.cases) {
+        if (!c.exact) continue;
         SCOPED_TRACE(c.stored);
-        std::ofstream(path, std::ios::trunc) << (c.stored.empty() ? "" : "[" + std::string(window.section) + "]\n" + c.stored);
+        Write(path, c.stored);
         TIniFile ini(path);
-        window.startAndEnd(ini);
+        window.startAndEnd(ini, true);
         TForm back;
         back.Name = window.section;
         back.Left = back.Top = back.Width = back.Height = kNoPlacement;
@@ -216,17 +243,51 @@ TEST_P(WindowNeverShown, StoresWhatItWouldOpenAtAndKeepsItsStoredPosition) {
     }
 }
 
+// The program makes a window's view only when the window is first shown. A
+// window whose view was never made keeps what the settings hold, and the next
+// start opens it exactly where one made and never shown would have.
+TEST_P(WindowNeverShown, WithoutItsViewTheNextStartOpensItAlike) {
+    const NeverShownWindow& window = GetParam();
+    QTemporaryDir dir;
+    const std::string made = dir.filePath("made.ini").toStdString();
+    const std::string unmade = dir.filePath("unmade.ini").toStdString();
+    for (const NeverShownCase& c : window.cases) {
+        SCOPED_TRACE(c.stored);
+        Write(made, c.stored);
+        Write(unmade, c.stored);
+        {
+            TIniFile withView(made), withoutView(unmade);
+            window.startAndEnd(withView, true);
+            window.startAndEnd(withoutView, false);
+        }
+        TIniFile withView(made), withoutView(unmade);
+        EXPECT_EQ(window.open(withoutView), window.open(withView));
+    }
+}
+
 template <typename Form, typename View>
-std::function<void(TIniFile&)> StartAndEnd(std::function<std::unique_ptr<Form>()> make) {
-    return [make](TIniFile& ini) {
+std::function<void(TIniFile&, bool)> StartAndEnd(std::function<std::unique_ptr<Form>()> make) {
+    return [make](TIniFile& ini, bool withView) {
         std::unique_ptr<Form> form = make();
         form->Left = form->Top = form->Width = form->Height = kNoPlacement;
         form->FormCreate(&ini);
-        {
+        if (withView) {
             View view(*form);
             view.CapturePlacement();
         }
         form->FormDestroy(&ini);
+    };
+}
+
+template <typename Form, typename View>
+std::function<Opened(TIniFile&)> Open(std::function<std::unique_ptr<Form>()> make) {
+    return [make](TIniFile& ini) {
+        std::unique_ptr<Form> form = make();
+        form->Left = form->Top = form->Width = form->Height = kNoPlacement;
+        form->FormCreate(&ini);
+        View view(*form);
+        return Opened{view.pos(), view.testAttribute(Qt::WA_Resized) ? view.size() : view.sizeHint(),
+                      form->WindowState == TWindowState::wsMaximized};
     };
 }
 
@@ -235,28 +296,45 @@ test::FakeDialogs& Dialogs() {
     return dialogs;
 }
 
+template <typename Form, typename View>
+NeverShownWindow Window(const char* name, const char* section, std::function<std::unique_ptr<Form>()> make,
+                        std::vector<NeverShownCase> cases) {
+    return {name, section, StartAndEnd<Form, View>(make), Open<Form, View>(make), std::move(cases)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, WindowNeverShown,
     ::testing::Values(
         // The product window opens at its design size, panel open.
-        NeverShownWindow{"Product", "FormProduct",
-                         StartAndEnd<TFormProduct, ProductView>([] { return std::make_unique<TFormProduct>(&Dialogs()); }),
-                         {{"", kNoPlacement, kNoPlacement, 632, 95 + 265 + 24},
-                          {"Left=120\nTop=90\nWidth=632\nHeight=384\n", 120, 90, 632, 384},
-                          {"Left=2147483647\nTop=2147483647\n", 0, 0, 632, 95 + 265 + 24}}},
+        Window<TFormProduct, ProductView>("Product", "FormProduct",
+                                          [] { return std::make_unique<TFormProduct>(&Dialogs()); },
+                                          {{"", kNoPlacement, kNoPlacement, 632, 95 + 265 + 24},
+                                           {"Left=120\nTop=90\nWidth=632\nHeight=384\n", 120, 90, 632, 384},
+                                           {"Left=2147483647\nTop=2147483647\n", 0, 0, 632, 95 + 265 + 24},
+                                           // Partly on the screen: it stays where it was.
+                                           {"Left=-200\nTop=100\n", -200, 100, 632, 95 + 265 + 24}}),
         // The costs window has one size whatever was stored.
-        NeverShownWindow{"Rashod", "FormRashod",
-                         StartAndEnd<TFormRashod, RashodView>([] { return std::make_unique<TFormRashod>(); }),
-                         {{"", kNoPlacement, kNoPlacement, 631, 258},
-                          {"Left=120\nTop=90\nWidth=5000\nHeight=5000\n", 120, 90, 631, 258},
-                          {"Left=-2147483647\nTop=30000\n", 0, 0, 631, 258}}},
+        Window<TFormRashod, RashodView>("Rashod", "FormRashod", [] { return std::make_unique<TFormRashod>(); },
+                                        {{"", kNoPlacement, kNoPlacement, 631, 258},
+                                         {"Left=120\nTop=90\nWidth=5000\nHeight=5000\n", 120, 90, 631, 258},
+                                         {"Left=-2147483647\nTop=30000\n", 0, 0, 631, 258},
+                                         {"Left=-200\nTop=100\n", -200, 100, 631, 258}}),
         // The diagram keeps a stored size and state; one larger than the
         // screen becomes the screen's.
-        NeverShownWindow{"Resume", "ResumeForm",
-                         StartAndEnd<TResumeForm, ResumeView>([] { return std::make_unique<TResumeForm>(); }),
-                         {{"", kNoPlacement, kNoPlacement, 645, 481},
-                          {"Left=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
-                          {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1}}}),
+        Window<TResumeForm, ResumeView>("Resume", "ResumeForm", [] { return std::make_unique<TResumeForm>(); },
+                                        {{"", kNoPlacement, kNoPlacement, 645, 481},
+                                         {"Left=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
+                                         {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1},
+                                         {"Left=-200\nTop=100\n", -200, 100, 645, 481}}),
+        // The analysis window as the diagram; a stored size below what its
+        // contents need opens at their size.
+        Window<TFormAnalysis, AnalysisView>(
+            "Analysis", "FormAnalysis", [] { return std::make_unique<TFormAnalysis>(&Dialogs()); },
+            {{"", kNoPlacement, kNoPlacement, 680, 600},
+             {"Left=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
+             {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1},
+             {"Left=-2147483647\nTop=30000\nWidth=600\nHeight=500\n", 0, 0, 600, 500},
+             {"Width=300\nHeight=200\n", 0, 0, 0, 0, false, false}})),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
