@@ -2,6 +2,7 @@
 // Demo1 and on a large project (10,000 rows on every page).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -78,10 +79,40 @@ void Undo(benchmark::State& state, const std::string& path) {
     if (program.history.StepsAhead() != 1) state.SkipWithError("not undone");
 }
 
+// What the open of the large project keeps on the heap, the undo history's
+// first step included, against the file's size; and how much of it the
+// history holds beside the page store (the records it does not share).
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void BM_HeapAfterOpenLargeProject(benchmark::State& state) {
+    const std::string& path = LargeProject();
+    const double file = static_cast<double>(std::filesystem::file_size(path));
+    double kept = 0, beside = 0;
+    for (auto _ : state) {
+        const std::size_t before = HeapInUse();
+        auto program = std::make_unique<Program>(path);
+        kept = static_cast<double>(HeapInUse() - before);
+        const ImageParts& parts = program->history.CurrentParts();
+        beside = static_cast<double>(parts.Head.size() + parts.Tail.size());
+        for (std::size_t p = 0; p < parts.Pages.size(); ++p)
+            if (parts.Pages[p]->data() != program->form.PageStore[p].Data()) beside += static_cast<double>(parts.Pages[p]->size());
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_bytes"] = kept;
+    state.counters["heap_per_file_byte"] = kept / file;
+    state.counters["undo_bytes_beside_pages"] = beside;
+}
+
 void BM_StepDemo1(benchmark::State& state) { Step(state, Demo1()); }
 void BM_UndoDemo1(benchmark::State& state) { Undo(state, Demo1()); }
 void BM_StepLargeProject(benchmark::State& state) { Step(state, LargeProject()); }
 void BM_UndoLargeProject(benchmark::State& state) { Undo(state, LargeProject()); }
+BENCHMARK(BM_HeapAfterOpenLargeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StepDemo1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoDemo1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepLargeProject)->Unit(benchmark::kMillisecond)->Iterations(50);

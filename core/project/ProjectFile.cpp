@@ -499,16 +499,31 @@ std::size_t ImageParts::Size() const {
     return size;
 }
 
+namespace {
+
+template <typename Out>
+void JoinParts(const ImageParts& parts, Out& out) {
+    if (parts.Empty()) return;
+    out.reserve(out.size() + parts.Size());
+    auto append = [&out](const std::vector<std::uint8_t>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+    append(parts.Head);
+    for (const SharedBytes& page : parts.Pages) {
+        const std::size_t size = page ? page->size() : 0;
+        for (std::size_t i = 0; i < 4; ++i) out.push_back(static_cast<typename Out::value_type>(static_cast<unsigned char>(size >> (8 * i))));
+        if (page) append(*page);
+    }
+    append(parts.Tail);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> ImageParts::Join() const {
     std::vector<std::uint8_t> out;
-    if (Empty()) return out;
-    out.reserve(Size());
-    out.insert(out.end(), Head.begin(), Head.end());
-    static const std::vector<std::uint8_t> none;
-    for (const SharedBytes& page : Pages) ImageFrame::WritePage(out, page ? *page : none);
-    out.insert(out.end(), Tail.begin(), Tail.end());
+    JoinParts(*this, out);
     return out;
 }
+
+void ImageParts::AppendTo(std::string& out) const { JoinParts(*this, out); }
 
 bool operator==(const ImageParts& a, const ImageParts& b) {
     if (a.Head != b.Head || a.Tail != b.Tail) return false;

@@ -149,6 +149,8 @@ struct ImageParts {
     bool Empty() const { return Head.empty(); }
     std::size_t Size() const;
     std::vector<std::uint8_t> Join() const;
+    // The joined image appended to out.
+    void AppendTo(std::string& out) const;
 };
 bool operator==(const ImageParts& a, const ImageParts& b);
 inline bool operator!=(const ImageParts& a, const ImageParts& b) { return !(a == b); }

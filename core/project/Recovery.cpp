@@ -162,6 +162,18 @@ std::string EncodeRecoveryCopy(const TRecoveryCopy& copy) {
     return out;
 }
 
+std::string EncodeRecoveryCopy(const TRecoveryCopy& copy, const ImageParts& image) {
+    std::string out(kMagic, kMagicSize);
+    Put(out, static_cast<std::uint64_t>(copy.Owner.Pid), 8);
+    Put(out, copy.Owner.Start, 8);
+    Put(out, static_cast<std::uint64_t>(copy.Time), 8);
+    PutBlock(out, copy.Path);
+    PutBlock(out, copy.Name);
+    Put(out, image.Size(), 4);
+    image.AppendTo(out);
+    return out;
+}
+
 bool DecodeRecoveryCopy(std::string_view bytes, TRecoveryCopy& copy) {
     if (bytes.size() < kMagicSize || bytes.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return false;
     Reader r{bytes, kMagicSize};
@@ -262,13 +274,12 @@ std::int64_t TRecovery::Poll() {
     copy.Time = WallSeconds();
     copy.Path = form_.FileName;
     copy.Name = form_.ProjectName;
-    copy.Image = image.Join();
     std::error_code ec;
     fs::create_directories(folder_, ec);
     // Unsaved work is nobody else's business.
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, ec);
     // A copy that cannot be written is tried again after the next change.
-    if (WriteFileAtomically(ownPath_, EncodeRecoveryCopy(copy))) {
+    if (WriteFileAtomically(ownPath_, EncodeRecoveryCopy(copy, image))) {
         written_ = true;
         lastWrite_ = now;
         changed_ = false;

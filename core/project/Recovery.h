@@ -48,6 +48,9 @@ struct TRecoveryCopy {
     std::vector<std::uint8_t> Image;
 };
 std::string EncodeRecoveryCopy(const TRecoveryCopy& copy);
+// The same with the image taken from its parts (copy.Image is not read), so
+// that it is not made whole once more on its way into the copy.
+std::string EncodeRecoveryCopy(const TRecoveryCopy& copy, const ImageParts& image);
 // False for anything that is not a whole copy.
 bool DecodeRecoveryCopy(std::string_view bytes, TRecoveryCopy& copy);
 
