@@ -302,6 +302,11 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error, std::string* reason) {
+    return WriteFileAtomicallyAsMade(path, [content](const PutPiece& put) { put(content); }, error, reason);
+}
+
+bool WriteFileAtomicallyAsMade(const std::string& path, const std::function<void(const PutPiece& put)>& produce,
+                               std::string* error, std::string* reason) {
     auto fail = [&](const std::string& what, const std::string& why) {
         if (error) *error = what + ": " + why;
         if (reason) *reason = why;
@@ -347,17 +352,29 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
         ::unlink(temp.c_str());
         return failErr(path, err);
     };
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errno);
+    int writeError = 0;
+    const PutPiece put = [fd, &writeError](std::string_view piece) {
+        const char* p = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0 && writeError == 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0) {
+                if (errno != EINTR) writeError = errno;
+                continue;
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        return writeError == 0;
+    };
+    try {
+        produce(put);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
     }
+    if (writeError != 0) return abandon(writeError);
     if (existed) {
         // The owner where the user may set it (root may, others only keep
         // their own or pass the file to one of their groups); then the mode,

@@ -2,6 +2,7 @@
 // Where the program lives and keeps its files, and the file helpers the
 // settings file and the project buffer share.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -76,5 +77,14 @@ bool FollowLinks(const std::string& path, std::string& target, int* err = nullpt
 // ("file: reason") and reason holds the reason alone, in Russian.
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error = nullptr,
                          std::string* reason = nullptr);
+
+// Hands one piece of a file's content on; false once a write has failed
+// (what comes after is dropped).
+using PutPiece = std::function<bool(std::string_view piece)>;
+// The same replacement with the content written as it is made: produce(put)
+// gives the pieces in order. When a write fails or produce throws (the
+// exception goes on to the caller), the old file is untouched.
+bool WriteFileAtomicallyAsMade(const std::string& path, const std::function<void(const PutPiece& put)>& produce,
+                               std::string* error = nullptr, std::string* reason = nullptr);
 
 }  // namespace kalmeto

@@ -5,6 +5,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <streambuf>
+#include <string_view>
+#include <vector>
 
 #include "base/Numbers.h"
 #include "mainwindow/FreedesktopRegistry.h"
@@ -190,6 +193,44 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
     return true;
 }
 
+// A stream's bytes handed on in pieces of up to 64 KiB.
+class PieceBuffer : public std::streambuf {
+public:
+    explicit PieceBuffer(const PutPiece& put) : put_(put), buffer_(1 << 16) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+
+protected:
+    int overflow(int c) override {
+        if (!Hand()) return traits_type::eof();
+        if (c != traits_type::eof()) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        // A piece larger than the buffer goes on as it is.
+        if (n > epptr() - pptr()) {
+            if (!Hand() || !put_(std::string_view(s, static_cast<std::size_t>(n)))) return 0;
+            return n;
+        }
+        std::copy(s, s + n, pptr());
+        pbump(static_cast<int>(n));
+        return n;
+    }
+    int sync() override { return Hand() ? 0 : -1; }
+
+private:
+    bool Hand() {
+        const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return n == 0 || put_(std::string_view(buffer_.data(), n));
+    }
+    const PutPiece& put_;
+    std::vector<char> buffer_;
+};
+
 // The report on standard output: 0 when all of it got there, else 3 with a
 // line on standard error (a full disk, /dev/full, a closed pipe), with the
 // system's reason when the last write gave one.
@@ -256,48 +297,52 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         return 0;
     }
 
-    std::string report;
     try {
-        if (!cmd.outputGiven && cmd.format != "pdf" && cmd.format != "xlsx") {
+        if (cmd.format != "pdf" && cmd.format != "xlsx") {
             // Written as it is read: the pages never sit in memory together.
-            const auto writer = ReportWriter(cmd.format, out);
-            StreamReport(models->form, models->chooser, models->diagram, models->costs, models->product, cmd.input,
-                         life.LastVersion(), cmd.targetProfit, *writer);
-            return FlushedOrSaid(out, err);
-        }
-        const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
-                                                    models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
-        if (cmd.format == "pdf" || cmd.format == "xlsx") {
-            std::string why;
-            bool written = false;
-            if (cmd.format == "xlsx") {
-                written = WriteReportWorkbook(picture, cmd.output, why);
-            } else if (writers.Pdf) {
-                written = writers.Pdf(picture, cmd.output, why);
-            } else {
-                why = "PDF здесь не пишется";
+            auto stream = [&](std::ostream& to) {
+                const auto writer = ReportWriter(cmd.format, to);
+                StreamReport(models->form, models->chooser, models->diagram, models->costs, models->product,
+                             cmd.input, life.LastVersion(), cmd.targetProfit, *writer);
+            };
+            if (!cmd.outputGiven) {
+                stream(out);
+                return FlushedOrSaid(out, err);
             }
+            // Into a temporary file that replaces the target once all of it is there.
+            std::string why;
+            const bool written = WriteFileAtomicallyAsMade(cmd.output, [&](const PutPiece& put) {
+                PieceBuffer buffer(put);
+                std::ostream file(&buffer);
+                stream(file);
+                file.flush();
+            }, &why);
             if (!written) {
                 err << cmd.output << ": файл не записан: " << why << "\n";
                 return 3;
             }
             return 0;
         }
-        report = cmd.format == "json" ? ReportJson(picture) : cmd.format == "csv" ? ReportCsv(picture) : ReportText(picture);
-    } catch (const std::exception& e) {
-        err << cmd.input << ": отчёт не составлен: " << e.what() << "\n";
-        return 3;
-    }
-    if (cmd.outputGiven) {
+        const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
+                                                    models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         std::string why;
-        if (!WriteFileAtomically(cmd.output, report, &why)) {
+        bool written = false;
+        if (cmd.format == "xlsx") {
+            written = WriteReportWorkbook(picture, cmd.output, why);
+        } else if (writers.Pdf) {
+            written = writers.Pdf(picture, cmd.output, why);
+        } else {
+            why = "PDF здесь не пишется";
+        }
+        if (!written) {
             err << cmd.output << ": файл не записан: " << why << "\n";
             return 3;
         }
         return 0;
+    } catch (const std::exception& e) {
+        err << cmd.input << ": отчёт не составлен: " << e.what() << "\n";
+        return 3;
     }
-    out << report;
-    return FlushedOrSaid(out, err);
 }
 
 }  // namespace kalmeto

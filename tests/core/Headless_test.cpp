@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,55 @@ TEST_F(HeadlessTest, ConvertThatCannotWriteLeavesTheTargetAlone) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(Read(target), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+// A report file is written as it is read, into a temporary file: a write that
+// stops half-way or a folder that is not there leaves the target as it was.
+TEST_F(HeadlessTest, AReportFileThatCannotBeWrittenLeavesTheTargetAlone) {
+    Outcome r = Exec({"--report", demo1, "--format", "json", "--output", Path("no-such-folder/out.json")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(Has(r.err, "файл не записан")) << r.err;
+
+    const std::string target = Path("report.csv");
+    ASSERT_TRUE(WriteFileAtomically(target, "old content"));
+    for (const char* format : {"json", "text", "csv"}) {
+        SCOPED_TRACE(format);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 1000;  // the report is longer: the write stops half-way
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        r = Exec({"--report", demo1, "--format", format, "--output", target});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_TRUE(Has(r.err, target + ": файл не записан")) << r.err;
+        EXPECT_EQ(Read(target), "old content");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    }
+}
+
+// The content made piece by piece reaches the file in order; a producer that
+// breaks off leaves the old file and no temporary file, and its exception
+// goes on.
+TEST_F(HeadlessTest, AFileWrittenAsItIsMade) {
+    const std::string target = Path("made.txt");
+    std::string big(200000, 'x');
+    ASSERT_TRUE(WriteFileAtomicallyAsMade(target, [&](const PutPiece& put) {
+        EXPECT_TRUE(put("first "));
+        EXPECT_TRUE(put(""));
+        EXPECT_TRUE(put(big));
+        EXPECT_TRUE(put(" last"));
+    }));
+    EXPECT_EQ(Read(target), "first " + big + " last");
+
+    EXPECT_THROW(WriteFileAtomicallyAsMade(target, [](const PutPiece& put) {
+        put("half of it");
+        throw std::runtime_error("broken off");
+    }), std::runtime_error);
+    EXPECT_EQ(Read(target), "first " + big + " last");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
