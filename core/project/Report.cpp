@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ostream>
 #include <sstream>
 
@@ -658,26 +659,32 @@ std::size_t WidthAsIs(const std::string& s) {
 // flush() follows every line.
 template <class EachRow, class Flush>
 void AlignedRows(std::string& out, EachRow each, const std::string& indent, Flush flush) {
+    // What the first pass learns of each cell, for the second: its width,
+    // whether it reads as a number and whether it is shown cleaned.
+    constexpr std::uint32_t kNumeric = 1u << 30, kCleaned = 1u << 31, kWidth = kNumeric - 1;
+    std::vector<std::uint32_t> cells;
     std::vector<std::size_t> widths;
     std::string cleaned;
-    // The cell as the terminal gets it, and its width.
-    auto shown = [&cleaned](const std::string& raw, std::size_t& width) -> const std::string& {
-        width = WidthAsIs(raw);
-        if (width != kNotAsIs) return raw;
-        cleaned = TerminalText(raw);
-        width = Width(cleaned);
-        return cleaned;
-    };
     each([&](const auto& row) {
         if (widths.size() < row.size()) widths.resize(row.size(), 0);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            std::size_t width = 0;
-            shown(row[c], width);
+            const std::string* shown = &row[c];
+            std::size_t width = WidthAsIs(*shown);
+            std::uint32_t flags = 0;
+            if (width == kNotAsIs) {
+                cleaned = TerminalText(*shown);
+                shown = &cleaned;
+                width = Width(cleaned);
+                flags |= kCleaned;
+            }
+            if (LooksNumeric(*shown)) flags |= kNumeric;
+            cells.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(width, kWidth)) | flags);
             widths[c] = std::max(widths[c], width);
         }
     });
     std::size_t lineWidth = 0;  // in bytes, beyond the cells' own: the padding
     for (std::size_t c = 0; c < widths.size(); ++c) lineWidth += widths[c] + (c ? 2 : 0);
+    std::size_t next = 0;
     each([&](const auto& row) {
         // Made in place: room for the cells and the padding at once.
         const std::size_t start = out.size();
@@ -687,21 +694,23 @@ void AlignedRows(std::string& out, EachRow each, const std::string& indent, Flus
         char* p = &out[start];
         p = std::copy(indent.begin(), indent.end(), p);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            std::size_t width = 0;
-            const std::string& cell = shown(row[c], width);
-            const std::size_t pad = widths[c] - width;
-            if (c) p = std::fill_n(p, 2, ' ');
-            if (&cell == &cleaned) {
+            const std::uint32_t cell = cells[next++];
+            const std::string* shown = &row[c];
+            if (cell & kCleaned) {
                 // A cleaned text is longer than the cell: the room grows.
+                cleaned = TerminalText(*shown);
+                shown = &cleaned;
                 const std::size_t at = static_cast<std::size_t>(p - out.data());
                 out.resize(out.size() + cleaned.size());
                 p = &out[at];
             }
-            if (c > 0 && LooksNumeric(cell)) {
+            const std::size_t pad = widths[c] - (cell & kWidth);
+            if (c) p = std::fill_n(p, 2, ' ');
+            if (c > 0 && (cell & kNumeric)) {
                 p = std::fill_n(p, pad, ' ');
-                p = std::copy(cell.begin(), cell.end(), p);
+                p = std::copy(shown->begin(), shown->end(), p);
             } else {
-                p = std::copy(cell.begin(), cell.end(), p);
+                p = std::copy(shown->begin(), shown->end(), p);
                 p = std::fill_n(p, pad, ' ');
             }
         }
