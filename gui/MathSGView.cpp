@@ -2,6 +2,7 @@
 
 #include <array>
 #include <set>
+#include <unordered_set>
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
@@ -38,8 +39,14 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr std::string_view kFigureChars = "0123456789-+,.% Ee";
 constexpr int kFigureCharCount = static_cast<int>(kFigureChars.size());
 int FigureCharIndex(char c) {
-    const std::size_t at = kFigureChars.find(c);
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+    static const std::array<signed char, 256> index = [] {
+        std::array<signed char, 256> table{};
+        table.fill(-1);
+        for (std::size_t i = 0; i < kFigureChars.size(); ++i)
+            table[static_cast<unsigned char>(kFigureChars[i])] = static_cast<signed char>(i);
+        return table;
+    }();
+    return index[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -529,8 +536,11 @@ int MathSGView::WidestTextWidth(const std::vector<std::string_view>& texts) {
         return TextWidthOf(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
     int widest = 0;
+    // A long page repeats its figures: each distinct text is measured once.
     auto measureEach = [&] {
-        for (std::string_view text : texts) widest = std::max(widest, measure(text));
+        std::unordered_set<std::string_view> seen;
+        for (std::string_view text : texts)
+            if (seen.insert(text).second) widest = std::max(widest, measure(text));
         return widest;
     };
     // Few texts are measured each.

@@ -77,7 +77,7 @@ private:
     void UpdateOrigin();
     void ShowHintAt(const QPoint& globalPos);
     bool ShownWidthChanged(int col) const;
-    // The widest of distinct texts, as TextWidthOf measures them.
+    // The widest of the texts (repeats allowed), as TextWidthOf measures them.
     int WidestTextWidth(const std::vector<std::string_view>& texts);
     // A text's width foretold from its characters' widths and their pairs'
     // (kerning); false for a character a figure does not hold.

@@ -48,15 +48,18 @@ void OpenProgressView::Begin() {
 }
 
 void OpenProgressView::Step(int done, int total, const std::string& what) {
+    const qint64 now = Elapsed();
     if (!dialog_) {
         // A quick open shows nothing.
-        if (Elapsed() < kShowAfterMs) return;
+        if (now < kShowAfterMs) return;
         dialog_ = std::make_unique<OpenDialog>(parent_);
         dialog_->setRange(0, total);
         dialog_->setValue(done);
         dialog_->setLabelText(QString::fromUtf8("Открытие проекта...\n") + Q(what));
         dialog_->show();
     } else {
+        // Pages read faster than the eye follows are shown with the next.
+        if (now - shownAt_ < kShowEveryMs) return;
         dialog_->setMaximum(total);
         dialog_->setLabelText(QString::fromUtf8("Открытие проекта...\n") + Q(what));
         dialog_->setValue(done);
@@ -64,6 +67,7 @@ void OpenProgressView::Step(int done, int total, const std::string& what) {
     // The windows are painted and answer the desktop; the dialog keeps the
     // user's input away from the project being read.
     QCoreApplication::processEvents();
+    shownAt_ = now;
 }
 
 void OpenProgressView::End() { dialog_.reset(); }

@@ -18,6 +18,8 @@ namespace kalmeto::gui {
 class OpenProgressView : public OpenProgress {
 public:
     static constexpr qint64 kShowAfterMs = 150;
+    // Once shown, the dialog follows the pages at most this often.
+    static constexpr qint64 kShowEveryMs = 30;
 
     explicit OpenProgressView(QWidget* parent);
     ~OpenProgressView() override;
@@ -36,6 +38,7 @@ public:
 private:
     QWidget* parent_;
     QElapsedTimer clock_;
+    qint64 shownAt_ = 0;
     std::unique_ptr<QProgressDialog> dialog_;
 };
 

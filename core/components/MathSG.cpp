@@ -512,19 +512,20 @@ int TStringGrid::ShownColWidth(int col) const {
     int& figure = figureWidths_[static_cast<std::size_t>(col)];
     if (figure < 0) {
         figure = 0;
-        // A long page repeats its figures: each distinct text is measured once.
-        std::unordered_set<std::string_view> seen;
-        std::vector<std::string_view> distinct;
+        std::vector<std::string_view> texts;
         for (int r = 0; r < rowCount_; ++r) {
             const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
                                              static_cast<std::size_t>(col)];
             if (text.empty() || !IsFigureText(text)) continue;
-            if (seen.insert(text).second) distinct.push_back(text);
+            texts.push_back(text);
         }
         if (WidestTextWidth) {
-            if (!distinct.empty()) figure = WidestTextWidth(distinct);
+            if (!texts.empty()) figure = WidestTextWidth(texts);
         } else {
-            for (std::string_view text : distinct) figure = std::max(figure, TextWidth(std::string(text)));
+            // A long page repeats its figures: each distinct text is measured once.
+            std::unordered_set<std::string_view> seen;
+            for (std::string_view text : texts)
+                if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
         }
     }
     return std::max(width, figure);

@@ -135,8 +135,8 @@ public:
     int ShownColWidth(int col) const;
     // The view's measure of a text in pixels, the cell's margins included.
     std::function<int(const std::string&)> TextWidth;
-    // The view's measure of the widest of these distinct texts; without it
-    // each is measured by TextWidth.
+    // The view's measure of the widest of these texts (a text may come more
+    // than once); without it each distinct text is measured by TextWidth.
     std::function<int(const std::vector<std::string_view>&)> WidestTextWidth;
     // Forgets the measured figure widths (the view's font changed).
     void RemeasureFigures();

@@ -83,7 +83,10 @@ void TCategoryIndex::Add(int page, std::string_view category, std::string_view s
 
 std::uint32_t TCategoryIndex::Intern(std::string_view text) {
     if (text.empty()) return 0;
-    if (const auto found = interned_.find(text); found != interned_.end()) return found->second;
+    std::uint32_t& recent =
+        recent_[((reinterpret_cast<std::uintptr_t>(text.data()) >> 3) ^ text.size()) % recent_.size()];
+    if (recent != 0 && views_[recent] == text) return recent;
+    if (const auto found = interned_.find(text); found != interned_.end()) return recent = found->second;
     // Texts no entry carries any more are let go once they are the most.
     std::size_t live = 0;
     if (texts_.size() >= 4096) {
@@ -94,7 +97,7 @@ std::uint32_t TCategoryIndex::Intern(std::string_view text) {
     const auto number = static_cast<std::uint32_t>(views_.size());
     views_.push_back(kept);
     interned_.emplace(kept, number);
-    return number;
+    return recent = number;
 }
 
 void TCategoryIndex::Compact() {
@@ -132,6 +135,7 @@ void TCategoryIndex::Compact() {
     texts_ = std::move(texts);
     views_ = std::move(views);
     interned_ = std::move(interned);
+    recent_.fill(0);
 }
 
 void TCategoryIndex::Clear() {
@@ -139,6 +143,7 @@ void TCategoryIndex::Clear() {
     texts_.clear();
     views_.assign(1, std::string_view());
     interned_.clear();
+    recent_.fill(0);
 }
 
 void TCategoryIndex::Group(const Page& page) const {

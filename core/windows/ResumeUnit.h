@@ -137,6 +137,10 @@ private:
     std::deque<std::string> texts_;       // a deque: its strings never move
     std::vector<std::string_view> views_;  // by number: 0 is empty, then texts_
     std::unordered_map<std::string_view, std::uint32_t> interned_;
+    // The numbers of texts interned lately, by where the caller keeps the
+    // text: a page fed from a few converted texts finds each without
+    // hashing it (the text is still compared).
+    std::array<std::uint32_t, 64> recent_{};
     mutable std::vector<bool> seen_;  // by text number, while listing
 };
 

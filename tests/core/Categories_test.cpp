@@ -162,6 +162,25 @@ TEST(CategoryIndexTest, TextsSurviveTheLettingGoOfThoseNoEntryCarries) {
     EXPECT_EQ(index.PageCategories(2), (std::vector<std::string_view>{"Аренда"}));
 }
 
+// A caller that feeds its texts from one buffer it writes again (as the open
+// converts a page's texts) gets each text as it was when fed, also texts that
+// only differ in a letter and texts going back and forth.
+TEST(CategoryIndexTest, ATextFedFromAReusedBufferIsTakenAsItIsThen) {
+    TCategoryIndex index;
+    std::string buffer;
+    const std::vector<std::string> fed = {"Аренда", "Аренды", "Аренда", "", "Сырьё", "Аренды", "Аренда"};
+    for (const std::string& text : fed) {
+        buffer.assign(text);
+        index.Add(0, buffer, buffer, Currency::FromUnits(1));
+    }
+    ASSERT_EQ(index.Count(0), static_cast<int>(fed.size()));
+    for (std::size_t i = 0; i < fed.size(); ++i) {
+        EXPECT_EQ(index.Entries(0)[i].Category, fed[i]) << i;
+        EXPECT_EQ(index.Entries(0)[i].Subcategory, fed[i]) << i;
+    }
+    EXPECT_EQ(index.PageCategories(0), (std::vector<std::string_view>{"Аренда", "Аренды", "", "Сырьё"}));
+}
+
 TEST_F(CategoriesTest, LongTextsAreCutTo255Characters) {
     const std::string longName(300, 'a');
     std::string longCyrillic;

@@ -48,13 +48,14 @@ bool AnyProgressShown() {
 
 TEST(OpenProgress, ASlowOpenShowsItsPagesAndCannotBeCancelledAQuickOneShowsNothing) {
     const std::string demo = test::SourcePath("data/Demos/Demo1.biz");
+    // How long the open has taken at its first step, and each step after.
     const struct {
         const char* name;
-        qint64 elapsed;  // how long the open has taken at each step
+        qint64 first, step;
         bool shown;
     } cases[] = {
-        {"quick", OpenProgressView::kShowAfterMs - 1, false},
-        {"slow", OpenProgressView::kShowAfterMs, true},
+        {"quick", 0, (OpenProgressView::kShowAfterMs - 1) / kPageCount, false},
+        {"slow", OpenProgressView::kShowAfterMs, OpenProgressView::kShowEveryMs, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +67,12 @@ TEST(OpenProgress, ASlowOpenShowsItsPagesAndCannotBeCancelledAQuickOneShowsNothi
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
         OpenProgressView view(&main);
-        view.Elapsed = [&c] { return c.elapsed; };
+        qint64 elapsed = c.first;
+        view.Elapsed = [&] {
+            const qint64 now = elapsed;
+            elapsed += c.step;
+            return now;
+        };
         Watched watched(view);
         int looked = 0;
         watched.Meanwhile = [&](int done, int total, const std::string& what) {
