@@ -20,6 +20,7 @@
 #include "OpenProgressView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
+#include "StartWarmUp.h"
 #include "RecoveryBinding.h"
 #include "UndoBinding.h"
 #include "AboutView.h"
@@ -159,6 +160,9 @@ private:
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
+    // 0. What can be done meanwhile on another core.
+    StartWarmUp warmUp;
+
     // 1. The program folder and the one settings file, before any window.
     auto settings = std::make_unique<TIniFile>(SettingsFilePath());
 
@@ -173,6 +177,9 @@ int RunApplication(int argc, char** argv) {
     BindApplicationIcon(appIcon);
     QtDialogs dialogs;
     QtShell shell;
+
+    // The windows measure texts and read pictures.
+    warmUp.Ready();
 
     // 3. The windows in their order: main window, category chooser, diagram,
     //    cost summary, product window, about box.

@@ -122,10 +122,6 @@ std::string Trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace
-
-namespace {
-
 // One row of a page read from the table showing it: its six texts, not copied.
 struct ShownRow {
     std::array<const std::string*, 6> cells;
@@ -260,6 +256,7 @@ public:
         ReportPage& kept = picture.Pages.emplace_back(page);
         if (!kept.Shown) return;
         kept.Shown = nullptr;
+        kept.Rows.reserve(static_cast<std::size_t>(std::max(0, page.Shown->RowCount() - page.Shown->FixedRows())));
         EachPageRow(page, [&kept](const auto& row) {
             std::vector<std::string>& cells = kept.Rows.emplace_back();
             cells.reserve(row.size());
@@ -618,7 +615,6 @@ bool LooksNumeric(const std::string& s) {
     return digit;
 }
 
-// The rows aligned in columns, numbers to the right.
 // Whether the terminal gets the text as it is: valid UTF-8 without control
 // characters (C0, DEL and C1).
 bool ShownAsIsSlowly(const std::string& s) {
