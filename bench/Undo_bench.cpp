@@ -108,11 +108,38 @@ void BM_HeapAfterOpenLargeProject(benchmark::State& state) {
     state.counters["undo_bytes_beside_pages"] = beside;
 }
 
+// Many edits of the large project: what the history counts as held against
+// what the heap really grew by beside the open project (the first state's
+// records are the page store's, so the heap holds them already).
+void BM_HeldAfterEditsLargeProject(benchmark::State& state) {
+    const std::string& path = LargeProject();
+    double kept = 0, grown = 0, steps = 0;
+    for (auto _ : state) {
+        auto program = std::make_unique<Program>(path);
+        const std::size_t first = program->history.BytesKept();
+        const std::size_t before = HeapInUse();
+        for (int i = 1; i <= state.range(0); ++i) {
+            program->EditCost(i);
+            program->history.Commit();
+        }
+        kept = static_cast<double>(program->history.BytesKept());
+        grown = static_cast<double>(HeapInUse() - before) + static_cast<double>(first);
+        steps = static_cast<double>(program->history.StepsBack());
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["undo_bytes_kept"] = kept;
+    state.counters["heap_grown_plus_first_state"] = grown;
+    state.counters["steps_back"] = steps;
+}
+
 void BM_StepDemo1(benchmark::State& state) { Step(state, Demo1()); }
 void BM_UndoDemo1(benchmark::State& state) { Undo(state, Demo1()); }
 void BM_StepLargeProject(benchmark::State& state) { Step(state, LargeProject()); }
 void BM_UndoLargeProject(benchmark::State& state) { Undo(state, LargeProject()); }
 BENCHMARK(BM_HeapAfterOpenLargeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeldAfterEditsLargeProject)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(400);
 BENCHMARK(BM_StepDemo1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoDemo1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepLargeProject)->Unit(benchmark::kMillisecond)->Iterations(50);

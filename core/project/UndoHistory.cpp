@@ -89,15 +89,35 @@ bool TUndoHistory::Capture(ImageParts& image) {
     }
 }
 
+void TUndoHistory::Hold(const ImageParts& image) {
+    bytes_ += image.Head.capacity() + image.Tail.capacity();
+    for (const SharedBytes& page : image.Pages)
+        if (page && ++holders_[page.get()] == 1) bytes_ += page->capacity();
+}
+
+void TUndoHistory::Release(const ImageParts& image) {
+    bytes_ -= image.Head.capacity() + image.Tail.capacity();
+    for (const SharedBytes& page : image.Pages) {
+        if (!page) continue;
+        const auto holder = holders_.find(page.get());
+        if (holder == holders_.end()) continue;
+        if (--holder->second == 0) {
+            bytes_ -= page->capacity();
+            holders_.erase(holder);
+        }
+    }
+}
+
 void TUndoHistory::Reset() {
     states_.clear();
+    holders_.clear();
     bytes_ = 0;
     index_ = 0;
     // A project taken back after a crash is not what its file holds.
     saved_ = form_.Modified ? -1 : 0;
     State first;
     if (Capture(first.Image)) {
-        bytes_ = first.Image.Size();
+        Hold(first.Image);
         states_.push_back(std::move(first));
     }
     form_.ClearStep();
@@ -136,7 +156,8 @@ void TUndoHistory::Commit() {
     State& top = states_[index_];
     if (group != 0 && index_ > 0 && top.Group == group && top.Name == name && static_cast<long>(index_) != saved_) {
         // The same drag goes on: its step takes the new image.
-        bytes_ = bytes_ - top.Image.Size() + image.Size();
+        Hold(image);
+        Release(top.Image);
         top.Image = std::move(image);
         top.After = form_.ViewNow();
     } else {
@@ -146,7 +167,7 @@ void TUndoHistory::Commit() {
         step.Group = group;
         step.Before = before;
         step.After = form_.ViewNow();
-        bytes_ += step.Image.Size();
+        Hold(step.Image);
         states_.push_back(std::move(step));
         ++index_;
     }
@@ -170,7 +191,7 @@ void TUndoHistory::Flush() {
 
 void TUndoHistory::DropAhead() {
     while (states_.size() > index_ + 1) {
-        bytes_ -= states_.back().Image.Size();
+        Release(states_.back().Image);
         states_.pop_back();
     }
     if (saved_ > static_cast<long>(index_)) saved_ = -1;
@@ -179,7 +200,7 @@ void TUndoHistory::DropAhead() {
 void TUndoHistory::Trim() {
     // The oldest steps go first; the state shown always stays.
     while (index_ > 0 && (states_.size() - 1 > maxSteps_ || bytes_ > budget_)) {
-        bytes_ -= states_.front().Image.Size();
+        Release(states_.front().Image);
         states_.pop_front();
         --index_;
         saved_ = saved_ > 0 ? saved_ - 1 : -1;

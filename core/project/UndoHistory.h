@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "components/Notify.h"
@@ -25,7 +26,7 @@
 
 namespace kalmeto {
 
-constexpr std::size_t kUndoBudget = std::size_t{64} << 20;  // bytes of images kept
+constexpr std::size_t kUndoBudget = std::size_t{64} << 20;  // bytes the steps hold
 constexpr std::size_t kUndoSteps = 1000;                      // steps kept at most
 
 class TUndoHistory {
@@ -54,7 +55,10 @@ public:
 
     std::size_t StepsBack() const { return index_; }
     std::size_t StepsAhead() const { return states_.empty() ? 0 : states_.size() - 1 - index_; }
-    // The sizes of the images the steps stand for (records shared or not).
+    // The bytes the steps hold: every page record once, however many steps
+    // (and the page store) share it, and each step's own head and tail. A
+    // record the page store shares counts too: the page store lets it go
+    // at the next change of its page, and then the history alone holds it.
     std::size_t BytesKept() const { return bytes_; }
     // The image of the project as the last step left it (empty before the
     // first), whole and in its parts.
@@ -90,6 +94,9 @@ private:
     void Restore(std::size_t index, const TStepView& view);
     void DropAhead();
     void Trim();
+    // The bytes of a step's image enter or leave what the history holds.
+    void Hold(const ImageParts& image);
+    void Release(const ImageParts& image);
     void ShowModified();
     void Refresh();
     void MarkSaved();
@@ -101,6 +108,8 @@ private:
     std::size_t index_ = 0;
     long saved_ = 0;  // the state the project's file holds; -1: none kept
     std::size_t bytes_ = 0;
+    // How many of the steps hold each page record.
+    std::unordered_map<const std::vector<std::uint8_t>*, std::size_t> holders_;
     bool held_ = false;
     bool busy_ = false;  // taking or restoring an image
     int replacedLink_ = 0;

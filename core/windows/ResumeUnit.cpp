@@ -83,8 +83,10 @@ void TCategoryIndex::Add(int page, std::string_view category, std::string_view s
 
 std::uint32_t TCategoryIndex::Intern(std::string_view text) {
     if (text.empty()) return 0;
-    std::uint32_t& recent =
-        recent_[((reinterpret_cast<std::uintptr_t>(text.data()) >> 3) ^ text.size()) % recent_.size()];
+    const std::uint64_t where = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data())) ^
+                                 (static_cast<std::uint64_t>(text.size()) << 48)) *
+                                0x9E3779B97F4A7C15ull;
+    std::uint32_t& recent = recent_[static_cast<std::size_t>(where >> 56)];
     if (recent != 0 && views_[recent] == text) return recent;
     if (const auto found = interned_.find(text); found != interned_.end()) return recent = found->second;
     // Texts no entry carries any more are let go once they are the most.

@@ -140,7 +140,7 @@ private:
     // The numbers of texts interned lately, by where the caller keeps the
     // text: a page fed from a few converted texts finds each without
     // hashing it (the text is still compared).
-    std::array<std::uint32_t, 64> recent_{};
+    std::array<std::uint32_t, 256> recent_{};
     mutable std::vector<bool> seen_;  // by text number, while listing
 };
 

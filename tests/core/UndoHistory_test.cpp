@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "base/Numbers.h"
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
 #include "project/Lifecycle.h"
@@ -49,6 +51,27 @@ protected:
             return a.page == b.page && a.col == b.col && a.row == b.row;
         }
     };
+    // What the steps hold, counted afresh over the states met walking the
+    // history to its first state and its last and back to where it was:
+    // every record once, each state's head and tail.
+    std::size_t HeldByWalking() {
+        const std::size_t back = history->StepsBack();
+        while (history->StepsBack() > 0) history->Undo();
+        std::vector<ImageParts> states{history->CurrentParts()};
+        while (history->StepsAhead() > 0) {
+            history->Redo();
+            states.push_back(history->CurrentParts());
+        }
+        while (history->StepsBack() > back) history->Undo();
+        std::set<const void*> seen;
+        std::size_t bytes = 0;
+        for (const ImageParts& state : states) {
+            bytes += state.Head.capacity() + state.Tail.capacity();
+            for (const SharedBytes& page : state.Pages)
+                if (seen.insert(page.get()).second) bytes += page->capacity();
+        }
+        return bytes;
+    }
     Where Now() const { return {form.TC.TabIndex(), form.SG.Col(), form.SG.Row()}; }
 
     fs::path dir;
@@ -245,7 +268,7 @@ TEST_F(UndoTest, NewAndOpenEmptyTheHistory) {
     EXPECT_FALSE(form.Modified);
 }
 
-// The oldest steps go first: by count, and by the bytes of their images.
+// The oldest steps go first: by count, and by the bytes the steps hold.
 TEST_F(UndoTest, StepLimitAndMemoryBudget) {
     Remake(kUndoBudget, 5);
     form.MFNew.Click();
@@ -258,16 +281,41 @@ TEST_F(UndoTest, StepLimitAndMemoryBudget) {
     EXPECT_EQ(form.SG.Cells(3, 1), "3");
     EXPECT_TRUE(form.Modified);  // the saved state is gone from the history
 
+    // The budget counts what the steps hold: an edit of one page costs that
+    // page's new record and the image's head and tail; the other records are
+    // the ones the steps before hold. Eight such steps fit where four whole
+    // images did.
     const std::size_t image = Image().size();
-    Remake(image * 3, 1000);
+    Remake(image * 4, 1000);
+    dialogs.AnswerYesNoCancel(1);
+    form.MFNew.Click();
+    const ImageParts start = history->CurrentParts();
+    const std::size_t first = history->BytesKept();
+    for (int i = 1; i <= 8; ++i) {
+        Cost(3, 1, std::to_string(i));
+        history->Commit();
+    }
+    ASSERT_EQ(history->StepsBack(), 8u);
+    const std::size_t shown = static_cast<std::size_t>(form.TC.TabIndex());
+    const ImageParts& top = history->CurrentParts();
+    const std::size_t step = top.Head.capacity() + top.Tail.capacity() + top.Pages[shown]->capacity();
+    EXPECT_EQ(history->BytesKept(), first + 8 * step);
+    EXPECT_LE(history->BytesKept(), image * 4);
+
+    // One byte less: the first state goes, and with it what it alone held
+    // (its head and tail and the record the first edit replaced).
+    Remake(first + 8 * step - 1, 1000);
     dialogs.AnswerYesNoCancel(1);
     form.MFNew.Click();
     for (int i = 1; i <= 8; ++i) {
         Cost(3, 1, std::to_string(i));
         history->Commit();
     }
-    EXPECT_LE(history->BytesKept(), image * 3);
-    EXPECT_EQ(history->StepsBack(), 2u);
+    EXPECT_EQ(history->StepsBack(), 7u);
+    EXPECT_EQ(history->BytesKept(),
+              first + 8 * step - start.Head.capacity() - start.Tail.capacity() - start.Pages[shown]->capacity());
+    while (form.MUndo.Enabled) form.MUndo.Click();
+    EXPECT_EQ(form.SG.Cells(3, 1), "1");
 
     // At least 100 steps of a usual project within the program's budget.
     Remake(kUndoBudget, kUndoSteps);
@@ -279,6 +327,90 @@ TEST_F(UndoTest, StepLimitAndMemoryBudget) {
     }
     EXPECT_EQ(history->StepsBack(), 120u);
     EXPECT_LE(history->BytesKept(), kUndoBudget);
+}
+
+// Whatever the steps do (new steps, a drag taken as one step, undo and a
+// new step that drops what lay ahead, the oldest going for the budget, a new
+// project), the bytes counted are what the steps hold, and within the budget.
+TEST_F(UndoTest, BytesKeptAreWhatTheStepsHold) {
+    OpenDemo1();
+    const std::size_t budget = history->BytesKept() * 2;
+    Remake(budget, kUndoSteps);
+    life.OpenProject(Path("Demo1.biz"));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"edit of page 2", [&] { Page(2); Cost(3, 1, "777"); }},
+        {"edit of page 5", [&] { Page(5); Cost(3, 1, "55"); }},
+        {"the box", [&] { form.CBNRash.SetChecked(!form.CBNRash.Checked()); }},
+        {"a drag",
+         [&] {
+             diagram.Chart1MouseDown(ssLeft, 10, 10);
+             for (int i = 1; i <= 3; ++i) {
+                 diagram.Chart1MouseMove(ssLeft, 10 + 5 * i, 10 + 3 * i);
+                 history->Commit();
+             }
+             diagram.Chart1MouseUp(ssLeft, 0, 0);
+         }},
+        {"two undone, a new step", [&] { history->Undo(); history->Undo(); Page(2); Cost(3, 2, "12"); }},
+        {"the oldest go",
+         [&] {
+             Page(0);
+             for (int i = 1; i <= 30; ++i) {
+                 Cost(3, 1, std::to_string(100 + i));
+                 history->Commit();
+             }
+         }},
+        {"a new project", [&] { dialogs.AnswerYesNoCancel(1); form.MFNew.Click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        history->Commit();
+        EXPECT_EQ(history->BytesKept(), HeldByWalking());
+        EXPECT_LE(history->BytesKept(), budget);
+    }
+}
+
+// A project whose image is more than half the budget keeps its undo after an
+// edit: the step holds the one record it changed, not a second image. Undo
+// gives back the file's bytes exactly, redo the edited project's.
+TEST_F(UndoTest, ALargeProjectKeepsItsUndo) {
+    ProjectImage large;
+    large.Header = {2024, 247, 2, Currency::FromUnits(80000), Currency::FromUnits(15000000),
+                    Currency::FromUnits(480000), 4, false};
+    large.CurrencyName = "руб.";
+    large.ProductName = "Хлеб";
+    // Long subcategories make the image large with few rows, so that the
+    // test stays quick.
+    const std::string longText(200, 'x');
+    for (int p = 0; p < kPageCount; ++p) {
+        CellBlock table = EmptyCostTable();
+        table.Rows.assign(15000, {"12,5", "2", "25", p >= 9 ? "Налоги" : "Сырье", longText});
+        if (p >= 9) for (auto& row : table.Rows) row = {"", "", "0,0001", "Налоги", longText};
+        large.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(50000), false, table);
+    }
+    const std::vector<std::uint8_t> file = BuildProjectImage(large);
+    ASSERT_GT(file.size() * 2, kUndoBudget);  // two whole images would not fit
+    ASSERT_TRUE(WriteFileAtomically(Path("large.biz"), std::string(file.begin(), file.end())));
+    life.OpenProject(Path("large.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    ASSERT_EQ(Image(), file);
+
+    Page(2);
+    Cost(3, 1, "777");
+    history->Commit();
+    const std::vector<std::uint8_t> edited = Image();
+    ASSERT_NE(edited, file);
+    EXPECT_TRUE(form.MUndo.Enabled);
+    EXPECT_EQ(history->StepsBack(), 1u);
+    EXPECT_LE(history->BytesKept(), kUndoBudget);
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), file);
+    EXPECT_FALSE(form.Modified);
+    form.MRedo.Click();
+    EXPECT_EQ(Image(), edited);
 }
 
 // The steps keep the page records the page store holds, not copies: the
