@@ -513,6 +513,7 @@ int TStringGrid::ShownColWidth(int col) const {
     if (figure < 0) {
         figure = 0;
         std::vector<std::string_view> texts;
+        texts.reserve(static_cast<std::size_t>(rowCount_));
         for (int r = 0; r < rowCount_; ++r) {
             const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
                                              static_cast<std::size_t>(col)];
