@@ -107,6 +107,11 @@ void AskToClose(Window w) {
     XFlush(display);
 }
 
+// A window may go between listing it and asking about it (the program makes
+// and drops windows of its own): the call then fails instead of ending the
+// timer, as Xlib's default handler would.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // A viewable top-level window other than the main one whose title holds text.
 Window FindWindow(const std::string& text) {
     Window r, parent, *children = nullptr;
@@ -165,6 +170,7 @@ int main(int argc, char** argv) {
     }
     display = XOpenDisplay(nullptr);
     if (!display) { std::fprintf(stderr, "kalmeto_xtimer: no X display\n"); return 2; }
+    XSetErrorHandler(IgnoreXErrors);
     root = DefaultRootWindow(display);
     wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
