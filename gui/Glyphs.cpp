@@ -1,8 +1,12 @@
 #include "Glyphs.h"
 
+#include <QByteArray>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+
+#include "BuiltPictures.h"
 
 // The pictures live in the static library's resources: they must be pulled in
 // by name, or the linker leaves them out.
@@ -60,6 +64,15 @@ QIcon ToolGlyph(int index) {
 }
 
 QImage ProgramImage(const QString& path) {
+    // The program's icon comes decoded with the program.
+    if (path == QLatin1String(kBuiltPicture.name)) {
+        QImage image(reinterpret_cast<const uchar*>(kBuiltPicture.pixels), kBuiltPicture.width, kBuiltPicture.height,
+                     kBuiltPicture.width * 4, QImage::Format_ARGB32_Premultiplied);
+        if (kBuiltPicture.colorSpaceSize > 0)
+            image.setColorSpace(QColorSpace::fromIccProfile(QByteArray::fromRawData(
+                reinterpret_cast<const char*>(kBuiltPicture.colorSpace), kBuiltPicture.colorSpaceSize)));
+        return image;
+    }
     const char* format = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)   ? "png"
                          : path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive) ? "bmp"
                                                                                      : nullptr;

@@ -25,8 +25,9 @@ QIcon HandPicture(const std::string& name);
 // A PNG or BMP picture of the program's own, in the format its name ends
 // with, read without asking Qt's image plugins: the first picture read the
 // usual way loads every one of them (and the libraries they need), which
-// costs the start more than all the pictures together. A name of another
-// kind is read as usual.
+// costs the start more than all the pictures together; the program's icon
+// comes decoded when the program was built. A name of another kind is read
+// as usual.
 QImage ProgramImage(const QString& path);
 QIcon ProgramIcon(const QString& path);
 

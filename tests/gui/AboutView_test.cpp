@@ -9,14 +9,46 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+
 #include "AboutView.h"
 #include "FakeDialogs.h"
+#include "Glyphs.h"
 #include "FakeShell.h"
 #include "TestSupport.h"
 #include "components/About.h"
+#include "components/FormIcons.h"
+
+// The pictures live in the GUI library's resources.
+static void InitPictures() {
+    Q_INIT_RESOURCE(about);
+    Q_INIT_RESOURCE(main);
+}
 
 namespace kalmeto::gui {
 namespace {
+
+// The program's pictures, read without Qt's image plugins (the icon decoded
+// when the program was built), show exactly the pixels of the pictures read
+// the usual way.
+TEST(ProgramPictures, ShowTheSamePixelsAsThePicturesReadByQt) {
+    for (const char* name : {kProgramIcon, ":/about/smile.png", ":/glyphs/glyph00.png", ":/glyphs/glyph12.png",
+                             ":/HANDSHID.bmp"}) {
+        SCOPED_TRACE(name);
+        InitPictures();
+        const QImage byQt(QString::fromLatin1(name));
+        ASSERT_FALSE(byQt.isNull());
+        const QImage shown = QPixmap::fromImage(byQt).toImage();
+        EXPECT_EQ(QPixmap::fromImage(ProgramImage(QString::fromLatin1(name))).toImage(), shown);
+        const QIcon icon = ProgramIcon(QString::fromLatin1(name));
+        EXPECT_EQ(icon.availableSizes(), QList<QSize>{byQt.size()});
+        EXPECT_EQ(icon.pixmap(byQt.size()).toImage(), shown);
+    }
+    // A name that is no picture gives none; an empty one an empty icon.
+    EXPECT_TRUE(ProgramImage(QStringLiteral(":/no/such.png")).isNull());
+    EXPECT_TRUE(ProgramIcon(QString()).isNull());
+}
 
 TEST(AboutView, FollowsTheModalShowingAndRestoresTheApplicationIcon) {
     test::FakeShell shell;
