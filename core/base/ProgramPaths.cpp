@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,18 +128,6 @@ std::string FileProblem::Reason() const {
     return SystemErrorText(err);
 }
 
-void AskForLargePages(const void* data, std::size_t size) {
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
 namespace {
 
 // Reads straight into the content's memory: sized to the file, grown should
@@ -182,8 +169,6 @@ bool ReadWholeFileInto(const std::string& path, Content& content, std::string* e
     if (size > maxSize) return fail(FileProblem::TooLarge, 0, size);
     Content result;
     // One byte more than the file holds, so that the end is seen in one read.
-    result.reserve(static_cast<std::size_t>(size) + 1);
-    AskForLargePages(result.data(), result.capacity());
     result.resize(static_cast<std::size_t>(size) + 1);
     std::size_t have = 0;
     for (;;) {

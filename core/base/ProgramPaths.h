@@ -44,11 +44,6 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content, std::string* error = nullptr,
                    std::uint64_t maxSize = UINT64_MAX, FileProblem* problem = nullptr);
 
-// Asks the system to fault a buffer of many megabytes in 2 MiB at a time
-// instead of 4 KiB: the faults were most of the cost of filling one. A hint
-// only; the whole 2 MiB stretches inside the buffer take it.
-void AskForLargePages(const void* data, std::size_t size);
-
 // What identifies the content of a file on disk: another program that saves
 // it changes at least one of these.
 struct FileStamp {

@@ -5,7 +5,6 @@
 
 #include "base/CellBlock.h"
 #include "base/Cp1251.h"
-#include "base/ProgramPaths.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto {
@@ -255,8 +254,6 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
         if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
             return refuse(DamagedFileWarning(fileName));
         if (page.RowCount > kMaxTableRows) return refuse(BeyondLimitsWarning(fileName));
-        page.Bytes.reserve(length);
-        AskForLargePages(page.Bytes.data(), page.Bytes.capacity());
         page.Bytes.assign(in.Here(), in.Here() + length);
         in.Skip(static_cast<std::size_t>(length));
     }
