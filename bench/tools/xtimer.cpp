@@ -16,10 +16,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +186,9 @@ int main(int argc, char** argv) {
     start = Clock::now();
     child = fork();
     if (child == 0) {
+        // The program goes with the timer, so that a measuring run never
+        // waits on an orphan holding its output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         execvp(argv[split + 1], argv + split + 1);
         _exit(127);
     }
