@@ -151,24 +151,29 @@ bool ParseRecoveryFileName(const std::string& name, TProcessId& process) {
     return pid > 0;
 }
 
-std::string EncodeRecoveryCopy(const TRecoveryCopy& copy) {
+namespace {
+
+// Everything of a copy before its image.
+std::string RecoveryCopyHead(const TRecoveryCopy& copy) {
     std::string out(kMagic, kMagicSize);
     Put(out, static_cast<std::uint64_t>(copy.Owner.Pid), 8);
     Put(out, copy.Owner.Start, 8);
     Put(out, static_cast<std::uint64_t>(copy.Time), 8);
     PutBlock(out, copy.Path);
     PutBlock(out, copy.Name);
+    return out;
+}
+
+}  // namespace
+
+std::string EncodeRecoveryCopy(const TRecoveryCopy& copy) {
+    std::string out = RecoveryCopyHead(copy);
     PutBlock(out, std::string_view(reinterpret_cast<const char*>(copy.Image.data()), copy.Image.size()));
     return out;
 }
 
 std::string EncodeRecoveryCopy(const TRecoveryCopy& copy, const ImageParts& image) {
-    std::string out(kMagic, kMagicSize);
-    Put(out, static_cast<std::uint64_t>(copy.Owner.Pid), 8);
-    Put(out, copy.Owner.Start, 8);
-    Put(out, static_cast<std::uint64_t>(copy.Time), 8);
-    PutBlock(out, copy.Path);
-    PutBlock(out, copy.Name);
+    std::string out = RecoveryCopyHead(copy);
     Put(out, image.Size(), 4);
     image.AppendTo(out);
     return out;
