@@ -81,23 +81,22 @@ void QtDialogs::Warn(const std::string& text) {
     MakeBox(BoxKind::Warning, text)->exec();
 }
 
-int QtDialogs::AskYesNoCancel(const std::string& text) {
-    auto box = MakeBox(BoxKind::YesNoCancel, text);
-    box->exec();
-    QAbstractButton* clicked = box->clickedButton();
-    if (clicked == box->button(QMessageBox::Yes)) return 0;
-    if (clicked == box->button(QMessageBox::No)) return 1;
-    return 2;  // Cancel, Escape or the box closed
+namespace {
+
+// 0 Yes, 1 No, 2 anything else: Cancel, Escape or the box closed.
+int YesNoAnswer(QMessageBox& box) {
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == box.button(QMessageBox::Yes)) return 0;
+    if (clicked == box.button(QMessageBox::No)) return 1;
+    return 2;
 }
 
-int QtDialogs::AskYesNo(const std::string& text) {
-    auto box = MakeBox(BoxKind::YesNo, text);
-    box->exec();
-    QAbstractButton* clicked = box->clickedButton();
-    if (clicked == box->button(QMessageBox::Yes)) return 0;
-    if (clicked == box->button(QMessageBox::No)) return 1;
-    return 2;  // Escape or the box closed
-}
+}  // namespace
+
+int QtDialogs::AskYesNoCancel(const std::string& text) { return YesNoAnswer(*MakeBox(BoxKind::YesNoCancel, text)); }
+
+int QtDialogs::AskYesNo(const std::string& text) { return YesNoAnswer(*MakeBox(BoxKind::YesNo, text)); }
 
 void QtDialogs::ShowMessage(const std::string& caption, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), MessageText(text),

@@ -194,35 +194,7 @@ export DISPLAY=:$(head -n 1 "$tmp/display")
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "skipped: the windows need Xvfb, which did not start"; exit 77; }
 
-wait_window() {  # name regex, seconds
-    local id
-    for _ in $(seq $(($2 * 20))); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$app_pid" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
-}
-press() {
-    local win=$1; shift
-    xdotool windowfocus --sync "$win" 2>/dev/null
-    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.2; done
-}
-# Файл > В&ыход, again when the menu did not open in time on a busy machine;
-# $3: the key for a save question if one comes.
-quit_from_file_menu() {
-    local win=$1 pid=$2 answer=${3:-} box
-    for _ in 1 2 3; do
-        press "$win" alt+Cyrillic_ef
-        sleep 0.8
-        press "$win" Up Return
-        if [ -n "$answer" ]; then box=$(wait_window '^Внимание$' 2) && press "$box" "$answer"; fi
-        for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
-        press "$win" Escape Escape
-    done
-    return 1
-}
+. "$(dirname "$0")/lib/xwindows.sh"
 
 "$tmp/bin/kalmeto" >"$tmp/app.log" 2>&1 &
 app_pid=$!
