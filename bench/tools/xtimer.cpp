@@ -84,30 +84,23 @@ bool NextEvent(XEvent& e, Clock::time_point deadline) {
     return true;
 }
 
+// A WM_PROTOCOLS message to the window: the protocol and its two words.
+void SendProtocol(Window w, Atom protocol, long first, long second) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = wmProtocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(protocol);
+    e.xclient.data.l[1] = first;
+    e.xclient.data.l[2] = second;
+    XSendEvent(display, w, False, NoEventMask, &e);
+    XFlush(display);
+}
+
 long pingSerial = 0;
-void SendPing(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = wmProtocols;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(netPing);
-    e.xclient.data.l[1] = ++pingSerial;
-    e.xclient.data.l[2] = static_cast<long>(w);
-    XSendEvent(display, w, False, NoEventMask, &e);
-    XFlush(display);
-}
-void AskToClose(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = wmProtocols;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(wmDelete);
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, w, False, NoEventMask, &e);
-    XFlush(display);
-}
+void SendPing(Window w) { SendProtocol(w, netPing, ++pingSerial, static_cast<long>(w)); }
+void AskToClose(Window w) { SendProtocol(w, wmDelete, CurrentTime, 0); }
 
 // A window may go between listing it and asking about it (the program makes
 // and drops windows of its own): the call then fails instead of ending the
