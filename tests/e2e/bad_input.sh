@@ -186,7 +186,8 @@ data = b"\n".join(lines)
 data += b"\n[Junk]\nkey=\xff\xfe\xfd\n" + os.urandom(2000).replace(b"\n", b" ").replace(b"[", b" ") + b"\n"
 open(sys.argv[1], "wb").write(data)
 PY
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+# -noreset: a program connecting while the server resets after its last client would be refused.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "skipped: the windows need Xvfb, which did not start"; exit 77; }

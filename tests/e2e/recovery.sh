@@ -54,6 +54,13 @@ wait_copy_after() {
     return 1
 }
 
+# Waits until no copy is left: the answer to the question is a key the program
+# reads in its own time, and the main window may stand before it does.
+wait_no_copy() {
+    for _ in $(seq 100); do [ -z "$(the_copy)" ] && return 0; sleep 0.1; done
+    return 1
+}
+
 kill_hard() {
     kill -9 "$app_pid"
     wait "$app_pid" 2>/dev/null
@@ -86,7 +93,7 @@ press "$box" Return
 main=$(wait_window '^Demo1 — Kalmeto \*$' 10) || fail "Yes did not bring back Demo1, modified"
 press "$main" ctrl+s
 wait_window '^Demo1 — Kalmeto$' 5 >/dev/null || fail "Ctrl+S did not save the recovered project"
-[ -z "$(the_copy)" ] || fail "the copy stayed after the save"
+wait_no_copy || fail "the copy stayed after the save"
 # Closing through the menu: Файл, the last item (В&ыход).
 press "$main" alt+Cyrillic_ef
 sleep 0.3
@@ -118,7 +125,7 @@ app_pid=$!
 box=$(wait_window '^Внимание$' 15) || fail "no recovery question after Escape"
 press "$box" Cyrillic_en
 wait_window '^Demo1 — Kalmeto$' 10 >/dev/null || fail "after No the project is not Demo1 as saved"
-[ -z "$(the_copy)" ] || fail "No did not delete the copy"
+wait_no_copy || fail "No did not delete the copy"
 cmp -s "$project" "$work/saved.biz" || fail "No changed the project's file"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null

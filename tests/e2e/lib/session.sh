@@ -38,8 +38,10 @@ unset QT_QPA_PLATFORM
 # Russian texts typed through xdotool need a UTF-8 locale in the program.
 export LC_ALL=C.UTF-8
 
-# The server picks a free display itself (the tests run in parallel).
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# The server picks a free display itself (the tests run in parallel). Without
+# -noreset it resets whenever its last client leaves (xdotool's probe, each end
+# of the program), and a program connecting during that reset is refused.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; exit 77; }
