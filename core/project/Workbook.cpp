@@ -150,8 +150,13 @@ void Grid(Sheet& sheet, const ReportTable& grid) {
     sheet.Finish(1, 1);
 }
 
-bool Write(const ReportPicture& p, const std::string& path, std::string& error) {
+bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, std::string& error) {
+    // Rows go to the library's own files in the scratch folder as they are
+    // written (every sheet is written row after row), so a long project's
+    // workbook is not held in memory whole.
     lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = scratchFolder.data();
     lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
     if (!book) {
         error = "книга не создана";
@@ -286,7 +291,7 @@ bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, 
     }
     const std::string scratch = pattern + "/book.xlsx";
     std::string content, why;
-    const bool made = Write(picture, scratch, why) && ReadWholeFile(scratch, content, &why);
+    const bool made = Write(picture, scratch, pattern, why) && ReadWholeFile(scratch, content, &why);
     ::unlink(scratch.c_str());
     ::rmdir(pattern.c_str());
     if (!made) {
