@@ -3,6 +3,7 @@
 #include "base/Parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -59,6 +60,10 @@ __attribute__((noinline)) void AssignMoney(std::string& cell, Currency value) {
     }
     cell.assign(text, static_cast<std::size_t>(p - text));
 }
+
+// A grid of so many rows or more is filled and looked through in parts of
+// rows side by side.
+constexpr std::size_t kRowsPerPart = 8192;
 
 // Holds the grid's notifications back until the outermost scope ends.
 class UpdateScope {
@@ -509,14 +514,23 @@ int TStringGrid::ShownColWidth(int col) const {
     int& figure = figureWidths_[static_cast<std::size_t>(col)];
     if (figure < 0) {
         figure = 0;
+        // The figures of the column in the order of its rows; a long column
+        // is looked through in parts side by side.
+        const std::size_t rows = static_cast<std::size_t>(rowCount_);
+        const std::size_t each = PartSize(rows, kRowsPerPart);
+        std::array<std::vector<std::string_view>, kMaxParts> parts;
+        ForEachPart(rows, kRowsPerPart, 1, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::string_view>& found = parts[begin / each];
+            for (std::size_t r = begin; r < end; ++r) {
+                const std::string& text = cells_[r * static_cast<std::size_t>(colCount_) + static_cast<std::size_t>(col)];
+                if (!text.empty() && IsFigureText(text)) found.push_back(text);
+            }
+        });
+        std::size_t count = 0;
+        for (const auto& found : parts) count += found.size();
         std::vector<std::string_view> texts;
-        texts.reserve(static_cast<std::size_t>(rowCount_));
-        for (int r = 0; r < rowCount_; ++r) {
-            const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
-                                             static_cast<std::size_t>(col)];
-            if (text.empty() || !IsFigureText(text)) continue;
-            texts.push_back(text);
-        }
+        texts.reserve(count);
+        for (const auto& found : parts) texts.insert(texts.end(), found.begin(), found.end());
         if (WidestTextWidth) {
             if (!texts.empty()) figure = WidestTextWidth(texts);
         } else {
@@ -863,13 +877,6 @@ bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int co
     if (length > static_cast<std::size_t>(INT32_MAX)) return false;
     return stream.WriteInt32At(static_cast<std::int32_t>(length), start);
 }
-
-namespace {
-
-// A block of so many rows or more is filled in parts side by side.
-constexpr std::size_t kRowsPerPart = 8192;
-
-}  // namespace
 
 bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool exactSize) {
     const std::size_t start = stream.Position();
