@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <exception>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -18,11 +19,14 @@ namespace kalmeto {
 // Starts the task on a thread of its own; when no thread can be made, the
 // task runs in the caller when its result is asked for.
 template <typename Task>
-std::future<std::invoke_result_t<Task>> StartBeside(Task task) {
+std::future<std::invoke_result_t<Task&>> StartBeside(Task task) {
+    // Kept where both ways reach it: a task that only moves is not lost
+    // when its thread cannot be made.
+    const auto kept = std::make_shared<Task>(std::move(task));
     try {
-        return std::async(std::launch::async, task);
+        return std::async(std::launch::async, [kept] { return (*kept)(); });
     } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, std::move(task));
+        return std::async(std::launch::deferred, [kept] { return (*kept)(); });
     }
 }
 

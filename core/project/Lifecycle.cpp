@@ -397,7 +397,11 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     }
     const FileStamp opened = StampOf(path);
     const bool accepted = ReadImage(path, content.data(), content.size());
-    content.Release();
+    // The file's bytes go beside: giving back this much memory takes time.
+    freeing_ = StartBeside([bytes = std::move(content)]() mutable {
+        bytes.Release();
+        GiveBackFreedMemory();
+    });
     if (!accepted) {
         form_.Loading = false;
         lastOpen_ = OpenResult::Refused;
@@ -414,7 +418,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     stamp_ = opened;
     lastOpen_ = OpenResult::Opened;
     form_.ProjectReplaced.Notify();
-    // The file's bytes and the project replaced are gone by now.
+    // The project replaced is gone by now (the file's bytes go beside).
     GiveBackFreedMemory();
 }
 
