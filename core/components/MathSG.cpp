@@ -519,6 +519,10 @@ int TStringGrid::ShownColWidth(int col) const {
         const std::size_t rows = static_cast<std::size_t>(rowCount_);
         const std::size_t each = PartSize(rows, kRowsPerPart);
         std::array<std::vector<std::string_view>, kMaxParts> parts;
+        // The parts' room is made here: memory taken on the parts' threads
+        // would stay with them.
+        if (each < rows)
+            for (std::size_t part = 0; part * each < rows; ++part) parts[part].reserve(std::min(each, rows - part * each));
         ForEachPart(rows, kRowsPerPart, 1, [&](std::size_t begin, std::size_t end) {
             std::vector<std::string_view>& found = parts[begin / each];
             for (std::size_t r = begin; r < end; ++r) {

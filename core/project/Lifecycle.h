@@ -4,7 +4,6 @@
 // commands to the main window (its menu, tool bar, recent list and closing).
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -85,8 +84,6 @@ private:
 
     TMainForm& form_;
     Dialogs& dialogs_;
-    // The last open's file bytes being let go.
-    std::future<void> freeing_;
     OpenResult lastOpen_ = OpenResult::NotAsked;
     int lastVersion_ = 0;
     std::string lastWriteError_;
