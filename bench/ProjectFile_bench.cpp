@@ -79,6 +79,17 @@ void BM_OpenLargeProject(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond);
 
+// The largest project a page may hold: 100,000 rows on every page.
+void BM_OpenLargestProject(benchmark::State& state) {
+    const std::string& path = bench::LargestProjectFile();
+    Program program;
+    for (auto _ : state) {
+        program.life.OpenProject(path);
+        if (program.life.LastOpen() != TProjectLifecycle::OpenResult::Opened) state.SkipWithError("not opened");
+    }
+}
+BENCHMARK(BM_OpenLargestProject)->Unit(benchmark::kMillisecond);
+
 void BM_SaveLargeProject(benchmark::State& state) {
     const std::string& path = LargeProject();
     Program program;

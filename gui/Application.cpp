@@ -252,6 +252,10 @@ int RunApplication(int argc, char** argv) {
                                         bool& cancelled) {
         return WriteReportPdfShowingProgress(mainView.get(), picture, path, error, cancelled);
     };
+    reportExport.WriteWorkbook = [&mainView](const ReportPicture& picture, const std::string& path,
+                                             std::string& error, bool& cancelled) {
+        return WriteReportWorkbookShowingProgress(mainView.get(), picture, path, error, cancelled);
+    };
     reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout, &aboutView] {
         aboutView.Get();  // the box's view sets the model's ShowModal

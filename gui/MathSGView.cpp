@@ -573,7 +573,12 @@ int MathSGView::WidestTextWidth(const std::vector<std::string_view>& texts) {
 }
 
 void MathSGView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) figureAdvances_.clear();
+    if (event->type() == QEvent::FontChange) {
+        // The figures' widths were measured in the old font: the columns they
+        // widened are fitted again.
+        figureAdvances_.clear();
+        model_.RemeasureFigures();
+    }
     QTableView::changeEvent(event);
 }
 

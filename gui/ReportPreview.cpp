@@ -1,12 +1,20 @@
 #include "ReportPreview.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ReportPrinter.h"
+#include "project/Workbook.h"
 
 namespace kalmeto::gui {
 
@@ -14,16 +22,20 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
+void SetUpProgress(QProgressDialog& dialog) {
+    dialog.setWindowTitle(QString::fromUtf8("Kalmeto"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+}
+
 // A progress dialog of two halves: the layout's rows, then the pages.
 class Steps {
 public:
     Steps(QWidget* parent, const QString& text) : dialog_(text, QString::fromUtf8("Отмена"), 0, 1000, parent) {
-        dialog_.setWindowTitle(QString::fromUtf8("Kalmeto"));
-        dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setMinimumDuration(500);
-        dialog_.setAutoClose(false);
-        dialog_.setAutoReset(false);
-        dialog_.setValue(0);
+        SetUpProgress(dialog_);
     }
     Progress Half(int half) {
         return [this, half](int done, int total) {
@@ -36,6 +48,36 @@ public:
 
 private:
     QProgressDialog dialog_;
+};
+
+// The workbook's dialog: a cancel (the button, Escape, closing it) asks the
+// writer to stop and the dialog stays, saying so, until the writer has.
+class StoppableProgress : public QProgressDialog {
+public:
+    StoppableProgress(QWidget* parent, const QString& text)
+        : QProgressDialog(text, QString::fromUtf8("Отмена"), 0, 1000, parent) {
+        SetUpProgress(*this);
+        // The dialog's own connection, made by name: undone by name.
+        disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+        connect(this, &QProgressDialog::canceled, this, [this] { AskToStop(); });
+    }
+    bool StopAsked() const { return stopAsked_; }
+
+protected:
+    void reject() override { AskToStop(); }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        AskToStop();
+    }
+
+private:
+    void AskToStop() {
+        if (stopAsked_) return;
+        stopAsked_ = true;
+        setLabelText(QString::fromUtf8("Запись прерывается..."));
+        if (auto* button = findChild<QPushButton*>()) button->setEnabled(false);
+    }
+    bool stopAsked_ = false;
 };
 
 }  // namespace
@@ -71,6 +113,43 @@ bool WriteReportPdfShowingProgress(QWidget* parent, const ReportPicture& picture
                                    std::string& error, bool& cancelled) {
     Steps steps(parent, QString::fromUtf8("Запись PDF..."));
     return WriteReportPdf(picture, path, error, steps.Half(0), steps.Half(1), &cancelled);
+}
+
+bool WriteReportWorkbookShowingProgress(QWidget* parent, const ReportPicture& picture, const std::string& path,
+                                        std::string& error, bool& cancelled) {
+    StoppableProgress dialog(parent, QString::fromUtf8("Запись таблицы Excel..."));
+    std::atomic<long long> done{0}, total{1};
+    std::atomic<bool> stop{false}, finished{false};
+    bool written = false, stopped = false;
+    std::string why;
+    // The writer owns nothing of the windows: the picture is this call's, and
+    // its results are read only after it has ended.
+    std::thread writer([&] {
+        written = WriteReportWorkbook(
+            picture, path, why,
+            [&](long long d, long long t) {
+                done = d;
+                total = t;
+                return !stop.load();
+            },
+            &stopped);
+        finished = true;
+    });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (dialog.StopAsked()) stop = true;
+        const long long t = total.load();
+        const int value = t > 0 ? static_cast<int>(1000 * std::min(done.load(), t) / t) : 0;
+        if (value != dialog.value()) dialog.setValue(value);
+        if (finished) loop.quit();
+    });
+    tick.start(30);
+    loop.exec();
+    writer.join();
+    cancelled = stopped;
+    if (!written && !stopped) error = why;
+    return written;
 }
 
 }  // namespace kalmeto::gui

@@ -57,13 +57,24 @@ const std::string& BenchFolder() {
     return folder.path;
 }
 
+namespace {
+
+std::string WriteLargeProject(int rows, const char* name) {
+    const auto bytes = LargeProjectImage(rows);
+    const std::string file = BenchFolder() + name;
+    WriteFileAtomically(file, std::string(bytes.begin(), bytes.end()));
+    return file;
+}
+
+}  // namespace
+
 const std::string& LargeProjectFile() {
-    static const std::string path = [] {
-        const auto bytes = LargeProjectImage(kLargeRows);
-        const std::string file = BenchFolder() + "Large.biz";
-        WriteFileAtomically(file, std::string(bytes.begin(), bytes.end()));
-        return file;
-    }();
+    static const std::string path = WriteLargeProject(kLargeRows, "Large.biz");
+    return path;
+}
+
+const std::string& LargestProjectFile() {
+    static const std::string path = WriteLargeProject(100000, "Largest.biz");
     return path;
 }
 

@@ -20,6 +20,9 @@ const std::string& BenchFolder();
 
 // The large project with kLargeRows rows, written once into BenchFolder().
 const std::string& LargeProjectFile();
+// The project of 100,000 rows on every page (the largest a page may hold),
+// written once into BenchFolder().
+const std::string& LargestProjectFile();
 
 class NullBuffer : public std::streambuf {
 protected:

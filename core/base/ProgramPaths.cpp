@@ -12,7 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "base/Parallel.h"
 
 namespace kalmeto {
 namespace {
@@ -128,7 +133,72 @@ std::string FileProblem::Reason() const {
     return SystemErrorText(err);
 }
 
+void FileBytes::resize(std::size_t size) {
+    if (size > capacity_) {
+        std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[size]);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = size;
+    }
+    size_ = size;
+}
+
 namespace {
+
+// A file of this size or more is read in parts side by side.
+constexpr std::size_t kReadInPartsFrom = std::size_t{8} << 20;
+constexpr std::size_t kReadPartSize = std::size_t{4} << 20;
+constexpr std::size_t kMaxReadParts = 8;
+
+struct PartRead {
+    std::size_t got = 0;
+    int err = 0;
+};
+
+// Reads [at, at + size) of the file into out: fewer bytes when the file ends
+// before, err set when a read fails.
+PartRead ReadPart(int fd, std::uint8_t* out, std::size_t at, std::size_t size) {
+    PartRead part;
+    while (part.got < size) {
+        const ssize_t n = ::pread(fd, out + part.got, size - part.got, static_cast<off_t>(at + part.got));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            part.err = errno;
+            break;
+        }
+        part.got += static_cast<std::size_t>(n);
+    }
+    return part;
+}
+
+// The first size bytes of the file read in parts side by side into out, as
+// one read after the other would have: the bytes up to the first part that
+// ends early (the file is shorter than it was), or the error of the first
+// part that fails after all before it were whole.
+PartRead ReadInParts(int fd, std::uint8_t* out, std::size_t size) {
+    const std::size_t parts = std::min(kMaxReadParts, std::max<std::size_t>(1, size / kReadPartSize));
+    const std::size_t each = (size + parts - 1) / parts;
+    std::vector<std::future<PartRead>> reads;
+    reads.reserve(parts);
+    for (std::size_t at = 0; at < size; at += each) {
+        const std::size_t n = std::min(each, size - at);
+        reads.push_back(StartBeside([fd, out, at, n] { return ReadPart(fd, out + at, at, n); }));
+    }
+    std::vector<PartRead> done;
+    done.reserve(reads.size());
+    for (auto& read : reads) done.push_back(read.get());
+    PartRead whole;
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        whole.got += done[i].got;
+        if (done[i].err != 0) {
+            whole.err = done[i].err;
+            break;
+        }
+        if (done[i].got < std::min(each, size - i * each)) break;
+    }
+    return whole;
+}
 
 // Reads straight into the content's memory: sized to the file, grown should
 // the file grow while it is read.
@@ -171,13 +241,20 @@ bool ReadWholeFileInto(const std::string& path, Content& content, std::string* e
     // One byte more than the file holds, so that the end is seen in one read.
     result.resize(static_cast<std::size_t>(size) + 1);
     std::size_t have = 0;
+    if constexpr (std::is_same_v<Content, FileBytes>) {
+        if (size >= kReadInPartsFrom) {
+            const PartRead first = ReadInParts(fd, result.data(), static_cast<std::size_t>(size));
+            if (first.err != 0) return fail(FileProblem::System, first.err);
+            have = first.got;
+        }
+    }
     for (;;) {
         if (have == result.size()) {
             // A file that grows while it is read is held to the same limit.
             if (have > maxSize) return fail(FileProblem::TooLarge, 0, have);
             result.resize(have + std::max<std::size_t>(have / 2, 65536));
         }
-        const ssize_t n = ::read(fd, &result[have], result.size() - have);
+        const ssize_t n = ::pread(fd, &result[have], result.size() - have, static_cast<off_t>(have));
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -201,6 +278,11 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content, std::string* error,
                    std::uint64_t maxSize, FileProblem* problem) {
+    return ReadWholeFileInto(path, content, error, maxSize, problem);
+}
+
+bool ReadWholeFile(const std::string& path, FileBytes& content, std::string* error, std::uint64_t maxSize,
+                   FileProblem* problem) {
     return ReadWholeFileInto(path, content, error, maxSize, problem);
 }
 

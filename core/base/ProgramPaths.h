@@ -1,8 +1,10 @@
 #pragma once
 // Where the program lives and keeps its files, and the file helpers the
 // settings file and the project buffer share.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -42,6 +44,37 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
 // The same into bytes, read straight into their place (a project of many
 // megabytes is in memory once).
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content, std::string* error = nullptr,
+                   std::uint64_t maxSize = UINT64_MAX, FileProblem* problem = nullptr);
+
+// A file's bytes as they were read. Its memory is not cleared before the
+// read, and a large file is read by several threads at once, each bringing
+// its part of the memory into use: on one core, making fresh memory ready
+// costs more than the read itself.
+class FileBytes {
+public:
+    const std::uint8_t* data() const { return data_.get(); }
+    std::uint8_t* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint8_t& operator[](std::size_t i) { return data_[i]; }
+    // Keeps the first bytes; bytes beyond the old size hold nothing defined.
+    void resize(std::size_t size);
+    void swap(FileBytes& other) noexcept {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+    // Empty, the memory given back.
+    void Release() {
+        data_.reset();
+        size_ = capacity_ = 0;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+bool ReadWholeFile(const std::string& path, FileBytes& content, std::string* error = nullptr,
                    std::uint64_t maxSize = UINT64_MAX, FileProblem* problem = nullptr);
 
 // What identifies the content of a file on disk: another program that saves

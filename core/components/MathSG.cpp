@@ -533,6 +533,7 @@ int TStringGrid::ShownColWidth(int col) const {
 }
 
 void TStringGrid::RemeasureFigures() {
+    if (figureWidths_.empty()) return;  // nothing measured yet
     figureWidths_.clear();
     NotifyGrid(TGridChange::Layout);
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Cp1251.h"
@@ -654,7 +656,7 @@ struct RecordRow {
 // page's own column kinds are taken (the cost as money or as the text it was
 // typed as, category and subcategory as text); false for anything else, or
 // for a block the table would not load.
-bool ScanPageRecord(const std::uint8_t* data, std::size_t size, std::vector<RecordRow>& out, std::int32_t& rowCount) {
+bool ScanRecordRows(const std::uint8_t* data, std::size_t size, std::vector<RecordRow>& out, std::int32_t& rowCount) {
     if (size < kPageRecordHead) return false;
     const std::uint8_t* const block = data + kPageRecordHead;
     CellBlockHead head;
@@ -710,12 +712,16 @@ bool ScanPageRecord(const std::uint8_t* data, std::size_t size, std::vector<Reco
 
 bool TMainForm::TakePageFigures(int page, int* rows) {
     if (page < 0 || page >= kPageCount) return false;
-    if (SG.FixedCols() != 1 || SG.FixedRows() != 1) return false;
-    TMathStream& record = PageStore[page];
-    const std::uint8_t* const data = record.Data();
+    if (!TakesScannedPages()) return false;
+    const TMathStream& record = PageStore[page];
+    return TakeScannedPage(page, ScanPageRecord(record.Data(), record.Size(), ResumeForm != nullptr), rows);
+}
+
+TMainForm::TPageScan TMainForm::ScanPageRecord(const std::uint8_t* data, std::size_t size, bool index) {
+    TPageScan scan;
     thread_local std::vector<RecordRow> scanned;
     // The rows of a large page are let go afterwards rather than kept for
-    // the program's whole life.
+    // the thread's whole life.
     struct LetGo {
         std::vector<RecordRow>& rows;
         ~LetGo() {
@@ -723,8 +729,9 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
         }
     } letGo{scanned};
     std::int32_t rowCount = 0;
-    if (!ScanPageRecord(data, record.Size(), scanned, rowCount)) return false;
-    if (rows) *rows = rowCount > 0 ? rowCount + 1 : 2;
+    if (!ScanRecordRows(data, size, scanned, rowCount)) return scan;
+    scan.Taken = true;
+    scan.Rows = rowCount > 0 ? rowCount + 1 : 2;
 
     // The sum as the table's cost column gives it: an empty cell counts 0.
     __int128 units = 0;
@@ -733,35 +740,31 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
         if (r->costReadable) units += r->cost;
         else unreadable = true;
     }
-    Calc.PageSum[page] = static_cast<Extended>(units) / 10000;
-    Calc.CostUnreadable[page] = unreadable;
-    {
-        // The record's percentage and box, as showing the page sets them.
-        FlagScope loading(Loading, true);
-        ShowUnforeseenOfRecord(record);
-    }
-    UpdatePageTotals(false, true, page);
+    scan.Sum = static_cast<Extended>(units) / 10000;
+    scan.CostUnreadable = unreadable;
+    if (!index) return scan;
 
-    if (!ResumeForm) return true;
+    scan.Indexed = true;
     std::size_t entries = 0;
     for (const RecordRow& r : scanned) entries += r.costShown && r.costReadable ? 1 : 0;
-    ResumeForm->ClearIndexPage(page, entries);
+    std::vector<TStoredIndexEntry>& out = scan.Index.Entries;
+    std::vector<std::string>& texts = scan.Index.Texts;
+    out.reserve(entries);
     const std::uint8_t* const block = data + kPageRecordHead;
     // A page holds few distinct category texts: each is converted once and
     // found again by its stored bytes. Categories and subcategories have
     // caches of their own, so the two texts of a row never share a slot.
     struct Converted {
-        std::string stored;  // the Windows-1251 bytes
-        std::string text;    // as the table shows them
+        std::string_view stored;  // the Windows-1251 bytes, in the record
+        std::uint32_t number = 0;
         bool used = false;
     };
     using Cache = std::array<Converted, 256>;
-    thread_local Cache categories;
-    thread_local Cache subcategories;
-    for (Converted& slot : categories) slot.used = false;
-    for (Converted& slot : subcategories) slot.used = false;
-    auto textAt = [&](Cache& cache, std::uint32_t at) -> std::string_view {
-        if (at == 0) return std::string_view();
+    Cache categories{}, subcategories{};
+    // The texts met so far by their stored bytes, for a slot taken by another.
+    std::unordered_map<std::string_view, std::uint32_t> numbered;
+    auto numberAt = [&](Cache& cache, std::uint32_t at) -> std::uint32_t {
+        if (at == 0) return 0;
         const std::string_view stored(reinterpret_cast<const char*>(block + at + 1), block[at]);
         // Texts that differ mostly differ in their length, first or last letters.
         const std::size_t n = stored.size();
@@ -777,18 +780,52 @@ bool TMainForm::TakePageFigures(int page, int* rows) {
         }
         Converted& slot = cache[key & 255u];
         if (!slot.used || slot.stored != stored) {
-            slot.stored.assign(stored);
-            slot.text.clear();
-            AppendCp1251AsUtf8(slot.text, stored);
+            auto [found, fresh] = numbered.try_emplace(stored, 0);
+            if (fresh) {
+                std::string text;
+                AppendCp1251AsUtf8(text, stored);
+                const std::string_view cut = Cut255(text);
+                // An empty text is number 0, as an empty cell's.
+                if (!cut.empty()) {
+                    texts.emplace_back(cut);
+                    found->second = static_cast<std::uint32_t>(texts.size());
+                }
+            }
+            slot.stored = stored;
+            slot.number = found->second;
             slot.used = true;
         }
-        return slot.text;
+        return slot.number;
     };
     for (auto r = scanned.rbegin(); r != scanned.rend(); ++r) {
         if (!r->costShown || !r->costReadable) continue;
-        ResumeForm->AddIndexEntry(page, Cut255(textAt(categories, r->category)),
-                                  Cut255(textAt(subcategories, r->subcategory)), Currency::FromUnits(r->cost));
+        TStoredIndexEntry& e = out.emplace_back();
+        e.Category = numberAt(categories, r->category);
+        e.Subcategory = numberAt(subcategories, r->subcategory);
+        e.Cost = Currency::FromUnits(r->cost);
     }
+    return scan;
+}
+
+bool TMainForm::TakeScannedPage(int page, TPageScan&& scan, int* rows) {
+    if (page < 0 || page >= kPageCount || !scan.Taken) return false;
+    if (rows) *rows = scan.Rows;
+    Calc.PageSum[page] = scan.Sum;
+    Calc.CostUnreadable[page] = scan.CostUnreadable;
+    {
+        // The record's percentage and box, as showing the page sets them.
+        FlagScope loading(Loading, true);
+        ShowUnforeseenOfRecord(PageStore[page]);
+    }
+    UpdatePageTotals(false, true, page);
+    if (!ResumeForm) return true;
+    if (scan.Indexed) {
+        ResumeForm->FeedIndexPage(page, std::move(scan.Index));
+        return true;
+    }
+    // Read without its entries: the page is read again for them.
+    TPageScan indexed = ScanPageRecord(PageStore[page].Data(), PageStore[page].Size(), true);
+    ResumeForm->FeedIndexPage(page, std::move(indexed.Index));
     return true;
 }
 

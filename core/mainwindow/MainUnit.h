@@ -11,6 +11,7 @@
 
 #include "windows/CalcState.h"
 #include "windows/CostRow.h"
+#include "windows/IndexFeed.h"
 #include "mainwindow/ProjectDocument.h"
 #include "components/Controls.h"
 #include "components/MathEdit.h"
@@ -303,6 +304,22 @@ public:
     // this reading does not take (other column kinds, a broken block); *rows
     // gets the number of table rows showing the page would give.
     bool TakePageFigures(int page, int* rows = nullptr);
+    // TakePageFigures in two halves: the reading of a record's bytes, which
+    // touches nothing else and may run on any thread (index: the entries are
+    // made as well) ...
+    struct TPageScan {
+        bool Taken = false;  // false: a record this reading does not take
+        int Rows = 0;        // the table rows showing the page would give
+        Extended Sum = 0;
+        bool CostUnreadable = false;
+        bool Indexed = false;
+        TIndexPageFeed Index;
+    };
+    static TPageScan ScanPageRecord(const std::uint8_t* data, std::size_t size, bool index);
+    // ... and the taking of what it read, for the page whose record it read.
+    // The table must have its usual fixed row and column (TakesScannedPages).
+    bool TakeScannedPage(int page, TPageScan&& scan, int* rows = nullptr);
+    bool TakesScannedPages() const { return SG.FixedCols() == 1 && SG.FixedRows() == 1; }
     void CBNRashClick();
     void SGSetEditText(int col, int row, const std::string& text);
     void SGSelectCell(int col, int row, bool& canSelect);

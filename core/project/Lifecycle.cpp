@@ -6,11 +6,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <array>
 #include <exception>
+#include <future>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "base/Parallel.h"
 #include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
 #include "ports/OpenProgress.h"
@@ -22,6 +25,9 @@
 namespace kalmeto {
 
 namespace {
+
+// A page record this large is read for its figures on a thread of its own.
+constexpr std::size_t kScanBesideFrom = std::size_t{256} << 10;
 
 std::string Decimal(long long value) { return FormatWholeNumber(value); }
 
@@ -163,8 +169,13 @@ std::string FillingTableText(int page) {
 }
 
 bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version, OpenProgress* progress) {
+    return ReadProjectImage(form, form.Document.Data(), form.Document.Size(), fileName, version, progress);
+}
+
+bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                      int* version, OpenProgress* progress) {
     ProjectImage image;
-    const ImageCheck check = ParseProjectImage(form.Document.Data(), form.Document.Size(), fileName, image);
+    const ImageCheck check = ParseProjectImage(data, size, fileName, image);
     for (const std::string& warning : check.Warnings) Warn(form.Dlg, warning);
     if (!check.Accepted) return false;
 
@@ -198,15 +209,33 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
     // does not take, and the shift page of a version 1 file (reset by
     // ShowPage from the table as the page before it leaves it), are shown.
     int fewestRows = -1;
+    auto shownInTurn = [&image](int p) { return image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage); };
+    // A large record is read on a thread of its own, all of them side by
+    // side, while the pages are taken here in their order. The records stay
+    // in the image, unchanged, until their reading is done.
+    std::array<std::future<TMainForm::TPageScan>, kPageCount> scans;
+    if (form.TakesScannedPages()) {
+        const bool index = form.ResumeForm != nullptr;
+        for (int p = 0; p < kPageCount; ++p) {
+            const std::vector<std::uint8_t>& bytes = image.Pages[static_cast<std::size_t>(p)].Bytes;
+            if (shownInTurn(p) || bytes.size() < kScanBesideFrom) continue;
+            scans[static_cast<std::size_t>(p)] = StartBeside(
+                [&bytes, index] { return TMainForm::ScanPageRecord(bytes.data(), bytes.size(), index); });
+        }
+    }
     // The pages, then the table of the page shown.
     constexpr int kSteps = kPageCount + 1;
     for (int p = 0; p < kPageCount; ++p) {
         if (progress) progress->Step(p, kSteps, ReadingPageText(p));
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
+        std::future<TMainForm::TPageScan>& scan = scans[static_cast<std::size_t>(p)];
+        TMainForm::TPageScan scanned;
+        const bool wasScanned = scan.valid();
+        if (wasScanned) scanned = scan.get();
         if (page.Present) form.PageStore[static_cast<std::size_t>(p)].Adopt(std::move(page.Bytes));
-        const bool shown = image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage);
+        const bool shown = shownInTurn(p);
         int rows = 0;
-        if (!shown && form.TakePageFigures(p, &rows)) {
+        if (!shown && (wasScanned ? form.TakeScannedPage(p, std::move(scanned), &rows) : form.TakePageFigures(p, &rows))) {
             if (fewestRows < 0 || rows < fewestRows) fewestRows = rows;
             continue;
         }
@@ -337,13 +366,12 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     form_.Loading = true;
     form_.Document.Clear();
     // Only a regular file is read (opening a pipe or a device could wait
-    // forever), and its size is checked before it is read.
-    std::vector<std::uint8_t> content;
+    // forever), and its size is checked before it is read. The image is read
+    // where the file was read into: the file is in memory once.
+    FileBytes content;
     FileProblem problem;
-    if (ReadWholeFile(path, content, nullptr, kMaxProjectFileSize, &problem)) {
-        // Read straight into the document buffer: the file is in memory once.
-        form_.Document.Adopt(std::move(content));
-    } else if (problem.kind == FileProblem::Missing) {
+    const bool read = ReadWholeFile(path, content, nullptr, kMaxProjectFileSize, &problem);
+    if (!read && problem.kind == FileProblem::Missing) {
         // Named after the path, so that "Сохранить" writes there without a dialog.
         Warn(dialogs_, CannotOpenWarning(path, !CommandLine));
         form_.NewProjectBody();
@@ -351,7 +379,8 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
         Remember(path);
         lastOpen_ = OpenResult::Missing;
         return;
-    } else {
+    }
+    if (!read) {
         // The file is there: a new project must not bear its name, or a plain
         // "Сохранить" would replace it without a question.
         Warn(dialogs_, UnreadableFileWarning(path, problem, !CommandLine));
@@ -359,7 +388,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
         lastOpen_ = OpenResult::Unreadable;
         return;
     }
-    if (form_.Document.Size() == 0) {
+    if (content.empty()) {
         form_.NewProjectBody();
         form_.SetFileName(path);
         Remember(path);
@@ -367,7 +396,8 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
         return;
     }
     const FileStamp opened = StampOf(path);
-    const bool accepted = ReadDocument(path);
+    const bool accepted = ReadImage(path, content.data(), content.size());
+    content.Release();
     if (!accepted) {
         form_.Loading = false;
         lastOpen_ = OpenResult::Refused;
@@ -476,15 +506,23 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
 bool TProjectLifecycle::ReadDocument(const std::string& path) {
     bool accepted = false;
     try {
-        accepted = ReadProjectImage(form_, path, &lastVersion_, Progress);
+        accepted = ReadImage(path, form_.Document.Data(), form_.Document.Size());
     } catch (...) {
-        form_.Loading = false;
-        form_.FormatVersion = 3;
         form_.Document.Release();
         throw;
     }
     form_.Document.Release();
     return accepted;
+}
+
+bool TProjectLifecycle::ReadImage(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    try {
+        return ReadProjectImage(form_, data, size, path, &lastVersion_, Progress);
+    } catch (...) {
+        form_.Loading = false;
+        form_.FormatVersion = 3;
+        throw;
+    }
 }
 
 bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, const std::string& path,

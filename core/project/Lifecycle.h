@@ -2,6 +2,7 @@
 // The open project's life: new, open, save, save as, the save question and
 // the demo projects, over the main window's model. Install() hands these
 // commands to the main window (its menu, tool bar, recent list and closing).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ public:
 
 private:
     bool ReadDocument(const std::string& path);
+    // The image at data[0..size) made the open project; an escaping error
+    // leaves no half-loaded state behind.
+    bool ReadImage(const std::string& path, const std::uint8_t* data, std::size_t size);
     // The open's span: Opening is set and the progress told of the start and
     // of the end, however the open ends.
     class OpenScope;

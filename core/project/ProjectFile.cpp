@@ -1,10 +1,12 @@
 #include "project/ProjectFile.h"
 
 #include <cstring>
+#include <future>
 #include <utility>
 
 #include "base/CellBlock.h"
 #include "base/Cp1251.h"
+#include "base/Parallel.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto {
@@ -204,6 +206,9 @@ bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out)
 
 namespace {
 
+// A page record this large is checked and copied on a thread of its own.
+constexpr std::size_t kCheckBesideFrom = std::size_t{256} << 10;
+
 // A page record: percentage, check box, then the cost table's block. The
 // record may hold bytes after the block; they are kept as read.
 bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& page) {
@@ -240,23 +245,49 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
     ProjectImage image;
     image.Version = version;
     if (!ParseHeaderPart(in, version, image)) return refuse(DamagedFileWarning(fileName));
+    // Where the records are: each stands behind its length. The records
+    // before the first length that does not hold are checked and copied side
+    // by side, a large one on a thread of its own; the first record that
+    // fails (in the order of the file) tells why the image is refused.
+    std::array<const std::uint8_t*, kPageCount> records{};
+    std::array<std::size_t, kPageCount> lengths{};
+    int readable = kPageCount;
     for (int p = 0; p < kPageCount; ++p) {
-        PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (version == 1 && p == kShiftPage) {
-            page.Present = false;
+            image.Pages[static_cast<std::size_t>(p)].Present = false;
             continue;
         }
         std::int32_t length = 0;
-        if (!in.Read(length)) return refuse(DamagedFileWarning(fileName));
-        if (length < static_cast<std::int32_t>(kPageRecordHead + kCellBlockHead) ||
-            static_cast<std::size_t>(length) > in.Remaining())
-            return refuse(DamagedFileWarning(fileName));
-        if (!CheckPageRecord(in.Here(), static_cast<std::size_t>(length), page))
-            return refuse(DamagedFileWarning(fileName));
-        if (page.RowCount > kMaxTableRows) return refuse(BeyondLimitsWarning(fileName));
-        page.Bytes.assign(in.Here(), in.Here() + length);
+        if (!in.Read(length) || length < static_cast<std::int32_t>(kPageRecordHead + kCellBlockHead) ||
+            static_cast<std::size_t>(length) > in.Remaining()) {
+            readable = p;
+            break;
+        }
+        records[static_cast<std::size_t>(p)] = in.Here();
+        lengths[static_cast<std::size_t>(p)] = static_cast<std::size_t>(length);
         in.Skip(static_cast<std::size_t>(length));
     }
+    enum class Verdict { Sound, Damaged, BeyondLimits };
+    auto take = [&records, &lengths](PageRecord& page, std::size_t p) {
+        if (!CheckPageRecord(records[p], lengths[p], page)) return Verdict::Damaged;
+        if (page.RowCount > kMaxTableRows) return Verdict::BeyondLimits;
+        page.Bytes.assign(records[p], records[p] + lengths[p]);
+        return Verdict::Sound;
+    };
+    std::array<std::future<Verdict>, kPageCount> besides;
+    for (int p = 0; p < readable; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (records[i] && lengths[i] >= kCheckBesideFrom)
+            besides[i] = StartBeside([&take, &image, i] { return take(image.Pages[i], i); });
+    }
+    for (int p = 0; p < readable; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (!records[i]) continue;
+        const Verdict verdict = besides[i].valid() ? besides[i].get() : take(image.Pages[i], i);
+        if (verdict == Verdict::Damaged) return refuse(DamagedFileWarning(fileName));
+        if (verdict == Verdict::BeyondLimits) return refuse(BeyondLimitsWarning(fileName));
+    }
+    if (readable < kPageCount) return refuse(DamagedFileWarning(fileName));
     const std::size_t auxLength = CheckCellBlock(in.Here(), in.Remaining(), kAuxTableColumns, image.AuxRowCount);
     if (auxLength == 0) return refuse(DamagedFileWarning(fileName));
     if (image.AuxRowCount > kMaxTableRows) return refuse(BeyondLimitsWarning(fileName));

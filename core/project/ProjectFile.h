@@ -183,6 +183,9 @@ std::vector<std::uint8_t> StoredProjectImage(TMainForm& form);
 ImageParts StoredProjectParts(TMainForm& form);
 bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr,
                       OpenProgress* progress = nullptr);
+// The same with the image at data[0..size) (the document buffer is left alone).
+bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                      int* version = nullptr, OpenProgress* progress = nullptr);
 // What the open tells of its steps: reading a page, then filling the table
 // of the page shown.
 std::string ReadingPageText(int page);

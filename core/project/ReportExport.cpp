@@ -54,10 +54,13 @@ void TReportExport::ExportPdf() {
 }
 
 void TReportExport::ExportWorkbook() {
+    if (WriteWorkbook) {
+        Export("Книга Excel (*.xlsx)", "xlsx", WriteWorkbook);
+        return;
+    }
     Export("Книга Excel (*.xlsx)", "xlsx",
            [](const ReportPicture& picture, const std::string& path, std::string& error, bool& cancelled) {
-               cancelled = false;
-               return WriteReportWorkbook(picture, path, error);
+               return WriteReportWorkbook(picture, path, error, {}, &cancelled);
            });
 }
 

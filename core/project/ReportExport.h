@@ -24,6 +24,10 @@ public:
     std::function<bool(const ReportPicture& picture, const std::string& path, std::string& error, bool& cancelled)>
         WritePdf;
     std::function<void(const ReportPicture& picture)> Preview;
+    // Writes the workbook (the same contract as WritePdf); unset, it is
+    // written here without showing its progress.
+    std::function<bool(const ReportPicture& picture, const std::string& path, std::string& error, bool& cancelled)>
+        WriteWorkbook;
 
     // Installs the three commands into the main window.
     void Install();

@@ -215,16 +215,57 @@ bool HasContent(const std::vector<std::string>& row, std::size_t from) {
     return false;
 }
 
-void Grid(Sheet& sheet, const ReportTable& grid) {
-    for (std::size_t r = 0; r < grid.size(); ++r) sheet.Row(static_cast<int>(r), grid[r], r == 0);
+// The progress of one book: a step a row of the long tables, as many again
+// for packing the book at its close. Once stopped, it stays stopped.
+class Steps {
+public:
+    Steps(const ReportPicture& p, const WorkbookProgress& progress) : progress_(progress) {
+        long long rows = static_cast<long long>(p.ProfitTable.size() + p.CostSummary.size() + p.CategorySums.size());
+        for (const ReportPage& page : p.Pages) rows += static_cast<long long>(page.Rows.size());
+        total_ = 2 * rows + 1;
+    }
+    bool Row() {
+        if (stopped_) return false;
+        ++done_;
+        return done_ % 4096 != 0 || Tell();
+    }
+    bool Tell() {
+        if (progress_ && !stopped_ && !progress_(done_, total_)) stopped_ = true;
+        return !stopped_;
+    }
+    bool Packed() {
+        done_ = total_;
+        return Tell();
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    const WorkbookProgress& progress_;
+    long long done_ = 0;
+    long long total_ = 1;
+    bool stopped_ = false;
+};
+
+bool Grid(Sheet& sheet, const ReportTable& grid, Steps& steps) {
+    for (std::size_t r = 0; r < grid.size(); ++r) {
+        sheet.Row(static_cast<int>(r), grid[r], r == 0);
+        if (!steps.Row()) return false;
+    }
     sheet.Finish(1, 1);
+    return true;
 }
 
-bool Write(const ReportPicture& p, const std::string& path, std::string& error) {
+bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, Steps& steps,
+           std::string& error) {
     const XlsxWriter* library = OpenXlsxWriter(error);
     if (!library) return false;
     const XlsxWriter& x = *library;
+    // Rows go to the library's own files in the scratch folder as they are
+    // written (every sheet is written row after row), so a long project's
+    // workbook is not held in memory whole.
     lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = scratchFolder.data();
     lxw_workbook* book = x.workbook_new_opt(path.c_str(), &options);
     if (!book) {
         error = "книга не создана";
@@ -289,6 +330,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string& error) 
         for (const ReportPage& page : p.Pages) {
             const int first = r;
             for (const auto& row : page.Rows) {
+                if (!steps.Row()) break;
                 if (!HasContent(row, 1)) continue;
                 s.Text(r, 0, page.Tab);
                 for (std::size_t c = 0; c < row.size() && c < 6; ++c) {
@@ -298,6 +340,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string& error) 
                 }
                 ++r;
             }
+            if (steps.Stopped()) break;
             if (r == first) continue;
             const int sum = r;
             s.Text(r, 0, page.Tab, true);
@@ -322,23 +365,28 @@ bool Write(const ReportPicture& p, const std::string& path, std::string& error) 
         s.Finish(1);
     }
 
-    {
+    if (!steps.Stopped()) {
         Sheet s = add("Прибыль по периодам");
-        Grid(s, p.ProfitTable);
+        Grid(s, p.ProfitTable, steps);
     }
-    {
+    if (!steps.Stopped()) {
         Sheet s = add("Затраты по периодам");
-        Grid(s, p.CostSummary);
+        Grid(s, p.CostSummary, steps);
     }
-    {
+    if (!steps.Stopped()) {
         Sheet s = add("Категории");
         s.Row(0, {"Категория", "Доля", "Затраты за год", "На ед. продукции", "Разовые вложения"}, true);
         int r = 1;
-        for (const ReportCategory& c : p.CategorySums) s.Row(r++, {c.Name, c.Share, c.PerYear, c.PerUnit, c.OneTime});
+        for (const ReportCategory& c : p.CategorySums) {
+            s.Row(r++, {c.Name, c.Share, c.PerYear, c.PerUnit, c.OneTime});
+            if (!steps.Row()) break;
+        }
         s.Finish(1);
     }
-
+    // A stopped book is still closed (its files and memory go with it).
+    if (!steps.Stopped()) steps.Tell();
     const lxw_error status = x.workbook_close(book);
+    if (steps.Stopped()) return false;
     if (status != LXW_NO_ERROR) {
         error = x.lxw_strerror(status);
         return false;
@@ -348,7 +396,10 @@ bool Write(const ReportPicture& p, const std::string& path, std::string& error) 
 
 }  // namespace
 
-bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error) {
+bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error,
+                         const WorkbookProgress& progress, bool* cancelled) {
+    if (cancelled) *cancelled = false;
+    Steps steps(picture, progress);
     // The library writes a file by name: into a private folder first, then
     // the bytes go over the target as a project save puts them.
     const char* base = std::getenv("TMPDIR");
@@ -359,9 +410,15 @@ bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, 
     }
     const std::string scratch = pattern + "/book.xlsx";
     std::string content, why;
-    const bool made = Write(picture, scratch, why) && ReadWholeFile(scratch, content, &why);
+    const bool made = Write(picture, scratch, pattern, steps, why) && ReadWholeFile(scratch, content, &why);
     ::unlink(scratch.c_str());
     ::rmdir(pattern.c_str());
+    // The last word before the target is replaced: stopped now, nothing changes.
+    if (made) steps.Packed();
+    if (steps.Stopped()) {
+        if (cancelled) *cancelled = true;
+        return false;
+    }
     if (!made) {
         error = path + ": " + why;
         return false;

@@ -2,15 +2,22 @@
 // The report as a spreadsheet workbook (.xlsx): the results, every cost row
 // with formulas for the page totals, the two period tables and the
 // categories; numbers stored as numbers with number formats.
+#include <functional>
 #include <string>
 
 #include "project/Report.h"
 
 namespace kalmeto {
 
+// How far the workbook is (done of total; the rows written, then the book
+// packed); false stops it. Called on the thread that writes the book.
+using WorkbookProgress = std::function<bool(long long done, long long total)>;
+
 // Written to a temporary file in the target's folder and renamed over path
 // when complete; false with error set otherwise, the old file untouched.
-bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error);
+// Stopped by its progress: false with *cancelled true, the old file untouched.
+bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error,
+                         const WorkbookProgress& progress = {}, bool* cancelled = nullptr);
 
 // A number as a table shows it ("1 234,5", "95,6341%", "-3.5"): true with
 // value (a percentage as its fraction) and percent set; false for any other text.

@@ -81,7 +81,30 @@ void TCategoryIndex::Add(int page, std::string_view category, std::string_view s
     p.grouped = false;
 }
 
-std::uint32_t TCategoryIndex::Intern(std::string_view text) {
+void TCategoryIndex::FeedPage(int page, TIndexPageFeed&& feed) {
+    if (Checked(page) == kPageCount) return;
+    ClearPage(page);
+    CompactWhenMostlyDead();
+    std::vector<std::uint32_t> numbers(feed.Texts.size() + 1, 0);
+    for (std::size_t i = 0; i < feed.Texts.size(); ++i) numbers[i + 1] = Intern(CutView(feed.Texts[i]), false);
+    for (TStoredIndexEntry& e : feed.Entries) {
+        e.Category = numbers[e.Category];
+        e.Subcategory = numbers[e.Subcategory];
+    }
+    Page& p = pages_[page];
+    p.entries = std::move(feed.Entries);
+    p.count = p.entries.size();
+    p.listed = p.grouped = p.count == 0;
+}
+
+void TCategoryIndex::CompactWhenMostlyDead() {
+    if (texts_.size() < 4096) return;
+    std::size_t live = 0;
+    for (const Page& p : pages_) live += p.count;
+    if (texts_.size() > 2 * 2 * live) Compact();
+}
+
+std::uint32_t TCategoryIndex::Intern(std::string_view text, bool mayCompact) {
     if (text.empty()) return 0;
     const std::uint64_t where = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data())) ^
                                  (static_cast<std::uint64_t>(text.size()) << 48)) *
@@ -89,12 +112,7 @@ std::uint32_t TCategoryIndex::Intern(std::string_view text) {
     std::uint32_t& recent = recent_[static_cast<std::size_t>(where >> 56)];
     if (recent != 0 && views_[recent] == text) return recent;
     if (const auto found = interned_.find(text); found != interned_.end()) return recent = found->second;
-    // Texts no entry carries any more are let go once they are the most.
-    std::size_t live = 0;
-    if (texts_.size() >= 4096) {
-        for (const Page& p : pages_) live += p.count;
-        if (texts_.size() > 2 * 2 * live) Compact();
-    }
+    if (mayCompact) CompactWhenMostlyDead();
     const std::string& kept = texts_.emplace_back(text);
     const auto number = static_cast<std::uint32_t>(views_.size());
     views_.push_back(kept);
@@ -644,6 +662,8 @@ void TResumeForm::AddIndexEntry(int page, std::string_view category, std::string
                                 Currency cost) {
     index_.Add(page, category, subcategory, cost);
 }
+
+void TResumeForm::FeedIndexPage(int page, TIndexPageFeed&& feed) { index_.FeedPage(page, std::move(feed)); }
 
 void TResumeForm::ClearIndex() {
     known_.clear();

@@ -17,6 +17,7 @@
 
 #include "base/Numbers.h"
 #include "windows/CalcState.h"
+#include "windows/IndexFeed.h"
 #include "base/StringConstant.h"
 #include "components/Controls.h"
 #include "components/MathSG.h"
@@ -36,13 +37,6 @@ class TResumeForm;
 struct TIndexEntry {
     std::string_view Category;  // empty: the row has no category
     std::string_view Subcategory;
-    Currency Cost;
-};
-
-// An entry as the index stores it: text 0 is the empty text.
-struct TStoredIndexEntry {
-    std::uint32_t Category = 0;
-    std::uint32_t Subcategory = 0;
     Currency Cost;
 };
 
@@ -93,6 +87,9 @@ public:
     // takes no more memory than its entries need.
     void ReservePage(int page, std::size_t entries);
     void Add(int page, std::string_view category, std::string_view subcategory, Currency cost);
+    // The page's entries replaced by the feed's, as ClearPage and an Add for
+    // each would make them; the feed's storage becomes the page's.
+    void FeedPage(int page, TIndexPageFeed&& feed);
     // Pages 10 down to 0.
     void Clear();
 
@@ -124,7 +121,10 @@ private:
         mutable std::unordered_map<std::string_view, std::vector<int>> groups;
     };
     // The number of the text, kept once for every entry that carries it.
-    std::uint32_t Intern(std::string_view text);
+    // Texts no entry carries any more are let go first when they are the most
+    // (mayCompact: the numbers handed out so far may change).
+    std::uint32_t Intern(std::string_view text, bool mayCompact = true);
+    void CompactWhenMostlyDead();
     // Keeps only the texts the entries still carry.
     void Compact();
 
@@ -329,6 +329,8 @@ public:
     // entries: how many the page is fed next, when known (room is made for them).
     void ClearIndexPage(int page, std::size_t entries = 0);
     void AddIndexEntry(int page, std::string_view category, std::string_view subcategory, Currency cost);
+    // The page's entries at once, made elsewhere.
+    void FeedIndexPage(int page, TIndexPageFeed&& feed);
     void ClearIndex();
     void RebuildKnownCategories();
     const TCategoryIndex& Index() const { return index_; }

@@ -421,6 +421,51 @@ TEST_F(OpenEquivalenceTest, GeneratedProjectsOpenAsWhenEveryPageWasShown) {
     }
 }
 
+// Pages large enough to be checked and read on threads of their own: costs
+// as money and as text, a page of unusual column kinds (shown instead), and
+// a project before them whose many texts the index lets go.
+TEST_F(OpenEquivalenceTest, LargePagesOpenAsWhenEveryPageWasShown) {
+    auto repeated = [](const std::vector<Row>& rows, int times) {
+        std::vector<Row> out;
+        for (int i = 0; i < times; ++i) out.insert(out.end(), rows.begin(), rows.end());
+        return out;
+    };
+    ProjectImage image = Mixed();
+    for (int p : {0, 1, 2, 3, 7, 8, 9, 10})
+        image.Pages[static_cast<std::size_t>(p)].Bytes = Page(ManyRows(6000 + 500 * p, 3 + 7 * p), 10000 * p, p % 2 == 0);
+    image.Pages[4].Bytes = Page(repeated({{"1000000000000000", "1", "1000000000000000", "Огромное", "x"},
+                                          {"2", "3", "6", "Обычное", ""},
+                                          {"", "", "abc", "Буквы", ""}},
+                                         3000),
+                                10000, true, {0, 0, 0, 0, 0});
+    image.Pages[6].Bytes = Page(repeated({{"1", "2", "3", "4,5", "сб"}, {"", "", "7", "", ""}}, 6000), 30000, true,
+                                {7, 0, 5, 6, 0});
+    const std::vector<std::uint8_t> bytes = BuildProjectImage(image);
+    const std::string distinct = WriteImage("distinct.biz", BuildProjectImage([] {
+        ProjectImage many = Mixed();
+        for (auto& page : many.Pages) page.Bytes = Page(ManyRows(9000, 9000), 0, false);
+        return many;
+    }()));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"version 3", bytes},
+        {"version 1", test::ToVersionOne(bytes, 2500000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteImage("case.biz", c.bytes);
+        ExpectSameOpen(path);
+        ExpectSameOpen(path, distinct, [](TMainForm& form) {
+            form.TC.SetItemIndex(6);
+            form.SwitchPage();
+            form.SG.FocusCell(2, 8000);
+        });
+    }
+}
+
 TEST_F(OpenEquivalenceTest, DecimalPointProjectsOpenAlike) {
     SetDecimalSeparator(".");
     ExpectSameOpen(WriteImage("point.biz", BuildProjectImage(Mixed())));

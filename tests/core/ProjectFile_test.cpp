@@ -466,6 +466,59 @@ TEST_F(ProjectFileTest, RowsAndNotesBeyondTheLimitsAreRefused) {
     EXPECT_FALSE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
 }
 
+// Records of a quarter megabyte and more are checked side by side; the
+// image is refused for the first record in the file that fails, as when
+// they were checked one after the other.
+TEST_F(ProjectFileTest, LargeRecordsAreJudgedInTheOrderOfTheFile) {
+    auto large = [](int rows) {
+        std::vector<std::vector<Cell>> cells;
+        for (int r = 0; r < rows; ++r)
+            cells.push_back({std::int64_t{10000 * (r % 7)}, std::string("шт"), E, "Категория " + std::to_string(r % 40), E});
+        return Page(10000, true, cells);
+    };
+    const Buf sound = large(20000);
+    ASSERT_GE(sound.size(), std::size_t{256} << 10);
+    const Buf beyond = large(kMaxTableRows + 1);
+    Buf damaged = sound;  // the block runs past its record
+    const auto length = static_cast<std::uint32_t>(damaged.size());
+    for (int i = 0; i < 4; ++i) damaged[9 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+    auto image = [&](std::vector<std::pair<int, const Buf*>> pages, bool cutAfter = false) {
+        ImageSpec s = Spec(3);
+        for (int p = 0; p < kPageCount; ++p) s.pages[static_cast<std::size_t>(p)] = sound;
+        for (auto [p, bytes] : pages) s.pages[static_cast<std::size_t>(p)] = *bytes;
+        Buf b = Image(s);
+        if (cutAfter) {
+            // The image ends inside the last record: its length does not hold.
+            b.resize(b.size() - s.aux.size() - 20);
+            for (int i = 0; i < 4; ++i) b[5 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b.size() >> (8 * i));
+        }
+        return b;
+    };
+    const std::string damagedText = DamagedFileWarning("/d.biz"), beyondText = BeyondLimitsWarning("/d.biz");
+    struct Case { const char* name; Buf bytes; std::string warning; };
+    const std::vector<Case> cases = {
+        {"every record sound", image({}), ""},
+        {"beyond the limits before a damaged record", image({{2, &beyond}, {6, &damaged}}), beyondText},
+        {"a damaged record before one beyond the limits", image({{2, &damaged}, {6, &beyond}}), damagedText},
+        {"beyond the limits before a length that does not hold", image({{3, &beyond}}, true), beyondText},
+        {"a length that does not hold after sound records", image({}, true), damagedText},
+    };
+    for (const Case& c : cases) {
+        ProjectImage read;
+        const ImageCheck check = ParseProjectImage(c.bytes, "/d.biz", read);
+        EXPECT_EQ(check.Accepted, c.warning.empty()) << c.name;
+        EXPECT_EQ(check.Warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
+            << c.name;
+        if (!check.Accepted) continue;
+        for (const PageRecord& page : read.Pages) {
+            EXPECT_EQ(page.Bytes, sound) << c.name;
+            EXPECT_EQ(page.RowCount, 20000) << c.name;
+            EXPECT_EQ(page.UnforeseenPercent, Currency::FromUnits(10000)) << c.name;
+            EXPECT_TRUE(page.UnforeseenEnabled) << c.name;
+        }
+    }
+}
+
 TEST_F(ProjectFileTest, CostsBeyondTheMoneyRangeAreSound) {
     ImageSpec s = Spec(3);
     s.pages[4] = B().i64(0).u8(0).raw(Block({7, 0, 0, 0, 0}, {{E, E, std::string("99999999999999999999"), E, E}})).v;

@@ -18,12 +18,7 @@ has_colour() {
     convert "$1" -format %c histogram:info:- 2>/dev/null | grep -qi "#$2"
 }
 
-"$kalmeto" "$project" >"$work/app.log" 2>&1 &
-app_pid=$!
-box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
-press "$box" Escape
-main=$(wait_window '^Demo1 — Kalmeto$' 15) || fail "no main window with Demo1"
-sleep 0.5
+start_program Escape '^Demo1 — Kalmeto$' "$project"
 
 press "$main" F9
 analysis=$(wait_window '^Анализ$' 10) || fail "F9 did not show the analysis window"

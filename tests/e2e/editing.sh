@@ -17,12 +17,8 @@ source "$(dirname "$0")/lib/session.sh" xauth
 printf '[MainForm]\nWidth=724\nHeight=560\n' >"$work/bin/Kalmeto.ini"
 shipped=$(md5sum <"$work/bin/Demos/Demo1.biz")
 
-"$kalmeto" >"$work/app.log" 2>&1 &
-app_pid=$!
-box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
-press "$box" Return
-main=$(wait_window '^Проект1 — Kalmeto$' 15) || fail "no main window with a new project"
-sleep 1
+start_program Return '^Проект1 — Kalmeto$'
+sleep 0.5
 
 # ---- "Файл" > "Пр&имеры" > the first demo: a new, unnamed project.
 for _ in 1 2 3; do

@@ -12,12 +12,7 @@ source "$(dirname "$0")/lib/session.sh" import
 project="$work/projects/Demo1.biz"
 cp "$build_dir/Demos/Demo1.biz" "$project"
 
-"$kalmeto" "$project" >"$work/app.log" 2>&1 &
-app_pid=$!
-box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
-press "$box" Escape
-main=$(wait_window '^Demo1 — Kalmeto$' 15) || fail "no main window with Demo1"
-sleep 0.5
+start_program Escape '^Demo1 — Kalmeto$' "$project"
 
 press "$main" alt+Cyrillic_ef
 sleep 0.6

@@ -19,17 +19,12 @@ the_copy() { ls "$copies"/*.recovery 2>/dev/null | head -n 1; }
 
 # Starts the program with Demo1 and waits for its window.
 start_demo() {
-    "$kalmeto" "$project" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    if [ -z "${asked_file_type:-}" ]; then
-        # OK registers into the private home: the later starts ask nothing about it.
-        box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
-        press "$box" Return
-        asked_file_type=1
-    fi
-    main=$(wait_window '^Demo1 — Kalmeto$' 15) || fail "no main window with Demo1"
-    sleep 1
+    # OK registers the type into the private home: the later starts ask nothing about it.
+    start_program "$first_key" '^Demo1 — Kalmeto$' "$project"
+    first_key=
+    sleep 0.5
 }
+first_key=Return
 
 # Types a price into a row of the first page: a price cell is clicked, the
 # first row reached with Up and the row wanted with Down.

@@ -21,12 +21,7 @@ has_colour() {
 }
 
 # ---- Start with Demo1; the file type question (OK registers into the private home).
-"$kalmeto" "$project" >"$work/app.log" 2>&1 &
-app_pid=$!
-box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
-press "$box" Return
-main=$(wait_window '^Demo1 — Kalmeto$' 15) || fail "no main window with Demo1"
-sleep 0.5
+start_program Return '^Demo1 — Kalmeto$' "$project"
 
 # ---- The diagram: F8 opens it, F8 closes it.
 press "$main" F8

@@ -12,13 +12,8 @@ source "$(dirname "$0")/lib/session.sh" xauth
 
 project="$work/projects/Demo1.biz"
 cp "$work/bin/Demos/Demo1.biz" "$project"
-"$kalmeto" "$project" >"$work/app.log" 2>&1 &
-app_pid=$!
-# The file type question of a first start.
-box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
-press "$box" Escape
-main=$(wait_window '^Demo1 — Kalmeto$' 10) || fail "no main window with Demo1"
-sleep 1
+start_program Escape '^Demo1 — Kalmeto$' "$project"
+sleep 0.5
 
 # The first row of "Вклады" is the current one: delete it, then take it back.
 press "$main" shift+Delete

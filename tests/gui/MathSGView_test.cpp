@@ -330,6 +330,37 @@ TEST(MathSGViewLarge, ColumnsOfManyFiguresFitTheWidestExactly) {
     }
 }
 
+// A font change measures the figures again: the column follows the new font
+// both ways.
+TEST(MathSGViewLarge, AFontChangeFitsTheFiguresAgain) {
+    TMathSG grid;
+    grid.SetColCount(2);
+    grid.SetRowCount(4);
+    MathSGView view(grid);
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    view.setFont(font);
+    grid.BeginUpdate();
+    for (const auto& [row, text] : {std::pair{1, "1 234 567,89"}, {2, "-98 765,4321"}, {3, "7"}}) grid.SetCells(1, row, text);
+    grid.EndUpdate();
+    grid.SetColWidths(1, 2);
+    const auto widest = [&] {
+        int w = 0;
+        for (int r = 1; r < grid.RowCount(); ++r) w = std::max(w, view.TextWidthOf(QString::fromStdString(grid.Cells(1, r))));
+        return w;
+    };
+    EXPECT_EQ(grid.ShownColWidth(1), widest());
+    std::vector<int> shown;
+    for (int pixels : {22, 9}) {
+        SCOPED_TRACE(pixels);
+        font.setPixelSize(pixels);
+        view.setFont(font);
+        EXPECT_EQ(grid.ShownColWidth(1), widest());
+        shown.push_back(grid.ShownColWidth(1));
+    }
+    EXPECT_GT(shown[0], shown[1]);
+}
+
 // The number field's view: typing is the user's change, program writes are not.
 TEST(MathEditViewTest, TypingRunsTheChecksAndProgramWritesRaiseOnlyOnChange) {
     SetDecimalSeparator(",");

@@ -192,6 +192,74 @@ TEST(ReportPdf, ALongReportShowsItsProgressAndCanBeCancelled) {
     EXPECT_EQ(content, "old");
 }
 
+// A picture of many rows for the workbook: longer than half a second to write.
+ReportPicture LongWorkbookPicture() {
+    ReportPicture p;
+    p.ProjectName = "Длинный";
+    for (int n = 0; n < 10; ++n) {
+        ReportPage page;
+        page.Tab = "Страница " + std::to_string(n);
+        for (int r = 1; r <= 15000; ++r)
+            page.Rows.push_back({std::to_string(r), "1,5", "2", "3", "Сырьё", "Статья " + std::to_string(r)});
+        page.Totals = {"45000", "0", "45000"};
+        p.Pages.push_back(std::move(page));
+    }
+    return p;
+}
+
+// A long workbook shows its progress while the windows stay painted; its
+// cancel keeps the dialog up, saying the writing stops, until it has, and the
+// old file stays. A short one is written without a dialog.
+TEST(ReportWorkbook, ALongOneShowsItsProgressAndStopsAtItsCancel) {
+    test::TempFolder folder("workbook");
+    const std::string book = folder / "book.xlsx";
+    { std::ofstream(book) << "old"; }
+    bool sawProgress = false, stayedUp = false;
+    QString stopping;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress || !progress->isVisible()) continue;
+            if (!sawProgress) {
+                sawProgress = true;
+                if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+                stopping = progress->labelText();
+                stayedUp = progress->isVisible() && !progress->findChild<QPushButton*>()->isEnabled();
+            }
+        }
+    });
+    poll.start(10);
+    std::string error;
+    bool cancelled = false;
+    EXPECT_FALSE(WriteReportWorkbookShowingProgress(nullptr, LongWorkbookPicture(), book, error, cancelled));
+    poll.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(stayedUp);
+    EXPECT_EQ(stopping, QString::fromUtf8("Запись прерывается..."));
+    EXPECT_TRUE(cancelled);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(book, content));
+    EXPECT_EQ(content, "old");
+
+    ReportPicture small;
+    small.ProjectName = "Малый";
+    small.ProfitTable = {{"", "Год"}, {"Выручка", "100"}};
+    bool shown = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) shown = true;
+    });
+    look.start(10);
+    EXPECT_TRUE(WriteReportWorkbookShowingProgress(nullptr, small, book, error, cancelled)) << error;
+    look.stop();
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(cancelled);
+    ASSERT_TRUE(ReadWholeFile(book, content));
+    EXPECT_EQ(content.rfind("PK", 0), 0u);
+}
+
 // The main window with the report commands, as the program builds them.
 class ReportMenu : public ::testing::Test {
 protected:

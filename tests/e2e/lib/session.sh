@@ -2,7 +2,7 @@
 # the program (its folder holds the settings file it writes), a private home,
 # a private X server, and the small xdotool helpers (lib/xwindows.sh).
 # Source it after setting `program` (the built kalmeto) and `session_name`;
-# it sets work, out_dir, kalmeto and DISPLAY, and exits 77 when there is no X
+# it sets work, out_dir, kalmeto and DISPLAY, gives start_program, and exits 77 when there is no X
 # server to run in.
 
 for tool in Xvfb xdotool import "$@"; do
@@ -57,3 +57,20 @@ fail() {
 }
 
 . "$(dirname "${BASH_SOURCE[0]}")/xwindows.sh"
+
+# Starts the program with ARGS, answers the first start's question about the
+# file type with KEY (Return registers the type in the private home, Escape
+# leaves it, "" when no question is due), waits for the main window whose
+# title matches TITLE and gives it a moment. Sets app_pid and main.
+start_program() {  # KEY TITLE [ARGS...]
+    local key=$1 title=$2 box
+    shift 2
+    "$kalmeto" "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    if [ -n "$key" ]; then
+        box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
+        press "$box" "$key"
+    fi
+    main=$(wait_window "$title" 15) || fail "no main window '$title'"
+    sleep 0.5
+}

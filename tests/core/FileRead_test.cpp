@@ -1,0 +1,53 @@
+// A whole file read into FileBytes: a large file in parts side by side, the
+// bytes exactly those the file holds, and the same refusals as every read.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "base/ProgramPaths.h"
+
+namespace kalmeto {
+namespace {
+
+TEST(FileReadTest, LargeAndSmallFilesAreReadByteForByte) {
+    const test::TempFolder folder("file-read");
+    const std::size_t mib = std::size_t{1} << 20;
+    // Around the size from which a file is read in parts, and one whose parts
+    // do not divide it evenly.
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, 8 * mib - 1, 8 * mib, 29 * mib + 7}) {
+        std::string content(size, '\0');
+        std::uint32_t x = 12345;
+        for (char& c : content) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 24);
+        }
+        const std::string path = folder / ("f" + std::to_string(size));
+        ASSERT_TRUE(WriteFileAtomically(path, content));
+        FileBytes bytes;
+        FileProblem problem;
+        problem.kind = FileProblem::System;
+        ASSERT_TRUE(ReadWholeFile(path, bytes, nullptr, UINT64_MAX, &problem)) << size;
+        EXPECT_EQ(problem.kind, FileProblem::None);
+        ASSERT_EQ(bytes.size(), size);
+        EXPECT_TRUE(size == 0 || std::string(reinterpret_cast<const char*>(bytes.data()), size) == content) << size;
+        // The size limit holds as for every read, before anything is read.
+        if (size > 0) {
+            FileBytes refused;
+            EXPECT_FALSE(ReadWholeFile(path, refused, nullptr, size - 1, &problem)) << size;
+            EXPECT_EQ(problem.kind, FileProblem::TooLarge);
+            EXPECT_EQ(problem.size, size);
+        }
+    }
+    FileBytes none;
+    FileProblem problem;
+    EXPECT_FALSE(ReadWholeFile(folder / "missing", none, nullptr, UINT64_MAX, &problem));
+    EXPECT_EQ(problem.kind, FileProblem::Missing);
+    EXPECT_FALSE(ReadWholeFile(folder.Path().string(), none, nullptr, UINT64_MAX, &problem));
+    EXPECT_EQ(problem.kind, FileProblem::Folder);
+}
+
+}  // namespace
+}  // namespace kalmeto

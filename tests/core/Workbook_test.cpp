@@ -1,0 +1,99 @@
+// The workbook's progress: it counts the rows up to its total, and a stop at
+// any point, the packing included, leaves the old file and no scratch files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "base/ProgramPaths.h"
+#include "project/Workbook.h"
+
+namespace kalmeto {
+namespace {
+
+ReportPicture LongPicture() {
+    ReportPicture p;
+    p.ProjectName = "Длинный";
+    for (const char* tab : {"Год", "Месяц", "Час"}) {
+        ReportPage page;
+        page.Tab = tab;
+        for (int r = 1; r <= 5000; ++r)
+            page.Rows.push_back({std::to_string(r), "1,5", "2", "3", "Сырьё", "Статья " + std::to_string(r)});
+        page.Totals = {"15000", "0", "15000"};
+        p.Pages.push_back(page);
+    }
+    p.ProfitTable = {{"", "Год"}, {"Выручка", "100"}};
+    return p;
+}
+
+std::size_t Entries(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// The scratch folder goes to a folder of the test's own.
+struct ScratchHere {
+    explicit ScratchHere(const std::string& folder) {
+        if (const char* old = std::getenv("TMPDIR")) before = old, had = true;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScratchHere() { had ? ::setenv("TMPDIR", before.c_str(), 1) : ::unsetenv("TMPDIR"); }
+    std::string before;
+    bool had = false;
+};
+
+TEST(WorkbookTest, ProgressCountsUpToItsTotal) {
+    test::TempFolder folder("workbook");
+    const std::string book = folder / "book.xlsx";
+    std::vector<std::pair<long long, long long>> told;
+    std::string error;
+    bool cancelled = true;
+    ASSERT_TRUE(WriteReportWorkbook(LongPicture(), book, error,
+                                    [&](long long done, long long total) {
+                                        told.emplace_back(done, total);
+                                        return true;
+                                    },
+                                    &cancelled))
+        << error;
+    EXPECT_FALSE(cancelled);
+    ASSERT_EQ(told.size(), 5u);  // 15,002 rows: a word every 4096, one before the close, one when packed
+    for (std::size_t i = 1; i < told.size(); ++i) {
+        EXPECT_GT(told[i].first, told[i - 1].first);
+        EXPECT_EQ(told[i].second, told[0].second);
+    }
+    // Rows of the pages and the profit table, as many again for the packing, one for the close.
+    EXPECT_EQ(told[0].second, 2 * (15000 + 2) + 1);
+    EXPECT_EQ(told.back().first, told.back().second);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(book, content));
+    EXPECT_EQ(content.rfind("PK", 0), 0u);
+}
+
+TEST(WorkbookTest, StoppedAnywhereLeavesTheOldFile) {
+    for (const int stopAt : {1, 4, 5}) {  // among the rows, before the close, at the packed book
+        SCOPED_TRACE(stopAt);
+        test::TempFolder folder("workbook");
+        std::filesystem::create_directory(folder / "scratch");
+        ScratchHere scratch(folder / "scratch");
+        const std::string book = folder / "book.xlsx";
+        { std::ofstream(book) << "old"; }
+        int calls = 0;
+        std::string error;
+        bool cancelled = false;
+        EXPECT_FALSE(WriteReportWorkbook(LongPicture(), book, error, [&](long long, long long) { return ++calls < stopAt; },
+                                         &cancelled));
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(calls, stopAt);  // asked no more once stopped
+        std::string content;
+        ASSERT_TRUE(ReadWholeFile(book, content));
+        EXPECT_EQ(content, "old");
+        EXPECT_EQ(Entries(folder.Path()), 2u);  // the book and the scratch folder, nothing more
+        EXPECT_EQ(Entries(folder / "scratch"), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace kalmeto
