@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/ProgramPaths.h"
@@ -55,6 +58,72 @@ bool ReadShownNumber(const std::string& text, double& value, bool& percent, bool
 
 namespace {
 
+// libxlsxwriter is opened when the first workbook is written, not with the
+// program: it brings libcrypto and minizip along, and loading them made every
+// start of the program wait, though few runs write a workbook.
+struct XlsxWriter {
+    decltype(&::workbook_new_opt) workbook_new_opt;
+    decltype(&::workbook_add_format) workbook_add_format;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
+    decltype(&::workbook_close) workbook_close;
+    decltype(&::format_set_bold) format_set_bold;
+    decltype(&::format_set_num_format) format_set_num_format;
+    decltype(&::worksheet_write_string) worksheet_write_string;
+    decltype(&::worksheet_write_number) worksheet_write_number;
+    decltype(&::worksheet_write_formula_num) worksheet_write_formula_num;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes;
+    decltype(&::worksheet_set_column) worksheet_set_column;
+    decltype(&::lxw_strerror) lxw_strerror;
+};
+
+// The library's functions, or null with the reason in why. Opened once and
+// kept for the rest of the run.
+const XlsxWriter* OpenXlsxWriter(std::string& why) {
+    struct Opened {
+        XlsxWriter functions{};
+        std::string error;
+        bool ok = false;
+    };
+    static const Opened opened = [] {
+        Opened o;
+        void* library = ::dlopen(KALMETO_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* e = ::dlerror();
+            o.error = e ? e : KALMETO_XLSXWRITER_LIBRARY;
+            return o;
+        }
+        bool all = true;
+        auto find = [&](auto& function, const char* name) {
+            void* symbol = ::dlsym(library, name);
+            if (!symbol) {
+                if (all) o.error = std::string(KALMETO_XLSXWRITER_LIBRARY) + ": " + name;
+                all = false;
+            }
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+        };
+        XlsxWriter& f = o.functions;
+        find(f.workbook_new_opt, "workbook_new_opt");
+        find(f.workbook_add_format, "workbook_add_format");
+        find(f.workbook_add_worksheet, "workbook_add_worksheet");
+        find(f.workbook_close, "workbook_close");
+        find(f.format_set_bold, "format_set_bold");
+        find(f.format_set_num_format, "format_set_num_format");
+        find(f.worksheet_write_string, "worksheet_write_string");
+        find(f.worksheet_write_number, "worksheet_write_number");
+        find(f.worksheet_write_formula_num, "worksheet_write_formula_num");
+        find(f.worksheet_freeze_panes, "worksheet_freeze_panes");
+        find(f.worksheet_set_column, "worksheet_set_column");
+        find(f.lxw_strerror, "lxw_strerror");
+        o.ok = all;
+        return o;
+    }();
+    if (!opened.ok) {
+        why = opened.error;
+        return nullptr;
+    }
+    return &opened.functions;
+}
+
 std::size_t Chars(const std::string& s) {
     std::size_t n = 0;
     for (unsigned char c : s)
@@ -73,15 +142,15 @@ std::string CellText(const std::string& s) {
 
 class Sheet {
 public:
-    Sheet(lxw_workbook* book, lxw_worksheet* sheet, lxw_format* bold, lxw_format* whole, lxw_format* decimal,
-          lxw_format* percent, lxw_format* boldDecimal)
-        : book_(book), sheet_(sheet), bold_(bold), whole_(whole), decimal_(decimal), percent_(percent),
+    Sheet(const XlsxWriter& x, lxw_workbook* book, lxw_worksheet* sheet, lxw_format* bold, lxw_format* whole,
+          lxw_format* decimal, lxw_format* percent, lxw_format* boldDecimal)
+        : x_(x), book_(book), sheet_(sheet), bold_(bold), whole_(whole), decimal_(decimal), percent_(percent),
           boldDecimal_(boldDecimal) {}
 
     void Text(int row, int col, const std::string& text, bool bold = false) {
         if (text.empty()) return;
         const std::string t = CellText(text);
-        worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), t.c_str(),
+        x_.worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), t.c_str(),
                                bold ? bold_ : nullptr);
         Widen(col, Chars(t));
     }
@@ -94,14 +163,14 @@ public:
             return;
         }
         lxw_format* format = percent ? percent_ : fraction ? (bold ? boldDecimal_ : decimal_) : whole_;
-        worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), v, format);
+        x_.worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), v, format);
         Widen(col, Chars(text) + 2);
     }
     void Formula(int row, int col, const std::string& formula, const std::string& shown) {
         double v = 0;
         bool percent = false, fraction = false;
         if (!ReadShownNumber(shown, v, percent, fraction)) v = 0;
-        worksheet_write_formula_num(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), formula.c_str(),
+        x_.worksheet_write_formula_num(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), formula.c_str(),
                                     boldDecimal_, v);
         Widen(col, Chars(shown) + 2);
     }
@@ -114,10 +183,10 @@ public:
     }
     // Frozen header rows (and columns), widths fitted to the contents.
     void Finish(int frozenRows, int frozenCols = 0) {
-        worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(frozenRows), static_cast<lxw_col_t>(frozenCols));
+        x_.worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(frozenRows), static_cast<lxw_col_t>(frozenCols));
         for (std::size_t c = 0; c < widths_.size(); ++c) {
             const double width = std::min<double>(60, std::max<double>(6, static_cast<double>(widths_[c]) * 1.1 + 2));
-            worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+            x_.worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         }
     }
     lxw_worksheet* Raw() { return sheet_; }
@@ -127,6 +196,7 @@ private:
         if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1, 0);
         widths_[static_cast<std::size_t>(col)] = std::max(widths_[static_cast<std::size_t>(col)], chars);
     }
+    const XlsxWriter& x_;
     lxw_workbook* book_;
     lxw_worksheet* sheet_;
     lxw_format *bold_, *whole_, *decimal_, *percent_, *boldDecimal_;
@@ -187,30 +257,33 @@ bool Grid(Sheet& sheet, const ReportTable& grid, Steps& steps) {
 
 bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, Steps& steps,
            std::string& error) {
+    const XlsxWriter* library = OpenXlsxWriter(error);
+    if (!library) return false;
+    const XlsxWriter& x = *library;
     // Rows go to the library's own files in the scratch folder as they are
     // written (every sheet is written row after row), so a long project's
     // workbook is not held in memory whole.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratchFolder.data();
-    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    lxw_workbook* book = x.workbook_new_opt(path.c_str(), &options);
     if (!book) {
         error = "книга не создана";
         return false;
     }
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format* whole = workbook_add_format(book);
-    format_set_num_format(whole, "#,##0");
-    lxw_format* decimal = workbook_add_format(book);
-    format_set_num_format(decimal, "#,##0.00##");
-    lxw_format* percent = workbook_add_format(book);
-    format_set_num_format(percent, "0.00##%");
-    lxw_format* boldDecimal = workbook_add_format(book);
-    format_set_num_format(boldDecimal, "#,##0.00##");
-    format_set_bold(boldDecimal);
+    lxw_format* bold = x.workbook_add_format(book);
+    x.format_set_bold(bold);
+    lxw_format* whole = x.workbook_add_format(book);
+    x.format_set_num_format(whole, "#,##0");
+    lxw_format* decimal = x.workbook_add_format(book);
+    x.format_set_num_format(decimal, "#,##0.00##");
+    lxw_format* percent = x.workbook_add_format(book);
+    x.format_set_num_format(percent, "0.00##%");
+    lxw_format* boldDecimal = x.workbook_add_format(book);
+    x.format_set_num_format(boldDecimal, "#,##0.00##");
+    x.format_set_bold(boldDecimal);
     auto add = [&](const char* name) {
-        return Sheet(book, workbook_add_worksheet(book, name), bold, whole, decimal, percent, boldDecimal);
+        return Sheet(x, book, x.workbook_add_worksheet(book, name), bold, whole, decimal, percent, boldDecimal);
     };
 
     // Итоги: the inputs and the results, a label and a value a line.
@@ -312,10 +385,10 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     }
     // A stopped book is still closed (its files and memory go with it).
     if (!steps.Stopped()) steps.Tell();
-    const lxw_error status = workbook_close(book);
+    const lxw_error status = x.workbook_close(book);
     if (steps.Stopped()) return false;
     if (status != LXW_NO_ERROR) {
-        error = lxw_strerror(status);
+        error = x.lxw_strerror(status);
         return false;
     }
     return true;
