@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include <string_view>
 
@@ -52,6 +53,14 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content, 
 // costs more than the read itself.
 class FileBytes {
 public:
+    FileBytes() = default;
+    // Moved from, it is empty.
+    FileBytes(FileBytes&& other) noexcept { swap(other); }
+    FileBytes& operator=(FileBytes&& other) noexcept {
+        FileBytes(std::move(other)).swap(*this);
+        return *this;
+    }
+
     const std::uint8_t* data() const { return data_.get(); }
     std::uint8_t* data() { return data_.get(); }
     std::size_t size() const { return size_; }

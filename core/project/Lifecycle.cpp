@@ -29,6 +29,8 @@ namespace {
 
 // A page record this large is read for its figures on a thread of its own.
 constexpr std::size_t kScanBesideFrom = std::size_t{256} << 10;
+// A file this large is let go on a thread of its own.
+constexpr std::size_t kFreeBesideFrom = std::size_t{8} << 20;
 
 std::string Decimal(long long value) { return FormatWholeNumber(value); }
 
@@ -394,9 +396,12 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     }
     const FileStamp opened = StampOf(path);
     const bool accepted = ReadImage(path, content.data(), content.size());
-    // The file's bytes go beside while the project is made ready: giving
-    // back this much memory takes time.
-    std::future<void> freed = StartBeside([bytes = std::move(content)]() mutable { bytes.Release(); });
+    // A large file's bytes go beside while the project is made ready:
+    // giving back this much memory takes time.
+    std::future<void> freed;
+    if (content.size() >= kFreeBesideFrom)
+        freed = StartBeside([bytes = std::move(content)]() mutable { bytes.Release(); });
+    content.Release();
     if (!accepted) {
         form_.Loading = false;
         lastOpen_ = OpenResult::Refused;
@@ -414,7 +419,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     lastOpen_ = OpenResult::Opened;
     form_.ProjectReplaced.Notify();
     // The file's bytes and the project replaced are gone by now.
-    freed.get();
+    if (freed.valid()) freed.get();
     GiveBackFreedMemory();
 }
 

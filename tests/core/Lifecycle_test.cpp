@@ -242,6 +242,50 @@ TEST_F(LifecycleTest, RefusedFileLeavesTheProjectAndLeavesTheRecentList) {
     EXPECT_NE(form.EGPrib.Text(), profit);
 }
 
+// A project of many megabytes is read, checked and taken in parts side by
+// side: it opens as written and saves back byte for byte; damaged in its last
+// page, it is refused with the same message and the open project stays.
+TEST_F(LifecycleTest, ALargeProjectOpensWholeOrNotAtAll) {
+    Start();
+    ProjectImage image;
+    image.Header = {2025, 250, 2, Currency::FromUnits(80000), Currency::FromUnits(1000000), Currency::FromUnits(520000),
+                    2, false};
+    image.ProductName = "Большой";
+    for (int p = 0; p < kPageCount; ++p) {
+        CellBlock table = EmptyCostTable();
+        table.Rows.clear();
+        for (int r = 0; r < 20000; ++r)
+            table.Rows.push_back({"1,5", "2", "3", "Категория " + std::to_string((r + p) % 37), r % 3 ? "Вид работ, услуг" : ""});
+        image.Pages[static_cast<std::size_t>(p)].Bytes = BuildPageRecord(Currency::FromUnits(10000 * p), p % 2 == 0, table);
+    }
+    const std::vector<std::uint8_t> bytes = BuildProjectImage(image);
+    ASSERT_GE(bytes.size(), std::size_t{8} << 20);
+    ASSERT_TRUE(WriteFileAtomically(Path("Large.biz"), std::string(bytes.begin(), bytes.end())));
+    form.Commands.OpenProject(Path("Large.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    EXPECT_EQ(form.SG.RowCount(), 20001);
+    EXPECT_EQ(form.SG.Cells(4, 20000), "Категория " + std::to_string(19999 % 37));
+    for (int p = 0; p < kPageCount; ++p)
+        EXPECT_EQ(diagram.Index().Count(p), 20000) << p;
+    SaveAs(Path("Again.biz"));
+    EXPECT_EQ(ReadAll(Path("Again.biz")), std::string(bytes.begin(), bytes.end()));
+
+    std::vector<std::uint8_t> damaged = bytes;
+    // The last page's block (behind its record's percentage and switch) no
+    // longer tells its own length; the auxiliary table follows the record.
+    const std::size_t at = bytes.size() - BuildCellBlock(EmptyAuxTable()).size() - image.Pages[10].Bytes.size();
+    damaged[at + 9] ^= 0x01;
+    ASSERT_TRUE(WriteFileAtomically(Path("Damaged.biz"), std::string(damaged.begin(), damaged.end())));
+    dialogs.ClearBoxes();
+    form.Commands.OpenProject(Path("Damaged.biz"));
+    EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Refused);
+    EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{DamagedFileWarning(Path("Damaged.biz"))});
+    EXPECT_EQ(form.FileName, Path("Again.biz"));
+    EXPECT_EQ(form.PageStore[10].Bytes(), image.Pages[10].Bytes);
+    EXPECT_FALSE(form.Loading);
+}
+
 TEST_F(LifecycleTest, SaveAndOpenReproduceTheProject) {
     Start();
     Calendar(0, "70000");
