@@ -28,6 +28,7 @@
 #include <QToolTip>
 
 #include "ErrorGuard.h"
+#include "base/Parallel.h"
 
 namespace kalmeto::gui {
 
@@ -504,7 +505,29 @@ int MathSGView::TextWidthOf(const QString& text) const {
     return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
 }
 
-bool MathSGView::ForetellWidth(std::string_view text, qreal& width) {
+namespace {
+
+// A figure's width from its characters' advances and their pairs'; false for
+// a character a figure does not hold.
+bool Foretell(const std::vector<qreal>& advances, std::string_view text, qreal& width) {
+    width = 0;
+    int previous = -1;
+    for (char c : text) {
+        const int at = FigureCharIndex(c);
+        if (at < 0) return false;
+        width += advances[static_cast<std::size_t>(at)];
+        if (previous >= 0) width += advances[static_cast<std::size_t>(kFigureCharCount * (previous + 1) + at)];
+        previous = at;
+    }
+    return true;
+}
+
+// So many texts or more are foretold in parts side by side.
+constexpr std::size_t kForetoldPerPart = 16384;
+
+}  // namespace
+
+void MathSGView::PrepareFigureAdvances() {
     if (figureAdvances_.empty()) {
         const QFontMetricsF metrics(font(), this);
         std::vector<qreal> advances(static_cast<std::size_t>(kFigureCharCount * (kFigureCharCount + 1)));
@@ -519,16 +542,6 @@ bool MathSGView::ForetellWidth(std::string_view text, qreal& width) {
             }
         figureAdvances_ = std::move(advances);
     }
-    width = 0;
-    int previous = -1;
-    for (char c : text) {
-        const int at = FigureCharIndex(c);
-        if (at < 0) return false;
-        width += figureAdvances_[static_cast<std::size_t>(at)];
-        if (previous >= 0) width += figureAdvances_[static_cast<std::size_t>(kFigureCharCount * (previous + 1) + at)];
-        previous = at;
-    }
-    return true;
 }
 
 int MathSGView::WidestTextWidth(const std::vector<std::string_view>& texts) {
@@ -550,11 +563,26 @@ int MathSGView::WidestTextWidth(const std::vector<std::string_view>& texts) {
     // characters and their pairs, and only the texts that may be the widest
     // are measured, one of each width foretold. Should a measure differ from
     // its forecast, the font shapes otherwise and every text is measured.
+    // A long column is foretold in parts side by side, from advances that no
+    // longer change.
+    PrepareFigureAdvances();
+    const std::vector<qreal>& advances = figureAdvances_;
     std::vector<qreal> forecast(texts.size());
+    const std::size_t each = PartSize(texts.size(), kForetoldPerPart);
+    std::array<qreal, kMaxParts> tops{};
+    std::array<bool, kMaxParts> foretold{};
+    ForEachPart(texts.size(), kForetoldPerPart, 1, [&](std::size_t begin, std::size_t end) {
+        qreal& partTop = tops[begin / each];
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!Foretell(advances, texts[i], forecast[i])) return;
+            partTop = std::max(partTop, forecast[i]);
+        }
+        foretold[begin / each] = true;
+    });
     qreal top = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!ForetellWidth(texts[i], forecast[i])) return measureEach();
-        top = std::max(top, forecast[i]);
+    for (std::size_t part = 0; part * each < texts.size(); ++part) {
+        if (!foretold[part]) return measureEach();
+        top = std::max(top, tops[part]);
     }
     constexpr qreal kBand = 1.0;       // pixels below the widest forecast still measured
     constexpr qreal kExact = 1.0 / 128;  // the font's positions are in 1/64 pixels

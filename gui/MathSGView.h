@@ -79,9 +79,10 @@ private:
     bool ShownWidthChanged(int col) const;
     // The widest of the texts (repeats allowed), as TextWidthOf measures them.
     int WidestTextWidth(const std::vector<std::string_view>& texts);
-    // A text's width foretold from its characters' widths and their pairs'
-    // (kerning); false for a character a figure does not hold.
-    bool ForetellWidth(std::string_view text, qreal& width);
+    // The widths of the characters a figure holds and of their pairs
+    // (kerning), from which a figure's width is foretold; measured once in
+    // the font.
+    void PrepareFigureAdvances();
     void ReportSelection();
     // Ctrl+C: the selection as tab-separated text and as an HTML table.
     void CopySelection();

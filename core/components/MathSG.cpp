@@ -1,6 +1,9 @@
 #include "components/MathSG.h"
 
+#include "base/Parallel.h"
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include "base/CellBlock.h"
 #include "base/Cp1251.h"
 #include "base/IniFile.h"
+#include "base/Parallel.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto {
@@ -56,6 +60,10 @@ __attribute__((noinline)) void AssignMoney(std::string& cell, Currency value) {
     }
     cell.assign(text, static_cast<std::size_t>(p - text));
 }
+
+// A grid of so many rows or more is filled and looked through in parts of
+// rows side by side.
+constexpr std::size_t kRowsPerPart = 8192;
 
 // Holds the grid's notifications back until the outermost scope ends.
 class UpdateScope {
@@ -124,14 +132,8 @@ void TStringGrid::EraseObjectsOutside() {
 void TStringGrid::SetColCount(int count) {
     count = std::max(count, 1);
     if (count == colCount_) return;
-    const std::size_t rows = static_cast<std::size_t>(rowCount_);
-    const std::size_t oldCols = static_cast<std::size_t>(colCount_);
     const std::size_t newCols = static_cast<std::size_t>(count);
-    std::vector<std::string> cells(rows * newCols);
-    const std::size_t keep = std::min(oldCols, newCols);
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < keep; ++c) cells[r * newCols + c] = std::move(cells_[r * oldCols + c]);
-    cells_ = std::move(cells);
+    cells_.Reshape(static_cast<std::size_t>(rowCount_), static_cast<std::size_t>(colCount_), newCols);
     colCount_ = count;
     colWidths_.resize(newCols, defaultColWidth_);
     if (fixedCols_ > colCount_ - 1) fixedCols_ = colCount_ - 1;
@@ -512,14 +514,27 @@ int TStringGrid::ShownColWidth(int col) const {
     int& figure = figureWidths_[static_cast<std::size_t>(col)];
     if (figure < 0) {
         figure = 0;
+        // The figures of the column in the order of its rows; a long column
+        // is looked through in parts side by side.
+        const std::size_t rows = static_cast<std::size_t>(rowCount_);
+        const std::size_t each = PartSize(rows, kRowsPerPart);
+        std::array<std::vector<std::string_view>, kMaxParts> parts;
+        // The parts' room is made here: memory taken on the parts' threads
+        // would stay with them.
+        if (each < rows)
+            for (std::size_t part = 0; part * each < rows; ++part) parts[part].reserve(std::min(each, rows - part * each));
+        ForEachPart(rows, kRowsPerPart, 1, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::string_view>& found = parts[begin / each];
+            for (std::size_t r = begin; r < end; ++r) {
+                const std::string& text = cells_[r * static_cast<std::size_t>(colCount_) + static_cast<std::size_t>(col)];
+                if (!text.empty() && IsFigureText(text)) found.push_back(text);
+            }
+        });
+        std::size_t count = 0;
+        for (const auto& found : parts) count += found.size();
         std::vector<std::string_view> texts;
-        texts.reserve(static_cast<std::size_t>(rowCount_));
-        for (int r = 0; r < rowCount_; ++r) {
-            const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
-                                             static_cast<std::size_t>(col)];
-            if (text.empty() || !IsFigureText(text)) continue;
-            texts.push_back(text);
-        }
+        texts.reserve(count);
+        for (const auto& found : parts) texts.insert(texts.end(), found.begin(), found.end());
         if (WidestTextWidth) {
             if (!texts.empty()) figure = WidestTextWidth(texts);
         } else {
@@ -915,47 +930,84 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
     SetRowCount(static_cast<int>(newRows));
     // Every length is checked: the values are taken straight from the bytes.
     std::vector<std::uint8_t> kinds(static_cast<std::size_t>(cols));
-    std::vector<CellColumnCursor> cursors;
-    cursors.reserve(static_cast<std::size_t>(cols));
     for (std::int64_t c = 0; c < cols; ++c) {
-        const CellColumn& column = columns[static_cast<std::size_t>(c)];
         const int col = static_cast<int>(firstCol + c);
-        SetColKind(col, column.stored);
+        SetColKind(col, columns[static_cast<std::size_t>(c)].stored);
         kinds[static_cast<std::size_t>(c)] = GetColKind(col);
-        cursors.emplace_back(block, column);
     }
-    std::string discard;
-    for (std::int64_t r = 0; r < rows; ++r) {
-        const int row = static_cast<int>(firstRow + r);
-        for (std::int64_t c = 0; c < cols; ++c) {
-            const int col = static_cast<int>(firstCol + c);
-            // The cell's own string is reused: no allocation for a text that fits it.
-            std::string& cell = InGrid(col, row) ? CellRef(col, row) : discard;
-            ClearObject(col, row);
-            const std::uint8_t* const value = cursors[static_cast<std::size_t>(c)].Next();
-            if (!value) {
-                cell.clear();
-                continue;
-            }
-            switch (kinds[static_cast<std::size_t>(c)]) {
-            case ckText:
-                cell.clear();
-                AppendCp1251AsUtf8(cell, std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
-                break;
-            case ckReal: {
-                Real80 real;
-                std::memcpy(real.bytes.data(), value, 10);
-                cell = FormatReal(real.ToLongDouble());
-                break;
-            }
-            case ckMoney:
-                AssignMoney(cell, Currency::FromUnits(CellBlockInt64(value)));
-                break;
-            default:
-                cell = FormatWholeNumber(CellBlockInt64(value));
-                break;
+    // Rows [begin, end) from cursors standing at row begin.
+    auto fill = [&](std::int64_t begin, std::int64_t end, std::vector<CellColumnCursor>& cursors, bool objects) {
+        std::string discard;
+        for (std::int64_t r = begin; r < end; ++r) {
+            const int row = static_cast<int>(firstRow + r);
+            for (std::int64_t c = 0; c < cols; ++c) {
+                const int col = static_cast<int>(firstCol + c);
+                // The cell's own string is reused: no allocation for a text that fits it.
+                std::string& cell = InGrid(col, row) ? CellRef(col, row) : discard;
+                if (objects) ClearObject(col, row);
+                const std::uint8_t* const value = cursors[static_cast<std::size_t>(c)].Next();
+                if (!value) {
+                    cell.clear();
+                    continue;
+                }
+                switch (kinds[static_cast<std::size_t>(c)]) {
+                case ckText:
+                    cell.clear();
+                    AppendCp1251AsUtf8(cell, std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+                    break;
+                case ckReal: {
+                    Real80 real;
+                    std::memcpy(real.bytes.data(), value, 10);
+                    cell = FormatReal(real.ToLongDouble());
+                    break;
+                }
+                case ckMoney:
+                    AssignMoney(cell, Currency::FromUnits(CellBlockInt64(value)));
+                    break;
+                default:
+                    cell = FormatWholeNumber(CellBlockInt64(value));
+                    break;
+                }
             }
         }
+    };
+    auto cursorsAt = [&](const std::vector<CellColumn>& at) {
+        std::vector<CellColumnCursor> cursors;
+        cursors.reserve(at.size());
+        for (const CellColumn& column : at) cursors.emplace_back(block, column);
+        return cursors;
+    };
+    const std::size_t each = PartSize(static_cast<std::size_t>(rows), kRowsPerPart, 8);
+    if (HasObjects() || each >= static_cast<std::size_t>(rows)) {
+        std::vector<CellColumnCursor> cursors = cursorsAt(columns);
+        fill(0, rows, cursors, true);
+    } else {
+        // A long block is filled in parts of rows side by side, each part
+        // from where its first row's values begin in every column. No cell
+        // has an object: the parts touch nothing but their own cells.
+        const std::size_t parts = (static_cast<std::size_t>(rows) + each - 1) / each;
+        std::vector<std::vector<CellColumn>> starts(parts, columns);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const CellColumn& column = columns[c];
+            std::size_t at = column.at;
+            const std::size_t size = CellValueSize(column.kind);
+            for (std::size_t part = 1; part < parts; ++part) {
+                // Every group before a part's first row is whole.
+                for (std::size_t group = (part - 1) * each / 8; group < part * each / 8; ++group) {
+                    unsigned bits = block[at++];
+                    if (column.kind != ckText) {
+                        at += size * static_cast<std::size_t>(__builtin_popcount(bits));
+                        continue;
+                    }
+                    for (; bits != 0; bits &= bits - 1) at += 1 + static_cast<std::size_t>(block[at]);
+                }
+                starts[part][c].at = at;
+            }
+        }
+        ForEachPart(static_cast<std::size_t>(rows), kRowsPerPart, 8, [&](std::size_t begin, std::size_t end) {
+            std::vector<CellColumnCursor> cursors = cursorsAt(starts[begin / each]);
+            fill(static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end), cursors, false);
+        });
     }
     stream.SetPosition(end);
     // A block without rows (or columns) still leaves the one data line a grid

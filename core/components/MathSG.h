@@ -19,6 +19,7 @@
 
 #include "base/CellBlock.h"
 #include "base/Numbers.h"
+#include "components/CellTexts.h"
 #include "components/Controls.h"
 #include "components/Notify.h"
 
@@ -272,6 +273,8 @@ protected:
     void SwapCellTexts(int col, int rowA, int rowB);
     void EraseObjectsOutside();
     void ClearObject(int col, int row);
+    // Whether any cell holds an object.
+    bool HasObjects() const { return !objects_.empty(); }
 
 private:
     void ClampCurrent();
@@ -284,7 +287,7 @@ private:
     }
     void ApplyCurrent(int col, int row);
 
-    std::vector<std::string> cells_;  // row-major, colCount_ per row
+    CellTexts cells_;  // row-major, colCount_ per row
     std::map<std::pair<int, int>, void*> objects_;
     int colCount_ = 5, rowCount_ = 5;
     int fixedCols_ = 1, fixedRows_ = 1;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <future>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -175,7 +176,19 @@ bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version
 bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t size, const std::string& fileName,
                       int* version, OpenProgress* progress) {
     ProjectImage image;
-    const ImageCheck check = ParseProjectImage(data, size, fileName, image);
+    // A large record is read for its figures and index entries as soon as it
+    // is found sound, on the thread that checked it; the pages are taken
+    // below in their order.
+    std::array<std::optional<TMainForm::TPageScan>, kPageCount> scans;
+    RecordWork scan;
+    if (form.TakesScannedPages()) {
+        scan = [&scans, index = form.ResumeForm != nullptr](int p, const PageRecord& record) {
+            if (record.Bytes.size() < kScanBesideFrom) return;
+            scans[static_cast<std::size_t>(p)] =
+                TMainForm::ScanPageRecord(record.Bytes.data(), record.Bytes.size(), index);
+        };
+    }
+    const ImageCheck check = ParseProjectImage(data, size, fileName, image, scan);
     for (const std::string& warning : check.Warnings) Warn(form.Dlg, warning);
     if (!check.Accepted) return false;
 
@@ -210,32 +223,16 @@ bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t siz
     // ShowPage from the table as the page before it leaves it), are shown.
     int fewestRows = -1;
     auto shownInTurn = [&image](int p) { return image.Version == 1 && (p == kShiftPage - 1 || p == kShiftPage); };
-    // A large record is read on a thread of its own, all of them side by
-    // side, while the pages are taken here in their order. The records stay
-    // in the image, unchanged, until their reading is done.
-    std::array<std::future<TMainForm::TPageScan>, kPageCount> scans;
-    if (form.TakesScannedPages()) {
-        const bool index = form.ResumeForm != nullptr;
-        for (int p = 0; p < kPageCount; ++p) {
-            const std::vector<std::uint8_t>& bytes = image.Pages[static_cast<std::size_t>(p)].Bytes;
-            if (shownInTurn(p) || bytes.size() < kScanBesideFrom) continue;
-            scans[static_cast<std::size_t>(p)] = StartBeside(
-                [&bytes, index] { return TMainForm::ScanPageRecord(bytes.data(), bytes.size(), index); });
-        }
-    }
     // The pages, then the table of the page shown.
     constexpr int kSteps = kPageCount + 1;
     for (int p = 0; p < kPageCount; ++p) {
         if (progress) progress->Step(p, kSteps, ReadingPageText(p));
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
-        std::future<TMainForm::TPageScan>& scan = scans[static_cast<std::size_t>(p)];
-        TMainForm::TPageScan scanned;
-        const bool wasScanned = scan.valid();
-        if (wasScanned) scanned = scan.get();
         if (page.Present) form.PageStore[static_cast<std::size_t>(p)].Adopt(std::move(page.Bytes));
         const bool shown = shownInTurn(p);
+        std::optional<TMainForm::TPageScan>& scanned = scans[static_cast<std::size_t>(p)];
         int rows = 0;
-        if (!shown && (wasScanned ? form.TakeScannedPage(p, std::move(scanned), &rows) : form.TakePageFigures(p, &rows))) {
+        if (!shown && (scanned ? form.TakeScannedPage(p, std::move(*scanned), &rows) : form.TakePageFigures(p, &rows))) {
             if (fewestRows < 0 || rows < fewestRows) fewestRows = rows;
             continue;
         }
@@ -397,7 +394,9 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     }
     const FileStamp opened = StampOf(path);
     const bool accepted = ReadImage(path, content.data(), content.size());
-    content.Release();
+    // The file's bytes go beside while the project is made ready: giving
+    // back this much memory takes time.
+    std::future<void> freed = StartBeside([bytes = std::move(content)]() mutable { bytes.Release(); });
     if (!accepted) {
         form_.Loading = false;
         lastOpen_ = OpenResult::Refused;
@@ -415,6 +414,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     lastOpen_ = OpenResult::Opened;
     form_.ProjectReplaced.Notify();
     // The file's bytes and the project replaced are gone by now.
+    freed.get();
     GiveBackFreedMemory();
 }
 

@@ -225,6 +225,11 @@ bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& pag
 
 ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                              ProjectImage& out) {
+    return ParseProjectImage(data, size, fileName, out, nullptr);
+}
+
+ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                             ProjectImage& out, const RecordWork& besides) {
     ImageCheck result;
     auto refuse = [&](std::string warning) {
         result.Warnings.push_back(std::move(warning));
@@ -268,22 +273,23 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
         in.Skip(static_cast<std::size_t>(length));
     }
     enum class Verdict { Sound, Damaged, BeyondLimits };
-    auto take = [&records, &lengths](PageRecord& page, std::size_t p) {
+    auto take = [&records, &lengths, &besides](PageRecord& page, std::size_t p) {
         if (!CheckPageRecord(records[p], lengths[p], page)) return Verdict::Damaged;
         if (page.RowCount > kMaxTableRows) return Verdict::BeyondLimits;
         page.Bytes.assign(records[p], records[p] + lengths[p]);
+        if (besides) besides(static_cast<int>(p), page);
         return Verdict::Sound;
     };
-    std::array<std::future<Verdict>, kPageCount> besides;
+    std::array<std::future<Verdict>, kPageCount> checks;
     for (int p = 0; p < readable; ++p) {
         const auto i = static_cast<std::size_t>(p);
         if (records[i] && lengths[i] >= kCheckBesideFrom)
-            besides[i] = StartBeside([&take, &image, i] { return take(image.Pages[i], i); });
+            checks[i] = StartBeside([&take, &image, i] { return take(image.Pages[i], i); });
     }
     for (int p = 0; p < readable; ++p) {
         const auto i = static_cast<std::size_t>(p);
         if (!records[i]) continue;
-        const Verdict verdict = besides[i].valid() ? besides[i].get() : take(image.Pages[i], i);
+        const Verdict verdict = checks[i].valid() ? checks[i].get() : take(image.Pages[i], i);
         if (verdict == Verdict::Damaged) return refuse(DamagedFileWarning(fileName));
         if (verdict == Verdict::BeyondLimits) return refuse(BeyondLimitsWarning(fileName));
     }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,12 @@ struct ImageCheck {
 // Parses and checks the whole image. On refusal out is left as it was.
 ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                              ProjectImage& out);
+// The same; besides(page, record) is called with each page record found
+// sound, at once and on the thread that checked it (a large record is checked
+// on a thread of its own), also when the image is refused afterwards.
+using RecordWork = std::function<void(int page, const PageRecord& record)>;
+ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                             ProjectImage& out, const RecordWork& besides);
 inline ImageCheck ParseProjectImage(const std::vector<std::uint8_t>& bytes, const std::string& fileName,
                                     ProjectImage& out) {
     return ParseProjectImage(bytes.data(), bytes.size(), fileName, out);

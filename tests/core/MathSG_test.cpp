@@ -345,6 +345,67 @@ TEST(CellBlock, CostPageRoundTrip) {
     EXPECT_EQ(to.Cells(1, 2), "");
 }
 
+// A long block is loaded in parts of rows side by side, and a long grid's
+// texts are made and moved in parts: every cell ends as one after the other
+// would have left it, whatever the grid held before.
+TEST(CellBlock, LongBlocksLoadAsTheyWereStored) {
+    CommaSeparator comma;
+    const int rows = 40003;  // the last group of eight rows is not whole
+    TMathSG from;
+    Shape(from, 6, rows + 1);
+    const std::uint8_t kinds[] = {ckMoney, ckText, ckReal, ckInteger, ckText};
+    for (int c = 1; c <= 5; ++c) from.SetColKind(c, kinds[c - 1]);
+    for (int r = 1; r <= rows; ++r) {
+        if (r % 11 != 3) from.SetCells(1, r, FormatMoney(Currency::FromUnits(12345 * (r % 977) - 40000)));
+        if (r % 5 != 0) from.SetCells(2, r, r % 3 ? "шт" : "Материалы строительные " + std::to_string(r % 61));
+        if (r % 7 == 1) from.SetCells(3, r, std::to_string(r % 13) + ",5");
+        if (r % 2) from.SetCells(4, r, std::to_string(r * 3 - 70000));
+        if (r % 13 > 4) from.SetCells(5, r, std::string(static_cast<std::size_t>(r % 40), 'z'));
+    }
+    TMathStream s;
+    ASSERT_TRUE(from.SaveToStream(s));
+    auto expectLike = [&](const TMathSG& to, const TMathSG& like, const char* what) {
+        ASSERT_EQ(to.RowCount(), rows + 1) << what;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= 5; ++c)
+                if (to.Cells(c, r) != like.Cells(c, r))
+                    FAIL() << what << ": cell " << c << "," << r << " is \"" << to.Cells(c, r) << "\", not \""
+                           << like.Cells(c, r) << "\"";
+    };
+    struct Case { const char* name; int rowsBefore; bool object; };
+    for (const Case& c : {Case{"a short grid", 2, false}, Case{"a longer grid with texts", 70000, false},
+                          Case{"a grid whose cell holds an object", 2, true}}) {
+        TMathSG to;
+        Shape(to, 6, c.rowsBefore);
+        for (int r = 1; r < c.rowsBefore; r += 3) to.SetCells(2, r, "прежний текст, длиннее короткого");
+        int object = 0;
+        if (c.object) to.SetObjects(2, 1, &object);
+        s.SetPosition(0);
+        ASSERT_TRUE(to.LoadFromStream(s, true)) << c.name;
+        EXPECT_EQ(s.Position(), s.Size()) << c.name;
+        EXPECT_EQ(to.Objects(2, 1), nullptr) << c.name;
+        expectLike(to, from, c.name);
+        EXPECT_EQ(Written(to), s.Bytes()) << c.name;
+    }
+    // Columns added and taken away, rows taken away and added again: the
+    // texts left stay in place.
+    TMathSG copy;
+    Shape(copy, 6, 2);
+    s.SetPosition(0);
+    ASSERT_TRUE(copy.LoadFromStream(s, true));
+    from.SetColCount(9);
+    from.SetCells(8, rows, "x");
+    from.SetColCount(6);
+    from.SetColCount(9);
+    EXPECT_EQ(from.Cells(8, rows), "");
+    expectLike(from, copy, "after the columns changed");
+    from.SetRowCount(20);
+    from.SetRowCount(rows + 1);
+    EXPECT_EQ(from.Cells(2, 19), copy.Cells(2, 19));
+    EXPECT_EQ(from.Cells(2, 20), "");
+    EXPECT_EQ(from.Cells(2, rows), "");
+}
+
 TEST(CellBlock, SizeFollowsTheBlockOnlyWhenAskedOrTooSmall) {
     TMathSG src;
     Shape(src, 3, 11);  // 10 data rows

@@ -290,6 +290,7 @@ TEST(MathSGViewLarge, ColumnsOfManyFiguresFitTheWidestExactly) {
         {"ones and others", {"1111", "9999", "1111", "7171", "1,11", "-11", "4"}},
         {"separators and signs", {"1 111 111,1111", "-9 999 999,9999", "+0,5", "1E+15", "2,5e-3", "100 %"}},
         {"one figure", {"111"}},
+        {"the widest in the last row", {"1", "-88 888,88"}},
     };
     // The program's font kerns "11"; the desktop's default does not.
     QFont design = QApplication::font();
@@ -305,7 +306,11 @@ TEST(MathSGViewLarge, ColumnsOfManyFiguresFitTheWidestExactly) {
         view.setFont(font);
         std::vector<std::string> texts;
         if (seed.empty()) {
-            for (int r = 1; r <= 12000; ++r) texts.push_back(std::to_string(r));
+            // Long enough to be looked through and foretold in parts.
+            for (int r = 1; r <= 40000; ++r) texts.push_back(std::to_string(r));
+        } else if (seed.size() == 2) {
+            texts.assign(40000, seed[0]);
+            texts.push_back(seed[1]);
         } else {
             // Many distinct texts of each shape, the seed's among them.
             for (const std::string& text : seed)
