@@ -168,6 +168,8 @@ int RunApplication(int argc, char** argv) {
 
     // 2. The application and its title.
     KalmetoApplication app(argc, argv);
+    // The bus and the image plugins, meanwhile on other cores.
+    ApplicationWarmUp applicationWarmUp;
     QApplication::setApplicationName(QStringLiteral("Kalmeto"));
     UseDesignFont();
     LoadQtTranslations(app);

@@ -82,7 +82,6 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
     // Toolbars and their bands stay: no "hide the tool bar" pop-up.
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    BuildMenus();
     BuildToolBars();
 
     auto* central = new QWidget(this);
@@ -96,6 +95,9 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
     rightColumn->addWidget(BuildResults(), 0);
     row->addWidget(right, 1);
     setCentralWidget(central);
+    // The menu bar last: making it asks the desktop's session bus about its
+    // menus, and the connection to the bus is made on another core meanwhile.
+    BuildMenus();
 
     // Cost pages as a spreadsheet's sheets: Ctrl+Tab and Ctrl+PgDn go to the
     // next, Ctrl+Shift+Tab and Ctrl+PgUp to the previous one.

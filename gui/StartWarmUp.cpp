@@ -1,5 +1,7 @@
 #include "StartWarmUp.h"
 
+#include <QDBusConnection>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QString>
 #include <dirent.h>
@@ -55,6 +57,16 @@ StartWarmUp::~StartWarmUp() {
 void StartWarmUp::Ready() {
     if (fonts_.valid()) fonts_.get();
     if (plugins_.valid()) plugins_.get();
+}
+
+ApplicationWarmUp::ApplicationWarmUp() {
+    bus_ = OnItsOwnThread([] { (void)QDBusConnection::sessionBus().isConnected(); });
+    imageFormats_ = OnItsOwnThread([] { (void)QImageReader::supportedImageFormats(); });
+}
+
+ApplicationWarmUp::~ApplicationWarmUp() {
+    if (bus_.valid()) bus_.wait();
+    if (imageFormats_.valid()) imageFormats_.wait();
 }
 
 }  // namespace kalmeto::gui

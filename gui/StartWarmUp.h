@@ -29,4 +29,28 @@ private:
     std::future<void> plugins_;
 };
 
+// Work that wants the application object, done on other cores while the
+// main window is built:
+// - the connection to the desktop's session bus. Qt asks the bus, when the
+//   window's menu bar is made, whether the desktop shows menus of its own;
+//   that first question connects to the bus (or, where there is none, tries
+//   to start one), which the window waited for. Qt keeps the one connection
+//   for the process, so its own question finds it made.
+// - the list of Qt's image plugins. The first picture Qt reads without a
+//   named format (a tool bar's extension arrow) has every plugin's
+//   description read and every plugin made; Qt keeps them for the process.
+// Both need the application's library paths and Qt's bus connections want
+// the application object: started after it, ended before it goes.
+class ApplicationWarmUp {
+public:
+    ApplicationWarmUp();
+    ~ApplicationWarmUp();
+    ApplicationWarmUp(const ApplicationWarmUp&) = delete;
+    ApplicationWarmUp& operator=(const ApplicationWarmUp&) = delete;
+
+private:
+    std::future<void> bus_;
+    std::future<void> imageFormats_;
+};
+
 }  // namespace kalmeto::gui
