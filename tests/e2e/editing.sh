@@ -21,15 +21,16 @@ start_program Return '^Проект1 — Kalmeto$'
 sleep 0.5
 
 # ---- "Файл" > "Пр&имеры" > the first demo: a new, unnamed project.
+demo=
 for _ in 1 2 3; do
-    press "$main" alt+Cyrillic_ef
-    sleep 0.5
+    open_file_menu "$main" || break
     press "$main" Cyrillic_i
     sleep 0.4
     press "$main" Return
-    main=$(wait_window '^Проект2 — Kalmeto$' 3) && break
+    demo=$(wait_window '^Проект2 — Kalmeto$' 3) && break
     press "$main" Escape Escape
 done
+main=$demo
 [ -n "$main" ] || fail "the demo did not open from Файл > Примеры as Проект2"
 sleep 0.8
 import -window root -crop 724x580+0+0 "$out_dir/main.png" || fail "no screenshot of the main window"

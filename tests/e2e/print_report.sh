@@ -14,8 +14,8 @@ cp "$build_dir/Demos/Demo1.biz" "$project"
 
 start_program Escape '^Demo1 — Kalmeto$' "$project"
 
-press "$main" alt+Cyrillic_ef
-sleep 0.6
+open_file_menu "$main" || fail "the Файл menu did not open"
+sleep 0.3
 import -window root "$out_dir/file_menu.png" || fail "no screenshot of the Файл menu"
 press "$main" Escape Escape
 sleep 0.3
@@ -29,10 +29,7 @@ wait_gone '^Печать — Demo1$' 5 || fail "Escape did not close the print p
 # Nothing changed: the caption has no modified mark.
 wait_window '^Demo1 — Kalmeto$' 2 >/dev/null || fail "the project is marked modified after printing"
 
-press "$main" alt+Cyrillic_ef
-sleep 0.3
-press "$main" Up Return
-gone "$app_pid" || fail "the program did not end"
+quit_from_file_menu "$main" "$app_pid" || fail "the program did not end"
 app_pid=
 cmp -s "$project" "$build_dir/Demos/Demo1.biz" || fail "the project file changed"
 echo "screenshots: $out_dir/file_menu.png $out_dir/print_preview.png"

@@ -90,10 +90,7 @@ press "$main" ctrl+s
 wait_window '^Demo1 — Kalmeto$' 5 >/dev/null || fail "Ctrl+S did not save the recovered project"
 wait_no_copy || fail "the copy stayed after the save"
 # Closing through the menu: Файл, the last item (В&ыход).
-press "$main" alt+Cyrillic_ef
-sleep 0.3
-press "$main" Up Return
-gone "$app_pid" || { kill "$app_pid"; fail "the program did not end"; }
+quit_from_file_menu "$main" "$app_pid" || { kill "$app_pid"; fail "the program did not end"; }
 app_pid=
 report=$("$kalmeto" --report "$project" --format json) || fail "no report of the saved project"
 echo "$report" >"$out_dir/recovered.json"

@@ -55,18 +55,20 @@ wait_gone '^Затраты$' 5 || fail "F7 did not hide the cost summary window"
 press "$main" Tab Tab Tab Tab Tab F4 Tab Tab Tab
 # Into the "Категория" column; Enter opens the chooser there.
 press "$main" Home Right Right Right Return
-sleep 0.5
+wait_popup "$main" 5 || fail "Enter did not open the category chooser"
+sleep 0.3
 import -window root "$out_dir/chooser.png" 2>/dev/null
 # The pop-up has the keyboard: type a new category, untidy, and accept.
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 60 "рЕКЛАМА  "
 sleep 0.2
 xdotool key --clearmodifiers Return
-sleep 0.5
+wait_popup_gone "$main" 5 || fail "Enter did not close the category chooser"
 # The next row: typed, then a click elsewhere (on the input group's caption)
 # accepts the text, tidied.
 press "$main" Down Return
-sleep 0.5
+wait_popup "$main" 5 || fail "Enter did not open the chooser on the next row"
+sleep 0.2
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 60 "склад"
 sleep 0.2
@@ -78,8 +80,7 @@ sleep 1
 wait_window '^Внимание$' 1 >/dev/null && fail "a box appeared after saving"
 
 # Closing through the menu: Файл, the last item (В&ыход).
-press "$main" alt+Cyrillic_ef
-sleep 0.3
+open_file_menu "$main" || fail "the Файл menu did not open"
 press "$main" Up Return
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$app_pid" 2>/dev/null; then

@@ -41,15 +41,37 @@ type_text() {  # window, text
     sleep 0.25
 }
 
+# Qt's pop-ups (an open menu, the category chooser) are windows of the
+# program's class without a name of their own: waits up to $2 seconds until
+# one other than window $1 is shown, or until none is left.
+other_windows() { xdotool search --onlyvisible --class '^Kalmeto$' 2>/dev/null | grep -v -x "$1"; }
+wait_popup() {
+    for _ in $(seq $((${2:-3} * 20))); do [ -n "$(other_windows "$1")" ] && return 0; sleep 0.05; done
+    return 1
+}
+wait_popup_gone() {
+    for _ in $(seq $((${2:-3} * 20))); do [ -z "$(other_windows "$1")" ] && return 0; sleep 0.05; done
+    return 1
+}
+
+# Opens the Файл menu of window $1 and waits until it is shown; pressed again
+# when it did not open on a busy machine.
+open_file_menu() {
+    for _ in 1 2 3; do
+        press "$1" alt+Cyrillic_ef
+        wait_popup "$1" 3 && return 0
+        press "$1" Escape
+    done
+    return 1
+}
+
 # Файл > В&ыход (the menu's last item) in window $1 of process $2; $3: the key
-# that answers a save question if one comes. Tried again when the menu did
-# not open in time on a busy machine (the keys then went to the window:
-# Escape undoes what they began).
+# that answers a save question if one comes. Tried again when the program did
+# not end (Escape closes whatever the keys opened).
 quit_from_file_menu() {
     local win=$1 pid=$2 answer=${3:-} box
     for _ in 1 2 3; do
-        press "$win" alt+Cyrillic_ef
-        sleep 0.5
+        open_file_menu "$win" || continue
         press "$win" Up Return
         if [ -n "$answer" ]; then box=$(wait_window '^Внимание$' 2) && press "$box" "$answer"; fi
         for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
