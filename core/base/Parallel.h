@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -30,14 +31,19 @@ std::future<std::invoke_result_t<Task&>> StartBeside(Task task) {
     }
 }
 
-// At most this many parts of one piece of work run at once.
+// At most this many parts of one piece of work run at once, and no more
+// than the machine has cores.
 constexpr std::size_t kMaxParts = 8;
+inline std::size_t MostParts() {
+    static const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+    return most;
+}
 
 // The size of the parts [0, count) is cut into: each of at least minPart
-// items (a multiple of step), at most kMaxParts of them; count when the work
-// stays in one part.
+// items (a multiple of step), at most MostParts() of them; count when the
+// work stays in one part.
 inline std::size_t PartSize(std::size_t count, std::size_t minPart, std::size_t step = 1) {
-    const std::size_t parts = std::min(kMaxParts, std::max<std::size_t>(1, count / std::max<std::size_t>(1, minPart)));
+    const std::size_t parts = std::min(MostParts(), std::max<std::size_t>(1, count / std::max<std::size_t>(1, minPart)));
     if (parts <= 1) return std::max<std::size_t>(1, count);
     const std::size_t each = (count + parts - 1) / parts;
     return (each + step - 1) / step * step;

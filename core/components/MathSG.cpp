@@ -1,7 +1,5 @@
 #include "components/MathSG.h"
 
-#include "base/Parallel.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
