@@ -118,7 +118,7 @@ const XlsxWriter* OpenXlsxWriter(std::string& why) {
         return o;
     }();
     if (!opened.ok) {
-        why = opened.error;
+        why = "не загружена библиотека таблиц Excel (" + opened.error + ")";
         return nullptr;
     }
     return &opened.functions;
