@@ -114,6 +114,21 @@ std::size_t WalkCellBlock(const std::uint8_t* block, const CellBlockHead& head, 
 }
 
 // The values of one walked column, row after row.
+// Where a column's values go on after `groups` whole groups of eight rows
+// from `at` (a mask byte): no checks, for a column WalkCellBlock has walked.
+inline std::size_t SkipCellGroups(const std::uint8_t* block, std::size_t at, std::uint8_t kind, std::size_t groups) {
+    const std::size_t size = CellValueSize(kind);
+    for (std::size_t group = 0; group < groups; ++group) {
+        unsigned bits = block[at++];
+        if (kind != ckText) {
+            at += size * static_cast<std::size_t>(__builtin_popcount(bits));
+            continue;
+        }
+        for (; bits != 0; bits &= bits - 1) at += 1 + static_cast<std::size_t>(block[at]);
+    }
+    return at;
+}
+
 class CellColumnCursor {
 public:
     CellColumnCursor(const std::uint8_t* block, const CellColumn& column)

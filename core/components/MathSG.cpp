@@ -985,23 +985,10 @@ bool TMathSG::ReadCells(TMathStream& stream, int firstCol, int firstRow, bool ex
         // has an object: the parts touch nothing but their own cells.
         const std::size_t parts = (static_cast<std::size_t>(rows) + each - 1) / each;
         std::vector<std::vector<CellColumn>> starts(parts, columns);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const CellColumn& column = columns[c];
-            std::size_t at = column.at;
-            const std::size_t size = CellValueSize(column.kind);
-            for (std::size_t part = 1; part < parts; ++part) {
-                // Every group before a part's first row is whole.
-                for (std::size_t group = (part - 1) * each / 8; group < part * each / 8; ++group) {
-                    unsigned bits = block[at++];
-                    if (column.kind != ckText) {
-                        at += size * static_cast<std::size_t>(__builtin_popcount(bits));
-                        continue;
-                    }
-                    for (; bits != 0; bits &= bits - 1) at += 1 + static_cast<std::size_t>(block[at]);
-                }
-                starts[part][c].at = at;
-            }
-        }
+        // Every group before a part's first row is whole (a part is a multiple of 8 rows).
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            for (std::size_t part = 1; part < parts; ++part)
+                starts[part][c].at = SkipCellGroups(block, starts[part - 1][c].at, columns[c].kind, each / 8);
         ForEachPart(static_cast<std::size_t>(rows), kRowsPerPart, 8, [&](std::size_t begin, std::size_t end) {
             std::vector<CellColumnCursor> cursors = cursorsAt(starts[begin / each]);
             fill(static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end), cursors, false);
