@@ -47,11 +47,10 @@
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 
-#include "AnalysisView.h"
+#include "ChartsModule.h"
 #include "ChooserView.h"
 #include "ProductView.h"
 #include "RashodView.h"
-#include "ResumeView.h"
 
 namespace kalmeto::gui {
 
@@ -126,9 +125,11 @@ public:
     ViewOnDemand(const ViewOnDemand&) = delete;
     ViewOnDemand& operator=(const ViewOnDemand&) = delete;
 
-    View& Get() {
+    View& Get() { return *Make(); }
+    // Null when the view could not be made (the make said why).
+    View* Make() {
         if (!view_) view_ = make_();
-        return *view_;
+        return view_.get();
     }
     View* IfMade() const { return view_.get(); }
     // Makes the view as soon as the model's window is to be shown (now, if
@@ -137,9 +138,9 @@ public:
         Forget();
         model_ = &model;
         connection_ = model.Changed.Connect([this] {
-            if (model_->Visible() && !view_) Get();
+            if (model_->Visible() && !view_) Make();
         });
-        if (model.Visible()) Get();
+        if (model.Visible()) Make();
     }
     void Reset() {
         Forget();
@@ -232,16 +233,20 @@ int RunApplication(int argc, char** argv) {
         return view;
     };
     ViewOnDemand<ChooserView> chooserView([&formCB, owner] { return std::make_unique<ChooserView>(*formCB, owner); });
-    ViewOnDemand<ResumeView> resumeView(
-        [&resumeForm, owner] { return std::make_unique<ResumeView>(*resumeForm, owner); });
+    // The chart windows' views are made by their module, opened then.
+    ViewOnDemand<ChartWindow> resumeView([&resumeForm, &dialogs, owner] {
+        return MakeResumeWindow(ChartsModule::Program(), dialogs, *resumeForm, owner);
+    });
     ViewOnDemand<RashodView> rashodView([&formRashod, owner, withUndoKeys] {
         return withUndoKeys(std::make_unique<RashodView>(*formRashod, owner));
     });
     ViewOnDemand<ProductView> productView([&formProduct, owner, withUndoKeys] {
         return withUndoKeys(std::make_unique<ProductView>(*formProduct, owner));
     });
-    ViewOnDemand<AnalysisView> analysisView([&formAnalysis, owner, withUndoKeys] {
-        return withUndoKeys(std::make_unique<AnalysisView>(*formAnalysis, owner));
+    ViewOnDemand<ChartWindow> analysisView([&formAnalysis, &dialogs, owner, undoTarget] {
+        auto window = MakeAnalysisWindow(ChartsModule::Program(), dialogs, *formAnalysis, owner);
+        if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
+        return window;
     });
     chooserView.MakeWhenShown(*formCB);
     // The diagram is shown modally: the model makes itself visible first.
@@ -265,7 +270,9 @@ int RunApplication(int argc, char** argv) {
                                              std::string& error, bool& cancelled) {
         return WriteReportWorkbookShowingProgress(mainView.get(), picture, path, error, cancelled);
     };
-    reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
+    reportExport.Preview = [&mainView, &dialogs](const ReportPicture& picture) {
+        PreviewReport(ChartsModule::Program(), dialogs, mainView.get(), picture);
+    };
     form.Commands.ShowAbout = [&formAbout, &aboutView] {
         aboutView.Get();  // the box's view sets the model's ShowModal
         formAbout->ShowAbout();

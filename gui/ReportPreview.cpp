@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -20,8 +18,6 @@ namespace kalmeto::gui {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 void SetUpProgress(QProgressDialog& dialog) {
     dialog.setWindowTitle(QString::fromUtf8("Kalmeto"));
     dialog.setWindowModality(Qt::WindowModal);
@@ -30,25 +26,6 @@ void SetUpProgress(QProgressDialog& dialog) {
     dialog.setAutoReset(false);
     dialog.setValue(0);
 }
-
-// A progress dialog of two halves: the layout's rows, then the pages.
-class Steps {
-public:
-    Steps(QWidget* parent, const QString& text) : dialog_(text, QString::fromUtf8("Отмена"), 0, 1000, parent) {
-        SetUpProgress(dialog_);
-    }
-    Progress Half(int half) {
-        return [this, half](int done, int total) {
-            const int value = half * 500 + (total > 0 ? static_cast<int>(500LL * done / total) : 500);
-            if (value != dialog_.value()) dialog_.setValue(value);
-            QCoreApplication::processEvents();
-            return !dialog_.wasCanceled();
-        };
-    }
-
-private:
-    QProgressDialog dialog_;
-};
 
 // The workbook's dialog: a cancel (the button, Escape, closing it) asks the
 // writer to stop and the dialog stays, saying so, until the writer has.
@@ -82,36 +59,25 @@ private:
 
 }  // namespace
 
-void ShowReportPreview(QWidget* parent, const ReportPicture& picture) {
-    ReportDocumentInfo info;
-    info.PrintDate = TodayText();
-    std::unique_ptr<ReportLayout> layout;
-    {
-        Steps steps(parent, QString::fromUtf8("Подготовка к печати..."));
-        layout = std::make_unique<ReportLayout>(picture, info, steps.Half(0));
-        if (!layout->Complete()) return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportPageLayout());
-    printer.setDocName(Q(layout->Title()));
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setObjectName(QStringLiteral("ReportPreview"));
-    preview.setWindowTitle(QString::fromUtf8("Печать — ") + Q(picture.ProjectName));
-    // The preview draws every page at once: a long report shows its progress
-    // meanwhile (cancelled, the preview holds the pages drawn so far).
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&layout, &preview](QPrinter* target) {
-                         target->setPageLayout(ReportPageLayout());
-                         Steps steps(&preview, QString::fromUtf8("Подготовка страниц..."));
-                         layout->Paint(*target, steps.Half(1));
-                     });
-    preview.resize(900, 1000);
-    preview.exec();
+ReportSteps::ReportSteps(QWidget* parent, const QString& text)
+    : dialog_(std::make_unique<QProgressDialog>(text, QString::fromUtf8("Отмена"), 0, 1000, parent)) {
+    SetUpProgress(*dialog_);
+}
+
+ReportSteps::~ReportSteps() = default;
+
+Progress ReportSteps::Half(int half) {
+    return [this, half](int done, int total) {
+        const int value = half * 500 + (total > 0 ? static_cast<int>(500LL * done / total) : 500);
+        if (value != dialog_->value()) dialog_->setValue(value);
+        QCoreApplication::processEvents();
+        return !dialog_->wasCanceled();
+    };
 }
 
 bool WriteReportPdfShowingProgress(QWidget* parent, const ReportPicture& picture, const std::string& path,
                                    std::string& error, bool& cancelled) {
-    Steps steps(parent, QString::fromUtf8("Запись PDF..."));
+    ReportSteps steps(parent, QString::fromUtf8("Запись PDF..."));
     return WriteReportPdf(picture, path, error, steps.Half(0), steps.Half(1), &cancelled);
 }
 

@@ -1,17 +1,32 @@
 #pragma once
-// The report from the main window: the print preview (and printing from it),
-// the PDF and the workbook written with a progress dialog that a long report
-// shows after half a second, with its cancel button.
+// The report from the main window: the PDF and the workbook written with a
+// progress dialog that a long report shows after half a second, with its
+// cancel button. The print preview (charts/PrintPreview.h) shows the same.
+#include <memory>
 #include <string>
 
+#include "ReportPrinter.h"
 #include "project/Report.h"
 
+class QProgressDialog;
+class QString;
 class QWidget;
 
 namespace kalmeto::gui {
 
-// Modal; returns when the preview is closed.
-void ShowReportPreview(QWidget* parent, const ReportPicture& picture);
+// A progress dialog of two halves: the layout's rows, then the pages.
+class ReportSteps {
+public:
+    ReportSteps(QWidget* parent, const QString& text);
+    ~ReportSteps();
+    ReportSteps(const ReportSteps&) = delete;
+    ReportSteps& operator=(const ReportSteps&) = delete;
+    // The progress of half 0 or 1; false once the dialog was cancelled.
+    Progress Half(int half);
+
+private:
+    std::unique_ptr<QProgressDialog> dialog_;
+};
 
 bool WriteReportPdfShowingProgress(QWidget* parent, const ReportPicture& picture, const std::string& path,
                                    std::string& error, bool& cancelled);

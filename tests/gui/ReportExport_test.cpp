@@ -22,6 +22,7 @@
 #include "FakeDialogs.h"
 #include "MainFormView.h"
 #include "ReportPreview.h"
+#include "PrintPreview.h"
 #include "ReportPrinter.h"
 #include "TempFolder.h"
 #include "base/Numbers.h"
