@@ -3,7 +3,9 @@
 # own, its control fields and contents (what "cmake --install" installs, under
 # /usr, and nothing of the build machine), lintian's verdict, and the program
 # unpacked into a throw-away root: it starts, reports its installed demo as the
-# build does, and with the user's registration shows one entry for ".biz".
+# build does, with the user's registration shows one entry for ".biz", and in
+# an X server (when there is one) opens the diagram from its installed module,
+# and without the module says so in a box and goes on.
 # Usage: package.sh PROGRAM SOURCE_DIR
 set -u
 program=$1 source_dir=$2
@@ -41,7 +43,9 @@ case "$(field Maintainer)" in *" <"*@*">") ;; *) fail "Maintainer: $(field Maint
 depends=$(field Depends)
 # From the binary (dpkg-shlibdeps) and the SVG plugin, the fonts and the
 # workbook library (opened when it is wanted) beside it.
-for dep in "libc6 (>=" "libqt6core6 (>=" "libqt6widgets6 (>=" "libqt6charts6 (>=" libqt6svg6 fonts-liberation2 libxlsxwriter; do
+# The chart windows' module brings Qt Charts and Qt Print Support.
+for dep in "libc6 (>=" "libqt6core6 (>=" "libqt6widgets6 (>=" "libqt6charts6 (>=" "libqt6printsupport6 (>=" \
+    libqt6svg6 fonts-liberation2 libxlsxwriter; do
   case "$depends" in *"$dep"*) ;; *) fail "Depends lacks $dep: $depends" ;; esac
 done
 description=$(field Description)
@@ -74,6 +78,8 @@ for f in /usr/bin/kalmeto \
     $share/kalmeto/Logo.bmp $share/kalmeto/kalmeto.svg $share/kalmeto/screenshots/main-window.png; do
   grep -qx -e "$f" "$tmp/files" || fail "the package lacks $f"
 done
+module=$(grep -E '^/usr/lib/(.+/)?kalmeto/kalmeto-charts\.so$' "$tmp/files")
+[ -n "$module" ] || fail "the package lacks the chart windows' module: $(grep /usr/lib/ "$tmp/files")"
 # The caches belong to the target system, refreshed there by the triggers.
 grep -E '/mime/[^/]+$|mimeinfo\.cache|icon-theme\.cache' "$tmp/files" && fail "the package holds caches of the build machine"
 
@@ -93,6 +99,11 @@ root=$tmp/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 bin=$root/usr/bin/kalmeto
 file -b "$bin" | grep -q ', stripped' || fail "the installed program is not stripped: $(file -b "$bin")"
+file -b "$root$module" | grep -q ', stripped' || fail "the installed module is not stripped: $(file -b "$root$module")"
+# The program starts without the libraries only the module needs.
+needed=$(objdump -p "$bin" | awk '$1 == "NEEDED" { print $2 }')
+case "$needed" in *Charts*|*PrintSupport*|*OpenGL*|*libEGL*|*libGLX*)
+  fail "the installed program loads at its start: $(echo $needed)" ;; esac
 installed=$(timeout 30 "$bin" --version) || fail "the installed program's --version failed"
 [ "$installed" = "kalmeto $version" ] || fail "the installed program says '$installed'"
 demo=$root/usr/share/kalmeto/Demos/Demo1.biz
@@ -127,6 +138,39 @@ if command -v gio >/dev/null; then
   [ "$n" -ge 1 ] && [ "$others" -eq "$n" ] || fail "gio sees these handlers: $(cat "$tmp/gio.log")"
   grep -A1 'Registered applications' "$tmp/gio.log" | grep -c '\.desktop' | grep -qx 1 \
     || fail "gio lists more than one registered application: $(cat "$tmp/gio.log")"
+fi
+
+# The installed program with its demo in an X server: F8 opens the diagram
+# from the installed module; with the module gone a box says why, and the
+# program goes on and ends normally.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  unset QT_QPA_PLATFORM
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null; [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+  for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -n 1 "$tmp/display")
+  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  . "$source_dir/tests/e2e/lib/xwindows.sh"
+  cp "$demo" "$tmp/Demo1.biz"
+  diagram_from_f8() {  # the window F8 brings up: its name must match $1
+    "$bin" "$tmp/Demo1.biz" >"$tmp/app.log" 2>&1 &
+    app_pid=$!
+    main=$(wait_window '^Demo1 — Kalmeto$' 30) || fail "the installed program showed no main window: $(cat "$tmp/app.log")"
+    sleep 0.5
+    press "$main" F8
+    shown=$(wait_window "$1" 15) || fail "F8 in the installed program did not show '$1': $(cat "$tmp/app.log")"
+    press "$shown" Escape
+    wait_gone "$1" 5 || fail "'$1' did not close"
+    quit_from_file_menu "$main" "$app_pid" || fail "the installed program did not end from its Файл menu"
+    wait "$app_pid" || fail "the installed program ended with $?: $(cat "$tmp/app.log")"
+    app_pid=
+  }
+  diagram_from_f8 'Диаграмма$'
+  mv "$root$module" "$tmp/module-away"
+  diagram_from_f8 '^Kalmeto$'
+else
+  echo "note: no Xvfb or xdotool, the installed program's windows are not checked"
 fi
 
 echo "package: ok"
