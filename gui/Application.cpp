@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -167,30 +168,16 @@ int RunApplication(int argc, char** argv) {
     // 1. The program folder and the one settings file, before any window.
     auto settings = std::make_unique<TIniFile>(SettingsFilePath());
 
-    // 2. The application and its title.
-    KalmetoApplication app(argc, argv);
-    // The bus and the image plugins, meanwhile on other cores.
-    ApplicationWarmUp applicationWarmUp;
-    QApplication::setApplicationName(QStringLiteral("Kalmeto"));
-    UseDesignFont();
-    LoadQtTranslations(app);
-    const std::vector<std::string> arguments = ProjectArguments();
-
-    TIconSlot appIcon{TIcon{kProgramIcon}};
-    BindApplicationIcon(appIcon);
+    // 2. The windows' models in their order: main window, category chooser,
+    //    diagram, cost summary, product window, analysis. They need no
+    //    display, and are made while the display's plugin loads on another
+    //    core; the process takes the user's locale first, as the application
+    //    object would.
+    std::setlocale(LC_ALL, "");
     QtDialogs dialogs;
-    QtShell shell;
-
-    // The windows measure texts and read pictures.
-    warmUp.Ready();
-
-    // 3. The windows in their order: main window, category chooser, diagram,
-    //    cost summary, product window, about box.
     auto mainForm = std::make_unique<TMainForm>(dialogs);
     UnplacedWindow(*mainForm);
     mainForm->FormCreate(settings.get());
-    HintGate hintGate(&mainForm->ShowHints);
-    hintGate.Install();
 
     auto formCB = std::make_unique<TFormCB>();
     auto resumeForm = std::make_unique<TResumeForm>();
@@ -213,6 +200,26 @@ int RunApplication(int argc, char** argv) {
     auto history = std::make_unique<TUndoHistory>(*mainForm);
     auto recovery = std::make_unique<TRecovery>(*mainForm, *history, lifecycle, dialogs);
 
+    // 3. The application and its title.
+    KalmetoApplication app(argc, argv);
+    // The bus and the image plugins, meanwhile on other cores.
+    ApplicationWarmUp applicationWarmUp;
+    QApplication::setApplicationName(QStringLiteral("Kalmeto"));
+    UseDesignFont();
+    LoadQtTranslations(app);
+    const std::vector<std::string> arguments = ProjectArguments();
+
+    TIconSlot appIcon{TIcon{kProgramIcon}};
+    BindApplicationIcon(appIcon);
+    QtShell shell;
+
+    // The windows measure texts and read pictures.
+    warmUp.Ready();
+
+    // 4. The windows: the main window's view now, the others' when first
+    //    shown; the about box.
+    HintGate hintGate(&mainForm->ShowHints);
+    hintGate.Install();
     auto mainView = std::make_unique<MainFormView>(*mainForm);
     ApplyPlacement(*mainView, *mainForm, true);
     dialogs.SetParent(mainView.get());
@@ -296,17 +303,17 @@ int RunApplication(int argc, char** argv) {
         recovery->OfferRecovery();
     };
 
-    // 4. The file type, asked before the main window appears.
+    // 5. The file type, asked before the main window appears.
     Guard([&dialogs] {
         FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
         RegisterFileType(registry, dialogs, RunningProgramPath());
     });
 
-    // 5. The loop; the first activation opens the first project.
+    // 6. The loop; the first activation opens the first project.
     ShowPlaced(*mainView, form);
     const int status = app.exec();
 
-    // 6. The windows write their placements and state, the settings file goes
+    // 7. The windows write their placements and state, the settings file goes
     //    last. What they write reaches the file in one rewrite, when the last
     //    of them is gone.
     auto shutdown = std::make_unique<TIniUpdate>(*settings);

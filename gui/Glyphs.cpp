@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <map>
 
 #include "BuiltPictures.h"
 
@@ -93,13 +94,19 @@ QIcon ProgramIcon(const QString& path) {
 
 QIcon HandPicture(const std::string& name) {
     if (name.empty()) return {};
+    // Made once for each name: the window's nine toggle buttons show two
+    // pictures, and a button asks again whenever it changes.
+    static std::map<std::string, QIcon> made;
+    if (auto it = made.find(name); it != made.end()) return it->second;
     InitGlyphResources();
     const QImage strip = ProgramImage(QStringLiteral(":/%1.bmp").arg(QString::fromStdString(name)));
-    if (strip.isNull()) return {};
-    const int w = strip.width() / 2;
     QIcon icon;
-    icon.addPixmap(Transparent(strip.copy(0, 0, w, strip.height())), QIcon::Normal);
-    icon.addPixmap(Transparent(strip.copy(w, 0, w, strip.height())), QIcon::Disabled);
+    if (!strip.isNull()) {
+        const int w = strip.width() / 2;
+        icon.addPixmap(Transparent(strip.copy(0, 0, w, strip.height())), QIcon::Normal);
+        icon.addPixmap(Transparent(strip.copy(w, 0, w, strip.height())), QIcon::Disabled);
+    }
+    made.emplace(name, icon);
     return icon;
 }
 

@@ -50,6 +50,25 @@ int FigureCharIndex(char c) {
     return index[static_cast<unsigned char>(c)];
 }
 
+// The grid's fixed row and column stand in the view's headers, and the grid
+// sets their thickness (ApplyLayout); the view reads a header's size hint
+// only for that thickness and keeps it within the fixed size. A header of
+// fixed thickness answers with it, instead of measuring up to 200 heading
+// texts for a hint the view would not use.
+class FixedThicknessHeader : public QHeaderView {
+public:
+    FixedThicknessHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+    QSize sizeHint() const override {
+        if (orientation() == Qt::Horizontal) {
+            if (minimumHeight() == maximumHeight()) return {length(), maximumHeight()};
+        } else if (minimumWidth() == maximumWidth()) {
+            return {maximumWidth(), length()};
+        }
+        return QHeaderView::sizeHint();
+    }
+};
+
 }  // namespace
 
 int VirtualKeyFromQt(int qtKey) {
@@ -240,6 +259,14 @@ MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), mo
     setObjectName(Q(model.Name));
     adapter_ = new MathSGAdapter(model_, this);
     delegate_ = new MathSGDelegate(this);
+    setHorizontalHeader(new FixedThicknessHeader(Qt::Horizontal, this));
+    setVerticalHeader(new FixedThicknessHeader(Qt::Vertical, this));
+    {
+        // As ApplyLayout keeps them from here on: fixed, or hidden.
+        const int line = model_.GridLineWidth();
+        horizontalHeader()->setFixedHeight(adapter_->HeadRows() ? model_.RowHeights(0) + line : 0);
+        verticalHeader()->setFixedWidth(adapter_->HeadCols() ? model_.ShownColWidth(0) + line : 0);
+    }
     setModel(adapter_);
     setItemDelegate(delegate_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);  // the model opens the editor

@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QString>
 #include <dirent.h>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
@@ -38,15 +40,40 @@ void LoadPlugins(const std::string& folder) {
     }
     closedir(dir);
 }
+
+// The platform plugin the application is going to load for this display,
+// or "" where that cannot be told for sure (another platform asked for, a
+// Wayland session): a wrong guess would only load a plugin for nothing.
+std::string DisplayPlugin(const std::string& pluginsFolder) {
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    if (asked && *asked) {
+        if (std::strcmp(asked, "xcb") != 0) return {};
+    } else {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* session = std::getenv("XDG_SESSION_TYPE");
+        if (!display || !*display || (wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0))
+            return {};
+    }
+    return pluginsFolder + "/platforms/libqxcb.so";
+}
 }  // namespace
 
 StartWarmUp::StartWarmUp() {
     // The configuration fontconfig keeps for the process: Qt's font database
     // asks for the same and finds it read.
     fonts_ = OnItsOwnThread([] { FcInit(); });
-    const std::string imagePlugins =
-        QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/imageformats";
-    plugins_ = OnItsOwnThread([imagePlugins] { LoadPlugins(imagePlugins); });
+    const std::string pluginsFolder = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+    const std::string imagePlugins = pluginsFolder + "/imageformats";
+    // The display's plugin first, with the libraries it needs (the X
+    // connection's twenty): the application loads it early in its making,
+    // and the windows' models are made on the main thread meanwhile. One loader
+    // works at a time, so the image plugins come after it.
+    const std::string displayPlugin = DisplayPlugin(pluginsFolder);
+    plugins_ = OnItsOwnThread([displayPlugin, imagePlugins] {
+        if (!displayPlugin.empty()) dlopen(displayPlugin.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        LoadPlugins(imagePlugins);
+    });
 }
 
 StartWarmUp::~StartWarmUp() {

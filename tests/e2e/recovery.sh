@@ -115,7 +115,7 @@ wait "$app_pid" 2>/dev/null
 "$kalmeto" "$project" >"$work/app.log" 2>&1 &
 app_pid=$!
 box=$(wait_window '^Внимание$' 15) || fail "no recovery question after Escape"
-press "$box" Cyrillic_en
+answer_box "$box" Cyrillic_en || fail "the question did not take No"
 wait_window '^Demo1 — Kalmeto$' 10 >/dev/null || fail "after No the project is not Demo1 as saved"
 wait_no_copy || fail "No did not delete the copy"
 cmp -s "$project" "$work/saved.biz" || fail "No changed the project's file"

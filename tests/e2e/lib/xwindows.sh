@@ -35,6 +35,22 @@ press() {  # window, keys...
     for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep "${press_pause:-0.2}"; done
 }
 
+# Presses key $2 in the message box $1 until the box is gone, three times at
+# most: a key of another alphabet comes through a keyboard map that xdotool
+# changes for it and then back, and a busy program that reads the key after
+# the change back loses it.
+answer_box() {
+    local box=$1 key=$2
+    for _ in 1 2 3; do
+        press "$box" "$key"
+        for _ in $(seq 40); do
+            xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$box" || return 0
+            sleep 0.05
+        done
+    done
+    return 1
+}
+
 type_text() {  # window, text
     xdotool windowfocus --sync "$1" 2>/dev/null
     xdotool type --delay 60 "$2"
