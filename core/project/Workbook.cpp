@@ -60,20 +60,17 @@ namespace {
 
 // libxlsxwriter is opened when the first workbook is written, not with the
 // program: it brings libcrypto and minizip along, and loading them made every
-// start of the program wait, though few runs write a workbook.
+// start of the program wait, though few runs write a workbook. The functions
+// the writer calls are named once, for the table and for their lookup.
+#define KALMETO_XLSXWRITER_FUNCTIONS(X)                                                                   \
+    X(workbook_new_opt) X(workbook_add_format) X(workbook_add_worksheet) X(workbook_close) X(format_set_bold) \
+    X(format_set_num_format) X(worksheet_write_string) X(worksheet_write_number)                        \
+    X(worksheet_write_formula_num) X(worksheet_freeze_panes) X(worksheet_set_column) X(lxw_strerror)
+
 struct XlsxWriter {
-    decltype(&::workbook_new_opt) workbook_new_opt;
-    decltype(&::workbook_add_format) workbook_add_format;
-    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
-    decltype(&::workbook_close) workbook_close;
-    decltype(&::format_set_bold) format_set_bold;
-    decltype(&::format_set_num_format) format_set_num_format;
-    decltype(&::worksheet_write_string) worksheet_write_string;
-    decltype(&::worksheet_write_number) worksheet_write_number;
-    decltype(&::worksheet_write_formula_num) worksheet_write_formula_num;
-    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes;
-    decltype(&::worksheet_set_column) worksheet_set_column;
-    decltype(&::lxw_strerror) lxw_strerror;
+#define KALMETO_XLSXWRITER_FIELD(name) decltype(&::name) name;
+    KALMETO_XLSXWRITER_FUNCTIONS(KALMETO_XLSXWRITER_FIELD)
+#undef KALMETO_XLSXWRITER_FIELD
 };
 
 // The library's functions, or null with the reason in why. Opened once and
@@ -102,18 +99,9 @@ const XlsxWriter* OpenXlsxWriter(std::string& why) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
         };
         XlsxWriter& f = o.functions;
-        find(f.workbook_new_opt, "workbook_new_opt");
-        find(f.workbook_add_format, "workbook_add_format");
-        find(f.workbook_add_worksheet, "workbook_add_worksheet");
-        find(f.workbook_close, "workbook_close");
-        find(f.format_set_bold, "format_set_bold");
-        find(f.format_set_num_format, "format_set_num_format");
-        find(f.worksheet_write_string, "worksheet_write_string");
-        find(f.worksheet_write_number, "worksheet_write_number");
-        find(f.worksheet_write_formula_num, "worksheet_write_formula_num");
-        find(f.worksheet_freeze_panes, "worksheet_freeze_panes");
-        find(f.worksheet_set_column, "worksheet_set_column");
-        find(f.lxw_strerror, "lxw_strerror");
+#define KALMETO_XLSXWRITER_FIND(name) find(f.name, #name);
+        KALMETO_XLSXWRITER_FUNCTIONS(KALMETO_XLSXWRITER_FIND)
+#undef KALMETO_XLSXWRITER_FIND
         o.ok = all;
         return o;
     }();
