@@ -81,13 +81,22 @@ std::string ChartsModuleMissingText(const std::string& what, const std::string& 
     return what + ":\r\n" + why + "\r\nМодуль входит в поставку программы: переустановите её.";
 }
 
+namespace {
+// The module's functions, or null after the box that says why "what" is not
+// done.
+const ChartsModuleFunctions* OpenOrSayWhy(ChartsModule& module, Dialogs& dialogs, const char* what) {
+    std::string why;
+    const ChartsModuleFunctions* functions = module.Open(why);
+    if (!functions) dialogs.ShowError(texts::ApplicationTitle, ChartsModuleMissingText(what, why));
+    return functions;
+}
+}  // namespace
+
 std::unique_ptr<ChartWindow> MakeResumeWindow(ChartsModule& module, Dialogs& dialogs, TResumeForm& model,
                                               QWidget* owner) {
-    std::string why;
-    if (const ChartsModuleFunctions* f = module.Open(why))
+    if (const ChartsModuleFunctions* f = OpenOrSayWhy(module, dialogs, "Диаграмма не показана"))
         return std::make_unique<ChartWindow>(std::unique_ptr<QWidget>(f->MakeResumeView(model, owner)),
                                              f->CaptureResumePlacement);
-    dialogs.ShowError(texts::ApplicationTitle, ChartsModuleMissingText("Диаграмма не показана", why));
     // The model is being shown modally: its loop is the one that closes it.
     model.ShowModalHook = [&model] { model.Close(); };
     return nullptr;
@@ -95,23 +104,17 @@ std::unique_ptr<ChartWindow> MakeResumeWindow(ChartsModule& module, Dialogs& dia
 
 std::unique_ptr<ChartWindow> MakeAnalysisWindow(ChartsModule& module, Dialogs& dialogs, TFormAnalysis& model,
                                                 QWidget* owner) {
-    std::string why;
-    if (const ChartsModuleFunctions* f = module.Open(why))
+    if (const ChartsModuleFunctions* f = OpenOrSayWhy(module, dialogs, "Окно анализа не показано"))
         return std::make_unique<ChartWindow>(std::unique_ptr<QWidget>(f->MakeAnalysisView(model, owner)),
                                              f->CaptureAnalysisPlacement);
-    dialogs.ShowError(texts::ApplicationTitle, ChartsModuleMissingText("Окно анализа не показано", why));
     model.SetVisible(false);
     model.FormHide();
     return nullptr;
 }
 
 void PreviewReport(ChartsModule& module, Dialogs& dialogs, QWidget* parent, const ReportPicture& picture) {
-    std::string why;
-    if (const ChartsModuleFunctions* f = module.Open(why)) {
+    if (const ChartsModuleFunctions* f = OpenOrSayWhy(module, dialogs, "Печать недоступна"))
         f->ShowReportPreview(parent, picture);
-        return;
-    }
-    dialogs.ShowError(texts::ApplicationTitle, ChartsModuleMissingText("Печать недоступна", why));
 }
 
 }  // namespace kalmeto::gui
