@@ -191,6 +191,20 @@ TEST_F(HeadlessTest, APageWhoseTotalLiesBeyondMoneyIsStillReported) {
     EXPECT_EQ(Exec({"--report", Path("copy.biz")}).status, 0);
 }
 
+// A project with a plan is converted byte for byte.
+TEST_F(HeadlessTest, ConvertKeepsThePlan) {
+    ProjectImage image;
+    const std::vector<std::uint8_t> demo = Bytes(demo2);
+    ASSERT_TRUE(ParseProjectImage(demo, "f", image).Accepted);
+    image.Plan = WithHorizon(PlanSettings(), 7);
+    image.Plan->DiscountRate = Currency::FromUnits(123456);
+    const std::vector<std::uint8_t> withPlan = BuildProjectImage(image);
+    Write(Path("plan.biz"), withPlan);
+    const Outcome c = Exec({"--convert", Path("plan.biz"), Path("copy.biz")});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(Bytes(Path("copy.biz")), withPlan);
+}
+
 TEST_F(HeadlessTest, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--report"},
@@ -318,6 +332,37 @@ TEST_F(HeadlessTest, ConvertWritesWhatTheSaveCommandWrites) {
     ASSERT_TRUE(ParseProjectImage(Bytes(demo1), "f", original).Accepted);
     EXPECT_EQ(image.Pages[8].Bytes, original.Pages[8].Bytes);
     EXPECT_EQ(image.Notes, original.Notes);
+}
+
+// Every project file kept with the sources that opens is converted with the
+// 20-byte diagram block of a project without a plan; the demos, written by
+// the program, come out byte for byte.
+TEST_F(HeadlessTest, ConvertOfEveryKnownFileIsUnchanged) {
+    std::vector<std::string> files = {demo1, demo2};
+    for (const auto& entry : fs::directory_iterator(test::SourcePath("tests/fuzz-regressions/fuzz_project_image")))
+        files.push_back(entry.path().string());
+    int converted = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> bytes = Bytes(file);
+        ProjectImage image;
+        if (!ParseProjectImage(bytes, "f", image).Accepted) continue;
+        fs::remove(Path("copy.biz"));
+        const Outcome r = Exec({"--convert", file, Path("copy.biz")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::uint8_t> copy = Bytes(Path("copy.biz"));
+        ++converted;
+        if (file == demo1 || file == demo2) {
+            EXPECT_TRUE(copy == bytes);
+        }
+        ProjectImage back;
+        ASSERT_TRUE(ParseProjectImage(copy, "f", back).Accepted);
+        EXPECT_FALSE(back.Plan);
+        const std::size_t lengthAt = 9 + 40 + 1 + copy[49] + 1 + copy[50 + copy[49]];
+        EXPECT_EQ(copy[lengthAt], 20);
+        EXPECT_EQ(copy[lengthAt + 1], 0);
+    }
+    EXPECT_GE(converted, 5);
 }
 
 TEST_F(HeadlessTest, AReportStandardOutputCannotTakeSaysSo) {
