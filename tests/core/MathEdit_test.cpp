@@ -103,23 +103,23 @@ TEST_F(MathEditTest, RejectedInputIsReplacedAnnouncedAndReported) {
         e.SetTextInt64(0);
         e.SetText(c.start);
         d.ClearBoxes();
-        int correct = 0;
-        std::vector<std::string> errors;
-        e.OnCorrectChange = [&] { ++correct; };
-        e.OnErrorChange = [&](TMathEdit&, std::string& s) { errors.push_back(s); };
+        int correctChanges = 0;
+        std::vector<std::string> rejected;
+        e.OnCorrectChange = [&] { ++correctChanges; };
+        e.OnErrorChange = [&](TMathEdit&, std::string& s) { rejected.push_back(s); };
         e.SetText(c.typed);
         EXPECT_EQ(e.Text(), c.result);
-        EXPECT_EQ(correct, c.accepted ? 1 : 0);
+        EXPECT_EQ(correctChanges, c.accepted ? 1 : 0);
         if (c.accepted) {
             EXPECT_TRUE(d.Boxes().empty());
-            EXPECT_TRUE(errors.empty());
+            EXPECT_TRUE(rejected.empty());
             continue;
         }
         ASSERT_EQ(d.Boxes().size(), 1u);
         EXPECT_EQ(d.Boxes()[0].kind, BoxKind::Message);
         EXPECT_EQ(d.Boxes()[0].caption, "Kalmeto");
         EXPECT_EQ(d.Boxes()[0].text, c.message);
-        EXPECT_EQ(errors, std::vector<std::string>{c.typed});
+        EXPECT_EQ(rejected, std::vector<std::string>{c.typed});
         EXPECT_TRUE(e.TakeSelectAllRequest());
     }
 }
