@@ -223,6 +223,11 @@ bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& pag
 
 }  // namespace
 
+bool LooksLikeProjectImage(const std::uint8_t* data, std::size_t size) {
+    return size >= kProjectHeadSize && std::memcmp(data, kSignature, sizeof kSignature) == 0 &&
+           data[kVersionOffset] >= 1 && data[kVersionOffset] <= 3;
+}
+
 ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                              ProjectImage& out) {
     return ParseProjectImage(data, size, fileName, out, nullptr);

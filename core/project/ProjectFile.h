@@ -89,6 +89,12 @@ struct ProjectImage {
     std::vector<std::string> Notes;      // UTF-8 lines
 };
 
+// How many first bytes tell a project file: its signature and version byte.
+constexpr std::size_t kProjectHeadSize = 5;
+// Whether data begins as a project image of a known version does (nothing
+// else of it is checked: a damaged project still counts).
+bool LooksLikeProjectImage(const std::uint8_t* data, std::size_t size);
+
 // The warnings of the checks, file name inserted.
 std::string NotProgramFileWarning(const std::string& fileName);
 std::string WrongVersionWarning(const std::string& fileName);
