@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -46,6 +47,27 @@ const char* UsageText() {
            "  --version    версия программы\n"
            "  --           конец параметров: дальше имена файлов, даже начинающиеся с «-»\n"
            "Коды завершения: 0 готово, 1 ошибка в аргументах, 2 файл не открыт, 3 файл не записан.\n";
+}
+
+std::string WindowArgumentsError(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "--") break;  // file names follow
+        if (!a.empty() && a[0] == '-') return "непонятный аргумент: " + a;
+    }
+    return {};
+}
+
+bool DisplayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+const char* NoDisplayText() {
+    return "kalmeto: окно программы не открыть: нет дисплея (не задан DISPLAY или X-сервер недоступен).\n"
+           "Без окна работают --report и --convert; подробнее: kalmeto --help\n";
 }
 
 bool IsHeadlessCommand(const std::vector<std::string>& args) {
