@@ -252,9 +252,13 @@ bool ReadWholeFileInto(const std::string& path, Content& content, std::string* e
     }
     for (;;) {
         if (have == result.size()) {
-            // A file that grows while it is read is held to the same limit.
+            // A file that grows while it is read is held to the same limit,
+            // as soon as it passes it: the buffer grows to one byte beyond
+            // the limit at most.
             if (have > maxSize) return fail(FileProblem::TooLarge, 0, have);
-            result.resize(have + std::max<std::size_t>(have / 2, 65536));
+            std::size_t grown = have + std::max<std::size_t>(have / 2, 65536);
+            if (maxSize < grown - 1) grown = static_cast<std::size_t>(maxSize) + 1;
+            result.resize(grown);
         }
         const ssize_t n = ::pread(fd, &result[have], result.size() - have, static_cast<off_t>(have));
         if (n == 0) break;

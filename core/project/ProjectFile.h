@@ -124,6 +124,13 @@ inline ImageCheck ParseProjectImage(const std::vector<std::uint8_t>& bytes, cons
     return ParseProjectImage(bytes.data(), bytes.size(), fileName, out);
 }
 
+// An image beyond the row or notes limits cut down to them, for a recovery
+// copy of such a project to come back as far as the program can hold it:
+// each table's first kMaxTableRows rows, the first kMaxNotesLines notes lines,
+// every value as stored. Empty when the image is within the limits or not
+// sound apart from its counts.
+std::vector<std::uint8_t> CutImageToLimits(const std::uint8_t* data, std::size_t size);
+
 // Checks one cell block at data[0..size): its stated length must lie within
 // size, and its columns and values must fill exactly that length. Returns the
 // block's length (0 when it is not sound); rows gets its row count.
