@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FakeDialogs.h"
+#include "HandProjects.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
@@ -219,29 +220,15 @@ TEST_F(AnalysisWindowTest, TheTornadoPutsTheLargestSwingFirst) {
     EXPECT_GT(*analysis.Tornado.front().Plus, 0);
 }
 
-// 1000 units a month (12000 a year) at 5.5, a cost of 2 per unit, 3000 a
-// month (36000 a year) and 10 % of the profit: margin 3.5, 0.5 a unit after
-// the fixed costs, a net profit of 0.45 * 12000 = 5400 a year.
-EconomicInputs NearBreakEven() {
-    EconomicInputs in;
-    in.DaysPerPeriod = {365, 365.0L / 12, 7, 1, 365.0L / 250, 365.0L / 250, 365.0L / 250 / 8};
-    in.BatchPeriod = 1;
-    in.Batch = ReadMoney("1000");
-    in.Price = ReadMoney("5.5");
-    in.PageTotal[1] = 2;
-    in.PageTotal[3] = 3000;
-    in.PageTotal[10] = 10;
-    return in;
-}
-
 std::string Money(const std::optional<Extended>& x) { return x ? FormatMoney(RoundMoney(*x)) : "none"; }
 
-// The bars at -10 % and +10 % of each factor, worked out by hand, the loss
-// of the price -10 % among them; the -20 % and +20 % rows differ from them.
+// The bars at -10 % and +10 % of each factor of a project near its
+// break-even point, worked out by hand, the loss of the price -10 % among
+// them; the -20 % and +20 % rows differ from them.
 TEST(AnalysisWindowSensitivity, TheTableAndTheTornadoShowTheSignedNetProfit) {
     SetDecimalSeparator(".");
     TFormAnalysis analysis;
-    analysis.Project.Inputs = [] { return NearBreakEven(); };
+    analysis.Project.Inputs = [] { return test::NearBreakEven(); };
     analysis.SetVisible(true);
     ASSERT_TRUE(analysis.Analysis().Available);
     struct Bar {

@@ -29,6 +29,7 @@
 #include "AnalysisView.h"
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
+#include "HandProjects.h"
 #include "MainFormView.h"
 #include "MathSGView.h"
 #include "TestSupport.h"
@@ -256,23 +257,13 @@ TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
 }
 
 // The tornado draws the model's bars, from the bottom up, and a bar that
-// ends in a loss in red, which the legend names. 1000 units a month at 5.5,
-// 2 a unit, 3000 a month, 10 % of the profit: 5400 a year; the price -10 %
-// leaves a loss of 600 (a change of -6000), the other bars stay in profit.
+// ends in a loss in red, which the legend names. The project near its
+// break-even point makes 5400 a year; the price -10 % leaves a loss of 600
+// (a change of -6000), the other bars stay in profit.
 TEST(AnalysisViewTornado, BarsAsTheModelsAndALossInRed) {
     SetDecimalSeparator(".");
     TFormAnalysis model;
-    model.Project.Inputs = [] {
-        EconomicInputs in;
-        in.DaysPerPeriod = {365, 365.0L / 12, 7, 1, 365.0L / 250, 365.0L / 250, 365.0L / 250 / 8};
-        in.BatchPeriod = 1;
-        in.Batch = ReadMoney("1000");
-        in.Price = ReadMoney("5.5");
-        in.PageTotal[1] = 2;
-        in.PageTotal[3] = 3000;
-        in.PageTotal[10] = 10;
-        return in;
-    };
+    model.Project.Inputs = [] { return test::NearBreakEven(); };
     AnalysisView view(model);
     model.SetVisible(true);
     QApplication::processEvents();
