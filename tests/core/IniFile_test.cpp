@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -33,15 +37,19 @@ protected:
         ReadWholeFile(path_, content);
         return content;
     }
-    int FilesInFolder() {
-        int n = 0;
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
         if (DIR* d = ::opendir(folder_.Path().c_str())) {
             while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
             ::closedir(d);
         }
-        return n;
+        std::sort(names.begin(), names.end());
+        return names;
     }
+    int FilesInFolder() { return static_cast<int>(Files().size()); }
+    // The settings file and its lock, and nothing else (no temporary file).
+    const std::vector<std::string> kFileAndLock{"Kalmeto.ini", "Kalmeto.ini.lock"};
 
     test::TempFolder folder_{"ini"};
     std::string path_;
@@ -78,7 +86,7 @@ TEST_F(IniFileTest, WritesReachTheFileAtOnceInItsForm) {
     EXPECT_FALSE(other.ReadBool("Options", "showhint", true));
     EXPECT_EQ(other.ReadFloat("Defaults", "dfHours", 0), 10.5L);
     EXPECT_EQ(other.ReadString("Defaults", "dfDZ", ""), "Гривна");
-    EXPECT_EQ(FilesInFolder(), 1);  // no temporary file left behind
+    EXPECT_EQ(Files(), kFileAndLock);
 }
 
 // The writes of an update stay in memory, where reads see them, and reach the
@@ -100,7 +108,7 @@ TEST_F(IniFileTest, AnUpdateReachesTheFileInOneRewriteWhenItEnds) {
         EXPECT_FALSE(ini.ValueExists("S", "k"));
     }
     EXPECT_EQ(Content(), "[S]\n\n[A]\nx=1\ny=v\n");
-    EXPECT_EQ(FilesInFolder(), 1);
+    EXPECT_EQ(Files(), kFileAndLock);
 
     // An update left open when the object goes still reaches the file.
     {
@@ -335,6 +343,145 @@ TEST_F(IniFileTest, ReplacingNeverTakesTheNameOfWhatWeMayNotWrite) {
         EXPECT_EQ(FilesInFolder(), 1);
     }
     ::chmod(path_.c_str(), 0644);
+}
+
+// The bytes the allocator has handed out and not got back.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapMeasurable = false;  // the sanitizer's allocator keeps its own books
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHeapMeasurable = false;
+#else
+constexpr bool kHeapMeasurable = true;
+#endif
+#else
+constexpr bool kHeapMeasurable = true;
+#endif
+
+// A file of many short lines, exactly at the limit, is read whole in a few
+// times its size (it took some 100 bytes a line); one byte more and it is not
+// read at all, and says so once.
+TEST_F(IniFileTest, TheFileIsReadUpToItsLimitInBoundedMemory) {
+    const std::size_t limit = TIniFile::kMaxFileSize;
+    const std::string tail = "[Last]\nkey=found\n";
+    for (const std::string line : {"\n", "a=\n", "[a]\n", "; note\n"}) {
+        SCOPED_TRACE(line);
+        std::string content;
+        content.reserve(limit);
+        while (content.size() + line.size() + tail.size() <= limit) content += line;
+        content.append(limit - tail.size() - content.size(), '\n');
+        content += tail;
+        ASSERT_EQ(content.size(), limit);
+        Put(content);
+        content = std::string();
+        const std::size_t before = HeapInUse();
+        TIniFile ini(path_);
+        int warnings = 0;
+        ini.Warning = [&](const std::string&) { ++warnings; };
+        EXPECT_EQ(ini.ReadString("Last", "key", ""), "found");
+        if (kHeapMeasurable) {
+            EXPECT_LT(HeapInUse() - before, 4 * limit);
+        }
+        EXPECT_EQ(warnings, 0);
+    }
+
+    // One byte over the limit: the defaults, one warning however often it is
+    // read, and nothing of it kept.
+    Put("[Options]\nautoload=1\n" + std::string(limit - 20, '\n'));
+    const std::size_t before = HeapInUse();
+    TIniFile ini(path_);
+    std::vector<std::string> warnings;
+    ini.Warning = [&](const std::string& text) { warnings.push_back(text); };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ini.ReadInteger("Options", "autoload", 0), 0);
+    EXPECT_FALSE(ini.SectionExists("Options"));
+    if (kHeapMeasurable) {
+        EXPECT_LT(HeapInUse() - before, std::size_t{1} << 20);
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Kalmeto: файл настроек " + path_ + " больше 4 МиБ (4194305 байт) и не прочитан: "
+                           "настройки взяты по умолчанию, при записи он будет заменён");
+    // The next write replaces it, as it would a missing file.
+    EXPECT_TRUE(ini.WriteInteger("Options", "showhint", 0));
+    EXPECT_EQ(Content(), "[Options]\nshowhint=0\n");
+    EXPECT_EQ(warnings.size(), 1u);
+
+    // Nor does the program make a file it could not read back.
+    EXPECT_FALSE(ini.WriteString("Options", "big", std::string(limit, 'x')));
+    EXPECT_EQ(ini.LastReason(), "Настройки заняли бы больше 4 МиБ");
+    EXPECT_EQ(Content(), "[Options]\nshowhint=0\n");
+    EXPECT_FALSE(ini.ValueExists("Options", "big"));
+}
+
+// A file that is there but cannot be read reads as missing, with a warning
+// that says why, and is not replaced by one holding only the new values.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsLeftAsItIs) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+    std::vector<std::string> warnings;
+    {
+        TIniFile ini(path_);
+        ini.Warning = [&](const std::string& text) { warnings.push_back(text); };
+        EXPECT_EQ(ini.ReadInteger("Options", "autoload", 7), 7);
+        EXPECT_EQ(ini.ReadInteger("Options", "showhint", 7), 7);
+        EXPECT_FALSE(ini.WriteInteger("Options", "autoload", 1));
+        EXPECT_EQ(ini.LastReason(), "Это не обычный файл");
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Kalmeto: файл настроек " + path_ +
+                               " не прочитан (Это не обычный файл): настройки взяты по умолчанию");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+
+    // A file the user may not read (root reads them all).
+    if (::geteuid() != 0) {
+        Put("[Options]\nautoload=1\n");
+        ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
+        TIniFile ini(path_);
+        ini.Warning = [](const std::string&) {};
+        EXPECT_EQ(ini.ReadInteger("Options", "autoload", 0), 0);
+        EXPECT_FALSE(ini.WriteInteger("Options", "showhint", 0));
+        EXPECT_EQ(ini.LastReason(), "Отказано в доступе");
+        ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+        EXPECT_EQ(Content(), "[Options]\nautoload=1\n");
+    }
+}
+
+// Two programs writing the settings at the same time, each with keys of its
+// own, one of them through a link: every value of both reaches the file.
+TEST_F(IniFileTest, TwoWritersNeverLoseEachOthersValues) {
+    constexpr int kKeys = 500;
+    const std::string link = folder_ / "link.ini";
+    ASSERT_EQ(::symlink(path_.c_str(), link.c_str()), 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            TIniFile ini(w == 0 ? path_ : link);
+            bool all = true;
+            for (int k = 0; k < kKeys; ++k)
+                all = ini.WriteInteger("Writer" + std::to_string(w), "k" + std::to_string(k), k) && all;
+            ::_exit(all ? 0 : 1);
+        }
+    }
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write reported a failure";
+    }
+    TIniFile ini(path_);
+    int kept = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int k = 0; k < kKeys; ++k)
+            kept += ini.ReadInteger("Writer" + std::to_string(w), "k" + std::to_string(k), -1) == k;
+    EXPECT_EQ(kept, 2 * kKeys);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Kalmeto.ini", "Kalmeto.ini.lock", "link.ini"}));
 }
 
 TEST(ProgramPaths, FoldersOfTheRunningProgram) {
