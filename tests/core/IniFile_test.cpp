@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -484,38 +486,74 @@ TEST_F(IniFileTest, TwoWritersNeverLoseEachOthersValues) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"Kalmeto.ini", "Kalmeto.ini.lock", "link.ini"}));
 }
 
+// The environment of the settings' folder, put back when the test ends.
+class ConfigEnvironment {
+public:
+    ConfigEnvironment() {
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    ~ConfigEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 TEST(ProgramPaths, FoldersOfTheRunningProgram) {
-    const std::string& folder = ProgramFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
+    const test::TempFolder folder("paths");
+    const ConfigEnvironment environment;
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const std::string& program = ProgramFolder();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.back(), '/');
     struct stat st {};
-    EXPECT_EQ(::stat((folder + "core_tests").c_str(), &st), 0) << folder;
-    const bool holdsData = ::stat((folder + "Demos").c_str(), &st) == 0 || ::stat((folder + "Help").c_str(), &st) == 0;
-    EXPECT_EQ(DataFolder(), holdsData ? folder : folder + "../share/kalmeto/");
-    EXPECT_EQ(SettingsFilePath(), folder + "Kalmeto.ini");
+    EXPECT_EQ(::stat((program + "core_tests").c_str(), &st), 0) << program;
+    const bool holdsData = HoldsProgramData(program);
+    EXPECT_EQ(DataFolder(), holdsData ? program : program + "../share/kalmeto/");
+    EXPECT_EQ(SettingsFilePath(), holdsData ? program + "Kalmeto.ini" : folder / "config/kalmeto/Kalmeto.ini");
 }
 
-TEST(ProgramPaths, SettingsGoToTheConfigFolderWhenTheProgramFolderIsNotWritable) {
+// Beside the program only in a build tree or a portable copy (the data
+// beside it) that may be written; an installed program (bin/ without the
+// data, the data in share/kalmeto/) keeps them in the user's folder, also when
+// it could write beside itself (as root in /usr/bin).
+TEST(ProgramPaths, SettingsBesideTheProgramOnlyInABuildTreeOrAPortableCopy) {
     const test::TempFolder folder("paths");
+    const ConfigEnvironment environment;
     const std::string config = folder / "config";
-    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = savedXdg ? savedXdg : "";
-    const char* savedHomeValue = std::getenv("HOME");
-    const std::string savedHome = savedHomeValue ? savedHomeValue : "";
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), config + "/kalmeto/Kalmeto.ini");
+    const std::string user = config + "/kalmeto/Kalmeto.ini";
+    const std::string portable = folder / "portable/";
+    const std::string installed = folder / "usr/bin/";
+    for (const std::string& made : {portable + "Demos", installed, folder / "usr/share/kalmeto/Demos"})
+        ASSERT_TRUE(std::filesystem::create_directories(made));
+    EXPECT_EQ(SettingsFilePathFor(portable), portable + "Kalmeto.ini");
+    EXPECT_EQ(SettingsFilePathFor(installed), user);
+    const std::string help = folder / "help-only/";
+    ASSERT_TRUE(std::filesystem::create_directories(help + "Help"));
+    EXPECT_EQ(SettingsFilePathFor(help), help + "Kalmeto.ini");
     struct stat st {};
     EXPECT_EQ(::stat((config + "/kalmeto").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // A portable copy the user may not write (root may write anywhere).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(portable.c_str(), 0555), 0);
+        EXPECT_EQ(SettingsFilePathFor(portable), user);
+        ::chmod(portable.c_str(), 0755);
+    }
+    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), user);
     // A relative XDG_CONFIG_HOME is ignored in favour of ~/.config.
     const std::string home = folder / "home";
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
     ::setenv("HOME", home.c_str(), 1);
-    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), home + "/.config/kalmeto/Kalmeto.ini");
-    if (savedXdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-    if (savedHomeValue) ::setenv("HOME", savedHome.c_str(), 1);
-    else ::unsetenv("HOME");
+    EXPECT_EQ(SettingsFilePathFor(installed), home + "/.config/kalmeto/Kalmeto.ini");
 }
 
 }  // namespace
