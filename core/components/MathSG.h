@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -183,6 +184,9 @@ public:
     // "" or what the cell's text counts as ("Учтено как 12"), or which of
     // its characters the project file cannot store.
     std::string CellMark(int col, int row) const;
+    // A colour of its own for a cell's text (none: the table's); a marked
+    // cell is red whatever this says.
+    std::function<std::optional<Color>(int col, int row)> CellTextColor;
 
     // --- in-place editor ----------------------------------------------------
     bool EditorMode() const { return editorOpen_; }
@@ -236,8 +240,11 @@ public:
     // Escape: the editor's text goes back to the cell's and the editor closes.
     void CancelEditor();
     void KeyDown(int& key, TShiftState shift);
-    // Runs OnKeyPress; Enter then opens or closes the editor.
+    // Runs OnKeyPress; Enter then opens or closes the editor. Enter that
+    // ends an edit goes down one row; on the last row, when that row holds
+    // something, it raises OnAppendRow (the owner adds a row and moves into it).
     void KeyPress(char32_t& key);
+    NotifyEvent OnAppendRow;
     void DblClick();
     void Click();
     void MouseMove(TShiftState shift, int x, int y);

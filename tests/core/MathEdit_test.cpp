@@ -124,6 +124,38 @@ TEST_F(MathEditTest, RejectedInputIsReplacedAnnouncedAndReported) {
     }
 }
 
+// Spaces between the digits of the whole part group them, as the readers
+// take them: such a text stands as typed, key by key, and reads as its
+// number; a space anywhere else is refused as before.
+TEST_F(MathEditTest, DigitGroupSpacesStandAsTyped) {
+    CommaSeparator comma;
+    edit.SetDigitTypeText(dtCurrency);
+    struct Case {
+        std::string typed, shown;
+        std::int64_t units;  // the reading, in 1/10000
+    };
+    const Case cases[] = {
+        {"1 ", "1 ", 10000},
+        {"1 500 000", "1 500 000", 15000000000},
+        {"12 500,5", "12 500,5", 125005000},
+        {"-2 000", "-2 000", -20000000},
+        {"1\u00A0500\u00A0000", "1\u00A0500\u00A0000", 15000000000},  // no-break
+        {"1\u202F500", "1\u202F500", 15000000},                       // narrow no-break
+        {" 15", "15", 150000},                                        // before the digits
+        {"1,5 ", "1,5", 15000},                                       // in the fraction
+        {"1 a", "1", 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        edit.SetText("");
+        edit.SetText(c.typed);
+        EXPECT_EQ(edit.Text(), c.shown);
+        EXPECT_EQ(edit.TextCurr().Units(), c.units);
+        EXPECT_EQ(errors.empty(), c.typed == c.shown);
+    }
+}
+
 TEST_F(MathEditTest, KeyByKeyALoneMinusIsDroppedByTheFilter) {
     edit.SetDigitTypeText(dtExtended);
     edit.SetNoMinus(true);
