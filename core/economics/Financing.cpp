@@ -28,6 +28,13 @@ FinancingProblem Problem(std::string key, std::string rule) { return {std::move(
 
 std::string Whole(int value) { return FormatWholeNumber(static_cast<Int64>(value)); }
 
+// Characters, as the project file counts them (one byte each).
+std::size_t Characters(const std::string& utf8) {
+    std::size_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 }  // namespace
 
 FinancingProblem CheckFinancingSettings(const FinancingSettings& s, int horizonYears) {
@@ -40,7 +47,7 @@ FinancingProblem CheckFinancingSettings(const FinancingSettings& s, int horizonY
     for (std::size_t i = 0; i < s.Loans.size(); ++i) {
         const Loan& l = s.Loans[i];
         const std::string key = "loans[" + Whole(static_cast<int>(i)) + "].";
-        if (l.Name.size() > 255) return Problem(key + "name", "не длиннее 255 знаков");
+        if (Characters(l.Name) > 255) return Problem(key + "name", "не длиннее 255 знаков");
         if (l.Amount.Units() <= 0) return Problem(key + "amount", "сумма кредита должна быть больше 0");
         const Extended rate = l.Rate.ToExtended();
         if (!(rate >= 0 && rate <= kMaxLoanRate))

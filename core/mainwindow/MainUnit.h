@@ -133,6 +133,7 @@ public:
     // file holds none); changed by the plan window, put in and read back with
     // the project's values. PlanChanged follows each change of them.
     std::optional<PlanSettings> ProjectPlan;
+    FinancingSettings ProjectFinancing;  // the plan's financing, PlanChanged too
     Notifier PlanChanged;
     std::vector<std::uint8_t> ProjectOtherParts;  // of a later version, passed on
     // A project is in place (new, opened, or started for a path that could

@@ -41,6 +41,7 @@ void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
     AutoWorkingDays = values.AutoWorkingDays;
 
     ProjectPlan = values.Plan;
+    ProjectFinancing = values.Financing;
     ProjectOtherParts = values.OtherParts;
     PlanChanged.Notify();
 
@@ -72,6 +73,7 @@ TProjectValues TMainForm::CollectProjectValues() const {
     values.BatchPeriod = CB.ItemIndex();
     values.Price = ECena.TextCurr();
     values.Plan = ProjectPlan;
+    values.Financing = ProjectFinancing;
     values.OtherParts = ProjectOtherParts;
     if (ResumeForm) {
         values.RotationAngle = static_cast<std::uint16_t>(ResumeForm->FPieAngle);

@@ -205,6 +205,26 @@ TEST_F(HeadlessTest, ConvertKeepsThePlan) {
     EXPECT_EQ(Bytes(Path("copy.biz")), withPlan);
 }
 
+// A project with loans is converted byte for byte.
+TEST_F(HeadlessTest, ConvertKeepsTheFinancing) {
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Bytes(demo2), "f", image).Accepted);
+    image.Plan = WithHorizon(PlanSettings(), 4);
+    Loan loan;
+    loan.Name = "Лизинг";
+    loan.Amount = Currency::FromUnits(1000000000);
+    loan.TermMonths = 48;
+    loan.PaymentsPerYear = 4;
+    loan.StartYear = 2;
+    image.Financing.Loans = {loan, loan};
+    image.Financing.OwnFundsGiven = true;
+    const std::vector<std::uint8_t> withLoans = BuildProjectImage(image);
+    Write(Path("loans.biz"), withLoans);
+    const Outcome c = Exec({"--convert", Path("loans.biz"), Path("copy.biz")});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(Bytes(Path("copy.biz")), withLoans);
+}
+
 // The plan's settings from a JSON file: every rule broken is told with its
 // key, the command ends with 1 and writes nothing.
 TEST_F(HeadlessTest, PlanSettingsThatCannotBeTakenAreTold) {
