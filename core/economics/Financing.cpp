@@ -191,6 +191,15 @@ FinancingPicture Financing(const PlanPicture& plan, const PlanSettings& planSett
     f.EquityNpv = PlanMoneyFigure(npv);
     f.EquityIrr = RatesOfReturn(flows, plan.PeriodYears);
     if (f.MinDscrPeriod >= 0) {
+        // Periods equal but for the last bits of the arithmetic (a loss
+        // before the interest covers the same in every such month): the
+        // first of them.
+        const Extended close = minDscr + 1e-12L * std::max<Extended>(1, std::fabs(minDscr));
+        for (const FinancingPeriod& e : f.Periods)
+            if (e.HasDscr && e.Dscr <= close) {
+                f.MinDscrPeriod = e.Period;
+                break;
+            }
         f.MinDscr = PlanMoneyFigure(minDscr);
     } else {
         f.MinDscr.Gap = PlanGap::NoFlows;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "economics/Financing.h"
 #include "economics/Plan.h"
 
 namespace kalmeto {
@@ -13,5 +14,11 @@ namespace kalmeto {
 // False with error naming the key and the rule it breaks (or where the text
 // stops being JSON); settings are left alone then.
 bool ReadPlanJson(std::string_view text, PlanSettings& settings, std::string& error);
+
+// The same with the plan's financing: "own_funds" and "dscr_threshold" as
+// numbers and "loans" an array of objects with "amount", "rate" and
+// "term_months" (required) and "name", "grace_months", "kind" ("annuity" or
+// "equal_principal"), "payments_per_year" and "start_year".
+bool ReadPlanJson(std::string_view text, PlanSettings& settings, FinancingSettings& financing, std::string& error);
 
 }  // namespace kalmeto

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "economics/Analysis.h"
+#include "economics/Financing.h"
 #include "economics/Plan.h"
 
 namespace kalmeto {
@@ -84,6 +85,10 @@ struct ReportPicture {
     std::optional<PlanSettings> PlanSettingsApplied;
     int PlanFirstYear = 0;
     PlanPicture Plan;
+    // The plan's financing, when the project's plan has loans: the settings
+    // applied and the financing itself.
+    std::optional<FinancingSettings> FinancingApplied;
+    FinancingPicture Financing;
 };
 
 // Receives the report while it is collected: first the picture without the
@@ -125,6 +130,17 @@ const char* AnalysisUnavailable(const ReportPicture& picture);
 ReportTable PlanSettingsRows(const PlanSettings& settings);
 ReportTable PlanPeriodRows(const ReportPicture& picture);
 ReportTable PlanIndicatorRows(const PlanPicture& plan);
+
+// The financing as rows: its settings (own funds, threshold, then a header
+// and one row per loan), the periods (a header row, then label and figures),
+// the indicators (name, value, why it is missing), one loan's schedule (a
+// header row, then one row per payment) and sources and uses (a header row,
+// the uses, the sources, the shortfall).
+ReportTable FinancingSettingsRows(const ReportPicture& picture);
+ReportTable FinancingPeriodRows(const ReportPicture& picture);
+ReportTable FinancingIndicatorTable(const ReportPicture& picture);
+ReportTable LoanScheduleRows(const ReportPicture& picture, std::size_t loan);
+ReportTable SourcesAndUsesRows(const ReportPicture& picture);
 
 std::string ReportJson(const ReportPicture& picture);
 std::string ReportText(const ReportPicture& picture);
