@@ -43,9 +43,11 @@
 #include "project/ReportExport.h"
 #include "ReportPreview.h"
 #include "project/AnalysisLink.h"
+#include "project/PlanLink.h"
 #include "project/Recovery.h"
 #include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
+#include "windows/PlanWindow.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -196,8 +198,12 @@ int RunApplication(int argc, char** argv) {
     auto formAnalysis = std::make_unique<TFormAnalysis>(&dialogs);
     UnplacedWindow(*formAnalysis);
     formAnalysis->FormCreate(settings.get());
+    auto formPlan = std::make_unique<TFormPlan>(&dialogs);
+    UnplacedWindow(*formPlan);
+    formPlan->FormCreate(settings.get());
     mainForm->Attach(formCB.get(), resumeForm.get(), formRashod.get(), formProduct.get());
     ConnectAnalysis(*mainForm, *formAnalysis);
+    ConnectPlan(*mainForm, *formPlan);
 
     TProjectLifecycle lifecycle(*mainForm, dialogs);
     lifecycle.Install();
@@ -263,12 +269,18 @@ int RunApplication(int argc, char** argv) {
         if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
         return window;
     });
+    ViewOnDemand<ChartWindow> planView([&formPlan, &dialogs, owner, undoTarget] {
+        auto window = MakePlanWindow(ChartsModule::Program(), dialogs, *formPlan, owner);
+        if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
+        return window;
+    });
     chooserView.MakeWhenShown(*formCB);
     // The diagram is shown modally: the model makes itself visible first.
     resumeView.MakeWhenShown(*resumeForm);
     rashodView.MakeWhenShown(*formRashod);
     productView.MakeWhenShown(*formProduct);
     analysisView.MakeWhenShown(*formAnalysis);
+    planView.MakeWhenShown(*formPlan);
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     ViewOnDemand<AboutView> aboutView([&formAbout, owner] { return std::make_unique<AboutView>(*formAbout, owner); });
     auto undoBinding = std::make_unique<UndoBinding>(*history);
@@ -338,12 +350,14 @@ int RunApplication(int argc, char** argv) {
     if (auto* view = rashodView.IfMade()) view->CapturePlacement();
     if (auto* view = productView.IfMade()) view->CapturePlacement();
     if (auto* view = analysisView.IfMade()) view->CapturePlacement();
+    if (auto* view = planView.IfMade()) view->CapturePlacement();
     Guard([&] {
         form.FormDestroy();
         resumeForm->FormDestroy(settings.get());
         formRashod->FormDestroy(settings.get());
         formProduct->FormDestroy(settings.get());
         formAnalysis->FormDestroy(settings.get());
+        formPlan->FormDestroy(settings.get());
     });
     // Ended normally: the user saved or chose not to.
     Guard([&] { recovery->Remove(); });
@@ -353,6 +367,7 @@ int RunApplication(int argc, char** argv) {
     history.reset();
     helpView.Reset();
     aboutView.Reset();
+    planView.Reset();
     analysisView.Reset();
     productView.Reset();
     rashodView.Reset();

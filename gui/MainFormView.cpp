@@ -221,7 +221,8 @@ QAction* MainFormView::MakeAction(TMenuItem& item, QObject* owner) {
     // The panels' and windows' toggles show their state as a check mark.
     const TMenuItem* toggles[] = {&model_.MPSgDano, &model_.MPProduct, &model_.MPMemo,
                                   &model_.MProductShow, &model_.MZatratsShow, &model_.MRFunc,
-                                  &model_.MRPribyl, &model_.MResume, &model_.MAnalysisShow};
+                                  &model_.MRPribyl, &model_.MResume, &model_.MAnalysisShow,
+                                  &model_.MPlanShow};
     for (const TMenuItem* t : toggles)
         if (t == &item) a->setCheckable(true);
     actions_[&item] = a;
@@ -356,7 +357,8 @@ void MainFormView::BuildToolBars() {
 
     QToolBar* toolBar2 = makeBar("ToolBar2");
     bars_ = {tbFile, toolBar1, toolBar2};
-    for (TAcBitBtn* toggle : {&model_.AcBitBtn1, &model_.AcBitBtn2, &model_.AcBitBtn3, &model_.AcBitBtn4}) {
+    for (TAcBitBtn* toggle : {&model_.AcBitBtn1, &model_.AcBitBtn2, &model_.AcBitBtn3, &model_.AcBitBtn4,
+                               &model_.AcBitBtn5}) {
         auto* b = new AcBitBtnView(*toggle, toolBar2);
         b->setFixedSize(toggle->Width > 0 ? toggle->Width : 110, toggle->Height > 0 ? toggle->Height : 23);
         toolBar2->addWidget(b);

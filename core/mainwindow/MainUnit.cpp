@@ -245,6 +245,11 @@ void TMainForm::BuildControls() {
     AcBitBtn4.SetMenushka(&MAnalysisShow);
     AcBitBtn4.SetActive(false);
     AcBitBtn4.OnSetActive = [this](TControl*, bool v) { AcBitBtn4SetActive(v); };
+    AcBitBtn5.SetCaption("Пла&н");
+    AcBitBtn5.SetHint("Показать план денежных потоков по годам или месяцам");
+    AcBitBtn5.SetMenushka(&MPlanShow);
+    AcBitBtn5.SetActive(false);
+    AcBitBtn5.OnSetActive = [this](TControl*, bool v) { AcBitBtn5SetActive(v); };
 
     Timer1.Interval = 500;
     Timer1.SetEnabled(false);
@@ -322,6 +327,7 @@ void TMainForm::BuildMenus() {
     Separator(NViewsSep3, "NViewsSep3");
     SetItem(MResume, "MResume", "Показать диаг&рамму", "F8");
     SetItem(MAnalysisShow, "MAnalysisShow", "Ана&лиз", "F9");
+    SetItem(MPlanShow, "MPlanShow", "&План", "F10");
     Separator(NViewsSep4, "NViewsSep4");
     SetItem(nOptions, "nOptions", "Настро&йки", "Ctrl+P");
     nOptions.OnClick = [this] {
@@ -329,7 +335,7 @@ void TMainForm::BuildMenus() {
         else if (Options) Options->Edit();
     };
     MViews.Items = {&MVInput, &NViewsSep1, &MVDetails, &NViewsSep2, &MVResults, &NViewsSep3,
-                    &MResume, &MAnalysisShow, &NViewsSep4, &nOptions};
+                    &MResume, &MAnalysisShow, &MPlanShow, &NViewsSep4, &nOptions};
 
     SetItem(MCosts, "MCosts", "&Затраты");
     SetItem(MAddRow, "MAddRow", "&Добавить строку", "Shift+Ins", 4);
@@ -531,6 +537,10 @@ void TMainForm::AcBitBtn3SetActive(bool value) {
     if (!value) return;
     if (ResumeForm) ResumeForm->ShowModal();
     AcBitBtn3.SetActive(false);
+}
+
+void TMainForm::AcBitBtn5SetActive(bool value) {
+    if (FormPlan) FormPlan->SetVisible(value);
 }
 
 void TMainForm::AcBitBtn4SetActive(bool value) {
