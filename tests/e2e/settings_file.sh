@@ -9,7 +9,7 @@
 set -u
 program=$1
 session_name=settings_file
-source "$(dirname "$0")/lib/session.sh"
+source "$(dirname "$0")/lib/session.sh" truncate md5sum
 ini="$work/bin/Kalmeto.ini"
 immutable=
 # An immutable file would outlive the cleanup.
