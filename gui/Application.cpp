@@ -297,19 +297,21 @@ int RunApplication(int argc, char** argv) {
     };
     QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    mainView->OnFirstShow = [&form, &recovery, arguments] {
+    mainView->OnFirstShow = [&form, &recovery, &dialogs, arguments] {
+        // 5. The file type, asked over the main window once it is on screen
+        //    (not on an empty screen before it), and before the first project
+        //    says anything of its own.
+        Guard([&dialogs] {
+            FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
+            RegisterFileType(registry, dialogs, RunningProgramPath());
+        });
         form.FormActivate(arguments);
         // The first project is in place: the work a crash left behind is offered over it.
         recovery->OfferRecovery();
     };
 
-    // 5. The file type, asked before the main window appears.
-    Guard([&dialogs] {
-        FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
-        RegisterFileType(registry, dialogs, RunningProgramPath());
-    });
-
-    // 6. The loop; the first activation opens the first project.
+    // 6. The loop; the first activation asks about the file type and opens
+    //    the first project.
     ShowPlaced(*mainView, form);
     const int status = app.exec();
 

@@ -80,7 +80,7 @@ void TMainForm::BuildControls() {
     SBVD.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
 
     // Product.
-    LProductName.SetCaption("Название продукции :");
+    LProductName.SetCaption("Название продукции:");
     EProductName.SetHint("Название продукции");
     EProductName.OnChange = [this] { EProductNameChange(); };
     LProductPart.SetCaption("партия");

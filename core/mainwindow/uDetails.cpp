@@ -13,7 +13,7 @@ TFDetails::TFDetails() {
     ClientWidth = 283;
     ClientHeight = 381;
 
-    gbDefaults.Caption = "Настройки по-умолчанию";
+    gbDefaults.Caption = "Настройки по умолчанию";
 
     SGDano.SetColCount(2);
     SGDano.SetRowCount(4);
@@ -25,7 +25,7 @@ TFDetails::TFDetails() {
     SGDano.SetOption(goEditing, true);
     SGDano.SetScrollBars(TScrollStyle::ssNone);
     const char* const titles[] = {"Смен в рабочий день", "Рабочих часов в смену", "Денежная единица",
-                                  "Непредвиденные затраты(%)"};
+                                  "Непредвиденные затраты (%)"};
     for (int row = 0; row < 4; ++row) SGDano.SetCells(0, row, titles[row]);
     SGDano.SetCol(1);
     SGDano.SetRow(0);
@@ -37,7 +37,7 @@ TFDetails::TFDetails() {
     CB.SetItems({"в год", "в месяц", "в неделю", "в сутки", "в р. день", "в смену", "в р. час"});
     CB.OnChange = [this] { EnableAccept(); };
 
-    Label2.SetCaption("Длина списка проектов (от 1 до 30 )");
+    Label2.SetCaption("Длина списка проектов (от 1 до 30)");
     meFMaxCount.Width = 41;
     meFMaxCount.OnCorrectChange = [this] { EnableAccept(); };
 

@@ -41,7 +41,9 @@ TEST(Details, FilledFromTheOptionsWithAcceptDisabled) {
     TFDetails d;
     d.Fill(f.options, f.hints, f.list.MaxCount());
     EXPECT_EQ(d.Caption(), "Настройки программы");
-    EXPECT_EQ(d.SGDano.Cells(0, 3), "Непредвиденные затраты(%)");
+    EXPECT_EQ(d.SGDano.Cells(0, 3), "Непредвиденные затраты (%)");
+    EXPECT_EQ(d.gbDefaults.Caption, "Настройки по умолчанию");
+    EXPECT_EQ(d.Label2.Caption(), "Длина списка проектов (от 1 до 30)");
     EXPECT_EQ(d.SGDano.Cells(1, 0), "1");
     EXPECT_EQ(d.SGDano.Cells(1, 1), "10");
     EXPECT_EQ(d.SGDano.Cells(1, 2), "Гривна");
