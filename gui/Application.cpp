@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <clocale>
 #include <exception>
@@ -18,6 +19,8 @@
 #include "ErrorGuard.h"
 #include "HintSwitch.h"
 #include "MainFormView.h"
+#include "MathEditView.h"
+#include "MathSGView.h"
 #include "OpenProgressView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
@@ -107,6 +110,23 @@ void UseDesignFont() {
     QApplication::setFont(font);
 }
 
+// The option "Разделять разряды" taken into every window shown: tables
+// measure their figures anew and fields show them again.
+void ShowDigitGroupsInWindows(TMainForm& form) {
+    const bool on = !form.Options || form.Options->DigitGroups;
+    if (on == ShowDigitGroups()) return;
+    SetShowDigitGroups(on);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* table = qobject_cast<MathSGView*>(widget)) {
+            table->Model().RemeasureFigures();
+            table->viewport()->update();
+        } else if (auto* field = qobject_cast<MathEditView*>(widget)) {
+            field->Refresh();
+        }
+    }
+    Guard([&form] { form.SGPribylResize(); });
+}
+
 // The window models keep nothing of their own until the settings say so.
 void UnplacedWindow(TForm& form) {
     form.Left = form.Top = form.Width = form.Height = kNoPlacement;
@@ -178,6 +198,8 @@ int RunApplication(int argc, char** argv) {
     auto mainForm = std::make_unique<TMainForm>(dialogs);
     UnplacedWindow(*mainForm);
     mainForm->FormCreate(settings.get());
+    // Only the windows show digit groups; files and reports never do.
+    SetShowDigitGroups(!mainForm->Options || mainForm->Options->DigitGroups);
 
     auto formCB = std::make_unique<TFormCB>();
     auto resumeForm = std::make_unique<TResumeForm>();
@@ -221,6 +243,11 @@ int RunApplication(int argc, char** argv) {
     HintGate hintGate(&mainForm->ShowHints);
     hintGate.Install();
     auto mainView = std::make_unique<MainFormView>(*mainForm);
+    if (mainForm->Width <= 0 || mainForm->Height <= 0) {
+        // The first start: a size at which the results and the costs can be read.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            mainView->resize(mainView->FirstStartSize(screen->availableGeometry()));
+    }
     ApplyPlacement(*mainView, *mainForm, true);
     dialogs.SetParent(mainView.get());
     OpenProgressView openProgress(mainView.get());
@@ -287,13 +314,15 @@ int RunApplication(int argc, char** argv) {
         helpView.Get().Open(QString::fromStdString(path));
     };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
-        return EditOptions(
+        const bool accepted = EditOptions(
             options, &form.mlFile,
             [&mainView](TFDetails& dialog) {
                 DetailsView view(dialog, mainView.get());
                 view.ShowModal();
             },
             &dialogs);
+        if (accepted) ShowDigitGroupsInWindows(form);
+        return accepted;
     };
     QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -77,22 +77,27 @@ void ApplyPlacement(QWidget& window, const TForm& model, bool withSize) {
         screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     }
 
-    if (sized) {
-        // A stored size larger than the screen (an edited or foreign settings
-        // file) would give a window whose title and menu cannot be reached,
-        // or one too big to be drawn at all.
-        const QSize minimum = window.minimumSize().expandedTo(window.minimumSizeHint());
-        bool tooWide = false, tooHigh = false;
-        int w = size.width(), h = size.height();
-        if (screen) {
-            const QRect area = screen->availableGeometry();
+    // A size larger than the screen, stored (an edited or foreign settings
+    // file, another screen) or the window's own (a design size on a screen of
+    // large scale), would give a window whose title and menu cannot be
+    // reached, or one too big to be drawn at all.
+    const QSize minimum = window.minimumSize().expandedTo(window.minimumSizeHint());
+    bool tooWide = false, tooHigh = false;
+    int w = size.width(), h = size.height();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (sized) {
             tooWide = FitLength(w, area.width(), minimum.width());
             tooHigh = FitLength(h, area.height(), minimum.height());
-            if (positioned && tooWide) pos.setX(FitStart(pos.x(), w, area.x(), area.width()));
-            if (positioned && tooHigh) pos.setY(FitStart(pos.y(), h, area.y(), area.height()));
+        } else {
+            // The window's own size stays as it is where it fits.
+            tooWide = w > area.width() && FitLength(w, area.width(), minimum.width());
+            tooHigh = h > area.height() && FitLength(h, area.height(), minimum.height());
         }
-        window.resize(w, h);
+        if (positioned && tooWide) pos.setX(FitStart(pos.x(), w, area.x(), area.width()));
+        if (positioned && tooHigh) pos.setY(FitStart(pos.y(), h, area.y(), area.height()));
     }
+    if (sized || tooWide || tooHigh) window.resize(w, h);
     if (positioned) window.move(pos);
 }
 

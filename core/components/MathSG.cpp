@@ -504,12 +504,40 @@ void TStringGrid::Paste(const std::string& text) {
         }
 }
 
-int TStringGrid::ShownColWidth(int col) const {
-    const int width = ColWidths(col);
-    if (!TextWidth || col < 0 || col >= colCount_) return width;
+int TStringGrid::ShownColWidth(int col) const { return std::max(ColWidths(col), FigureWidth(col)); }
+
+int TStringGrid::FigureWidth(int col) const {
+    if (!TextWidth || col < 0 || col >= colCount_) return 0;
     if (figureWidths_.size() != static_cast<std::size_t>(colCount_))
         figureWidths_.assign(static_cast<std::size_t>(colCount_), -1);
     int& figure = figureWidths_[static_cast<std::size_t>(col)];
+    if (figure < 0 && ShowDigitGroups()) {
+        // The figures as they are shown, some in digit groups: one pass in
+        // order, the grouped texts kept beside (never moved: room for all).
+        figure = 0;
+        std::vector<std::string> grouped;
+        grouped.reserve(static_cast<std::size_t>(rowCount_));
+        std::vector<std::string_view> texts;
+        for (int r = 0; r < rowCount_; ++r) {
+            const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
+                                             static_cast<std::size_t>(col)];
+            if (text.empty() || !IsFigureText(text)) continue;
+            std::string shown = ShownText(col, r);
+            if (shown.size() == text.size()) {
+                texts.push_back(text);
+            } else {
+                grouped.push_back(std::move(shown));
+                texts.push_back(grouped.back());
+            }
+        }
+        if (WidestTextWidth) {
+            if (!texts.empty()) figure = WidestTextWidth(texts);
+        } else {
+            std::unordered_set<std::string_view> seen;
+            for (std::string_view text : texts)
+                if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
+        }
+    }
     if (figure < 0) {
         figure = 0;
         // The figures of the column in the order of its rows; a long column
@@ -542,7 +570,7 @@ int TStringGrid::ShownColWidth(int col) const {
                 if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
         }
     }
-    return std::max(width, figure);
+    return figure;
 }
 
 void TStringGrid::RemeasureFigures() {
@@ -568,6 +596,18 @@ std::string TStringGrid::CellMark(int col, int row) const {
     const std::string& text = Cells(col, row);
     if (text.empty()) return {};
     return NumberMark(text, CellNumberKind(col, row));
+}
+
+std::string TStringGrid::ShownText(int col, int row) const {
+    if (!InGrid(col, row)) return {};
+    const std::string& text = Cells(col, row);
+    if (!ShowDigitGroups() || text.empty() || col < fixedCols_ || row < fixedRows_) return text;
+    TNumberKind kind = TNumberKind::Real;  // a table of results: its cells are figures or words
+    if (CellNumberKind) {
+        kind = CellNumberKind(col, row);
+        if (kind == TNumberKind::None) return text;
+    }
+    return ShownNumber(text, kind);
 }
 
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {

@@ -48,6 +48,9 @@ TFDetails::TFDetails() {
     cbShowHint.Caption = "Отображать подсказки";
     cbShowHint.OnClick = [this] { EnableAccept(); };
 
+    cbDigitGroups.Caption = "Разделять разряды";
+    cbDigitGroups.OnClick = [this] { EnableAccept(); };
+
     bOk.Caption = "Принять";
     bOk.SetEnabled(false);
     bOk.OnClick = [this] {
@@ -79,6 +82,7 @@ void TFDetails::Fill(const TProgramOptions& options, bool hints, int maxCount) {
     CB.SetItemIndex(options.dfCBItem);
     cbLastProject.SetItemIndex(options.autoload);
     cbShowHint.SetChecked(hints);
+    cbDigitGroups.SetChecked(options.DigitGroups);
     meFMaxCount.SetText(FormatWholeNumber(maxCount));
     // Filling is not a change by the user.
     bOk.SetEnabled(false);
@@ -110,6 +114,7 @@ void TFDetails::Apply(TProgramOptions& options, bool* hints, TMenuList* list) co
     if (CB.ItemIndex() >= 0) options.dfCBItem = static_cast<std::uint8_t>(CB.ItemIndex());
     if (cbLastProject.ItemIndex() >= 0) options.autoload = static_cast<std::uint8_t>(cbLastProject.ItemIndex());
     if (hints) *hints = cbShowHint.Checked();
+    options.DigitGroups = cbDigitGroups.Checked();
     if (list) {
         // Far outside the range is still outside: the list says so and limits it.
         const int value = maxCount < -1000 ? -1000 : maxCount > 1000 ? 1000 : static_cast<int>(maxCount);
