@@ -99,17 +99,6 @@ void LoadQtTranslations(QApplication& app) {
         QCoreApplication::installTranslator(translator);
 }
 
-// The windows' column widths and rows of 20 pixels are made for a font of
-// 11 pixels; the desktop's family is kept.
-void UseDesignFont() {
-    QFont font = QApplication::font();
-    // Narrow faces first, as the design's; the desktop's own last.
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed"), font.family()});
-    font.setPixelSize(11);
-    QApplication::setFont(font);
-}
-
 // The option "Разделять разряды" taken into every window shown: tables
 // measure their figures anew and fields show them again.
 void ShowDigitGroupsInWindows(TMainForm& form) {
@@ -180,6 +169,17 @@ private:
 };
 
 }  // namespace
+
+// The windows' column widths and rows of 20 pixels are made for a font of
+// 11 pixels; the desktop's family is kept.
+void UseDesignFont() {
+    QFont font = QApplication::font();
+    // Narrow faces first, as the design's; the desktop's own last.
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed"), font.family()});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
 
 int RunApplication(int argc, char** argv) {
     // 0. What can be done meanwhile on another core.
