@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "components/About.h"
 #include "project/Headless.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     for (const auto& a : args) {
         if (a == "--") break;  // file names follow
         if (a == "--help") { std::cout << kalmeto::UsageText(); return 0; }
-        if (a == "--version") { std::cout << "kalmeto " KALMETO_VERSION "\n"; return 0; }
+        if (a == "--version") { std::cout << kalmeto::VersionText(); return 0; }
     }
     if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args, kalmeto::gui::HeadlessReportWriters());
     return kalmeto::gui::RunApplication(argc, argv);

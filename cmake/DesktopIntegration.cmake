@@ -26,15 +26,10 @@ foreach(size 16 24 32 48 64 128 256)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kalmeto.png)
 endforeach()
 
-# The screenshot of the main window ships with the program; the metadata
-# names its size, read from the PNG header.
+# The screenshot of the main window ships with the program. The metadata
+# takes a screenshot only by a web address: it names none until the picture
+# is published at one.
 set(_kalmeto_shot ${_kalmeto_res}/screenshots/main-window.png)
-file(READ ${_kalmeto_shot} _kalmeto_ihdr OFFSET 16 LIMIT 8 HEX)
-string(SUBSTRING ${_kalmeto_ihdr} 0 8 _w)
-string(SUBSTRING ${_kalmeto_ihdr} 8 8 _h)
-math(EXPR KALMETO_SHOT_WIDTH "0x${_w}")
-math(EXPR KALMETO_SHOT_HEIGHT "0x${_h}")
-set(KALMETO_SCREENSHOT_URL https://kalmeto.ru/screenshots/main-window.png)
 configure_file(${_kalmeto_res}/desktop/${KALMETO_APP_ID}.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/${KALMETO_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${KALMETO_APP_ID}.metainfo.xml

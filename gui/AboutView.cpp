@@ -144,6 +144,7 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
     MakeLabel(panel1, model_.Label12, 11, centred);
     MakeLabel(panel1, model_.Label13, 11, centred);
     MakeLabel(panel1, model_.Label14, 11, centred, [this] { model_.Label14.Click(); });
+    MakeLabel(panel1, model_.LicenceLabel, 11, centred, [this] { model_.LicenceLabel.Click(); });
 
     auto* close = new QPushButton(Q(model_.BClose.Caption), panel1);
     close->setObjectName("BClose");

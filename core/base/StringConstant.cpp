@@ -86,6 +86,15 @@ const char* const ClearTableQuestion = "Очистить таблицу?";
 const char* const ProfitTableName = "Таблица \"Прибыль\"";
 }  // namespace texts
 
+std::string RowLimitWarning() {
+    return "В таблице не более " + std::to_string(kMaxTableRows) + " строк: новая строка не добавлена.";
+}
+
+std::string PasteRowLimitWarning() {
+    return "В таблице не более " + std::to_string(kMaxTableRows) +
+           " строк: строки сверх этого не вставлены.";
+}
+
 std::string DeleteRowQuestion(const std::string& rowName) {
     return "Удалить строку \"" + rowName + "\" ?";
 }

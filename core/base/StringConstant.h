@@ -10,6 +10,9 @@ namespace kalmeto {
 
 constexpr int kPageCount = 11;
 constexpr int kPeriodCount = 7;
+// The most data rows a cost page or the auxiliary products may hold: what a
+// project file may carry, so that every project can be saved and opened again.
+constexpr int kMaxTableRows = 100000;
 
 // Period names in the four places periods appear (index = period 0..6).
 const std::array<std::string, kPeriodCount>& BatchPeriodNames();   // "в год" ... "в р. час"
@@ -41,6 +44,10 @@ extern const char* const ClearTableQuestion;   // "Очистить таблиц
 extern const char* const ProfitTableName;      // Таблица "Прибыль"
 }  // namespace texts
 
+// A row command at kMaxTableRows: "В таблице не более 100000 строк ..."
+std::string RowLimitWarning();
+// Rows pasted beyond kMaxTableRows were left out.
+std::string PasteRowLimitWarning();
 // "Удалить строку "<number>" ?"
 std::string DeleteRowQuestion(const std::string& rowName);
 // The break-even take-over question.

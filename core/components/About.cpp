@@ -33,6 +33,14 @@ bool ReadableBitmap(const std::string& path) {
 
 }  // namespace
 
+std::string VersionText() {
+    return std::string("kalmeto ") + KALMETO_VERSION + "\n"
+           "© 2026 Kalmeto <" + kMakerEmail + ">\n"
+           "Лицензия GPLv3+: GNU GPL версии 3 или более поздней <" + kLicenceUrl + ">.\n"
+           "Это свободная программа: её можно изменять и распространять.\n"
+           "Гарантий нет, насколько это допускает закон.\n";
+}
+
 TFormAbout::TFormAbout(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIcon,
                        std::string dataFolder)
     : Icon(TIcon{kSmileIcon}),
@@ -94,6 +102,13 @@ TFormAbout::TFormAbout(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIco
     Label14.SetFontColor(colors::White);
     Label14.SetHint(site);
     Label14.OnClick = [this] { GoToKalmeto(Label14); };
+
+    // Beside the close button, under the line.
+    Place(LicenceLabel, 136, 258, 281, 16);
+    LicenceLabel.SetCaption(kLicenceLine);
+    LicenceLabel.SetFontColor(kSilver);
+    LicenceLabel.SetHint(kLicenceUrl);
+    LicenceLabel.OnClick = [this] { GoToKalmeto(LicenceLabel); };
 
     Place(BClose, 34, 254, 95, 25);
     BClose.Caption = "&Закрыть";

@@ -18,6 +18,14 @@ inline constexpr const char* kMakerSite = "https://kalmeto.ru/";
 inline constexpr const char* kMakerSiteHost = "www.kalmeto.ru";
 inline constexpr const char* kMakerEmail = "support@kalmeto.ru";
 
+// The program is free software under the GNU GPL, version 3 or any later
+// version; the full text is the sources' LICENSE.
+inline constexpr const char* kLicenceLine = "Свободная программа: GNU GPL версии 3 или более поздней";
+inline constexpr const char* kLicenceUrl = "https://www.gnu.org/licenses/gpl-3.0.html";
+// What `kalmeto --version` prints: the version on the first line, then the
+// maker and the licence.
+std::string VersionText();
+
 // The pictures the about box and the application use (Qt resource paths;
 // the view loads them, the models only pass the names around).
 inline constexpr const char* kSmileIcon = ":/about/smile.png";
@@ -75,6 +83,7 @@ public:
     TLabel Label12{"Label12"};
     TLabel Label13{"Label13"};
     TLinkLabel Label14{"Label14"};
+    TLinkLabel LicenceLabel{"LicenceLabel"};  // the licence; its hint is the licence's page
     TButton BClose{"BClose"};
     TPanel Panel2{"Panel2"};
     TLabel Label3{"Label3"};

@@ -22,6 +22,39 @@ const char* KindWord(TDigitType kind) {
     }
 }
 
+// The spaces that may group the digits of a number's whole part, as the
+// readers skip them: the ordinary, the no-break and the narrow no-break one.
+std::size_t GroupSpaceLength(std::string_view text, std::size_t at) {
+    if (text.compare(at, 1, " ") == 0) return 1;
+    if (text.compare(at, 2, "\xC2\xA0") == 0) return 2;
+    if (text.compare(at, 3, "\xE2\x80\xAF") == 0) return 3;
+    return 0;
+}
+
+// The text without the spaces that follow a digit of its whole part: what
+// is left must be the filtered number for the text to stand as typed.
+std::string WithoutDigitGroups(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inWhole = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (inWhole) {
+            if (const std::size_t n = GroupSpaceLength(text, i)) {
+                i += n;
+                continue;
+            }
+        }
+        const char c = text[i++];
+        if (c >= '0' && c <= '9') {
+            if (!inWhole && (out.empty() || out == "-")) inWhole = true;
+        } else {
+            inWhole = false;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 TMathEdit::TMathEdit(std::string name, Dialogs* dialogs) : TEdit(std::move(name)), dialogs_(dialogs) {}
@@ -64,9 +97,11 @@ void TMathEdit::SetNoMinus(bool value) {
 void TMathEdit::Normalize() {
     if (digitType_ == dtNone) return;
     FlagScope scope(internal_);
-    if (digitType_ == dtExtended || digitType_ == dtCurrency)
-        SetText(FilterNumber(Text()).text);
-    else
+    if (digitType_ == dtExtended || digitType_ == dtCurrency) {
+        // "1 500 000" is a number as typed: the readers skip its group spaces.
+        std::string filtered = FilterNumber(Text()).text;
+        if (WithoutDigitGroups(Text()) != filtered) SetText(std::move(filtered));
+    } else
         SetText(FormatWholeNumber(ReadWholeNumber(Text())));
 }
 

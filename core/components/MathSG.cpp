@@ -337,12 +337,20 @@ void TStringGrid::KeyDown(int& key, TShiftState shift) {
 void TStringGrid::KeyPress(char32_t& key) {
     if (OnKeyPress) OnKeyPress(key);
     if (key == U'\r' && !HasOption(goAlwaysShowEditor)) {
-        // As in a spreadsheet: Enter ends the edit and goes down one row (it
-        // adds none); on a cell not being edited it opens the editor.
+        // As in a spreadsheet: Enter ends the edit and goes down one row, past
+        // the last one into a new row; on a cell not being edited it opens
+        // the editor. An empty last row gets none below it.
         const bool editing = editorOpen_;
         SetEditorMode(!editing);
-        if (editing && row_ + 1 < rowCount_) UserSelectCell(col_, row_ + 1);
         key = 0;
+        if (!editing) return;
+        if (row_ + 1 < rowCount_) {
+            UserSelectCell(col_, row_ + 1);
+        } else if (OnAppendRow) {
+            bool holdsText = false;
+            for (int c = fixedCols_; c < colCount_ && !holdsText; ++c) holdsText = !Cells(c, row_).empty();
+            if (holdsText) OnAppendRow();
+        }
     }
 }
 

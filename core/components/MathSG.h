@@ -239,8 +239,11 @@ public:
     // Escape: the editor's text goes back to the cell's and the editor closes.
     void CancelEditor();
     void KeyDown(int& key, TShiftState shift);
-    // Runs OnKeyPress; Enter then opens or closes the editor.
+    // Runs OnKeyPress; Enter then opens or closes the editor. Enter that
+    // ends an edit goes down one row; on the last row, when that row holds
+    // something, it raises OnAppendRow (the owner adds a row and moves into it).
     void KeyPress(char32_t& key);
+    NotifyEvent OnAppendRow;
     void DblClick();
     void Click();
     void MouseMove(TShiftState shift, int x, int y);

@@ -1,6 +1,7 @@
 #include "economics/Analysis.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kalmeto {
 
@@ -83,6 +84,13 @@ ChartPoint ChartAt(const EconomicAnalysis& a, Extended q) {
 }
 
 namespace {
+
+// Whether x is the amount held, to the 1/10000 it is held to: within half of
+// that step, the half itself included (a value taken over from a half rounds
+// either way by the noise of its last bits).
+bool HeldAs(Extended x, Currency held) {
+    return std::fabs(x - held.ToExtended()) <= 0.00005L + std::fabs(x) * 1e-15L;
+}
 
 SensitivityRow Sensitivity(const EconomicInputs& inputs, SensitivityFactor factor, int change) {
     SensitivityRow row;
@@ -169,6 +177,16 @@ EconomicAnalysis Analyze(const EconomicInputs& inputs, std::optional<Extended> t
             a.TargetPrice = MissingFigure(AnalysisGap::TurnoverShare);
         else
             a.TargetPrice = MoneyFigure(((T / (1 - r) + F) / U + c1) / (1 - s) - aux);
+        // The batch and the price are held to 1/10000. When the one the
+        // target needs is the project's own as far as that goes (a target
+        // batch or price just taken over), the project reaches the target:
+        // both figures are then the project's own, not a batch or price that
+        // makes up for the rounding of the other.
+        if ((a.TargetPrice.Exists() && HeldAs(a.TargetPrice.Value, inputs.Price)) ||
+            (a.TargetBatch.Exists() && HeldAs(a.TargetBatch.Value, inputs.Batch))) {
+            if (a.TargetBatch.Exists()) a.TargetBatch.Value = a.Batch;
+            if (a.TargetPrice.Exists()) a.TargetPrice.Value = inputs.Price.ToExtended();
+        }
     }
 
     a.Sensitivity.reserve(kSensitivityFactors.size() * kSensitivityChanges.size());

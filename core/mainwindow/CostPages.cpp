@@ -421,8 +421,13 @@ void TMainForm::EmptyRow(int row) { SG.ClearRow(row); }
 
 void TMainForm::AddRow() {
     CommitEdit();
-    NameStep("добавление строки");
     const int row = SG.RowCount();
+    // A page of more rows could not be saved and opened again.
+    if (row - SG.FixedRows() >= kMaxTableRows) {
+        Warn(Dlg, RowLimitWarning());
+        return;
+    }
+    NameStep("добавление строки");
     SG.SetRowCount(row + 1);
     SG.ClearRow(row);
     SG.SetCells(0, row, FormatWholeNumber(row));
@@ -470,15 +475,21 @@ void TMainForm::PasteCostRows(const std::string& text) {
     const int firstRow = std::max(SG.Row(), SG.FixedRows());
     std::size_t dropped = 0;
     bool categories = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool beyondLimit = false;
+    for (std::size_t i = 0; i < lines.size() && !beyondLimit; ++i) {
         const int row = firstRow + static_cast<int>(i);
         while (row >= SG.RowCount()) {
+            if (SG.RowCount() - SG.FixedRows() >= kMaxTableRows) {
+                beyondLimit = true;
+                break;
+            }
             const int added = SG.RowCount();
             SG.SetRowCount(added + 1);
             SG.ClearRow(added);
             SG.SetCells(0, added, FormatWholeNumber(added));
             SetModified(true);
         }
+        if (beyondLimit) break;
         const auto& cells = lines[i];
         for (std::size_t j = 0; j < cells.size(); ++j) {
             const int col = firstCol + static_cast<int>(j);
@@ -503,6 +514,7 @@ void TMainForm::PasteCostRows(const std::string& text) {
         SetModified(true);
         FeedCategoryIndex();
     }
+    if (beyondLimit) Warn(Dlg, PasteRowLimitWarning());
     if (dropped > 0 && Commands.ShowStatus)
         Commands.ShowStatus("Вставлено без лишних столбцов: в таблице нет места ещё для " +
                             FormatWholeNumber(static_cast<Int64>(dropped)));

@@ -137,6 +137,8 @@ void TMainForm::BuildControls() {
     SG.SetOption(goTabs, true);
     SG.OnDeleteCells = [this] { DeleteCostCells(); };
     SG.OnPaste = [this](const std::string& text) { PasteCostRows(text); };
+    // Enter past the last row adds one, as Shift+Ins does.
+    SG.OnAppendRow = [this] { AddRow(); };
     SG.GridChanged.Connect([this](const TGridChange& change) {
         if (change.What == TGridChange::CellText || change.What == TGridChange::AllTexts ||
             change.What == TGridChange::Layout)

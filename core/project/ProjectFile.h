@@ -34,7 +34,7 @@ constexpr std::uint16_t kDiagramBlockLength = 20;
 // before anything of it reaches the window, and a project beyond them is not
 // saved (it could not be opened again).
 constexpr std::uint64_t kMaxProjectFileSize = std::uint64_t{512} * 1024 * 1024;
-constexpr std::int32_t kMaxTableRows = 100000;   // per cost page, and the auxiliary products
+// kMaxTableRows (base/StringConstant.h): per cost page, and the auxiliary products.
 constexpr std::size_t kMaxNotesLines = 100000;   // as stored: long lines count as their pieces
 
 struct ProjectHeader {

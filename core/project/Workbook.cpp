@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <dlfcn.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +112,31 @@ const XlsxWriter* OpenXlsxWriter(std::string& why) {
     }
     return &opened.functions;
 }
+
+// The library writes its numbers (the cells, the column widths, the page
+// margins) with the C runtime's printf, which follows the locale of the
+// thread: the window's start gives the process the user's, and under a
+// Russian one a cell held "330,9195", which spreadsheets refuse or cut to
+// 330. While the object lives the thread formats in the C locale; its own
+// comes back after, and other threads never see the change.
+class CNumbersOnThisThread {
+public:
+    CNumbersOnThisThread() : c_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_) previous_ = ::uselocale(c_);
+    }
+    ~CNumbersOnThisThread() {
+        if (!c_) return;
+        ::uselocale(previous_);
+        ::freelocale(c_);
+    }
+    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
+    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
+    bool Taken() const { return c_ != static_cast<locale_t>(nullptr); }
+
+private:
+    locale_t c_;
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+};
 
 std::size_t Chars(const std::string& s) {
     std::size_t n = 0;
@@ -248,6 +274,12 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     const XlsxWriter* library = OpenXlsxWriter(error);
     if (!library) return false;
     const XlsxWriter& x = *library;
+    // Every call of the library below, up to its close, formats in the C locale.
+    const CNumbersOnThisThread cNumbers;
+    if (!cNumbers.Taken()) {
+        error = "числа книги не записать: " + SystemErrorText(errno);
+        return false;
+    }
     // Rows go to the library's own files in the scratch folder as they are
     // written (every sheet is written row after row), so a long project's
     // workbook is not held in memory whole.

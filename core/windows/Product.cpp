@@ -142,6 +142,8 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG2.OnMouseMove = [this](TShiftState shift, int x, int y) { SG2MouseMove(shift, x, y); };
     SG2.SetOption(goTabs, true);
     SG2.OnPaste = [this](const std::string& text) { PasteRows(text); };
+    // Enter past the last row adds one, as the row command does.
+    SG2.OnAppendRow = [this] { bbAddClick(); };
 
     SB.Left = 0;
     SB.Top = 360;
@@ -231,6 +233,11 @@ void TFormProduct::Panel1ClientSetActive(TControl* /*sender*/, bool /*value*/) {
 // --- row commands ---
 
 void TFormProduct::bbAddClick() {
+    // A table of more rows could not be saved and opened again.
+    if (SG2.RowCount() - SG2.FixedRows() >= kMaxTableRows) {
+        if (dialogs_) Warn(*dialogs_, RowLimitWarning());
+        return;
+    }
     SG2.SetRowCount(SG2.RowCount() + 1);
     FitNameColumn();
     SG2.ClearRow(SG2.RowCount() - 1);
@@ -243,13 +250,19 @@ void TFormProduct::PasteRows(const std::string& text) {
     const auto lines = ParseTabText(text);
     const int firstCol = std::max(SG2.Col(), kNameCol);
     const int firstRow = std::max(SG2.Row(), SG2.FixedRows());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool beyondLimit = false;
+    for (std::size_t i = 0; i < lines.size() && !beyondLimit; ++i) {
         const int row = firstRow + static_cast<int>(i);
         while (row >= SG2.RowCount()) {
+            if (SG2.RowCount() - SG2.FixedRows() >= kMaxTableRows) {
+                beyondLimit = true;
+                break;
+            }
             SG2.SetRowCount(SG2.RowCount() + 1);
             SG2.ClearRow(SG2.RowCount() - 1);
             Modified();
         }
+        if (beyondLimit) break;
         for (std::size_t j = 0; j < lines[i].size(); ++j) {
             const int col = firstCol + static_cast<int>(j);
             if (col >= kAuxCols) break;
@@ -257,6 +270,7 @@ void TFormProduct::PasteRows(const std::string& text) {
         }
     }
     FitNameColumn();
+    if (beyondLimit && dialogs_) Warn(*dialogs_, PasteRowLimitWarning());
 }
 
 void TFormProduct::bbDelClick(bool byUser) {

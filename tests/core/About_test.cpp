@@ -152,6 +152,7 @@ TEST_F(AboutBox, LinksHandTheMakersAddressesToTheShell) {
         {[&] { about.Label10.Click(); }, site},
         {[&] { about.Label11.Click(); }, site},
         {[&] { about.Label14.Click(); }, site},
+        {[&] { about.LicenceLabel.Click(); }, kLicenceUrl},
     };
     std::vector<std::string> expected;
     for (const Link& link : links) {
@@ -162,6 +163,19 @@ TEST_F(AboutBox, LinksHandTheMakersAddressesToTheShell) {
     for (const std::string& url : shell.Urls) EXPECT_TRUE(IsOpenableUrl(url)) << url;
     EXPECT_EQ(about.Label1.Caption(), kMakerEmail);
     EXPECT_EQ(about.Label2.Caption(), kMakerSiteHost);
+}
+
+// The box and --version say under which licence the program is free.
+TEST_F(AboutBox, TellsTheLicence) {
+    EXPECT_EQ(about.LicenceLabel.Caption(), "Свободная программа: GNU GPL версии 3 или более поздней");
+    EXPECT_EQ(about.LicenceLabel.Hint(), "https://www.gnu.org/licenses/gpl-3.0.html");
+    const std::string version = VersionText();
+    EXPECT_EQ(version.substr(0, version.find('\n')), std::string("kalmeto ") + KALMETO_VERSION);
+    EXPECT_NE(version.find("Лицензия GPLv3+: GNU GPL версии 3 или более поздней "
+                           "<https://www.gnu.org/licenses/gpl-3.0.html>.\n"),
+              std::string::npos)
+        << version;
+    EXPECT_EQ(version.back(), '\n');
 }
 
 TEST_F(AboutBox, LoadsTheShippedLogo) {

@@ -124,15 +124,22 @@ TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
     EXPECT_TRUE(form.Modified);
     const Extended profit = ReadMoney(form.EGPrib.Text()).ToExtended();
     EXPECT_NEAR(static_cast<double>(profit), 1000000.0, 0.4);
-    // The target batch is now the batch itself.
+    // The target batch is now the batch itself, and the price the project's.
     EXPECT_EQ(analysis.TargetBatch.Value.Text(), batch);
+    EXPECT_EQ(analysis.TargetPrice.Value.Text(), "48");
 
-    // The price the same way, after the batch has changed.
+    // The price the same way, for another target.
+    analysis.ETarget.SetText("1200000");
     const std::string newPrice = analysis.TargetPrice.Value.Text();
+    ASSERT_NE(newPrice, "48");
     dialogs.AnswerOkCancel(true);
     analysis.BTakePrice.Click();
     EXPECT_EQ(dialogs.Boxes().back().text, "Установить цену за единицу равной\r\nцене для целевой прибыли (" + newPrice + ")?");
     EXPECT_EQ(form.ECena.Text(), newPrice);
+    // Both figures are the project's own again, not what would make up for
+    // the price's rounding.
+    EXPECT_EQ(analysis.TargetBatch.Value.Text(), batch);
+    EXPECT_EQ(analysis.TargetPrice.Value.Text(), newPrice);
 
     // A target that is no amount above 0 leaves the fields empty, and says why.
     analysis.ETarget.SetText("0");

@@ -114,6 +114,44 @@ TEST_F(AnalysisTest, HandComputedProjects) {
     }
 }
 
+// A target figure taken over into the project is held to 1/10000; the
+// analysis of the project then gives back its own batch and price, not the
+// figure that would make up for that rounding.
+TEST_F(AnalysisTest, ATakenOverTargetGivesBackTheProjectsOwnFigures) {
+    struct Case {
+        const char* name;
+        EconomicInputs in;
+        Extended target;
+        bool takePrice;  // else the batch
+        const char* taken;
+        const char* batch;
+        const char* price;
+    };
+    EconomicInputs small = Project("10", 2, 1);
+    small.Batch = Money("1");
+    const Case cases[] = {
+        // 50000 + 36000 a year from 12000 units: a price of 86000 / 12000 + 2
+        // = 9.16666..., held as 9.1667; there the batch for the target would
+        // be 86000 / (7.1667 * 12) = 999.99535.
+        {"price", Project("10", 2, 3000), 50000, true, "9.1667", "1000", "9.1667"},
+        // A batch of 1 a month, margin 8, fixed 12 a year: the target of 20
+        // needs 32 / 96 = 0.33333 a month, held as 0.3333; at 3.9996 units a
+        // year the price for the target would be 32 / 3.9996 + 2 = 10.0008.
+        {"batch", small, 20, false, "0.3333", "0.3333", "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EconomicAnalysis before = Analyze(c.in, c.target);
+        const AnalysisFigure& figure = c.takePrice ? before.TargetPrice : before.TargetBatch;
+        ASSERT_EQ(Text(figure), c.taken);
+        EconomicInputs taken = c.in;
+        (c.takePrice ? taken.Price : taken.Batch) = Money(c.taken);
+        const EconomicAnalysis after = Analyze(taken, c.target);
+        EXPECT_EQ(Text(after.TargetBatch), c.batch);
+        EXPECT_EQ(Text(after.TargetPrice), c.price);
+    }
+}
+
 TEST_F(AnalysisTest, WhyAFigureIsMissing) {
     const EconomicAnalysis price0 = Analyze(Project("0", 2, 3000), 12000);
     EXPECT_EQ(price0.TargetBatch.Gap, AnalysisGap::NoMargin);

@@ -301,14 +301,14 @@ TEST_F(BadInputTest, PageSummingBeyondMoneyKeepsEveryPageItsOwnRows) {
     AddRows(1);
     Cost(3, 1, "470000000000000");
     Cost(3, 2, "470000000000000");
-    const std::vector<std::string> year = Column(form.SG, 3);
+    const std::vector<std::string> yearCosts = Column(form.SG, 3);
     EXPECT_TRUE(form.ErrorIndicatorOn());
     for (int round = 0; round < 2; ++round) {
         for (int page : {4, 2, 3, 2}) {
             ASSERT_NO_THROW(Page(page)) << "to page " << page;
             EXPECT_EQ(form.CurrentPage, page);
             EXPECT_EQ(form.TC.TabIndex(), page);
-            if (page == 2) { EXPECT_EQ(Column(form.SG, 3), year); }
+            if (page == 2) { EXPECT_EQ(Column(form.SG, 3), yearCosts); }
             if (page == 3) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"3000"}); }
             if (page == 4) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"7400"}); }
         }

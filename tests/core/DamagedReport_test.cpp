@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Families, DamagedReport,
                          ::testing::Values(Damage{"Cut", Cut}, Damage{"CutWithSize", CutWithSize},
                                            Damage{"Flipped", Flipped}, Damage{"BigWords", BigWords},
                                            Damage{"HugeNumbers", HugeNumbers}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace kalmeto

@@ -103,24 +103,56 @@ TEST_F(MathEditTest, RejectedInputIsReplacedAnnouncedAndReported) {
         e.SetTextInt64(0);
         e.SetText(c.start);
         d.ClearBoxes();
-        int correct = 0;
-        std::vector<std::string> errors;
-        e.OnCorrectChange = [&] { ++correct; };
-        e.OnErrorChange = [&](TMathEdit&, std::string& s) { errors.push_back(s); };
+        int correctChanges = 0;
+        std::vector<std::string> rejected;
+        e.OnCorrectChange = [&] { ++correctChanges; };
+        e.OnErrorChange = [&](TMathEdit&, std::string& s) { rejected.push_back(s); };
         e.SetText(c.typed);
         EXPECT_EQ(e.Text(), c.result);
-        EXPECT_EQ(correct, c.accepted ? 1 : 0);
+        EXPECT_EQ(correctChanges, c.accepted ? 1 : 0);
         if (c.accepted) {
             EXPECT_TRUE(d.Boxes().empty());
-            EXPECT_TRUE(errors.empty());
+            EXPECT_TRUE(rejected.empty());
             continue;
         }
         ASSERT_EQ(d.Boxes().size(), 1u);
         EXPECT_EQ(d.Boxes()[0].kind, BoxKind::Message);
         EXPECT_EQ(d.Boxes()[0].caption, "Kalmeto");
         EXPECT_EQ(d.Boxes()[0].text, c.message);
-        EXPECT_EQ(errors, std::vector<std::string>{c.typed});
+        EXPECT_EQ(rejected, std::vector<std::string>{c.typed});
         EXPECT_TRUE(e.TakeSelectAllRequest());
+    }
+}
+
+// Spaces between the digits of the whole part group them, as the readers
+// take them: such a text stands as typed, key by key, and reads as its
+// number; a space anywhere else is refused as before.
+TEST_F(MathEditTest, DigitGroupSpacesStandAsTyped) {
+    CommaSeparator comma;
+    edit.SetDigitTypeText(dtCurrency);
+    struct Case {
+        std::string typed, shown;
+        std::int64_t units;  // the reading, in 1/10000
+    };
+    const Case cases[] = {
+        {"1 ", "1 ", 10000},
+        {"1 500 000", "1 500 000", 15000000000},
+        {"12 500,5", "12 500,5", 125005000},
+        {"-2 000", "-2 000", -20000000},
+        {"1\u00A0500\u00A0000", "1\u00A0500\u00A0000", 15000000000},  // no-break
+        {"1\u202F500", "1\u202F500", 15000000},                       // narrow no-break
+        {" 15", "15", 150000},                                        // before the digits
+        {"1,5 ", "1,5", 15000},                                       // in the fraction
+        {"1 a", "1", 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        edit.SetText("");
+        edit.SetText(c.typed);
+        EXPECT_EQ(edit.Text(), c.shown);
+        EXPECT_EQ(edit.TextCurr().Units(), c.units);
+        EXPECT_EQ(errors.empty(), c.typed == c.shown);
     }
 }
 

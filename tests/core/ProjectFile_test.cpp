@@ -460,7 +460,11 @@ TEST_F(ProjectFileTest, RowsAndNotesBeyondTheLimitsAreRefused) {
 
     image.Pages[5].Bytes.clear();
     CellBlock aux = EmptyAuxTable();
-    aux.Rows.assign(kMaxTableRows + 1, std::vector<std::string>(kAuxTableColumns));
+    aux.Rows.assign(kMaxTableRows, std::vector<std::string>(kAuxTableColumns));
+    image.AuxBlock = BuildCellBlock(aux);
+    EXPECT_TRUE(ImageWithinLimits(image, PageSources{}));
+    EXPECT_TRUE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
+    aux.Rows.emplace_back(kAuxTableColumns);
     image.AuxBlock = BuildCellBlock(aux);
     EXPECT_FALSE(ImageWithinLimits(image, PageSources{}));
     EXPECT_FALSE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);

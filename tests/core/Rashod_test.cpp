@@ -18,11 +18,11 @@ class SecondaryWindowsTest : public test::MainFormTest {
 protected:
     using Cells = std::vector<std::string>;
 
-    void AuxProducts(const std::vector<std::string>& costs) {
-        for (std::size_t i = 0; i < costs.size(); ++i) {
+    void AuxProducts(const std::vector<std::string>& auxCosts) {
+        for (std::size_t i = 0; i < auxCosts.size(); ++i) {
             if (product.SG2.RowCount() < static_cast<int>(i) + 2) product.bbAdd.Click();
             Edit(product.SG2, 0, static_cast<int>(i) + 1, "Вид " + std::to_string(i + 1));
-            Edit(product.SG2, 3, static_cast<int>(i) + 1, costs[i]);
+            Edit(product.SG2, 3, static_cast<int>(i) + 1, auxCosts[i]);
         }
     }
 };

@@ -115,8 +115,8 @@ TEST(RecoveryCopyTest, FolderFollowsXdgStateHome) {
 class RecoveryTest : public test::MainFormTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kalmeto_recovery_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "kalmeto_recovery_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         life.Install();
         Start();

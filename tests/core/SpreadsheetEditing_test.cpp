@@ -1,7 +1,9 @@
 // The cost table edited as a spreadsheet: rows pasted as tab-separated text
 // give what typing them gives, Delete empties the selected cells as typed
 // ones, a copy gives the selection as tab-separated lines, a new row becomes
-// the current one, and the page keys go round the eleven pages.
+// the current one, Enter after an edit on the last row goes on in a new
+// row, no row is added beyond the limit, and the page keys go round the
+// eleven pages.
 #include "MainFormFixture.h"
 
 #include <string>
@@ -143,6 +145,94 @@ TEST_F(SpreadsheetEditing, ANewRowBecomesTheCurrentOneAndPagesGoRound) {
     form.StepPage(1);
     EXPECT_EQ(form.CurrentPage, 1);
     EXPECT_EQ(form.SG.RowCount(), 4);  // the page kept its rows
+}
+
+// Typed as the window types: the editor opens on the cell, takes the text,
+// and Enter ends the edit.
+void TypeAndEnter(TMathSG& grid, const std::string& text) {
+    grid.SetEditorMode(true);
+    ASSERT_TRUE(grid.EditorMode());
+    grid.EditorTextChanged(text);
+    char32_t enter = U'\r';
+    grid.KeyPress(enter);
+    EXPECT_FALSE(grid.EditorMode());
+}
+
+TEST_F(SpreadsheetEditing, EnterOnTheLastRowGoesOnInANewRow) {
+    Page(0);
+    form.SG.UserSelectCell(3, 1);
+    // Each entry stays where it was typed; the next one goes below it.
+    TypeAndEnter(form.SG, "450000");
+    EXPECT_EQ(form.SG.RowCount(), 3);
+    EXPECT_EQ(form.SG.Row(), 2);
+    EXPECT_EQ(form.SG.Col(), 3);
+    TypeAndEnter(form.SG, "120000");
+    EXPECT_EQ(Column(form.SG, 3), (Cells{"450000", "120000", ""}));
+    EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2", "3"}));
+    EXPECT_EQ(form.SG.Row(), 3);
+    EXPECT_EQ(Totals(), (Cells{"570000", "0", "570000"}));
+    EXPECT_EQ(form.ERaz.Text(), "570000");
+    EXPECT_TRUE(form.Modified);
+
+    // Enter twice on the empty new row adds no second empty row; on a row
+    // above the last it goes down as before.
+    char32_t enter = U'\r';
+    form.SG.KeyPress(enter);
+    ASSERT_TRUE(form.SG.EditorMode());
+    form.SG.KeyPress(enter);
+    EXPECT_EQ(form.SG.RowCount(), 4);
+    EXPECT_EQ(form.SG.Row(), 3);
+    form.SG.UserSelectCell(3, 1);
+    TypeAndEnter(form.SG, "460000");
+    EXPECT_EQ(form.SG.Row(), 2);
+    EXPECT_EQ(form.SG.RowCount(), 4);
+    EXPECT_TRUE(dialogs.Texts().empty());
+
+    // The auxiliary products' table goes on in the same way.
+    product.SG2.UserSelectCell(0, 1);
+    TypeAndEnter(product.SG2, "отруби");
+    EXPECT_EQ(product.SG2.RowCount(), 3);
+    EXPECT_EQ(product.SG2.Row(), 2);
+    EXPECT_EQ(product.SG2.Cells(0, 1), "отруби");
+}
+
+TEST_F(SpreadsheetEditing, NoRowIsAddedBeyondTheLimitAndTheUserIsTold) {
+    const std::string limit = "В таблице не более 100000 строк: новая строка не добавлена.";
+    EXPECT_EQ(RowLimitWarning(), limit);
+    Page(2);
+    form.SG.SetRowCount(kMaxTableRows + 1);
+    form.SG.UserSelectCell(3, kMaxTableRows);
+    form.Modified = false;
+    form.MAddRow.Click();
+    EXPECT_EQ(form.SG.RowCount(), kMaxTableRows + 1);
+    // Enter after an edit on the last row: the edit counts, no row comes.
+    TypeAndEnter(form.SG, "5");
+    EXPECT_EQ(form.SG.RowCount(), kMaxTableRows + 1);
+    EXPECT_EQ(form.SG.Cells(3, kMaxTableRows), "5");
+    EXPECT_EQ(form.SG.Row(), kMaxTableRows);
+    // A paste fills the rows there are and leaves the rest out.
+    form.SG.UserSelectCell(1, kMaxTableRows - 1);
+    form.SG.Paste("1\t1\n2\t1\n3\t1\n");
+    EXPECT_EQ(form.SG.RowCount(), kMaxTableRows + 1);
+    EXPECT_EQ(form.SG.Cells(3, kMaxTableRows - 1), "1");
+    EXPECT_EQ(form.SG.Cells(3, kMaxTableRows), "2");
+    EXPECT_EQ(dialogs.Texts(test::BoxKind::Warn),
+              (std::vector<std::string>{limit, limit,
+                                        "В таблице не более 100000 строк: строки сверх этого не вставлены."}));
+    // One row fewer: Shift+Ins adds the last one allowed.
+    dialogs.ClearBoxes();
+    form.SG.SetRowCount(kMaxTableRows);
+    form.MAddRow.Click();
+    EXPECT_EQ(form.SG.RowCount(), kMaxTableRows + 1);
+    EXPECT_TRUE(dialogs.Texts().empty());
+
+    // The auxiliary products keep to the same limit.
+    product.SG2.SetRowCount(kMaxTableRows + 1);
+    product.bbAddClick();
+    product.SG2.UserSelectCell(0, kMaxTableRows);
+    TypeAndEnter(product.SG2, "отруби");
+    EXPECT_EQ(product.SG2.RowCount(), kMaxTableRows + 1);
+    EXPECT_EQ(dialogs.Texts(test::BoxKind::Warn), (std::vector<std::string>{limit, limit}));
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 class UndoTest : public test::MainFormTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kalmeto_undo_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "kalmeto_undo_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         life.Install();
         Start();

@@ -103,9 +103,13 @@ TEST(AcBitBtn, ItemOutlivingTheButtonIsLeftHarmless) {
     {
         TAcBitBtn b;
         b.SetMenushka(&item);
+        ASSERT_TRUE(item.OnClick);
     }
-    item.Click();  // must not reach the freed button
-    SUCCEED();
+    // The button took its handler with it: a click reaches nothing freed.
+    ASSERT_FALSE(item.OnClick);
+    const bool checked = item.Checked;
+    item.Click();
+    EXPECT_EQ(item.Checked, checked);
 }
 
 TEST(AcBitBtn, LoadFromIniRaisesEvenWhenUnchangedAndWritesBackOnDestruction) {

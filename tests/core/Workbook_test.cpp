@@ -1,14 +1,20 @@
 // The workbook's progress: it counts the rows up to its total, and a stop at
 // any point, the packing included, leaves the old file and no scratch files.
+// Its numbers are written with a full stop whatever the process locale.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
+#include "UserLocale.h"
+#include "ZipEntries.h"
 #include "base/ProgramPaths.h"
 #include "project/Workbook.h"
 
@@ -92,6 +98,54 @@ TEST(WorkbookTest, StoppedAnywhereLeavesTheOldFile) {
         EXPECT_EQ(content, "old");
         EXPECT_EQ(Entries(folder.Path()), 2u);  // the book and the scratch folder, nothing more
         EXPECT_EQ(Entries(folder / "scratch"), 0u);
+    }
+}
+
+// A small picture whose every kind of number has a fraction: a value, a
+// percentage, a formula's cached value, the column widths.
+ReportPicture FractionPicture() {
+    ReportPicture p;
+    p.ProjectName = "Пекарня";
+    p.Batch = "0,33";
+    p.BreakEvenValue = "330,9195";
+    ReportPage page;
+    page.Tab = "Месяц";
+    page.UnforeseenEnabled = true;
+    page.UnforeseenPercent = "10";
+    page.Rows = {{"1", "12,5", "0,33", "4,125", "Сырьё", "Мука"}};
+    page.Totals = {"4,125", "0,4125", "4,5375"};
+    p.Pages.push_back(page);
+    p.ProfitTable = {{"", "Год"}, {"Выручка", "1 500 000,25"}};
+    return p;
+}
+
+// The window's start gives the process the user's locale and the window
+// writes the book on a thread of its own; either way its bytes are the same.
+TEST(WorkbookTest, NumbersHaveAFullStopInTheUsersLocale) {
+    const test::UserLocale user;
+    for (const bool ownThread : {false, true}) {
+        SCOPED_TRACE(ownThread ? "on a thread of its own" : "on the calling thread");
+        test::TempFolder folder("workbook");
+        const std::string book = folder / "book.xlsx";
+        std::string error, decimalPointAfter;
+        bool written = false;
+        auto write = [&] {
+            written = WriteReportWorkbook(FractionPicture(), book, error);
+            decimalPointAfter = std::localeconv()->decimal_point;
+        };
+        if (ownThread) std::thread(write).join();
+        else write();
+        ASSERT_TRUE(written) << error;
+        // The thread keeps its locale after the book.
+        EXPECT_EQ(decimalPointAfter, user.DecimalPoint());
+
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(book, bytes));
+        std::vector<std::string> wrong;
+        const std::set<std::string> values = test::WorkbookNumbers(bytes, wrong);
+        EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+        for (const char* wanted : {"0.33", "330.9195", "12.5", "4.125", "0.1", "0.4125", "4.5375", "1500000.25"})
+            EXPECT_EQ(values.count(wanted), 1u) << wanted;
     }
 }
 

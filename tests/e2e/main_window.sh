@@ -39,16 +39,17 @@ press "$main" Tab ctrl+a
 type_text "$main" "25"
 # The notes are put away (F4), so the next stops are the tab bar and the cost table.
 press "$main" F4 Tab Tab Tab
-# Investments: one row, price 500, quantity 2.
+# Investments: one row, price 500, Tab, quantity 2; Enter on the last row
+# goes on in a new one.
 type_text "$main" "500"
-press "$main" Return Right
+press "$main" Tab
 type_text "$main" "2"
 press "$main" Return
 # Costs per unit: Ctrl+PgDn goes to the next page, the table keeps the focus;
 # its price column.
 press "$main" ctrl+Next Left Left Left
 type_text "$main" "3"
-press "$main" Return Right
+press "$main" Tab
 type_text "$main" "1"
 press "$main" Return
 sleep 0.2
@@ -76,6 +77,8 @@ expect '"batch": "100"'
 expect '"price": "25"'
 expect '\["1", "500", "2", "1000"'
 expect '"totals": \["1000", "0", "1000"\]'
+# The row Enter opened after the entry is there, empty.
+expect '\["2", "", "", ""'
 expect '\["1", "3", "1", "3"'
 # Revenue 100 x 25 a year, 3 per unit: 2200 a year pays the 1000 back in 165.9 days.
 expect '"investments": "1000"'

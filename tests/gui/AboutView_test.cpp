@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -81,15 +82,24 @@ TEST(AboutView, FollowsTheModalShowingAndRestoresTheApplicationIcon) {
         EXPECT_TRUE(bang->isVisible());
         EXPECT_EQ(appIcon.Icon().Name, kSmileIcon);
 
+        // The licence is told whole, inside the box.
+        auto* licence = view.findChild<QLabel*>("LicenceLabel");
+        ASSERT_NE(licence, nullptr);
+        EXPECT_EQ(licence->text(), QString("Свободная программа: GNU GPL версии 3 или более поздней"));
+        EXPECT_TRUE(licence->isVisible());
+        EXPECT_LE(licence->fontMetrics().horizontalAdvance(licence->text()), licence->width());
+        EXPECT_TRUE(view.rect().contains(QRect(licence->mapTo(&view, QPoint(0, 0)), licence->size())));
+
         QTest::mouseClick(view.findChild<QLabel*>("Label1"), Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
+        QTest::mouseClick(licence, Qt::LeftButton);
         QTest::mouseClick(view.findChild<QLabel*>("Label12"), Qt::LeftButton);  // not a link
         view.findChild<QPushButton*>("BClose")->click();
     });
     about.ShowAbout();  // returns when the box is closed
     ASSERT_TRUE(checked);
     EXPECT_FALSE(view.isVisible());
-    EXPECT_EQ(shell.Urls, (std::vector<std::string>{std::string("mailto:") + kMakerEmail, kMakerSite}));
+    EXPECT_EQ(shell.Urls, (std::vector<std::string>{std::string("mailto:") + kMakerEmail, kMakerSite, kLicenceUrl}));
     EXPECT_EQ(appIcon.Icon().Name, kProgramIcon);
     EXPECT_EQ(about.Panel4.Top, -5);
     EXPECT_FALSE(about.T1.Enabled());

@@ -249,5 +249,40 @@ TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
     EXPECT_EQ(dialogs_.Count(test::BoxKind::OkCancel), 2u);
 }
 
+// Digit groups typed key by key, with each of the three spaces: the field
+// keeps them and the target is the whole number.
+TEST_F(AnalysisViewTest, TheTargetTakesDigitGroupsAsTyped) {
+    F9();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->Tabs()->setCurrentIndex(1);
+    auto* target = view_->findChild<QLineEdit*>(QStringLiteral("ETarget"));
+    auto* batch = view_->findChild<QLineEdit*>(QStringLiteral("ETargetBatch"));
+    ASSERT_TRUE(target && batch);
+    const QChar space(' '), noBreak(0x00A0), narrow(0x202F);
+    for (QChar group : {space, noBreak, narrow}) {
+        SCOPED_TRACE(group.unicode());
+        target->clear();
+        target->setFocus();
+        const QString typed = QStringLiteral("1") + group + QStringLiteral("000") + group + QStringLiteral("000");
+        for (QChar c : typed) {
+            // keyClicks goes through Latin-1; the narrow space is sent as the text of a key.
+            if (c.unicode() < 0x100)
+                QTest::keyClick(target, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(target->text().toStdString(), typed.toStdString());
+        EXPECT_EQ(program_.analysis.TargetProfit(), std::optional<Extended>(1000000));
+        // As for the target typed without groups.
+        EXPECT_EQ(batch->text(), QStringLiteral("1530,9559"));
+    }
+    // Typed as keyClicks does it: "12 500" stays 12500, not 500.
+    target->clear();
+    QTest::keyClicks(target, QStringLiteral("12 500"));
+    EXPECT_EQ(target->text().toStdString(), "12 500");
+    EXPECT_EQ(program_.analysis.TargetProfit(), std::optional<Extended>(12500));
+}
+
 }  // namespace
 }  // namespace kalmeto::gui

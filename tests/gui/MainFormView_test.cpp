@@ -403,14 +403,14 @@ TEST_F(MainWindowTest, CostTableEditsAsASpreadsheet) {
     EXPECT_EQ(model_.SG.Cells(1, 3), "1");
 
     // Typing over a cell replaces its text; Enter commits and goes down,
-    // Tab and Shift+Tab go right and left.
+    // past the last row into a new one; Tab and Shift+Tab go right and left.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellCentre(table, 1, 3));
     Key(Qt::Key_7);
     Key(Qt::Key_Return);
     EXPECT_EQ(model_.SG.Cells(1, 3), "7");
     EXPECT_EQ(model_.SG.Cells(3, 3), "7");
-    EXPECT_EQ(model_.SG.Row(), 3);  // the last row: no row is added
-    EXPECT_EQ(model_.SG.RowCount(), 4);
+    EXPECT_EQ(model_.SG.Row(), 4);
+    EXPECT_EQ(model_.SG.RowCount(), 5);
     Key(Qt::Key_Tab);
     EXPECT_EQ(model_.SG.Col(), 2);
     Key(Qt::Key_Tab);
@@ -420,8 +420,8 @@ TEST_F(MainWindowTest, CostTableEditsAsASpreadsheet) {
 
     // Shift+Ins keeps adding a row, which becomes the current one.
     Key(Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(model_.SG.RowCount(), 5);
-    EXPECT_EQ(model_.SG.Row(), 4);
+    EXPECT_EQ(model_.SG.RowCount(), 6);
+    EXPECT_EQ(model_.SG.Row(), 5);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "PrintPreview.h"
 #include "ReportPrinter.h"
 #include "TempFolder.h"
+#include "UserLocale.h"
+#include "ZipEntries.h"
 #include "base/Numbers.h"
 #include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
@@ -369,6 +372,29 @@ TEST_F(ReportMenu, ExportWritesTheFileTheDialogNamesOrTellsWhyNot) {
         dialogs_.ClearBoxes();
     }
     EXPECT_FALSE(form.Modified);
+}
+
+// The window's workbook, written on its own thread as the program does, in
+// the process locale the application took from the environment: every
+// number a spreadsheet reads has a full stop, also under ru_RU.UTF-8.
+TEST_F(ReportMenu, TheWorkbookHoldsNumbersASpreadsheetReadsInAnyLocale) {
+    const test::UserLocale user;
+    exporter_.WriteWorkbook = [this](const ReportPicture& p, const std::string& path, std::string& error,
+                                     bool& cancelled) {
+        return WriteReportWorkbookShowingProgress(view_.get(), p, path, error, cancelled);
+    };
+    const std::string target = folder_ / "Demo1.xlsx";
+    dialogs_.AnswerSaveFile(target);
+    view_->ActionFor(models_.form.MFExportXlsx)->trigger();
+    EXPECT_EQ(dialogs_.Count(test::BoxKind::Error), 0u);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(target, content));
+    std::vector<std::string> wrong;
+    const std::set<std::string> values = test::WorkbookNumbers(content, wrong);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    // Demo1's break-even batch and annual profit, as its report gives them.
+    EXPECT_EQ(values.count("1386.2039"), 1u);
+    EXPECT_EQ(values.count("786145.2339"), 1u);
 }
 
 }  // namespace

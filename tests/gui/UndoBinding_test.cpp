@@ -127,6 +127,38 @@ TEST_F(UndoWindowTest, FieldKeepsItsOwnUndoAndItsTypingIsOneStep) {
     EXPECT_FALSE(model_.Modified);
 }
 
+// Enter after an entry on the last row goes on in a new row; each entry with
+// the row it opened is one step.
+TEST_F(UndoWindowTest, EnterOnTheLastRowAddsARowAsOneStepWithTheEntry) {
+    MathSGView* table = view_->CostTable();
+    table->setFocus();
+    model_.SG.UserSelectCell(3, 1);
+    QApplication::processEvents();
+    auto type = [&](const char* text) {
+        Key(table, text[0]);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, table);
+        QTest::keyClicks(editor, QString::fromLatin1(text + 1));
+        Key(editor, Qt::Key_Return);
+    };
+    type("450000");
+    type("120000");
+    ASSERT_EQ(model_.SG.RowCount(), 4);
+    EXPECT_EQ(model_.SG.Cells(3, 1), "450000");
+    EXPECT_EQ(model_.SG.Cells(3, 2), "120000");
+    EXPECT_EQ(model_.SG.Cells(0, 3), "3");
+    EXPECT_EQ(model_.SG.Row(), 3);
+    EXPECT_EQ(model_.SG.Col(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    EXPECT_EQ(model_.ERaz.Text(), "570000");
+    EXPECT_EQ(history_->StepsBack(), 2u);
+    Key(table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.RowCount(), 3);
+    EXPECT_EQ(model_.SG.Cells(3, 1), "450000");
+    EXPECT_EQ(model_.SG.Cells(3, 2), "");
+    EXPECT_EQ(model_.ERaz.Text(), "450000");
+}
+
 // The windows beside the main one take the same keys.
 TEST_F(UndoWindowTest, SecondaryWindowsTakeTheKeysToo) {
     QWidget window;

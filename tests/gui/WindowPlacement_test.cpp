@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1},
              {"Left=-2147483647\nTop=30000\nWidth=600\nHeight=500\n", 0, 0, 600, 500},
              {"Width=300\nHeight=200\n", 0, 0, 0, 0, false, false}})),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace kalmeto::gui

@@ -27,7 +27,7 @@ gzip -dc "$build/kalmeto.1.gz" | cmp -s - "$page" || fail "kalmeto.1.gz is not t
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
   grep -qx "\.SH \"\?$section\"\?" "$page" || fail "the manual page has no section $section"
 done
-version=$(QT_QPA_PLATFORM=offscreen "$program" --version)
+version=$(QT_QPA_PLATFORM=offscreen "$program" --version | head -n 1)
 grep -q "^\.TH KALMETO 1 \"[0-9-]*\" \"$version\"" "$page" || fail "the page's title line does not name $version"
 
 # Where --help's text is written, for the messages.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The metadata software centres and desktops read: the AppStream file and the
 # desktop entry pass their validators and agree with each other, with the MIME
-# type, the screenshot and the program's version.
+# type, the licence and the program's version.
 # Usage: metadata.sh PROGRAM SOURCE_DIR
 set -u
 program=$1 source_dir=$2
@@ -45,21 +45,21 @@ grep -qx "MimeType=$mime;" "$desktop" || fail "the desktop entry does not open $
 grep -q "type=\"$mime\"" "$source_dir/resources/desktop/kalmeto-mime.xml" \
   || fail "the MIME package does not define $mime"
 
-version=$(QT_QPA_PLATFORM=offscreen "$program" --version)
+version=$(QT_QPA_PLATFORM=offscreen "$program" --version | head -n 1)
 [ "kalmeto $(x 'string(/component/releases/release[1]/@version)')" = "$version" ] \
   || fail "the newest release is not the program's $version"
 date=$(x 'string(/component/releases/release[1]/@date)')
 grep -q "^\.TH KALMETO 1 \"$date\"" "$build/kalmeto.1" || fail "the manual page is not dated $date, the release"
 [ -n "$(x 'string(/component/content_rating/@type)')" ] || fail "no content rating"
 
-# The screenshot the package ships, at the size the metadata states.
-shot=$source_dir/resources/screenshots/main-window.png
-size=$(file -b "$shot")
-w=$(x 'string(//screenshot[@type="default"]/image/@width)')
-h=$(x 'string(//screenshot[@type="default"]/image/@height)')
-case "$size" in "PNG image data, $w x $h,"*) ;; *) fail "the screenshot is '$size', the metadata says ${w}x$h" ;; esac
-url=$(x 'string(//screenshot[@type="default"]/image)')
-[ "${url##*/}" = "${shot##*/}" ] || fail "the metadata's screenshot $url is not ${shot##*/}"
+# The licence, as the sources' LICENSE and the package's copyright file state it.
+[ "$(x 'string(/component/project_license)')" = GPL-3.0-or-later ] \
+  || fail "the project licence is '$(x 'string(/component/project_license)')', not GPL-3.0-or-later"
+grep -q '^ *Version 3, 29 June 2007$' "$source_dir/LICENSE" || fail "LICENSE is not the GPL version 3"
+
+# The metadata takes a screenshot only by a web address, and none is
+# published yet: it names none (the picture ships beside the program).
+[ "$(x 'count(//screenshot)')" = 0 ] || fail "the metadata names a screenshot: $(x 'string(//screenshot/image)')"
 
 [ $failed -eq 0 ] && echo "metadata: ok"
 exit $failed

@@ -25,6 +25,7 @@ export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share" XDG_CONFIG_HOME="
 mkdir -p "$HOME"
 
 version=$("$program" --version) || fail "--version failed"
+version=${version%%$'\n'*}  # the first line: "kalmeto VERSION"
 version=${version#kalmeto }
 arch=$(dpkg --print-architecture)
 
@@ -105,7 +106,12 @@ needed=$(objdump -p "$bin" | awk '$1 == "NEEDED" { print $2 }')
 case "$needed" in *Charts*|*PrintSupport*|*OpenGL*|*libEGL*|*libGLX*)
   fail "the installed program loads at its start: $(echo $needed)" ;; esac
 installed=$(timeout 30 "$bin" --version) || fail "the installed program's --version failed"
-[ "$installed" = "kalmeto $version" ] || fail "the installed program says '$installed'"
+[ "${installed%%$'\n'*}" = "kalmeto $version" ] || fail "the installed program says '$installed'"
+# The licence the copyright file gives is the one the program states.
+copyright=$root/usr/share/doc/kalmeto/copyright
+grep -qx 'License: GPL-3.0+' "$copyright" || fail "the copyright file does not give GPL-3.0+: $(cat "$copyright")"
+grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "the copyright file does not refer to the GPL-3 text"
+case "$installed" in *"GNU GPL версии 3 или более поздней"*) ;; *) fail "--version does not state the licence: $installed" ;; esac
 demo=$root/usr/share/kalmeto/Demos/Demo1.biz
 timeout 60 "$bin" --report "$demo" >"$tmp/installed.txt" 2>"$tmp/report.err" \
   || fail "--report on the installed demo: $(cat "$tmp/report.err")"
