@@ -519,13 +519,15 @@ int TStringGrid::FigureWidth(int col) const {
     if (figureWidths_.size() != static_cast<std::size_t>(colCount_))
         figureWidths_.assign(static_cast<std::size_t>(colCount_), -1);
     int& figure = figureWidths_[static_cast<std::size_t>(col)];
-    if (figure < 0 && ShowDigitGroups()) {
-        // The figures as they are shown, some in digit groups: one pass in
-        // order, the grouped texts kept beside (never moved: room for all).
-        figure = 0;
-        std::vector<std::string> grouped;
-        grouped.reserve(static_cast<std::size_t>(rowCount_));
-        std::vector<std::string_view> texts;
+    if (figure >= 0) return figure;
+    figure = 0;
+    const std::size_t rows = static_cast<std::size_t>(rowCount_);
+    std::vector<std::string_view> texts;
+    // The grouped texts, kept beside (room for all: never moved).
+    std::vector<std::string> grouped;
+    if (ShowDigitGroups()) {
+        // The figures as they are shown, some in digit groups: one pass in order.
+        grouped.reserve(rows);
         for (int r = 0; r < rowCount_; ++r) {
             const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
                                              static_cast<std::size_t>(col)];
@@ -538,19 +540,9 @@ int TStringGrid::FigureWidth(int col) const {
                 texts.push_back(grouped.back());
             }
         }
-        if (WidestTextWidth) {
-            if (!texts.empty()) figure = WidestTextWidth(texts);
-        } else {
-            std::unordered_set<std::string_view> seen;
-            for (std::string_view text : texts)
-                if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
-        }
-    }
-    if (figure < 0) {
-        figure = 0;
+    } else {
         // The figures of the column in the order of its rows; a long column
         // is looked through in parts side by side.
-        const std::size_t rows = static_cast<std::size_t>(rowCount_);
         const std::size_t each = PartSize(rows, kRowsPerPart);
         std::array<std::vector<std::string_view>, kMaxParts> parts;
         // The parts' room is made here: memory taken on the parts' threads
@@ -566,17 +558,16 @@ int TStringGrid::FigureWidth(int col) const {
         });
         std::size_t count = 0;
         for (const auto& found : parts) count += found.size();
-        std::vector<std::string_view> texts;
         texts.reserve(count);
         for (const auto& found : parts) texts.insert(texts.end(), found.begin(), found.end());
-        if (WidestTextWidth) {
-            if (!texts.empty()) figure = WidestTextWidth(texts);
-        } else {
-            // A long page repeats its figures: each distinct text is measured once.
-            std::unordered_set<std::string_view> seen;
-            for (std::string_view text : texts)
-                if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
-        }
+    }
+    if (WidestTextWidth) {
+        if (!texts.empty()) figure = WidestTextWidth(texts);
+    } else {
+        // A long page repeats its figures: each distinct text is measured once.
+        std::unordered_set<std::string_view> seen;
+        for (std::string_view text : texts)
+            if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
     }
     return figure;
 }

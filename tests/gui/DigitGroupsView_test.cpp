@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "MathEditView.h"
 #include "MathSGView.h"
@@ -96,11 +97,10 @@ TEST(DigitGroupsView, WithTheOptionOffATableIsAsBefore) {
     DigitGroupsSwitch off(false);
     CostTable t;
     t.Make();
-    EXPECT_EQ(t.Shown(1, 1), QStringLiteral("1180000"));
-    EXPECT_EQ(t.Shown(3, 1), QStringLiteral("-17220154,7661"));
-    EXPECT_EQ(t.Shown(1, 2), QStringLiteral("345000.5"));
-    EXPECT_TRUE(t.Aligned(1, 1) & Qt::AlignLeft);
-    EXPECT_TRUE(t.Aligned(3, 1) & Qt::AlignLeft);
+    for (const auto& [col, row, text] : {std::tuple{1, 1, "1180000"}, {3, 1, "-17220154,7661"}, {1, 2, "345000.5"}}) {
+        EXPECT_EQ(t.Shown(col, row), QString::fromUtf8(text));
+        EXPECT_TRUE(t.Aligned(col, row) & Qt::AlignLeft) << text;
+    }
 }
 
 TEST(DigitGroupsView, ACutHeadingEndsInAnEllipsisAndTheTipShowsItWhole) {

@@ -106,7 +106,7 @@ TEST_P(FirstStart, AtTheWidthOf1024TheProfitTableOfDemo1IsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DigitGroups, FirstStart, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Grouped" : "Plain"; });
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Grouped" : "Plain"; });
 
 }  // namespace
 }  // namespace kalmeto::gui
