@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -186,6 +187,9 @@ public:
     // windows show them (ShownNumber), except in the fixed cells and in the
     // cells CellNumberKind calls text. The cell keeps its own text.
     std::string ShownText(int col, int row) const;
+    // A colour of its own for a cell's text (none: the table's); a marked
+    // cell is red whatever this says.
+    std::function<std::optional<Color>(int col, int row)> CellTextColor;
 
     // --- in-place editor ----------------------------------------------------
     bool EditorMode() const { return editorOpen_; }
