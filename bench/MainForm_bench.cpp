@@ -11,6 +11,7 @@
 #include "mainwindow/MainUnit.h"
 #include "project/AnalysisLink.h"
 #include "windows/AnalysisWindow.h"
+#include "windows/PlanWindow.h"
 #include "ports/Dialogs.h"
 #include "base/VMathStream.h"
 #include "windows/KategorySelect.h"
@@ -200,6 +201,50 @@ void AnalysisWindowRefresh(benchmark::State& state) {
     benchmark::DoNotOptimize(window.SGSens.Cells(2, 1));
 }
 BENCHMARK(AnalysisWindowRefresh)->Unit(benchmark::kMicrosecond);
+
+// A cost edit with the plan window open on 30 years by months: the edit, the
+// recalculation and the window's whole refresh (361 periods in its table).
+void EditCostCellWithPlanOpen(benchmark::State& state) {
+    BigProject& big = Project();
+    TFormPlan plan;
+    plan.Project.Inputs = [&big] { return ProjectInputs(big.form); };
+    plan.Project.CalculationFailed = [&big] { return big.form.ErrorIndicatorOn(); };
+    plan.Project.Year = [] { return 2023; };
+    plan.Project.Settings = [&big] { return big.form.ProjectPlan; };
+    const int connection = big.form.Recalculated.Connect([&plan] { plan.ProjectRecalculated(); });
+    PlanSettings settings = WithHorizon(PlanSettings(), 30);
+    settings.Step = PlanStep::Month;
+    big.form.ProjectPlan = settings;
+    plan.SetVisible(true);
+    TMathSG& sg = big.form.SG;
+    for (auto _ : state) {
+        const int i = NextEdit();
+        const int row = 1 + (i * 7919) % kRows;
+        sg.UserSelectCell(3, row);
+        sg.SetEditorMode(true);
+        sg.EditorTextChanged(FormatWholeNumber(1000 + i));
+        sg.SetEditorMode(false);
+    }
+    benchmark::DoNotOptimize(plan.SGFlow.Cells(1, 1));
+    big.form.Recalculated.Disconnect(connection);
+    big.form.ProjectPlan.reset();
+}
+BENCHMARK(EditCostCellWithPlanOpen)->Unit(benchmark::kMillisecond);
+
+// The plan window's refresh alone on 30 years by months.
+void PlanWindowRefresh(benchmark::State& state) {
+    BigProject& big = Project();
+    const EconomicInputs inputs = ProjectInputs(big.form);
+    PlanSettings settings = WithHorizon(PlanSettings(), 30);
+    settings.Step = PlanStep::Month;
+    TFormPlan window;
+    window.Project.Inputs = [&inputs] { return inputs; };
+    window.Project.Settings = [&settings] { return std::optional<PlanSettings>(settings); };
+    window.Project.Year = [] { return 2023; };
+    for (auto _ : state) window.Refresh();
+    benchmark::DoNotOptimize(window.SGFlow.Cells(1, 1));
+}
+BENCHMARK(PlanWindowRefresh)->Unit(benchmark::kMicrosecond);
 
 void NewProject(benchmark::State& state) {
     BigProject& big = Project();

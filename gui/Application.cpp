@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <clocale>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include "ErrorGuard.h"
 #include "HintSwitch.h"
 #include "MainFormView.h"
+#include "MathEditView.h"
+#include "MathSGView.h"
 #include "OpenProgressView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
@@ -43,9 +46,11 @@
 #include "project/ReportExport.h"
 #include "ReportPreview.h"
 #include "project/AnalysisLink.h"
+#include "project/PlanLink.h"
 #include "project/Recovery.h"
 #include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
+#include "windows/PlanWindow.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -100,15 +105,21 @@ void LoadQtTranslations(QApplication& app) {
         QCoreApplication::installTranslator(translator);
 }
 
-// The windows' column widths and rows of 20 pixels are made for a font of
-// 11 pixels; the desktop's family is kept.
-void UseDesignFont() {
-    QFont font = QApplication::font();
-    // Narrow faces first, as the design's; the desktop's own last.
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed"), font.family()});
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+// The option "Разделять разряды" taken into every window shown: tables
+// measure their figures anew and fields show them again.
+void ShowDigitGroupsInWindows(TMainForm& form) {
+    const bool on = !form.Options || form.Options->DigitGroups;
+    if (on == ShowDigitGroups()) return;
+    SetShowDigitGroups(on);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* table = qobject_cast<MathSGView*>(widget)) {
+            table->Model().RemeasureFigures();
+            table->viewport()->update();
+        } else if (auto* field = qobject_cast<MathEditView*>(widget)) {
+            field->Refresh();
+        }
+    }
+    Guard([&form] { form.SGPribylResize(); });
 }
 
 // The window models keep nothing of their own until the settings say so.
@@ -165,6 +176,17 @@ private:
 
 }  // namespace
 
+// The windows' column widths and rows of 20 pixels are made for a font of
+// 11 pixels; the desktop's family is kept.
+void UseDesignFont() {
+    QFont font = QApplication::font();
+    // Narrow faces first, as the design's; the desktop's own last.
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed"), font.family()});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
 int RunApplication(int argc, char** argv) {
     // 0. What can be done meanwhile on another core.
     StartWarmUp warmUp;
@@ -182,6 +204,8 @@ int RunApplication(int argc, char** argv) {
     auto mainForm = std::make_unique<TMainForm>(dialogs);
     UnplacedWindow(*mainForm);
     mainForm->FormCreate(settings.get());
+    // Only the windows show digit groups; files and reports never do.
+    SetShowDigitGroups(!mainForm->Options || mainForm->Options->DigitGroups);
 
     auto formCB = std::make_unique<TFormCB>();
     auto resumeForm = std::make_unique<TResumeForm>();
@@ -196,8 +220,12 @@ int RunApplication(int argc, char** argv) {
     auto formAnalysis = std::make_unique<TFormAnalysis>(&dialogs);
     UnplacedWindow(*formAnalysis);
     formAnalysis->FormCreate(settings.get());
+    auto formPlan = std::make_unique<TFormPlan>(&dialogs);
+    UnplacedWindow(*formPlan);
+    formPlan->FormCreate(settings.get());
     mainForm->Attach(formCB.get(), resumeForm.get(), formRashod.get(), formProduct.get());
     ConnectAnalysis(*mainForm, *formAnalysis);
+    ConnectPlan(*mainForm, *formPlan);
 
     TProjectLifecycle lifecycle(*mainForm, dialogs);
     lifecycle.Install();
@@ -236,6 +264,11 @@ int RunApplication(int argc, char** argv) {
     HintGate hintGate(&mainForm->ShowHints);
     hintGate.Install();
     auto mainView = std::make_unique<MainFormView>(*mainForm);
+    if (mainForm->Width <= 0 || mainForm->Height <= 0) {
+        // The first start: a size at which the results and the costs can be read.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            mainView->resize(mainView->FirstStartSize(screen->availableGeometry()));
+    }
     ApplyPlacement(*mainView, *mainForm, true);
     dialogs.SetParent(mainView.get());
     OpenProgressView openProgress(mainView.get());
@@ -263,12 +296,18 @@ int RunApplication(int argc, char** argv) {
         if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
         return window;
     });
+    ViewOnDemand<ChartWindow> planView([&formPlan, &dialogs, owner, undoTarget] {
+        auto window = MakePlanWindow(ChartsModule::Program(), dialogs, *formPlan, owner);
+        if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
+        return window;
+    });
     chooserView.MakeWhenShown(*formCB);
     // The diagram is shown modally: the model makes itself visible first.
     resumeView.MakeWhenShown(*resumeForm);
     rashodView.MakeWhenShown(*formRashod);
     productView.MakeWhenShown(*formProduct);
     analysisView.MakeWhenShown(*formAnalysis);
+    planView.MakeWhenShown(*formPlan);
     auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
     ViewOnDemand<AboutView> aboutView([&formAbout, owner] { return std::make_unique<AboutView>(*formAbout, owner); });
     auto undoBinding = std::make_unique<UndoBinding>(*history);
@@ -302,29 +341,33 @@ int RunApplication(int argc, char** argv) {
         helpView.Get().Open(QString::fromStdString(path));
     };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
-        return EditOptions(
+        const bool accepted = EditOptions(
             options, &form.mlFile,
             [&mainView](TFDetails& dialog) {
                 DetailsView view(dialog, mainView.get());
                 view.ShowModal();
             },
             &dialogs);
+        if (accepted) ShowDigitGroupsInWindows(form);
+        return accepted;
     };
     QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    mainView->OnFirstShow = [&form, &recovery, arguments] {
+    mainView->OnFirstShow = [&form, &recovery, &dialogs, arguments] {
+        // 5. The file type, asked over the main window once it is on screen
+        //    (not on an empty screen before it), and before the first project
+        //    says anything of its own.
+        Guard([&dialogs] {
+            FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
+            RegisterFileType(registry, dialogs, RunningProgramPath());
+        });
         form.FormActivate(arguments);
         // The first project is in place: the work a crash left behind is offered over it.
         recovery->OfferRecovery();
     };
 
-    // 5. The file type, asked before the main window appears.
-    Guard([&dialogs] {
-        FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
-        RegisterFileType(registry, dialogs, RunningProgramPath());
-    });
-
-    // 6. The loop; the first activation opens the first project.
+    // 6. The loop; the first activation asks about the file type and opens
+    //    the first project.
     ShowPlaced(*mainView, form);
     const int status = app.exec();
 
@@ -338,12 +381,14 @@ int RunApplication(int argc, char** argv) {
     if (auto* view = rashodView.IfMade()) view->CapturePlacement();
     if (auto* view = productView.IfMade()) view->CapturePlacement();
     if (auto* view = analysisView.IfMade()) view->CapturePlacement();
+    if (auto* view = planView.IfMade()) view->CapturePlacement();
     Guard([&] {
         form.FormDestroy();
         resumeForm->FormDestroy(settings.get());
         formRashod->FormDestroy(settings.get());
         formProduct->FormDestroy(settings.get());
         formAnalysis->FormDestroy(settings.get());
+        formPlan->FormDestroy(settings.get());
     });
     // Ended normally: the user saved or chose not to.
     Guard([&] { recovery->Remove(); });
@@ -353,6 +398,7 @@ int RunApplication(int argc, char** argv) {
     history.reset();
     helpView.Reset();
     aboutView.Reset();
+    planView.Reset();
     analysisView.Reset();
     productView.Reset();
     rashodView.Reset();

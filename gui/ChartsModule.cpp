@@ -12,6 +12,7 @@
 #include "mainwindow/ToRegistry.h"
 #include "ports/Dialogs.h"
 #include "windows/AnalysisWindow.h"
+#include "windows/PlanWindow.h"
 #include "windows/ResumeUnit.h"
 
 namespace kalmeto::gui {
@@ -107,6 +108,17 @@ std::unique_ptr<ChartWindow> MakeAnalysisWindow(ChartsModule& module, Dialogs& d
     if (const ChartsModuleFunctions* f = OpenOrSayWhy(module, dialogs, "Окно анализа не показано"))
         return std::make_unique<ChartWindow>(std::unique_ptr<QWidget>(f->MakeAnalysisView(model, owner)),
                                              f->CaptureAnalysisPlacement);
+    model.SetVisible(false);
+    model.FormHide();
+    return nullptr;
+}
+
+std::unique_ptr<ChartWindow> MakePlanWindow(ChartsModule& module, Dialogs& dialogs, TFormPlan& model,
+                                            QWidget* owner) {
+    const ChartsModuleFunctions* f = OpenOrSayWhy(module, dialogs, "Окно плана не показано");
+    if (f && f->MakePlanView)
+        return std::make_unique<ChartWindow>(std::unique_ptr<QWidget>(f->MakePlanView(model, owner)),
+                                             f->CapturePlanPlacement);
     model.SetVisible(false);
     model.FormHide();
     return nullptr;

@@ -15,6 +15,7 @@ class QWidget;
 namespace kalmeto {
 class Dialogs;
 class TFormAnalysis;
+class TFormPlan;
 class TResumeForm;
 }  // namespace kalmeto
 
@@ -30,6 +31,8 @@ struct ChartsModuleFunctions {
     void (*CaptureAnalysisPlacement)(QWidget& view);
     // Modal; returns when the preview is closed.
     void (*ShowReportPreview)(QWidget* parent, const ReportPicture& picture);
+    QWidget* (*MakePlanView)(TFormPlan& model, QWidget* owner);
+    void (*CapturePlanPlacement)(QWidget& view);
 };
 
 inline constexpr const char* kChartsModuleFile = "kalmeto-charts.so";
@@ -88,6 +91,9 @@ std::unique_ptr<ChartWindow> MakeResumeWindow(ChartsModule& module, Dialogs& dia
 // says why, and the model is hidden again with the main window's toggle.
 std::unique_ptr<ChartWindow> MakeAnalysisWindow(ChartsModule& module, Dialogs& dialogs, TFormAnalysis& model,
                                                 QWidget* owner);
+// The plan window's view, likewise.
+std::unique_ptr<ChartWindow> MakePlanWindow(ChartsModule& module, Dialogs& dialogs, TFormPlan& model,
+                                            QWidget* owner);
 // The print preview, or the box that says why there is none.
 void PreviewReport(ChartsModule& module, Dialogs& dialogs, QWidget* parent, const ReportPicture& picture);
 

@@ -79,6 +79,8 @@ public:
     TFormProduct* FormProduct = nullptr;
     // The analysis window, shown and hidden by AcBitBtn4 (may be null).
     TForm* FormAnalysis = nullptr;
+    // The plan window, shown and hidden by AcBitBtn5 (may be null).
+    TForm* FormPlan = nullptr;
     // After every recalculation that ran (not the dropped ones).
     Notifier Recalculated;
 
@@ -100,6 +102,7 @@ public:
     void AcBitBtn2SetActive(bool value);
     void AcBitBtn3SetActive(bool value);
     void AcBitBtn4SetActive(bool value);
+    void AcBitBtn5SetActive(bool value);
     void SGResize();
     void Panel5Resize();
     void SGPribylResize();
@@ -232,7 +235,7 @@ public:
     TMenuItem NPrintSep, MFPrint, MFExport, MFExportPdf, MFExportXlsx;
     // Views
     TMenuItem MViews, MVInput, MPSgDano, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
-        MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, MAnalysisShow,
+        MZatratsShow, NViewsSep2, MVResults, MRFunc, MRPribyl, NViewsSep3, MResume, MAnalysisShow, MPlanShow,
         NViewsSep4, nOptions;
     // Costs
     TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
@@ -409,6 +412,7 @@ public:
     TAcBitBtn AcBitBtn2{"AcBitBtn2"};
     TAcBitBtn AcBitBtn3{"AcBitBtn3"};
     TAcBitBtn AcBitBtn4{"AcBitBtn4"};
+    TAcBitBtn AcBitBtn5{"AcBitBtn5"};
     TTimer Timer1;
     TMenuList mlFile;
 

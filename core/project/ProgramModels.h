@@ -1,7 +1,7 @@
 #pragma once
 // The windows' models as the program creates them at start: the main window,
 // the category chooser, the diagram, the cost summary, the product and the
-// analysis window, each created and linked in that order, with the project
+// analysis and the plan window, each created and linked in that order, with the project
 // commands installed.
 // The first activation (FormActivate, which opens the first project) is the
 // caller's. Used by the headless commands, the benchmarks and the tests that
@@ -10,7 +10,9 @@
 #include "ports/Dialogs.h"
 #include "project/AnalysisLink.h"
 #include "project/Lifecycle.h"
+#include "project/PlanLink.h"
 #include "windows/AnalysisWindow.h"
+#include "windows/PlanWindow.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -20,14 +22,16 @@ namespace kalmeto {
 
 struct ProgramModels {
     explicit ProgramModels(Dialogs& dialogs)
-        : product(&dialogs), analysis(&dialogs), form(dialogs), life(form, dialogs) {
+        : product(&dialogs), analysis(&dialogs), plan(&dialogs), form(dialogs), life(form, dialogs) {
         form.FormCreate(nullptr);
         diagram.FormCreate(nullptr);
         costs.FormCreate(nullptr);
         product.FormCreate(nullptr);
         analysis.FormCreate(nullptr);
+        plan.FormCreate(nullptr);
         form.Attach(&chooser, &diagram, &costs, &product);
         ConnectAnalysis(form, analysis);
+        ConnectPlan(form, plan);
         life.Install();
     }
     ProgramModels(const ProgramModels&) = delete;
@@ -38,6 +42,7 @@ struct ProgramModels {
     TFormRashod costs;
     TFormProduct product;
     TFormAnalysis analysis;
+    TFormPlan plan;
     TMainForm form;
     TProjectLifecycle life;
 };
