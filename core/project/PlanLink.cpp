@@ -2,9 +2,37 @@
 
 #include "mainwindow/MainUnit.h"
 #include "project/AnalysisLink.h"
+#include "windows/FinancingTexts.h"
 #include "windows/PlanWindow.h"
+#include "windows/ResumeUnit.h"
 
 namespace kalmeto {
+
+namespace {
+
+// The financing tab: the project's financing, changed as one undo step, and
+// the investments page by category from the diagram's index.
+void ConnectFinancing(TMainForm& form, TFormPlan& plan) {
+    TFinancingProject& f = plan.Financing.Project;
+    f.Settings = [&form] { return form.ProjectFinancing; };
+    f.SetSettings = [&form, &plan](const FinancingSettings& settings) {
+        form.NameStep("финансирование плана");
+        // The financing builds on the plan the window shows: it is stored too.
+        if (!form.ProjectPlan) form.ProjectPlan = plan.Settings();
+        form.ProjectFinancing = settings;
+        form.SetModified(true);
+        plan.Refresh();
+    };
+    f.Categories = [&form]() -> std::vector<InvestmentCategory> {
+        if (!form.ResumeForm) return {};
+        return InvestmentCategories(form.ResumeForm->Index(), form.ResumeForm->Calc());
+    };
+    plan.ChartChanged.Connect([&form, &plan] {
+        plan.Financing.Refresh(plan.Picture(), plan.Settings(), static_cast<int>(form.SGDano.GetCellInt64(1, 0)));
+    });
+}
+
+}  // namespace
 
 void ConnectPlan(TMainForm& form, TFormPlan& plan) {
     form.FormPlan = &plan;
@@ -19,6 +47,7 @@ void ConnectPlan(TMainForm& form, TFormPlan& plan) {
         form.ProjectPlan = settings;
         form.SetModified(true);
     };
+    ConnectFinancing(form, plan);
     form.Recalculated.Connect([&plan] { plan.ProjectRecalculated(); });
     // An undo, an open or a new project puts other settings in place.
     form.PlanChanged.Connect([&plan] { plan.ProjectRecalculated(); });

@@ -67,7 +67,8 @@ TFormPlan::TFormPlan(Dialogs* dialogs) : dialogs_(dialogs) {
     ClientWidth = 760;
     ClientHeight = 560;
 
-    PC.SetItems({"Допущения", "Денежный поток", "Показатели", "График"});
+    PC.SetItems({"Допущения", "Денежный поток", "Показатели", "График", "Финансирование"});
+    Financing.SetDialogs(dialogs);
     PC.SetItemIndex(0);
     LReason.SetVisible(false);
 

@@ -16,6 +16,7 @@
 #include "components/MathSG.h"
 #include "components/VButObjects.h"
 #include "economics/Plan.h"
+#include "windows/FinancingTab.h"
 #include "windows/PlanTexts.h"
 
 namespace kalmeto {
@@ -68,7 +69,10 @@ class TFormPlan : public TForm {
 public:
     explicit TFormPlan(Dialogs* dialogs = nullptr);
 
-    void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+    void SetDialogs(Dialogs* dialogs) {
+        dialogs_ = dialogs;
+        Financing.SetDialogs(dialogs);
+    }
     TPlanProject Project;
     TAcBitBtn* FToggle = nullptr;  // the main window's "П&лан" toggle
 
@@ -92,6 +96,9 @@ public:
     std::optional<Extended> PaybackYears, DiscountedPaybackYears;
     Extended PeriodYears = 1;
     Notifier ChartChanged;
+
+    // The tab "Финансирование", refreshed after each refresh of the plan.
+    TPlanFinancing Financing;
 
     // The settings shown (the project's, or the defaults) and the last plan.
     const PlanSettings& Settings() const { return settings_; }

@@ -26,6 +26,7 @@
 
 #include "ControlViews.h"
 #include "ErrorGuard.h"
+#include "FinancingView.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
 #include "components/Placement.h"
@@ -89,6 +90,7 @@ PlanView::PlanView(TFormPlan& model, QWidget* parent)
     tabs_->addTab(BuildFlowTab(), tab(1));
     tabs_->addTab(BuildIndicatorsTab(), tab(2));
     tabs_->addTab(BuildChartTab(), tab(3));
+    tabs_->addTab(new FinancingView(model_.Financing, this), tab(4));
     tabs_->setCurrentIndex(std::max(0, model_.PC.ItemIndex()));
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) { model_.PC.SetItemIndex(i); });
     column->addWidget(tabs_, 1);

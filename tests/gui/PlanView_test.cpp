@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "FakeDialogs.h"
 #include "MainFormView.h"
 #include "MathSGView.h"
+#include "FinancingView.h"
 #include "PlanView.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
@@ -75,7 +77,7 @@ TEST_F(PlanViewTest, F10ShowsTheTabsAndATypedSettingRedrawsThePlan) {
     F10();
     ASSERT_TRUE(view_->isVisible());
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("План"));
-    ASSERT_EQ(view_->Tabs()->count(), 4);
+    ASSERT_EQ(view_->Tabs()->count(), 5);
     EXPECT_EQ(view_->Tabs()->tabText(0), QStringLiteral("Допущения"));
     EXPECT_EQ(view_->Tabs()->tabText(3), QStringLiteral("График"));
     EXPECT_FALSE(view_->Reason()->isVisible());
@@ -101,6 +103,29 @@ TEST_F(PlanViewTest, F10ShowsTheTabsAndATypedSettingRedrawsThePlan) {
     F10();
     EXPECT_FALSE(view_->isVisible());
     EXPECT_FALSE(program_.form.AcBitBtn5.Active());
+}
+
+// The tab "Финансирование": its button adds a loan, the chart then draws the
+// cash balance, DSCR and the threshold line.
+TEST_F(PlanViewTest, TheFinancingTabAddsALoanAndDrawsItsChart) {
+    F10();
+    ASSERT_TRUE(view_->isVisible());
+    EXPECT_EQ(view_->Tabs()->tabText(4), QStringLiteral("Финансирование"));
+    view_->Tabs()->setCurrentIndex(4);
+    auto* tab = view_->findChild<FinancingView*>(QStringLiteral("FinancingTab"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->Chart()->series().isEmpty());
+    auto* add = tab->findChild<QPushButton*>(QStringLiteral("BAddLoan"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(program_.form.ProjectFinancing.Loans.size(), 1u);
+    EXPECT_TRUE(program_.form.Modified);
+    QStringList names;
+    for (QAbstractSeries* s : tab->Chart()->series()) names << s->name();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Остаток денежных средств"), QStringLiteral("DSCR"),
+                                  QStringLiteral("Порог DSCR: 1,2")}));
+    F10();
 }
 
 TEST_F(PlanViewTest, ItsCloseButtonReleasesTheToggle) {
