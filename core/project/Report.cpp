@@ -1085,6 +1085,26 @@ ReportTable LoanScheduleRows(const ReportPicture& p, std::size_t loan) {
     return rows;
 }
 
+ReportTable LoanScheduleByYears(const ReportPicture& p, std::size_t loan) {
+    ReportTable rows;
+    if (!p.FinancingApplied || loan >= p.FinancingApplied->Loans.size()) return rows;
+    rows.push_back({"Год", "Проценты", "Погашение долга", "Остаток долга на конец года"});
+    const PlanSettings& plan = *p.PlanSettingsApplied;
+    const std::vector<LoanPayment> schedule = LoanSchedule(p.FinancingApplied->Loans[loan], plan.HorizonYears, plan.Step);
+    for (std::size_t i = 0; i < schedule.size();) {
+        const int year = (schedule[i].Month - 1) / 12;
+        Extended interest = 0, principal = 0, balance = 0;
+        for (; i < schedule.size() && (schedule[i].Month - 1) / 12 == year; ++i) {
+            interest += schedule[i].Interest;
+            principal += schedule[i].Principal;
+            balance = schedule[i].Balance;
+        }
+        rows.push_back({FormatWholeNumber(static_cast<Int64>(p.PlanFirstYear) + year), PlanMoneyText(interest),
+                        PlanMoneyText(principal), PlanMoneyText(balance)});
+    }
+    return rows;
+}
+
 ReportTable SourcesAndUsesRows(const ReportPicture& p) {
     ReportTable rows;
     if (!p.FinancingApplied || !p.Financing.Available()) return rows;

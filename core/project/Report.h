@@ -140,6 +140,9 @@ ReportTable FinancingSettingsRows(const ReportPicture& picture);
 ReportTable FinancingPeriodRows(const ReportPicture& picture);
 ReportTable FinancingIndicatorTable(const ReportPicture& picture);
 ReportTable LoanScheduleRows(const ReportPicture& picture, std::size_t loan);
+// The same by calendar years: interest and principal paid in each, the
+// balance at its end.
+ReportTable LoanScheduleByYears(const ReportPicture& picture, std::size_t loan);
 ReportTable SourcesAndUsesRows(const ReportPicture& picture);
 
 std::string ReportJson(const ReportPicture& picture);

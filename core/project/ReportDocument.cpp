@@ -5,6 +5,7 @@
 #include "base/Cp1251.h"
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
+#include "windows/FinancingTexts.h"
 
 namespace kalmeto {
 
@@ -125,6 +126,45 @@ public:
     }
 };
 
+// The plan's financing, for a plan with loans: its terms, sources and uses,
+// each loan's schedule by years, the periods with DSCR and the cash balance,
+// the indicators and the warnings.
+void FinancingSection(Builder& h, const ReportPicture& p) {
+    if (!p.FinancingApplied || !p.PlanSettingsApplied) return;
+    h.Add(ReportBlock::PageBreak);
+    h.Add(ReportBlock::Heading, "Финансирование");
+    ReportTable terms = FinancingSettingsRows(p);
+    h.Pairs({terms[0], terms[1]}, 60);
+    h.Grid(ReportTable(terms.begin() + 2, terms.end()), {22, 12, 10, 9, 12, 13, 10, 12}, true);
+    if (!p.Financing.Available()) {
+        h.Paragraph(FinancingReason(p.Financing, p.Plan));
+        return;
+    }
+    for (const std::string& w : FinancingWarnings(p.Financing, *p.FinancingApplied, *p.PlanSettingsApplied,
+                                                  p.PlanFirstYear))
+        h.Paragraph("Внимание: " + w, true);
+    h.Add(ReportBlock::Subheading, "Источники и направления");
+    {
+        const ReportTable rows = SourcesAndUsesRows(p);
+        ReportBlock& b = h.Add(ReportBlock::Table);
+        b.Header = rows.front();
+        b.Rows = Builder::Clean(ReportTable(rows.begin() + 1, rows.end()));
+        b.Widths = {60, 15, 25};
+        b.Figures = {false, true, true};
+    }
+    for (std::size_t k = 0; k < p.FinancingApplied->Loans.size(); ++k) {
+        h.Add(ReportBlock::Subheading, "График платежей по годам: " + LoanTitle(*p.FinancingApplied, k));
+        h.Grid(LoanScheduleByYears(p, k), {16, 28, 28, 28}, false);
+    }
+    h.Add(ReportBlock::Subheading, "DSCR и остаток денежных средств по периодам");
+    h.Grid(FinancingPeriodRows(p), {10, 10, 9, 10, 10, 10, 7, 12, 11, 11}, true);
+    h.Add(ReportBlock::Subheading, "Показатели финансирования");
+    ReportTable figures;
+    for (const auto& row : FinancingIndicatorTable(p))
+        figures.push_back({row[0], row[1].empty() ? (row[2].empty() ? std::string("—") : row[2]) : row[1]});
+    h.Pairs(figures, 45);
+}
+
 }  // namespace
 
 ReportDocument BuildReportDocument(const ReportPicture& p, const ReportDocumentInfo& info) {
@@ -199,6 +239,8 @@ ReportDocument BuildReportDocument(const ReportPicture& p, const ReportDocumentI
     }
     h.Add(ReportBlock::Subheading, "Затраты по периодам");
     h.Grid(p.CostSummary, kPeriodWidths, true);
+
+    FinancingSection(h, p);
 
     h.Add(ReportBlock::PageBreak);
     h.Add(ReportBlock::Heading, "Затраты по категориям");

@@ -21,6 +21,8 @@
 
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
+#include "windows/FinancingTexts.h"
+#include "windows/PlanTexts.h"
 
 namespace kalmeto {
 
@@ -273,6 +275,59 @@ bool Grid(Sheet& sheet, const ReportTable& grid, Steps& steps) {
     return true;
 }
 
+// The plan's financing: own funds and the threshold, then the periods, whose
+// debt service, balance, DSCR and cash balance are formulas of the figures
+// beside them, then the indicators as formulas over those columns; every
+// formula's cached value is the program's.
+void FinancingSheet(Sheet& s, const ReportPicture& p) {
+    const FinancingPicture& f = p.Financing;
+    const FinancingSettings& settings = *p.FinancingApplied;
+    s.Text(0, 0, FinancingSettingName("own_funds"), true);
+    s.Value(0, 1, PlanMoneyText(f.OwnFunds));
+    s.Text(1, 0, FinancingSettingName("dscr_threshold"), true);
+    s.Value(1, 1, FormatMoney(settings.DscrThreshold));
+    s.Text(2, 0, PlanSettingName("discount_rate"), true);
+    s.Value(2, 1, FormatMoney(p.PlanSettingsApplied->DiscountRate));
+    const ReportTable rows = FinancingPeriodRows(p);
+    const int head = 4, first = head + 1;
+    s.Row(head, rows.front(), true);
+    // Columns: 0 period, 1 received, 2 interest, 3 principal, 4 debt service,
+    // 5 balance, 6 DSCR, 7 net profit, 8 the owner's flow, 9 the cash balance.
+    for (std::size_t t = 0; t < f.Periods.size(); ++t) {
+        const FinancingPeriod& e = f.Periods[t];
+        const std::vector<std::string>& cells = rows[t + 1];
+        const int r = first + static_cast<int>(t);
+        s.Text(r, 0, cells[0], true);
+        for (int c : {1, 2, 3, 7, 8}) s.Value(r, c, cells[static_cast<std::size_t>(c)]);
+        s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), cells[4]);
+        s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3),
+                  cells[5]);
+        if (e.HasDscr)
+            s.Formula(r, 6, "=(" + CellName(r, 7) + "+" + CellName(r, 2) + ")/" + CellName(r, 4), cells[6]);
+        s.Formula(r, 9, "=" + (t == 0 ? CellName(0, 1) : CellName(r - 1, 9)) + "+" + CellName(r, 8), cells[9]);
+    }
+    const int last = first + static_cast<int>(f.Periods.size()) - 1;
+    int r = last + 2;
+    auto range = [&](int col) { return CellName(first, col) + ":" + CellName(last, col); };
+    // The owner's NPV: period 0 as it is, the rest at the rate of one period.
+    const std::string rate = "(1+" + CellName(2, 1) + "/100)^" +
+                             (p.PlanSettingsApplied->Step == PlanStep::Month ? "(1/12)" : "1") + "-1";
+    s.Text(r, 0, "ЧДД собственника", true);
+    if (f.Periods.size() > 1)
+        s.Formula(r++, 1, "=" + CellName(first, 8) + "+NPV(" + rate + "," + CellName(first + 1, 8) + ":" +
+                              CellName(last, 8) + ")",
+                  PlanFigureText(f.EquityNpv));
+    if (f.MinDscrPeriod >= 0) {
+        s.Text(r, 0, "Наименьший DSCR", true);
+        s.Formula(r++, 1, "=MIN(" + range(6) + ")", PlanFigureText(f.MinDscr));
+    }
+    s.Text(r, 0, "Наименьший остаток денежных средств", true);
+    s.Formula(r++, 1, "=MIN(" + range(9) + ")", PlanFigureText(f.LowestCashBalance));
+    s.Text(r, 0, "Остаток долга на конец горизонта", true);
+    s.Formula(r++, 1, "=" + CellName(last, 5), PlanFigureText(f.DebtLeftAtHorizon));
+    s.Finish(first, 1);
+}
+
 bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, Steps& steps,
            std::string& error) {
     const XlsxWriter* library = OpenXlsxWriter(error);
@@ -406,6 +461,10 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             if (!steps.Row()) break;
         }
         s.Finish(1);
+    }
+    if (!steps.Stopped() && p.FinancingApplied && p.PlanSettingsApplied && p.Financing.Available()) {
+        Sheet s = add("Финансирование");
+        FinancingSheet(s, p);
     }
     // A stopped book is still closed (its files and memory go with it).
     if (!steps.Stopped()) steps.Tell();

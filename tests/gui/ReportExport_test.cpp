@@ -21,6 +21,7 @@
 
 #include "DemoDescription.h"
 #include "FakeDialogs.h"
+#include "TestSupport.h"
 #include "MainFormView.h"
 #include "ReportPreview.h"
 #include "PrintPreview.h"
@@ -32,7 +33,9 @@
 #include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/ProgramModels.h"
+#include "project/PlanJson.h"
 #include "project/ReportExport.h"
+#include "project/Workbook.h"
 
 namespace kalmeto::gui {
 namespace {
@@ -130,6 +133,54 @@ TEST(ReportPdf, ALongTableRunsOverPagesWithItsHeaderAndWholeRows) {
     std::string after = pages[pageOf[200]].substr(pages[pageOf[200]].find("конец200"));
     if (pageOf[200] + 1 < count) after += pages[pageOf[200] + 1];
     EXPECT_NE(after.find("Сумма 20100, всего 20100"), std::string::npos) << after;
+}
+
+// Demo1 with the loans of tests/data/plans/Demo1_loans.json: the PDF has the
+// financing's section, the workbook its sheet, whose debt service, DSCR and
+// cash balance are formulas with the program's figures cached.
+TEST(ReportPdf, TheFinancingHasItsSectionAndItsSheet) {
+    SetDecimalSeparator(",");
+    test::TempFolder folder("report");
+    Program program(test::SourcePath("data/Demos/Demo1.biz"));
+    std::string json, error;
+    ASSERT_TRUE(ReadWholeFile(test::SourcePath("tests/data/plans/Demo1_loans.json"), json));
+    PlanSettings plan;
+    FinancingSettings financing;
+    ASSERT_TRUE(ReadPlanJson(json, plan, financing, error)) << error;
+    program.models.form.ProjectPlan = plan;
+    program.models.form.ProjectFinancing = financing;
+    const ReportPicture picture = program.Picture();
+    ASSERT_TRUE(picture.Financing.Available());
+
+    const std::string book = folder / "report.xlsx";
+    ASSERT_TRUE(WriteReportWorkbook(picture, book, error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(book, bytes));
+    const auto entries = test::ZipEntries(bytes);
+    ASSERT_NE(entries.at("xl/workbook.xml").find("name=\"Финансирование\" sheetId=\"6\""), std::string::npos);
+    const std::string& sheet = entries.at("xl/worksheets/sheet6.xml");
+    // Rows 6 to 11 are the periods from the start to 2028.
+    for (const char* formula : {"<f>C7+D7</f>", "<f>F6+B7-D7</f>", "<f>(H7+C7)/E7</f>", "<f>J10+I11</f>"})
+        EXPECT_NE(sheet.find(formula), std::string::npos) << formula;
+    // The lowest cash balance as the report has it, with a full stop.
+    EXPECT_EQ(PlanFigureText(picture.Financing.LowestCashBalance), "-1700586,2962");
+    EXPECT_NE(sheet.find("<f>MIN(J6:J11)</f><v>-1700586.2962</v>"), std::string::npos);
+
+    const std::string pdf = folder / "report.pdf";
+    ASSERT_TRUE(WriteReportPdf(picture, pdf, error)) << error;
+    const auto pages = PdfPages(pdf);
+    if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    std::string text;
+    for (const auto& page : pages) text += page;
+    for (const char* wanted : {"Финансирование", "Источники и направления", "График платежей по годам: Сбербанк",
+                               "График платежей по годам: Заём учредителя",
+                               "DSCR и остаток денежных средств по периодам", "Показатели финансирования",
+                               "Внимание: DSCR ниже порога 1,5 в периодах: 2024, 2025, 2026."})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+    // The first loan's 2024: six months of interest alone, then six
+    // instalments; the sums of those twelve payments of its schedule.
+    EXPECT_TRUE(std::regex_search(text, std::regex("2024 +273392,6141 +229646,338 +1770353,662"))) << text;
+    EXPECT_NE(text.find("523694,2109"), std::string::npos);  // the owner's NPV
 }
 
 TEST(ReportPdf, StoppedByItsProgressLeavesTheOldFile) {
