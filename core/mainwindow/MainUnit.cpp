@@ -126,6 +126,7 @@ void TMainForm::BuildControls() {
     SG.OnSelectCell = [this](int c, int r, bool& can) { SGSelectCell(c, r, can); };
     SG.OnDblClick = [this] { SGDblClick(); };
     SG.OnKeyPress = [this](char32_t& key) { SGKeyPress(key); };
+    SG.OnKeyDown = [this](int& key, TShiftState shift) { SGKeyDown(key, shift); };
     SG.OnMouseMove = [this](TShiftState, int x, int y) { CostTableHint(x, y); };
     // Price, quantity and cost.
     SG.CellNumberKind = [](int col, int) {

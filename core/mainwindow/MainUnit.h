@@ -20,13 +20,13 @@
 #include "components/VMenus.h"
 #include "economics/Economics.h"
 #include "mainwindow/uOptions.h"
+#include "windows/KategorySelect.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto {
 
 class Dialogs;
 class TIniFile;
-class TFormCB;
 class TResumeForm;
 class TFormRashod;
 class TFormProduct;
@@ -291,7 +291,10 @@ public:
     void ClearTable(bool ask = true);
     void RowUp();
     void RowDown();
-    void OpenCategoryChooser(int row);
+    // The chooser over the row's category cell, with the cell's text (or the
+    // text typed over it) and its list shown as asked.
+    void OpenCategoryChooser(int row, TFormCB::TListOnOpen list = TFormCB::TListOnOpen::None,
+                             const std::string* typed = nullptr);
     void EnsureCostForCategory(int row);
     // The shown page into the category index, then the known categories.
     void FeedCategoryIndex();
@@ -325,6 +328,7 @@ public:
     void SGSelectCell(int col, int row, bool& canSelect);
     void SGDblClick();
     void SGKeyPress(char32_t& key);
+    void SGKeyDown(int& key, TShiftState shift);
     // Where the chooser opens for a cell (screen coordinates), from the cost
     // table's client origin as the view reports it.
     struct TChooserPlace { int Left = 0, Top = 0, Width = 0; };
