@@ -16,5 +16,15 @@ int main(int argc, char** argv) {
         if (a == "--version") { std::cout << kalmeto::VersionText(); return 0; }
     }
     if (kalmeto::IsHeadlessCommand(args)) return kalmeto::RunHeadlessCommand(args, kalmeto::gui::HeadlessReportWriters());
+    // The window: project files alone, and a display to show it on.
+    const std::string wrong = kalmeto::WindowArgumentsError(args);
+    if (!wrong.empty()) {
+        std::cerr << "kalmeto: " << wrong << "\n" << kalmeto::UsageText();
+        return 1;
+    }
+    if (!kalmeto::DisplayNamed()) {
+        std::cerr << kalmeto::NoDisplayText();
+        return 1;
+    }
     return kalmeto::gui::RunApplication(argc, argv);
 }

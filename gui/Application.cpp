@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +37,7 @@
 #include "base/ProgramPaths.h"
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
+#include "project/Headless.h"
 #include "project/Lifecycle.h"
 #include "project/ReportExport.h"
 #include "ReportPreview.h"
@@ -200,8 +203,19 @@ int RunApplication(int argc, char** argv) {
     auto history = std::make_unique<TUndoHistory>(*mainForm);
     auto recovery = std::make_unique<TRecovery>(*mainForm, *history, lifecycle, dialogs);
 
-    // 3. The application and its title.
+    // 3. The application and its title. A display named but not there
+    //    (no X server behind DISPLAY) ends the program while the application
+    //    is made: said in the program's words, with status 1.
+    static QtMessageHandler before = nullptr;
+    before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fputs(NoDisplayText(), stderr);
+            std::_Exit(1);
+        }
+        if (before) before(type, context, text);
+    });
     KalmetoApplication app(argc, argv);
+    qInstallMessageHandler(before);
     // The bus and the image plugins, meanwhile on other cores.
     ApplicationWarmUp applicationWarmUp;
     QApplication::setApplicationName(QStringLiteral("Kalmeto"));

@@ -134,6 +134,9 @@ public:
         case Qt::ForegroundRole:
             // A text that does not read exactly as the number it stands for.
             if (!grid_.CellMark(col, row).empty()) return QColor(Qt::red);
+            if (grid_.CellTextColor)
+                if (const std::optional<Color> c = grid_.CellTextColor(col, row))
+                    return QColor(static_cast<QRgb>(*c));
             return {};
         case Qt::BackgroundRole:
             // Fixed cells beyond the header line keep the fixed colour.

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -250,9 +252,13 @@ bool ReadWholeFileInto(const std::string& path, Content& content, std::string* e
     }
     for (;;) {
         if (have == result.size()) {
-            // A file that grows while it is read is held to the same limit.
+            // A file that grows while it is read is held to the same limit,
+            // as soon as it passes it: the buffer grows to one byte beyond
+            // the limit at most.
             if (have > maxSize) return fail(FileProblem::TooLarge, 0, have);
-            result.resize(have + std::max<std::size_t>(have / 2, 65536));
+            std::size_t grown = have + std::max<std::size_t>(have / 2, 65536);
+            if (maxSize < grown - 1) grown = static_cast<std::size_t>(maxSize) + 1;
+            result.resize(grown);
         }
         const ssize_t n = ::pread(fd, &result[have], result.size() - have, static_cast<off_t>(have));
         if (n == 0) break;
@@ -381,14 +387,38 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
     }
 }
 
+// The process's umask, read without changing it (setting it back and forth
+// would race with the files other threads create meanwhile).
+unsigned CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        unsigned mask = 0;
+        bool digits = false;
+        for (char c : line.substr(6)) {
+            if (c >= '0' && c <= '7') {
+                mask = mask * 8 + static_cast<unsigned>(c - '0');
+                digits = true;
+            } else if (c != ' ' && c != '\t') {
+                break;
+            }
+        }
+        if (digits) return mask & 0777;
+    }
+    return 022;  // the usual one, where the system does not tell
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error, std::string* reason) {
-    return WriteFileAtomicallyAsMade(path, [content](const PutPiece& put) { put(content); }, error, reason);
+bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error, std::string* reason,
+                         unsigned newFileMode) {
+    return WriteFileAtomicallyAsMade(path, [content](const PutPiece& put) { put(content); }, error, reason,
+                                     newFileMode);
 }
 
 bool WriteFileAtomicallyAsMade(const std::string& path, const std::function<void(const PutPiece& put)>& produce,
-                               std::string* error, std::string* reason) {
+                               std::string* error, std::string* reason, unsigned newFileMode) {
     auto fail = [&](const std::string& what, const std::string& why) {
         if (error) *error = what + ": " + why;
         if (reason) *reason = why;
@@ -424,7 +454,9 @@ bool WriteFileAtomicallyAsMade(const std::string& path, const std::function<void
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Readable by the user alone while it is written: the file's own
+        // mode comes once the content is there.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return failErr(path, errno);
     }
     if (fd < 0) return fail(path, "Не удаётся создать временный файл");
@@ -463,6 +495,9 @@ bool WriteFileAtomicallyAsMade(const std::string& path, const std::function<void
         // which a change of owner may have cut.
         if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
         (void)::fchmod(fd, st.st_mode & 07777);
+    } else if ((newFileMode & ~CurrentUmask() & 0777) != 0600) {
+        // A new file gets the mode asked for, as the umask allows it.
+        (void)::fchmod(fd, static_cast<mode_t>(newFileMode & ~CurrentUmask() & 0777));
     }
     if (::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0) {

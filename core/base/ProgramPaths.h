@@ -116,9 +116,11 @@ bool FollowLinks(const std::string& path, std::string& target, int* err = nullpt
 // permissions, and its owner where the user may set it. Temporary files that
 // earlier saves of the same file left behind (their process ended before the
 // rename) are removed. On failure the old file is untouched, error says why
-// ("file: reason") and reason holds the reason alone, in Russian.
+// ("file: reason") and reason holds the reason alone, in Russian. The
+// temporary file is the user's alone (0600) from its creation; a new file
+// gets newFileMode as the umask allows.
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error = nullptr,
-                         std::string* reason = nullptr);
+                         std::string* reason = nullptr, unsigned newFileMode = 0666);
 
 // Hands one piece of a file's content on; false once a write has failed
 // (what comes after is dropped).
@@ -127,6 +129,7 @@ using PutPiece = std::function<bool(std::string_view piece)>;
 // gives the pieces in order. When a write fails or produce throws (the
 // exception goes on to the caller), the old file is untouched.
 bool WriteFileAtomicallyAsMade(const std::string& path, const std::function<void(const PutPiece& put)>& produce,
-                               std::string* error = nullptr, std::string* reason = nullptr);
+                               std::string* error = nullptr, std::string* reason = nullptr,
+                               unsigned newFileMode = 0666);
 
 }  // namespace kalmeto

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -179,6 +180,9 @@ public:
     std::function<TNumberKind(int col, int row)> CellNumberKind;
     // "" or what the cell's text counts as ("Учтено как 12").
     std::string CellMark(int col, int row) const;
+    // A colour of its own for a cell's text (none: the table's); a marked
+    // cell is red whatever this says.
+    std::function<std::optional<Color>(int col, int row)> CellTextColor;
 
     // --- in-place editor ----------------------------------------------------
     bool EditorMode() const { return editorOpen_; }

@@ -1,6 +1,11 @@
 #include "project/Headless.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -14,6 +19,7 @@
 #include "mainwindow/MainUnit.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
+#include "project/ProjectFile.h"
 #include "project/Report.h"
 #include "project/Workbook.h"
 #include "base/ProgramPaths.h"
@@ -41,6 +47,27 @@ const char* UsageText() {
            "  --version    версия программы\n"
            "  --           конец параметров: дальше имена файлов, даже начинающиеся с «-»\n"
            "Коды завершения: 0 готово, 1 ошибка в аргументах, 2 файл не открыт, 3 файл не записан.\n";
+}
+
+std::string WindowArgumentsError(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "--") break;  // file names follow
+        if (!a.empty() && a[0] == '-') return "непонятный аргумент: " + a;
+    }
+    return {};
+}
+
+bool DisplayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+const char* NoDisplayText() {
+    return "kalmeto: окно программы не открыть: нет дисплея (не задан DISPLAY или X-сервер недоступен).\n"
+           "Без окна работают --report и --convert; подробнее: kalmeto --help\n";
 }
 
 bool IsHeadlessCommand(const std::vector<std::string>& args) {
@@ -243,6 +270,40 @@ int FlushedOrSaid(std::ostream& out, std::ostream& err) {
     return 3;
 }
 
+// Whether the file at path begins as a project file does (a damaged project
+// is still somebody's project). Only a regular file is looked at: opening a
+// pipe or a device could wait or take its data.
+bool ReadsAsProject(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    std::uint8_t head[kProjectHeadSize] = {};
+    ssize_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        do got = ::pread(fd, head, sizeof head, 0);
+        while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    return got == static_cast<ssize_t>(sizeof head) && LooksLikeProjectImage(head, sizeof head);
+}
+
+// A report is never written over a project: not over the one it is made of
+// (by whatever path, through links or another hard link) and not over any
+// other file that reads as a project. False with the reason in error.
+bool OutputSpareProjects(const Command& cmd, std::string& error) {
+    struct stat in {}, out {};
+    if (::stat(cmd.input.c_str(), &in) == 0 && ::stat(cmd.output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+        error = "--output " + cmd.output + " — это сам проект " + cmd.input + ": отчёт не записан поверх него";
+        return false;
+    }
+    if (ReadsAsProject(cmd.output)) {
+        error = "--output " + cmd.output + " — файл проекта: отчёт не записан поверх него (проект сохраняет --convert)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunHeadlessCommand(const std::vector<std::string>& args, const ReportWriters& writers) {
@@ -256,6 +317,10 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     std::string error;
     if (!Parse(args, cmd, error)) {
         err << "kalmeto: " << error << "\n" << UsageText();
+        return 1;
+    }
+    if (cmd.kind == Command::Report && cmd.outputGiven && !OutputSpareProjects(cmd, error)) {
+        err << "kalmeto: " << error << "\n";
         return 1;
     }
     if (!cmd.separator.empty()) SetDecimalSeparator(cmd.separator);

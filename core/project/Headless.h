@@ -13,6 +13,16 @@ namespace kalmeto {
 // The usage text of the program (for --help and for usage errors).
 const char* UsageText();
 
+// The window command takes project files alone ("--" before a name that
+// begins with "-"): empty when the arguments are such, else what is wrong
+// (an unknown option is a usage error, not a window).
+std::string WindowArgumentsError(const std::vector<std::string>& args);
+// Whether the environment names a display the window could open on (or a
+// platform asked for by name); the window command without one says
+// NoDisplayText() and ends with status 1.
+bool DisplayNamed();
+const char* NoDisplayText();
+
 // True when the arguments name a headless command.
 bool IsHeadlessCommand(const std::vector<std::string>& args);
 

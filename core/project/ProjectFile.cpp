@@ -1,5 +1,6 @@
 #include "project/ProjectFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <utility>
@@ -223,6 +224,11 @@ bool CheckPageRecord(const std::uint8_t* data, std::size_t size, PageRecord& pag
 
 }  // namespace
 
+bool LooksLikeProjectImage(const std::uint8_t* data, std::size_t size) {
+    return size >= kProjectHeadSize && std::memcmp(data, kSignature, sizeof kSignature) == 0 &&
+           data[kVersionOffset] >= 1 && data[kVersionOffset] <= 3;
+}
+
 ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                              ProjectImage& out) {
     return ParseProjectImage(data, size, fileName, out, nullptr);
@@ -311,6 +317,107 @@ ImageCheck ParseProjectImage(const std::uint8_t* data, std::size_t size, const s
     out = std::move(image);
     result.Accepted = true;
     return result;
+}
+
+namespace {
+
+void PutInt32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The sound cell block at data[0..size) with its first `keep` rows alone,
+// appended to out; false when the block is not sound. length gets the
+// block's length, cut whether it had more rows.
+bool AppendCutCellBlock(const std::uint8_t* data, std::size_t size, int columns, std::int32_t keep,
+                        std::vector<std::uint8_t>& out, std::size_t& length, bool& cut) {
+    CellBlockHead head;
+    std::vector<CellColumn> walked;
+    if (!ReadCellBlockHead(data, size, head) || head.cols != columns ||
+        WalkCellBlock(data, head, walked, [](std::int32_t, std::uint8_t stored) { return stored; }) !=
+            static_cast<std::size_t>(head.length))
+        return false;
+    length = static_cast<std::size_t>(head.length);
+    cut = head.rows > keep;
+    keep = std::min(keep, head.rows);
+    const std::size_t start = out.size();
+    out.insert(out.end(), data, data + 8);
+    out.resize(out.size() + 4);
+    PutInt32(out, start + 8, static_cast<std::uint32_t>(keep));
+    for (const CellColumn& column : walked) {
+        out.push_back(column.stored);
+        const std::size_t valueSize = CellValueSize(column.kind);
+        std::size_t at = column.at;
+        for (std::int32_t group = 0; group < keep; group += 8) {
+            const unsigned inGroup = static_cast<unsigned>(std::min<std::int32_t>(8, keep - group));
+            const unsigned bits = data[at++] & ((1u << inGroup) - 1);
+            out.push_back(static_cast<std::uint8_t>(bits));
+            // The values of the group's rows in their order: those kept come first.
+            for (unsigned b = bits; b != 0; b &= b - 1) {
+                const std::size_t n = column.kind == ckText ? 1 + static_cast<std::size_t>(data[at]) : valueSize;
+                out.insert(out.end(), data + at, data + at + n);
+                at += n;
+            }
+        }
+    }
+    PutInt32(out, start, static_cast<std::uint32_t>(out.size() - start));
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CutImageToLimits(const std::uint8_t* data, std::size_t size) {
+    if (size < kMinImageSize || std::memcmp(data, kSignature, sizeof kSignature) != 0) return {};
+    const std::uint8_t version = data[kVersionOffset];
+    if (version < 1 || version > 3) return {};
+    Cursor in(data, size);
+    in.Seek(kSizeOffset);
+    std::uint32_t statedSize = 0;
+    in.Read(statedSize);
+    ProjectImage header;
+    if (statedSize != size || !ParseHeaderPart(in, version, header)) return {};
+    std::vector<std::uint8_t> out(data, in.Here());
+    bool cut = false;
+    for (int p = 0; p < kPageCount; ++p) {
+        if (version == 1 && p == kShiftPage) continue;
+        std::int32_t length = 0;
+        if (!in.Read(length) || length < static_cast<std::int32_t>(kPageRecordHead + kCellBlockHead) ||
+            static_cast<std::size_t>(length) > in.Remaining())
+            return {};
+        const std::uint8_t* record = in.Here();
+        in.Skip(static_cast<std::size_t>(length));
+        const std::size_t lengthAt = out.size();
+        out.resize(out.size() + 4);
+        out.insert(out.end(), record, record + kPageRecordHead);
+        std::size_t blockLength = 0;
+        bool pageCut = false;
+        const std::size_t room = static_cast<std::size_t>(length) - kPageRecordHead;
+        if (!AppendCutCellBlock(record + kPageRecordHead, room, kCostTableColumns, kMaxTableRows, out, blockLength,
+                                pageCut))
+            return {};
+        // What the record holds after its block stays.
+        out.insert(out.end(), record + kPageRecordHead + blockLength, record + length);
+        cut = cut || pageCut;
+        PutInt32(out, lengthAt, static_cast<std::uint32_t>(out.size() - lengthAt - 4));
+    }
+    std::size_t auxLength = 0;
+    bool auxCut = false;
+    if (!AppendCutCellBlock(in.Here(), in.Remaining(), kAuxTableColumns, kMaxTableRows, out, auxLength, auxCut))
+        return {};
+    cut = cut || auxCut;
+    in.Skip(auxLength);
+    for (std::size_t lines = 0; in.Remaining() > 0; ++lines) {
+        const std::uint8_t* line = in.Here();
+        std::uint8_t length = 0;
+        if (!in.Read(length) || !in.Skip(length)) return {};
+        if (lines == kMaxNotesLines) {
+            cut = true;
+            break;
+        }
+        out.insert(out.end(), line, in.Here());
+    }
+    if (!cut) return {};
+    PutInt32(out, kSizeOffset, static_cast<std::uint32_t>(out.size()));
+    return out;
 }
 
 std::vector<std::uint8_t> BuildCellBlock(const CellBlock& block) {

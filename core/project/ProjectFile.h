@@ -89,6 +89,12 @@ struct ProjectImage {
     std::vector<std::string> Notes;      // UTF-8 lines
 };
 
+// How many first bytes tell a project file: its signature and version byte.
+constexpr std::size_t kProjectHeadSize = 5;
+// Whether data begins as a project image of a known version does (nothing
+// else of it is checked: a damaged project still counts).
+bool LooksLikeProjectImage(const std::uint8_t* data, std::size_t size);
+
 // The warnings of the checks, file name inserted.
 std::string NotProgramFileWarning(const std::string& fileName);
 std::string WrongVersionWarning(const std::string& fileName);
@@ -117,6 +123,13 @@ inline ImageCheck ParseProjectImage(const std::vector<std::uint8_t>& bytes, cons
                                     ProjectImage& out) {
     return ParseProjectImage(bytes.data(), bytes.size(), fileName, out);
 }
+
+// An image beyond the row or notes limits cut down to them, for a recovery
+// copy of such a project to come back as far as the program can hold it:
+// each table's first kMaxTableRows rows, the first kMaxNotesLines notes lines,
+// every value as stored. Empty when the image is within the limits or not
+// sound apart from its counts.
+std::vector<std::uint8_t> CutImageToLimits(const std::uint8_t* data, std::size_t size);
 
 // Checks one cell block at data[0..size): its stated length must lie within
 // size, and its columns and values must fill exactly that length. Returns the

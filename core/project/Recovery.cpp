@@ -1,6 +1,8 @@
 #include "project/Recovery.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/Numbers.h"
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
 #include "mainwindow/MainUnit.h"
@@ -207,8 +210,68 @@ std::string RecoveryQuestion(const std::string& name, std::int64_t time) {
            "?";
 }
 
+std::string CutRecoveryQuestion(const std::string& name, std::int64_t time) {
+    return RecoveryQuestion(name, time) + "\r\nКопия выходит за пределы программы: восстановятся первые " +
+           FormatWholeNumber(kMaxTableRows) + " строк каждой таблицы и первые " +
+           FormatWholeNumber(static_cast<long long>(kMaxNotesLines)) + " строк заметок.";
+}
+
 std::string DamagedRecoveryWarning(const std::string& file) {
     return "Копия для восстановления проекта повреждена и удалена:\r\n" + file;
+}
+
+std::string UnreadableRecoveryWarning(const std::string& file, const std::string& reason) {
+    return "Копия для восстановления проекта не прочитана и оставлена на месте: " + reason + ".\r\n" + file;
+}
+
+std::string LinkedRecoveryFolderWarning(const std::string& folder) {
+    return "Папка копий для восстановления — символическая ссылка; копии несохранённых изменений в ней не "
+           "записываются и не читаются:\r\n" + folder;
+}
+
+namespace {
+
+// ".NAME.PID.N.tmp": what a program PID writing the copy NAME left.
+bool RecoveryTemporaryOf(const std::string& entry, TProcessId& owner, long& writer) {
+    const std::string suffix = ".tmp";
+    if (entry.size() <= 1 + suffix.size() || entry[0] != '.' ||
+        entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string stem = entry.substr(1, entry.size() - 1 - suffix.size());  // NAME.PID.N
+    const std::size_t counterDot = stem.rfind('.');
+    if (counterDot == std::string::npos || counterDot == 0) return false;
+    const std::size_t pidDot = stem.rfind('.', counterDot - 1);
+    if (pidDot == std::string::npos) return false;
+    const std::string pid = stem.substr(pidDot + 1, counterDot - pidDot - 1);
+    const std::string counter = stem.substr(counterDot + 1);
+    auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(pid) || !digits(counter) || !ParseRecoveryFileName(stem.substr(0, pidDot), owner)) return false;
+    writer = std::stol(pid);
+    return writer > 0;
+}
+
+}  // namespace
+
+void RemoveLeftRecoveryTemporaries(const std::string& folder, const TProcessId& self) {
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        TProcessId owner;
+        long writer = 0;
+        if (!RecoveryTemporaryOf(it->path().filename().string(), owner, writer)) continue;
+        if (writer == self.Pid) continue;
+        // The copy's own program, told by its start time too; another writer
+        // (there is none) by its process id alone.
+        const bool running = writer == owner.Pid ? ProcessAlive(owner)
+                                                 : (::kill(static_cast<pid_t>(writer), 0) == 0 || errno != ESRCH);
+        if (!running) left.push_back(it->path());
+    }
+    for (const fs::path& path : left) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
 }
 
 // ---- the program's copy ---------------------------------------------------------------
@@ -279,12 +342,12 @@ std::int64_t TRecovery::Poll() {
     copy.Time = WallSeconds();
     copy.Path = form_.FileName;
     copy.Name = form_.ProjectName;
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-    // Unsaved work is nobody else's business.
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, ec);
-    // A copy that cannot be written is tried again after the next change.
-    if (WriteFileAtomically(ownPath_, EncodeRecoveryCopy(copy, image))) {
+    // A folder that cannot be used is tried again after the next change.
+    if (PrepareFolder() != FolderState::Ready) return next;
+    RemoveLeftRecoveryTemporaries(folder_, self_);
+    // Unsaved work is nobody else's business; a copy that cannot be written
+    // is tried again after the next change.
+    if (WriteFileAtomically(ownPath_, EncodeRecoveryCopy(copy, image), nullptr, nullptr, 0600)) {
         written_ = true;
         lastWrite_ = now;
         changed_ = false;
@@ -300,12 +363,53 @@ void TRecovery::Remove() {
     fs::remove(ownPath_, ec);
 }
 
+TRecovery::FolderState TRecovery::PrepareFolder() const {
+    std::string folder = folder_;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT) return FolderState::Unusable;
+        std::error_code ec;
+        fs::create_directories(fs::path(folder).parent_path(), ec);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return FolderState::Unusable;
+    } else if (S_ISLNK(st.st_mode)) {
+        return FolderState::Linked;
+    }
+    // Opened without following a link: the mode set is that of the folder
+    // itself, even should a link have taken its place meanwhile.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? FolderState::Linked : FolderState::Unusable;
+    FolderState state = FolderState::Ready;
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        state = FolderState::Unusable;  // not the user's folder: no copies there
+    } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        state = FolderState::Unusable;
+    }
+    ::close(fd);
+    return state;
+}
+
+void TRecovery::GiveBack(const std::string& entry) {
+    if (::rename(ownPath_.c_str(), entry.c_str()) == 0) return;
+    ownPath_.clear();
+    changed_ = false;
+}
+
 void TRecovery::OfferRecovery() {
     if (folder_.empty()) return;
+    std::string folder = folder_;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        Warn(dialogs_, LinkedRecoveryFolderWarning(folder));
+        return;
+    }
+    RemoveLeftRecoveryTemporaries(folder_, self_);
     std::error_code ec;
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
     for (const fs::path& entry : entries) {
+        if (ownPath_.empty()) return;  // a copy kept under this program's name: no room for another
         TProcessId owner;
         const std::string name = entry.filename().string();
         if (!ParseRecoveryFileName(name, owner)) continue;
@@ -314,20 +418,40 @@ void TRecovery::OfferRecovery() {
         // Taken over by a rename: of two programs starting at once, one gets it.
         if (::rename(entry.c_str(), ownPath_.c_str()) != 0) continue;
         std::string bytes;
+        FileProblem problem;
+        // Read as a project file is, to its limit; one that cannot be read
+        // is somebody's work all the same.
+        if (!ReadWholeFile(ownPath_, bytes, nullptr, kMaxRecoveryCopySize, &problem)) {
+            GiveBack(entry.string());
+            Warn(dialogs_, UnreadableRecoveryWarning(entry.string(), problem.Reason()));
+            continue;
+        }
         TRecoveryCopy copy;
         ProjectImage image;
-        const bool sound = ReadWholeFile(ownPath_, bytes) && DecodeRecoveryCopy(bytes, copy) &&
-                           ParseProjectImage(copy.Image, copy.Path, image).Accepted;
+        bool sound = DecodeRecoveryCopy(bytes, copy);
+        bytes = std::string();
+        bool cut = false;
+        if (sound && !ParseProjectImage(copy.Image, copy.Path, image).Accepted) {
+            // Beyond the limits (a state with a row too many): as much as the program holds.
+            std::vector<std::uint8_t> within = CutImageToLimits(copy.Image.data(), copy.Image.size());
+            sound = !within.empty() && ParseProjectImage(within, copy.Path, image).Accepted;
+            if (sound) {
+                copy.Image = std::move(within);
+                cut = true;
+            }
+        }
+        image = ProjectImage();
         if (!sound) {
             Remove();
             Warn(dialogs_, DamagedRecoveryWarning(entry.string()));
             continue;
         }
-        const int answer = dialogs_.AskYesNo(RecoveryQuestion(copy.Name, copy.Time));
+        const int answer = dialogs_.AskYesNo(cut ? CutRecoveryQuestion(copy.Name, copy.Time)
+                                                 : RecoveryQuestion(copy.Name, copy.Time));
         if (answer == 2) {
             // Closed without an answer: the work stays for the next start,
             // under its ended program's name again.
-            if (::rename(ownPath_.c_str(), entry.c_str()) != 0) Remove();
+            GiveBack(entry.string());
             continue;
         }
         if (answer != 0) {
@@ -337,7 +461,7 @@ void TRecovery::OfferRecovery() {
         if (life_.OpenRecovered(copy.Image, copy.Path, copy.Time)) return;
         // Not taken back (the shown project's save question was cancelled):
         // the work stays for the next start, as after a closed box.
-        if (::rename(ownPath_.c_str(), entry.c_str()) != 0) Remove();
+        GiveBack(entry.string());
     }
 }
 

@@ -54,9 +54,23 @@ std::string EncodeRecoveryCopy(const TRecoveryCopy& copy, const ImageParts& imag
 // False for anything that is not a whole copy.
 bool DecodeRecoveryCopy(std::string_view bytes, TRecoveryCopy& copy);
 
+// The largest copy read: a project file's limit and room for its path and name.
+constexpr std::uint64_t kMaxRecoveryCopySize = kMaxProjectFileSize + (std::uint64_t{64} << 10);
+
 // The question asked at start; the time is shown in local time.
 std::string RecoveryQuestion(const std::string& name, std::int64_t time);
+// The same for a copy beyond the row or notes limits, which comes back cut to them.
+std::string CutRecoveryQuestion(const std::string& name, std::int64_t time);
 std::string DamagedRecoveryWarning(const std::string& file);
+// A copy that could not be read stays where it is, for the next start.
+std::string UnreadableRecoveryWarning(const std::string& file, const std::string& reason);
+// The recovery folder is a symbolic link: nothing is kept there.
+std::string LinkedRecoveryFolderWarning(const std::string& folder);
+
+// Temporary files of copies that programs no longer running were writing
+// when they ended (".NAME.PID.N.tmp" beside the copy NAME): removed. Those of
+// running programs and anything else are left alone.
+void RemoveLeftRecoveryTemporaries(const std::string& folder, const TProcessId& self);
 
 class TRecovery {
 public:
@@ -84,13 +98,25 @@ public:
     void Remove();
     // At start: asks about each copy of a program no longer running until one
     // is taken back (it opens as the modified project under its own path);
-    // a refused copy is deleted, a damaged one reported and deleted.
+    // a refused copy is deleted, a damaged one reported and deleted, one
+    // that cannot be read reported and left in place, one beyond the row or
+    // notes limits offered cut to them. A recovery folder that is a symbolic
+    // link is reported and not used.
     void OfferRecovery();
 
     const std::string& Folder() const { return folder_; }
     const std::string& OwnPath() const { return ownPath_; }
 
 private:
+    enum class FolderState { Ready, Linked, Unusable };
+    // The folder made where missing, the user's alone (0700); a symbolic
+    // link is never followed to change a mode.
+    FolderState PrepareFolder() const;
+    // After a copy was taken over but not taken back: its old name again, or
+    // (should that fail) it keeps this program's name and this program
+    // writes no copy of its own, so that nothing deletes it.
+    void GiveBack(const std::string& entry);
+
     TMainForm& form_;
     TUndoHistory& history_;
     TProjectLifecycle& life_;

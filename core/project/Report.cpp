@@ -476,6 +476,7 @@ void AnalysisJson(Json& j, const ReportPicture& p) {
         j.Key("factor"); j.String(FactorKey(row.Factor));
         j.Key("change_percent"); j.Int(row.ChangePercent);
         j.Key("annual_profit"); j.String(t.AnnualProfit);
+        j.Key("net_profit"); j.String(t.NetProfit);
         j.Key("break_even"); j.String(t.BreakEven);
         j.Key("payback"); j.Strings(std::vector<std::string>(t.Payback.begin(), t.Payback.end()));
         j.Key("calculation_error"); j.Bool(row.CalculationError);
@@ -762,11 +763,13 @@ ReportTable AnalysisFigureRows(const ReportPicture& p) {
 namespace {
 
 ReportTable SensitivityRows(const EconomicAnalysis& a) {
-    ReportTable rows = {{"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""}};
+    ReportTable rows = {{"Фактор", "Изменение", "Годовая прибыль", "Чистая прибыль", "Безубыточность", "лет",
+                         "месяцев", "дней", ""}};
     for (const SensitivityRow& row : a.Sensitivity) {
         const TSensitivityTexts t = SensitivityTexts(row);
-        rows.push_back({FactorName(row.Factor), ChangeText(row.ChangePercent), t.AnnualProfit, t.BreakEven,
-                        t.Payback[0], t.Payback[1], t.Payback[2], row.CalculationError ? "ошибка расчета" : ""});
+        rows.push_back({FactorName(row.Factor), ChangeText(row.ChangePercent), t.AnnualProfit, t.NetProfit,
+                        t.BreakEven, t.Payback[0], t.Payback[1], t.Payback[2],
+                        row.CalculationError ? "ошибка расчета" : ""});
     }
     return rows;
 }

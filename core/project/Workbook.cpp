@@ -3,12 +3,16 @@
 #include <xlsxwriter.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -416,19 +420,63 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kScratchPrefix = "kalmeto-xlsx-";
+
+// "kalmeto-xlsx-PID-XXXXXX": the scratch folder of an export by process PID.
+bool ScratchFolderOf(const std::string& name, pid_t& pid) {
+    const std::string prefix = kScratchPrefix;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || rest.size() - dash - 1 != 6) return false;
+    for (std::size_t i = 0; i < dash; ++i)
+        if (rest[i] < '0' || rest[i] > '9') return false;
+    pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    return pid > 0;
+}
+
+// Removes the scratch folders of the user's exports whose process no longer
+// runs (killed before it removed its own); a folder of a running export, a
+// link, another user's folder and any other name are left alone.
+void RemoveLeftScratchFolders(const std::string& base) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> left;
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        pid_t pid = 0;
+        if (!ScratchFolderOf(it->path().filename().string(), pid) || pid == ::getpid()) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // that export may still be running
+        left.push_back(it->path());
+    }
+    // What is inside is the library's files alone; links in it are removed, not followed.
+    for (const auto& folder : left) std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
+
 bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error,
                          const WorkbookProgress& progress, bool* cancelled) {
     if (cancelled) *cancelled = false;
     Steps steps(picture, progress);
-    // The library writes a file by name: into a private folder first, then
-    // the bytes go over the target as a project save puts them.
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kalmeto-xlsx-XXXXXX";
+    // The library writes a file by name: into a private folder first (the
+    // user's alone, named after this process so that what a killed export
+    // left is known as such), then the bytes go over the target as a
+    // project save puts them.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp && *tmp ? tmp : "/tmp";
+    RemoveLeftScratchFolders(base);
+    std::string pattern = base + "/" + kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         error = path + ": " + SystemErrorText(errno);
         return false;
     }
     const std::string scratch = pattern + "/book.xlsx";
+    // Made here first, so that the library writes into a file of the user's alone.
+    const int made0600 = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made0600 >= 0) ::close(made0600);
     std::string content, why;
     const bool made = Write(picture, scratch, pattern, steps, why) && ReadWholeFile(scratch, content, &why);
     ::unlink(scratch.c_str());

@@ -92,7 +92,13 @@ TSensitivityTexts SensitivityTexts(const SensitivityRow& row) {
                      FormatMoney(row.PaybackDays)};
     else
         t.Payback = {texts::NoPayback, texts::NoPayback, texts::NoPayback};
+    t.NetProfit = FigureText(MoneyFigure(row.NetPerYear));
     return t;
+}
+
+bool IsLoss(Extended netPerYear) {
+    const AnalysisFigure f = MoneyFigure(netPerYear);
+    return f.Exists() ? RoundMoney(f.Value).Units() < 0 : netPerYear < 0;
 }
 
 TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
@@ -154,6 +160,14 @@ TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
             SGSens.SetCells(1, row, ChangeText(change));
             ++row;
         }
+    // A loss in red.
+    SGSens.CellTextColor = [this](int col, int row) -> std::optional<Color> {
+        const auto i = static_cast<std::size_t>(row - 1);
+        if (col != 2 || row < 1 || i >= analysis_.Sensitivity.size()) return std::nullopt;
+        const SensitivityRow& s = analysis_.Sensitivity[i];
+        if (s.CalculationError || !IsLoss(s.NetPerYear)) return std::nullopt;
+        return colors::Red;
+    };
     SGSens.SetHint(SensitivityHintAt(0, 0));
     SGSens.OnMouseMove = [this](TShiftState shift, int x, int y) { SGSensMouseMove(shift, x, y); };
 
@@ -300,7 +314,7 @@ void TFormAnalysis::ShowSensitivity() {
     int row = 1;
     for (const SensitivityRow& s : a.Sensitivity) {
         const TSensitivityTexts t = SensitivityTexts(s);
-        SGSens.SetCells(2, row, t.AnnualProfit);
+        SGSens.SetCells(2, row, t.NetProfit);
         SGSens.SetCells(3, row, t.BreakEven);
         for (int i = 0; i < 3; ++i) SGSens.SetCells(4 + i, row, t.Payback[static_cast<std::size_t>(i)]);
         SGSens.SetCells(7, row, s.CalculationError ? "ошибка расчета" : "");
@@ -314,8 +328,14 @@ void TFormAnalysis::ShowSensitivity() {
         bar.Factor = FactorName(f);
         for (const SensitivityRow& s : a.Sensitivity) {
             if (s.Factor != f || s.CalculationError) continue;
-            if (s.ChangePercent == -10) bar.Minus = s.NetPerYear - a.NetPerYear;
-            if (s.ChangePercent == 10) bar.Plus = s.NetPerYear - a.NetPerYear;
+            if (s.ChangePercent == -10) {
+                bar.Minus = s.NetPerYear - a.NetPerYear;
+                bar.MinusProfit = s.NetPerYear;
+            }
+            if (s.ChangePercent == 10) {
+                bar.Plus = s.NetPerYear - a.NetPerYear;
+                bar.PlusProfit = s.NetPerYear;
+            }
         }
         Tornado.push_back(bar);
     }
@@ -331,7 +351,7 @@ std::string TFormAnalysis::SensitivityHintAt(int col, int row) const {
     static const char* const columns[kSensColumns] = {
         "Фактор, который меняется; все остальное остается как в проекте.",
         "На сколько процентов изменен фактор.",
-        "Чистая прибыль за год при таком изменении.",
+        "Чистая прибыль за год при таком изменении; убыток — со знаком минус.",
         "Точка безубыточности при таком изменении, единиц в периоде партии.",
         "Срок окупаемости разовых вложений при таком изменении: полных лет.",
         "Срок окупаемости разовых вложений при таком изменении: месяцев сверх лет.",

@@ -49,11 +49,13 @@ struct TChartMark {
     std::string Label;
 };
 
-// Two bars of the tornado chart: the annual profit at -10 % and +10 % of a
-// factor, as changes from the project's annual profit.
+// Two bars of the tornado chart: the annual net profit at -10 % and +10 % of
+// a factor, as changes from the project's, and the net profit each leads to
+// (below 0 a loss, which the bar shows in red).
 struct TTornadoBar {
     std::string Factor;
     std::optional<Extended> Minus, Plus;
+    std::optional<Extended> MinusProfit, PlusProfit;
 };
 
 class TFormAnalysis : public TForm {
@@ -136,11 +138,15 @@ std::string ChangeText(int percent);
 
 // A sensitivity row's results as the main window shows them: the annual
 // profit or "нет прибыли", the break-even batch or "", the payback's years,
-// months and days or three dashes; all empty after a calculation error.
+// months and days or three dashes; and the annual net profit with its sign,
+// a loss included. All empty after a calculation error.
 struct TSensitivityTexts {
     std::string AnnualProfit, BreakEven;
     std::array<std::string, 3> Payback;
+    std::string NetProfit;
 };
 TSensitivityTexts SensitivityTexts(const SensitivityRow& row);
+// An annual net profit that shows below 0.
+bool IsLoss(Extended netPerYear);
 
 }  // namespace kalmeto

@@ -368,7 +368,7 @@ void TKategory::ShowCategory() {
     TMathSG& sg = f.SGResume;
     sg.BeginUpdate();
     sg.SetRowCount(keepItems_ ? 2 + periodic : 2);
-    sg.SetHint("Периодические затраты\r\n" + suffix);
+    sg.SetHint("Периодические затраты\r\n" + suffix + "\r\n% выр. — доля в выручке");
     SafePeriodRow(sg, 2, 1, FPeriodicSum, calc);
 
     TMathSG& raz = f.SGRaz;
@@ -611,6 +611,8 @@ TResumeForm::TResumeForm()
     std::vector<std::string> header{"Субкатегория", "страница"};
     const auto& titles = PeriodColumnHeaders();
     header.insert(header.end(), titles.begin() + 1, titles.end());
+    // The table's shares are of the revenue, the pie's of the costs: each says which.
+    header[2] = "% выр.";
     SGResume.ToLine(0, false, header);
     SGResume.SetCells(0, 1, "Всего");
     SGRaz.ToLine(0, true, {"Субкатегория", "Стоимость"});

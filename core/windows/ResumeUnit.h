@@ -265,7 +265,7 @@ public:
     void EndUpdate();
 
     // Fixed looks of the chart.
-    std::string Title = "Соотношение затрат между собой:";
+    std::string Title = "Соотношение затрат между собой, % всех затрат:";
     Color TitleColor = colors::Blue;
     int TitleFontHeight = 12;                 // pixels, Arial
     Color GradientStart = colors::Black, GradientEnd = colors::White;

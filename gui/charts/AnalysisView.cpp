@@ -92,7 +92,7 @@ void LocalizeNumbers(QChart* chart) {
 }
 
 const QColor kRevenue(0x1f, 0x77, 0xb4), kTotal(0xd6, 0x27, 0x28), kFixed(0x7f, 0x7f, 0x7f),
-    kProfit(0x2c, 0xa0, 0x2c);
+    kProfit(0x2c, 0xa0, 0x2c), kLoss(0xc8, 0x10, 0x10);
 
 }  // namespace
 
@@ -241,7 +241,8 @@ QWidget* AnalysisView::BuildSensitivityTab() {
     tornadoView_->setRenderHint(QPainter::Antialiasing);
     tornadoView_->setMinimumHeight(240);
     tornadoView_->setToolTip(QStringLiteral(
-        "Насколько изменится годовая прибыль, если один фактор уменьшится или увеличится на 10 %."));
+        "Насколько изменится годовая прибыль, если один фактор уменьшится или увеличится на 10 %; "
+        "красным — изменение, после которого производство убыточно."));
     column->addWidget(tornadoView_, 1);
     return page;
 }
@@ -351,28 +352,41 @@ void AnalysisView::RefreshTornado() {
     auto* plus = new QBarSet(QString::fromStdString(ChangeText(10)));
     minus->setColor(QColor(0xe0, 0x7b, 0x39));
     plus->setColor(QColor(0x3a, 0x7d, 0xc9));
+    // A bar whose change ends in a loss is drawn in red: it is kept selected.
+    for (QBarSet* set : {minus, plus}) set->setSelectedColor(kLoss);
     QStringList factors;
     double extent = 0;
+    bool anyLoss = false;
     // The bar axis runs from the bottom up: the largest swing goes last.
-    for (auto it = model_.Tornado.rbegin(); it != model_.Tornado.rend(); ++it) {
-        factors << Q(it->Factor);
-        const double m = it->Minus ? static_cast<double>(*it->Minus) : 0;
-        const double p = it->Plus ? static_cast<double>(*it->Plus) : 0;
+    const std::vector<TTornadoBar> bars(model_.Tornado.rbegin(), model_.Tornado.rend());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const TTornadoBar& bar = bars[i];
+        factors << Q(bar.Factor);
+        const double m = bar.Minus ? static_cast<double>(*bar.Minus) : 0;
+        const double p = bar.Plus ? static_cast<double>(*bar.Plus) : 0;
         minus->append(m);
         plus->append(p);
         extent = std::max({extent, std::fabs(m), std::fabs(p)});
+        const int index = static_cast<int>(i);
+        if (bar.MinusProfit && IsLoss(*bar.MinusProfit)) minus->selectBar(index), anyLoss = true;
+        if (bar.PlusProfit && IsLoss(*bar.PlusProfit)) plus->selectBar(index), anyLoss = true;
     }
-    const std::vector<TTornadoBar> bars(model_.Tornado.rbegin(), model_.Tornado.rend());
     for (QBarSet* set : {minus, plus}) {
         const QString change = set->label();
-        connect(set, &QBarSet::hovered, this, [bars, change, set](bool on, int index) {
+        const bool isMinus = set == minus;
+        connect(set, &QBarSet::hovered, this, [bars, change, set, isMinus](bool on, int index) {
             if (!on || index < 0 || index >= static_cast<int>(bars.size())) {
                 QToolTip::hideText();
                 return;
             }
-            QToolTip::showText(QCursor::pos(), Q(bars[static_cast<std::size_t>(index)].Factor) + QStringLiteral(" ") +
-                                                   change + QStringLiteral(": годовая прибыль изменится на ") +
-                                                   Money(set->at(index)));
+            const TTornadoBar& bar = bars[static_cast<std::size_t>(index)];
+            const std::optional<Extended>& profit = isMinus ? bar.MinusProfit : bar.PlusProfit;
+            QString text = Q(bar.Factor) + QStringLiteral(" ") + change +
+                           QStringLiteral(": годовая прибыль изменится на ") + Money(set->at(index));
+            if (profit)
+                text += QStringLiteral(" и составит ") + Money(static_cast<double>(*profit)) +
+                        (IsLoss(*profit) ? QStringLiteral(" (убыток)") : QString());
+            QToolTip::showText(QCursor::pos(), text);
         });
     }
     auto* series = new QHorizontalBarSeries(tornado_);
@@ -393,6 +407,15 @@ void AnalysisView::RefreshTornado() {
     series->attachAxis(axisX);
     axisX->setRange(-(extent > 0 ? extent : 1) * 1.05, (extent > 0 ? extent : 1) * 1.05);
     NiceTicks(axisX);
+    if (anyLoss) {
+        // What the red bars mean, in the legend: a series with no points.
+        auto* loss = new QLineSeries(tornado_);
+        loss->setName(QStringLiteral("убыток"));
+        loss->setColor(kLoss);
+        tornado_->addSeries(loss);
+        loss->attachAxis(axisX);
+        loss->attachAxis(axisY);
+    }
 }
 
 void AnalysisView::SyncVisible() {

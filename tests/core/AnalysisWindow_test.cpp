@@ -3,9 +3,12 @@
 // project after the question, and its placement in the settings file.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "FakeDialogs.h"
+#include "HandProjects.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
@@ -194,10 +197,10 @@ TEST_F(AnalysisWindowTest, TheSensitivityTableSaysWhatEachCellIs) {
         std::string hint;
     };
     const Case cases[] = {
-        {2, 0, "Чистая прибыль за год при таком изменении."},
+        {2, 0, "Чистая прибыль за год при таком изменении; убыток — со знаком минус."},
         {2, 3, "Цена +10 %: годовая прибыль = 2266663,2339"},
         {6, 3, "Цена +10 %: окупаемость, дней = 6,8034"},
-        {2, 1, "Цена \u2212" "20 %: годовая прибыль = нет прибыли"},
+        {2, 1, "Цена \u2212" "20 %: годовая прибыль = -2416545,2957"},
         {0, 20, "Разовые вложения +20 %: Фактор, который меняется; все остальное остается как в проекте."},
         {9, 3, ""},
     };
@@ -215,6 +218,63 @@ TEST_F(AnalysisWindowTest, TheTornadoPutsTheLargestSwingFirst) {
     ASSERT_TRUE(analysis.Tornado.front().Minus && analysis.Tornado.front().Plus);
     EXPECT_LT(*analysis.Tornado.front().Minus, 0);
     EXPECT_GT(*analysis.Tornado.front().Plus, 0);
+}
+
+std::string Money(const std::optional<Extended>& x) { return x ? FormatMoney(RoundMoney(*x)) : "none"; }
+
+// The bars at -10 % and +10 % of each factor of a project near its
+// break-even point, worked out by hand, the loss of the price -10 % among
+// them; the -20 % and +20 % rows differ from them.
+TEST(AnalysisWindowSensitivity, TheTableAndTheTornadoShowTheSignedNetProfit) {
+    SetDecimalSeparator(".");
+    TFormAnalysis analysis;
+    analysis.Project.Inputs = [] { return test::NearBreakEven(); };
+    analysis.SetVisible(true);
+    ASSERT_TRUE(analysis.Analysis().Available);
+    struct Bar {
+        const char* factor;
+        const char* minus;  // the change at -10 %
+        const char* plus;
+        const char* minusProfit;  // the net profit a year it leads to
+        const char* plusProfit;
+    };
+    const Bar bars[] = {
+        // 4.95 - 2 - 3 = -0.05 a unit: a loss of 600 bears no profit page;
+        // 6.05: 1.05 * 0.9 * 12000 = 11340.
+        {"Цена", "-6000", "5940", "-600", "11340"},
+        // 10800 units: 3.5 - 36000 / 10800 = 1/6 a unit, * 0.9 * 10800 = 1620;
+        // 13200 units: (46200 - 36000) * 0.9 = 9180.
+        {"Партия", "-3780", "3780", "1620", "9180"},
+        // 32400 a year: (42000 - 32400) * 0.9 = 8640; 39600: 2400 * 0.9 = 2160.
+        {"Постоянные затраты", "3240", "-3240", "8640", "2160"},
+        // 1.8 a unit: 8400 * 0.9 = 7560; 2.2: 3600 * 0.9 = 3240.
+        {"Затраты на единицу", "2160", "-2160", "7560", "3240"},
+        {"Разовые вложения", "0", "0", "5400", "5400"},
+    };
+    ASSERT_EQ(analysis.Tornado.size(), std::size(bars));
+    for (std::size_t i = 0; i < std::size(bars); ++i) {
+        const TTornadoBar& bar = analysis.Tornado[i];
+        SCOPED_TRACE(bars[i].factor);
+        EXPECT_EQ(bar.Factor, bars[i].factor);
+        EXPECT_EQ(Money(bar.Minus), bars[i].minus);
+        EXPECT_EQ(Money(bar.Plus), bars[i].plus);
+        EXPECT_EQ(Money(bar.MinusProfit), bars[i].minusProfit);
+        EXPECT_EQ(Money(bar.PlusProfit), bars[i].plusProfit);
+    }
+    // The table: the net profit with its sign, a loss in red. Price -20 %:
+    // 4.4 - 5 = -0.6 a unit, -7200 a year.
+    struct Cell {
+        int row;
+        const char* text;
+        bool red;
+    };
+    const Cell cells[] = {{1, "-7200", true}, {2, "-600", true}, {3, "11340", false}, {6, "1620", false}};
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(analysis.SGSens.Cells(2, c.row), c.text);
+        EXPECT_EQ(analysis.SGSens.CellTextColor(2, c.row), c.red ? std::optional<Color>(colors::Red) : std::nullopt);
+        EXPECT_EQ(analysis.SGSens.CellTextColor(3, c.row), std::nullopt);
+    }
 }
 
 TEST(AnalysisWindowPlacement, PositionAndSizeAreKept) {

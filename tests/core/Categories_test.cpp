@@ -306,7 +306,7 @@ TEST_F(CategoriesTest, ShowCategoryFillsTablesCaptionsHintsAndStatusBar) {
     const std::string suffix = " по категории \"Аренда\"";
     EXPECT_EQ(form.GBZatraty.Caption, "Затраты" + suffix);
     EXPECT_EQ(form.GBRaz.Caption, "Вклады" + suffix);
-    EXPECT_EQ(form.SGResume.Hint(), "Периодические затраты\r\n" + suffix);
+    EXPECT_EQ(form.SGResume.Hint(), "Периодические затраты\r\n" + suffix + "\r\n% выр. — доля в выручке");
     EXPECT_EQ(form.SGRaz.Hint(), "Разовые вложения\r\n" + suffix);
 
     // Periodic: total row, then the items largest first (2 per unit from "Час", 3 from "Месяц").

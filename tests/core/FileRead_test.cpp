@@ -49,5 +49,28 @@ TEST(FileReadTest, LargeAndSmallFilesAreReadByteForByte) {
     EXPECT_EQ(problem.kind, FileProblem::Folder);
 }
 
+// A file that grows while it is read (the system says it is empty and it
+// goes on, as the files of /proc do) is refused as soon as it passes the
+// limit: the read stops one byte beyond it, whatever it is read into.
+TEST(FileReadTest, AFileGrowingWhileItIsReadIsRefusedAtTheLimit) {
+    const std::string growing = "/proc/self/smaps";
+    std::string whole;
+    if (!ReadWholeFile(growing, whole) || whole.size() < 4000) GTEST_SKIP() << "no " << growing;
+    for (std::uint64_t limit : {std::uint64_t{1000}, std::uint64_t{whole.size() / 2}}) {
+        SCOPED_TRACE(limit);
+        FileProblem problem;
+        std::string text;
+        EXPECT_FALSE(ReadWholeFile(growing, text, nullptr, limit, &problem));
+        EXPECT_EQ(problem.kind, FileProblem::TooLarge);
+        EXPECT_EQ(problem.size, limit + 1);
+        FileBytes bytes;
+        problem = FileProblem{};
+        EXPECT_FALSE(ReadWholeFile(growing, bytes, nullptr, limit, &problem));
+        EXPECT_EQ(problem.size, limit + 1);
+        EXPECT_TRUE(text.empty());
+        EXPECT_TRUE(bytes.empty());
+    }
+}
+
 }  // namespace
 }  // namespace kalmeto

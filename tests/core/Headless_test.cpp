@@ -380,6 +380,60 @@ TEST_F(HeadlessTest, AReportFileThatCannotBeWrittenLeavesTheTargetAlone) {
     }
 }
 
+// A report never lands on a project: not on the one it is made of, by any
+// path to it (itself, a symbolic link, a hard link), and not on another
+// project, in every format. Nothing is written; a converted project may
+// still replace a project.
+TEST_F(HeadlessTest, AReportIsNeverWrittenOverAProject) {
+    const std::string project = Path("x.biz"), other = Path("y.biz"), damaged = Path("damaged.biz");
+    Write(project, Bytes(demo1));
+    Write(other, Bytes(demo2));
+    std::vector<std::uint8_t> cut = Bytes(demo1);
+    cut.resize(100);  // a damaged project is still a project
+    Write(damaged, cut);
+    fs::create_symlink(project, Path("link.biz"));
+    fs::create_hard_link(project, Path("hard.biz"));
+    struct Case {
+        std::string input, output, says;
+    };
+    const std::vector<Case> cases = {
+        {project, project, "это сам проект"},
+        {project, Path("link.biz"), "это сам проект"},
+        {Path("link.biz"), project, "это сам проект"},
+        {project, Path("hard.biz"), "это сам проект"},
+        {other, project, "файл проекта"},
+        {project, other, "файл проекта"},
+        {project, damaged, "файл проекта"},
+        {other, Path("link.biz"), "файл проекта"},
+    };
+    for (const char* format : {"text", "json", "csv", "pdf", "xlsx"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format) + ": " + c.input + " -> " + c.output);
+            const Outcome r = Exec({"--report", c.input, "--format", format, "--output", c.output});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(Has(r.err, "--output " + c.output + " — " + c.says)) << r.err;
+            EXPECT_TRUE(Has(r.err, "отчёт не записан поверх него")) << r.err;
+        }
+    }
+    EXPECT_EQ(Bytes(project), Bytes(demo1));
+    EXPECT_EQ(Bytes(other), Bytes(demo2));
+    EXPECT_EQ(Bytes(damaged), cut);
+    EXPECT_TRUE(fs::is_symlink(Path("link.biz")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 5);
+
+    // Other files are replaced as before, and a conversion may replace a project.
+    Write(Path("old.txt"), {'o', 'l', 'd'});
+    Outcome r = Exec({"--report", project, "--output", Path("old.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(Read(Path("old.txt")), "Чистая прибыль"));
+    r = Exec({"--convert", other, project});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Bytes(project), Bytes(demo2));
+    r = Exec({"--convert", project, project});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Bytes(project), Bytes(demo2));
+}
+
 // The content made piece by piece reaches the file in order; a producer that
 // breaks off leaves the old file and no temporary file, and its exception
 // goes on.

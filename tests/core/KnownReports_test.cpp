@@ -81,6 +81,13 @@ const std::vector<Crafted>& CraftedProjects() {
              image.Pages[8].Bytes = Page({Cost("10")});
          }},
         {"price_zero", [](ProjectImage& image) { image.Header.Price = Currency(); }},
+        // Fixed costs a year near the money limit: 20 % more lie beyond it,
+        // and that one sensitivity row ends in a calculation error.
+        {"fixed_costs_near_limit",
+         [](ProjectImage& image) {
+             image.Header.Price = ReadMoney("1000000");
+             image.Pages[2].Bytes = Page({Cost("800000000000000")});
+         }},
         // The revenue per year beyond money: the calculation breaks off.
         {"beyond_money", [](ProjectImage& image) { image.Header.Price = ReadMoney("100000000000"); }},
     };

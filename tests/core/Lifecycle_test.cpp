@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -588,6 +589,70 @@ TEST_F(LifecycleTest, AFileChangedByAnotherProgramIsNotReplacedWithoutAQuestion)
     EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel),
               std::vector<std::string>{"Файл " + later + " изменён другой программой после открытия. Перезаписать его?"});
     EXPECT_EQ(ReadAll(later), theirs);
+}
+
+// The modes of the temporary files in a folder, as a save that is being
+// interrupted by its file size limit leaves them at that moment.
+std::string g_watchedFolder;
+std::vector<unsigned> g_temporaryModes;
+void NoteTemporaryModes(int) {
+    DIR* folder = ::opendir(g_watchedFolder.c_str());
+    if (!folder) return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+        struct stat st {};
+        if (::stat((g_watchedFolder + "/" + name).c_str(), &st) == 0) g_temporaryModes.push_back(st.st_mode & 07777);
+    }
+    ::closedir(folder);
+}
+
+// While a private project is saved, its temporary file is the user's alone
+// from the first byte on; so is a new file's, which gets the umask's mode
+// only once its content is written.
+TEST_F(LifecycleTest, TheTemporaryFileOfASaveIsPrivateWhileItIsWritten) {
+    Start();
+    const std::string project = Path("private.biz");
+    SaveAs(project);
+    ASSERT_EQ(::chmod(project.c_str(), 0600), 0);
+    const std::string saved = ReadAll(project);
+    const mode_t oldMask = ::umask(022);
+    g_watchedFolder = dir.Path().string();
+    g_temporaryModes.clear();
+    const auto oldHandler = std::signal(SIGXFSZ, NoteTemporaryModes);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit cut = limit;
+    cut.rlim_cur = 100;  // the project is longer: its first write stops there
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    Modify();
+    form.MFSave.Click();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    ::umask(oldMask);
+    EXPECT_EQ(g_temporaryModes, std::vector<unsigned>{0600u});
+    EXPECT_EQ(ReadAll(project), saved);
+    EXPECT_EQ(dialogs.Count(BoxKind::Error), 1u);
+
+    // Through the library: a new file's temporary too, and its mode at the end.
+    for (unsigned mode : {0666u, 0600u}) {
+        const std::string fresh = Path("fresh-" + std::to_string(mode));
+        std::vector<unsigned> during;
+        ::umask(022);
+        ASSERT_TRUE(WriteFileAtomicallyAsMade(fresh, [&](const PutPiece& put) {
+            put("content");
+            for (const auto& entry : fs::directory_iterator(dir.Path())) {
+                struct stat st {};
+                if (entry.path().extension() == ".tmp" && ::stat(entry.path().c_str(), &st) == 0)
+                    during.push_back(st.st_mode & 07777);
+            }
+        }, nullptr, nullptr, mode));
+        ::umask(oldMask);
+        EXPECT_EQ(during, std::vector<unsigned>{0600u}) << mode;
+        struct stat st {};
+        ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode & ~022u) << mode;
+    }
 }
 
 // A save writes the file a symbolic link names and keeps the link, also when

@@ -470,6 +470,85 @@ TEST_F(ProjectFileTest, RowsAndNotesBeyondTheLimitsAreRefused) {
     EXPECT_FALSE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
 }
 
+// An image beyond the limits cut down to them: each table's first rows and
+// the first notes lines as they were, the rest of the image byte for byte;
+// an image within the limits or damaged is not cut.
+TEST_F(ProjectFileTest, AnImageBeyondTheLimitsIsCutToThem) {
+    auto table = [](int rows, int columns, std::vector<std::uint8_t> kinds) {
+        CellBlock t;
+        t.Kinds = std::move(kinds);
+        for (int r = 0; r < rows; ++r) {
+            std::vector<std::string> row(static_cast<std::size_t>(columns));
+            if (r % 3 == 0) row[0] = std::to_string(r % 1000);
+            if (r % 5 == 1) row[static_cast<std::size_t>(columns) - 1] = "строка " + std::to_string(r);
+            t.Rows.push_back(std::move(row));
+        }
+        return t;
+    };
+    auto decoded = [](const std::uint8_t* block, std::size_t size) {
+        CellBlock cells;
+        EXPECT_TRUE(DecodeCellBlock(block, size, cells));
+        return cells.Rows;
+    };
+    ProjectImage within;
+    within.Notes = {"заметка"};
+    within.Pages[2].Bytes = BuildPageRecord(Currency::FromUnits(50000), true, table(1000, kCostTableColumns, {7, 0, 7, 0, 0}));
+    within.Pages[2].Bytes.push_back(0xAB);  // bytes after a record's block stay
+    const std::vector<std::uint8_t> sound = BuildProjectImage(within);
+    EXPECT_TRUE(CutImageToLimits(sound.data(), sound.size()).empty());
+    std::vector<std::uint8_t> damaged = sound;
+    damaged.resize(damaged.size() - 3);
+    EXPECT_TRUE(CutImageToLimits(damaged.data(), damaged.size()).empty());
+
+    struct Case {
+        const char* name;
+        int page;      // -1: the auxiliary products
+        bool notes;
+    };
+    for (const Case& c : {Case{"a cost page", 2, false}, Case{"the auxiliary products", -1, false},
+                          Case{"the notes", 0, true}, Case{"all of them", 10, true}}) {
+        SCOPED_TRACE(c.name);
+        ProjectImage beyond = within;
+        CellBlock big;
+        if (c.page >= 0) {
+            big = table(kMaxTableRows + 13, kCostTableColumns, {7, 0, 7, 0, 0});
+            beyond.Pages[static_cast<std::size_t>(c.page)].Bytes = BuildPageRecord(Currency(), false, big);
+            beyond.Pages[static_cast<std::size_t>(c.page)].Bytes.push_back(0xCD);
+        }
+        if (c.page < 0) {
+            big = table(kMaxTableRows + 1, kAuxTableColumns, {0, 7, 0, 0});
+            beyond.AuxBlock = BuildCellBlock(big);
+        }
+        if (c.notes) beyond.Notes.assign(kMaxNotesLines + 2, "n");
+        const std::vector<std::uint8_t> bytes = BuildProjectImage(beyond);
+        const std::vector<std::uint8_t> cut = CutImageToLimits(bytes.data(), bytes.size());
+        ProjectImage back;
+        ASSERT_TRUE(ParseProjectImage(cut, "f", back).Accepted);
+        for (int p = 0; p < kPageCount; ++p) {
+            const auto& record = back.Pages[static_cast<std::size_t>(p)].Bytes;
+            if (p != c.page) {
+                const auto& before = beyond.Pages[static_cast<std::size_t>(p)].Bytes;
+                EXPECT_EQ(record, before.empty() ? EmptyPageRecord() : before) << p;
+                continue;
+            }
+            EXPECT_EQ(back.Pages[static_cast<std::size_t>(p)].RowCount, kMaxTableRows);
+            auto rows = big.Rows;
+            rows.resize(kMaxTableRows);
+            EXPECT_TRUE(decoded(record.data() + 9, record.size() - 9) == rows);
+            EXPECT_EQ(record.back(), 0xCD);
+        }
+        if (c.page < 0) {
+            EXPECT_EQ(back.AuxRowCount, kMaxTableRows);
+            auto rows = big.Rows;
+            rows.resize(kMaxTableRows);
+            EXPECT_TRUE(decoded(back.AuxBlock.data(), back.AuxBlock.size()) == rows);
+        } else {
+            EXPECT_EQ(back.AuxBlock, BuildCellBlock(EmptyAuxTable()));
+        }
+        EXPECT_EQ(back.Notes.size(), c.notes ? kMaxNotesLines : 1u);
+    }
+}
+
 // Records of a quarter megabyte and more are checked side by side; the
 // image is refused for the first record in the file that fails, as when
 // they were checked one after the other.

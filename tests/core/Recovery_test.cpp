@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -495,6 +496,184 @@ TEST_F(RecoveryTest, LiveCopiesStayDamagedOnesGo) {
     dialogs.ClearBoxes();
     recovery->OfferRecovery();
     EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+// What a program killed while it wrote its copy left behind goes at the next
+// start and at the next write of a copy; the temporaries of running programs
+// and files of other names stay.
+TEST_F(RecoveryTest, TemporariesOfEndedProgramsGoAtStartAndAtTheNextWrite) {
+    const fs::path folder = dir / "recovery";
+    fs::create_directories(folder);
+    auto temporary = [](const TProcessId& owner, long writer, int n) {
+        return "." + RecoveryFileName(owner) + "." + std::to_string(writer) + "." + std::to_string(n) + ".tmp";
+    };
+    auto leave = [&](const std::string& name) {
+        EXPECT_TRUE(WriteFileAtomically((folder / name).string(), "half a copy")) << name;
+        return (folder / name).string();
+    };
+    const TProcessId ended = EndedProcess();
+    const TProcessId self = CurrentProcess();
+    const TProcessId parent{static_cast<long>(::getppid()), 0};
+    const std::string left = leave(temporary(ended, ended.Pid, 3));
+    const std::vector<std::string> kept = {
+        leave(temporary(self, self.Pid, 1)),        // this program's own write
+        leave(temporary(parent, parent.Pid, 7)),    // a running program's
+        leave("." + RecoveryFileName(ended) + ".tmp"),
+        leave(".notes.txt." + std::to_string(ended.Pid) + ".1.tmp"),
+        leave("." + RecoveryFileName(ended) + "." + std::to_string(ended.Pid) + ".x.tmp"),
+    };
+    fs::create_directory(folder / temporary(ended, ended.Pid, 4));  // not a file
+    recovery->OfferRecovery();
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    EXPECT_FALSE(fs::exists(left));
+    for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_directory(folder / temporary(ended, ended.Pid, 4)));
+
+    const TProcessId another = EndedProcess();
+    const std::string later = leave(temporary(another, another.Pid, 9));
+    OpenDemo1();
+    Change("77");
+    recovery->Poll();
+    ASSERT_TRUE(fs::exists(recovery->OwnPath()));
+    EXPECT_FALSE(fs::exists(later));
+    for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    // The copy is the user's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(recovery->OwnPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A recovery folder that is a symbolic link is never followed to change a
+// mode, and no copy goes through it: the start says so. A folder of the
+// user's own is made private.
+TEST_F(RecoveryTest, ALinkedRecoveryFolderIsNotFollowed) {
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory_symlink(shared, dir / "recovery");
+    TRecoveryCopy copy;
+    copy.Owner = EndedProcess();
+    copy.Name = "Demo1";
+    {
+        std::string demo;
+        ASSERT_TRUE(ReadWholeFile(Path("Demo1.biz"), demo));
+        copy.Image.assign(demo.begin(), demo.end());
+    }
+    const std::string there = (shared / RecoveryFileName(copy.Owner)).string();
+    ASSERT_TRUE(WriteFileAtomically(there, EncodeRecoveryCopy(copy)));
+
+    recovery->OfferRecovery();
+    EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{LinkedRecoveryFolderWarning(Path("recovery"))});
+    EXPECT_EQ(dialogs.Count(BoxKind::YesNoCancel), 0u);
+    EXPECT_TRUE(fs::exists(there));
+
+    OpenDemo1();
+    Change("55");
+    recovery->Poll();
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_symlink(dir / "recovery"));
+
+    // A real folder: made at the first copy, or made private.
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists);
+        fs::remove(dir / "recovery");
+        if (exists) {
+            fs::create_directory(dir / "recovery");
+            ASSERT_EQ(::chmod(Path("recovery").c_str(), 0755), 0);
+        }
+        Change(exists ? "56" : "57");
+        now += TRecovery::kIntervalMs;
+        recovery->Poll();
+        EXPECT_TRUE(fs::exists(recovery->OwnPath()));
+        ASSERT_EQ(::lstat(Path("recovery").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        fs::remove(recovery->OwnPath());
+    }
+}
+
+// A copy that cannot be read is somebody's unsaved work: it stays where it
+// is, and the start says why it was not read.
+TEST_F(RecoveryTest, ACopyThatCannotBeReadStaysWithItsReason) {
+    const fs::path folder = dir / "recovery";
+    fs::create_directories(folder);
+    struct Left {
+        std::string path, reason;
+    };
+    std::vector<Left> left;
+    const std::string pipe = (folder / RecoveryFileName(EndedProcess())).string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    left.push_back({pipe, "Это не обычный файл"});
+    const std::string folderCopy = (folder / RecoveryFileName(EndedProcess())).string();
+    fs::create_directory(folderCopy);
+    left.push_back({folderCopy, "Это папка, а не файл"});
+    // Larger than any project file: refused before a byte is read (it is sparse).
+    const std::string huge = LeaveCopy("KALMETO-RECOVERY\x01");
+    fs::resize_file(huge, kMaxRecoveryCopySize + 1);
+    left.push_back({huge, "Файл слишком велик (" + std::to_string(kMaxRecoveryCopySize + 1) + " байт)"});
+    if (::geteuid() != 0) {  // root reads it all the same
+        const std::string closed = LeaveCopy("KALMETO-RECOVERY\x01");
+        ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+        left.push_back({closed, "Отказано в доступе"});
+    }
+    std::vector<std::string> expected;
+    for (const Left& l : left) expected.push_back(UnreadableRecoveryWarning(l.path, l.reason));
+    std::sort(expected.begin(), expected.end());
+    for (int start = 0; start < 2; ++start) {  // and so at every start
+        SCOPED_TRACE(start);
+        dialogs.ClearBoxes();
+        recovery->OfferRecovery();
+        std::vector<std::string> warnings = dialogs.Texts(BoxKind::Warn);
+        std::sort(warnings.begin(), warnings.end());
+        EXPECT_EQ(warnings, expected);
+        EXPECT_EQ(dialogs.Count(BoxKind::YesNoCancel), 0u);
+        for (const Left& l : left) EXPECT_TRUE(fs::exists(fs::symlink_status(l.path))) << l.path;
+        EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+    }
+    EXPECT_EQ(fs::file_size(huge), kMaxRecoveryCopySize + 1);
+}
+
+// The copy of a state beyond the row limit (a row too many) comes back as
+// far as the program holds it: the first rows, their values as they were,
+// and the question says so.
+TEST_F(RecoveryTest, ACopyBeyondTheRowLimitIsOfferedAsFarAsItCanBeRead) {
+    std::string demo;
+    ASSERT_TRUE(ReadWholeFile(Path("Demo1.biz"), demo));
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(std::vector<std::uint8_t>(demo.begin(), demo.end()), "f", image).Accepted);
+    CellBlock table = EmptyCostTable();
+    table.Rows.assign(kMaxTableRows + 1, std::vector<std::string>(kCostTableColumns));
+    table.Rows.front() = {"1", "шт", "2", "Первая", ""};
+    table.Rows[kMaxTableRows - 1] = {"7", "шт", "3", "Последняя", "входит"};
+    table.Rows.back() = {"9", "шт", "4", "Лишняя", ""};
+    image.Pages[0].Bytes = BuildPageRecord(Currency(), false, table);
+    TRecoveryCopy copy;
+    copy.Owner = EndedProcess();
+    copy.Time = 1766400000;
+    copy.Path = Path("Demo1.biz");
+    copy.Name = "Demo1";
+    copy.Image = BuildProjectImage(image);
+    const std::string left = LeaveCopy(EncodeRecoveryCopy(copy));
+
+    dialogs.AnswerYesNoCancel(0);
+    recovery->OfferRecovery();
+    EXPECT_EQ(dialogs.Texts(BoxKind::YesNoCancel), std::vector<std::string>{CutRecoveryQuestion("Demo1", copy.Time)});
+    EXPECT_EQ(dialogs.Count(BoxKind::Warn), 0u);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(form.FileName, Path("Demo1.biz"));
+    EXPECT_TRUE(form.Modified);
+    ProjectImage back;
+    ASSERT_TRUE(ParseProjectImage(history.CurrentImage(), "f", back).Accepted);
+    EXPECT_EQ(back.Pages[0].RowCount, kMaxTableRows);
+    CellBlock cells;
+    ASSERT_TRUE(DecodeCellBlock(back.Pages[0].Bytes.data() + 9, back.Pages[0].Bytes.size() - 9, cells));
+    table.Rows.pop_back();
+    EXPECT_TRUE(cells.Rows == table.Rows);
+    for (int p = 1; p < kPageCount; ++p) EXPECT_EQ(back.Pages[p].Bytes, image.Pages[p].Bytes) << p;
+    EXPECT_EQ(back.Notes, image.Notes);
 }
 
 }  // namespace

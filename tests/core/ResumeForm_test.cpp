@@ -333,12 +333,13 @@ TEST_F(ResumeFormTest, FixedTextsOfTheWindow) {
     EXPECT_THAT(form.RGSort.Items(), ElementsAre("по затратам", "по алфавиту"));
     std::vector<std::string> header;
     for (int c = 0; c < form.SGResume.ColCount(); ++c) header.push_back(form.SGResume.Cells(c, 0));
-    EXPECT_THAT(header, ElementsAre("Субкатегория", "страница", "%", "за год", "за месяц", "за неделю", "за сутки",
+    // The table's shares are of the revenue, the pie's of all costs.
+    EXPECT_THAT(header, ElementsAre("Субкатегория", "страница", "% выр.", "за год", "за месяц", "за неделю", "за сутки",
                                     "за р. день", "за смену", "за р. час", "ед. продукции"));
     EXPECT_EQ(form.SGRaz.Cells(0, 0), "Субкатегория");
     EXPECT_EQ(form.SGRaz.Cells(0, 1), "Стоимость");
     EXPECT_EQ(form.SGRaz.Cells(1, 0), "Всего");
-    EXPECT_EQ(form.Chart1.Title, "Соотношение затрат между собой:");
+    EXPECT_EQ(form.Chart1.Title, "Соотношение затрат между собой, % всех затрат:");
     EXPECT_TRUE(form.cbRotate.Checked());
     // The total row keeps its label through the clearing at activation.
     form.ShowModal();

@@ -3,6 +3,10 @@
 // Its numbers are written with a full stop whatever the process locale.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +103,57 @@ TEST(WorkbookTest, StoppedAnywhereLeavesTheOldFile) {
         EXPECT_EQ(Entries(folder.Path()), 2u);  // the book and the scratch folder, nothing more
         EXPECT_EQ(Entries(folder / "scratch"), 0u);
     }
+}
+
+// What killed exports left in the temporary folder goes at the next export;
+// the scratch of a running export, links, other names and the export's own
+// folder are left alone (and the export's own goes when it is done).
+TEST(WorkbookTest, ScratchFoldersOfEndedExportsGoAtTheNextExport) {
+    namespace fs = std::filesystem;
+    test::TempFolder folder("workbook");
+    fs::create_directory(folder / "scratch");
+    const fs::path tmp = folder / "scratch";
+    ScratchHere scratch(tmp.string());
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);  // a process that has ended
+    const std::string ended = std::to_string(child), parent = std::to_string(::getppid());
+    auto folderWithBook = [&](const std::string& name) {
+        fs::create_directory(tmp / name);
+        std::ofstream(tmp / name / "book.xlsx") << "half a book";
+        return tmp / name;
+    };
+    const fs::path left = folderWithBook("kalmeto-xlsx-" + ended + "-a1B2c3");
+    fs::create_directory(left / "inner");
+    fs::create_directory_symlink(folder.Path(), left / "inner" / "out");  // removed, not followed
+    const std::vector<fs::path> kept = {
+        folderWithBook("kalmeto-xlsx-" + parent + "-Zz9Yy8"),  // a running export's
+        folderWithBook("kalmeto-xlsx-a1B2c3"),                 // no process in the name
+        folderWithBook("kalmeto-xlsx-" + ended + "-a1B2c3d"),
+        folderWithBook("other-" + ended + "-a1B2c3"),
+    };
+    fs::create_directory_symlink(folder.Path(), tmp / ("kalmeto-xlsx-" + ended + "-LiNkEd"));
+    std::string error;
+    // While the book is made, its folder and file are the user's alone.
+    std::vector<unsigned> modes;
+    const std::string own = "kalmeto-xlsx-" + std::to_string(::getpid()) + "-";
+    ASSERT_TRUE(WriteReportWorkbook(LongPicture(), folder / "book.xlsx", error, [&](long long, long long) {
+        for (const auto& entry : fs::directory_iterator(tmp)) {
+            if (entry.path().filename().string().rfind(own, 0) != 0) continue;
+            struct stat st {};
+            if (::stat(entry.path().c_str(), &st) == 0) modes.push_back(st.st_mode & 07777);
+            if (::stat((entry.path() / "book.xlsx").c_str(), &st) == 0) modes.push_back(st.st_mode & 07777);
+        }
+        return true;
+    })) << error;
+    ASSERT_GE(modes.size(), 2u);
+    EXPECT_EQ(modes[0], 0700u);
+    EXPECT_EQ(modes[1], 0600u);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(folder / "book.xlsx"));
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(path / "book.xlsx")) << path;
+    EXPECT_TRUE(fs::is_symlink(tmp / ("kalmeto-xlsx-" + ended + "-LiNkEd")));
+    EXPECT_EQ(Entries(tmp), kept.size() + 1);
 }
 
 // A small picture whose every kind of number has a fraction: a value, a

@@ -3,6 +3,10 @@
 // close button releases the toggle, and taking over a target profit's batch
 // asks first and then sets the project's batch.
 #include <QAbstractSeries>
+#include <QBarSet>
+#include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QApplication>
 #include <QChart>
 #include <QGraphicsScene>
@@ -25,7 +29,9 @@
 #include "AnalysisView.h"
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
+#include "HandProjects.h"
 #include "MainFormView.h"
+#include "MathSGView.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
 #include "project/ProgramModels.h"
@@ -92,7 +98,8 @@ TEST_F(AnalysisViewTest, F9TogglesTheWindowAndARecalculationRedrawsIt) {
     EXPECT_EQ(view_->Tabs()->tabText(2), QStringLiteral("Чувствительность"));
     // Four lines and the two marks.
     EXPECT_EQ(view_->BreakEvenChart()->series().size(), 6);
-    EXPECT_EQ(view_->TornadoChart()->series().size(), 1);
+    // The bars, and the legend's entry of the red bars (Demo1 loses at a price -10 %).
+    EXPECT_EQ(view_->TornadoChart()->series().size(), 2);
     const double before = RevenueAtTheEnd();
     EXPECT_GT(before, 0);
 
@@ -247,6 +254,48 @@ TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
     QTest::mouseClick(take, Qt::LeftButton);
     EXPECT_EQ(program_.form.EProductPart.Text(), "1530,9559");
     EXPECT_EQ(dialogs_.Count(test::BoxKind::OkCancel), 2u);
+}
+
+// The tornado draws the model's bars, from the bottom up, and a bar that
+// ends in a loss in red, which the legend names. The project near its
+// break-even point makes 5400 a year; the price -10 % leaves a loss of 600
+// (a change of -6000), the other bars stay in profit.
+TEST(AnalysisViewTornado, BarsAsTheModelsAndALossInRed) {
+    SetDecimalSeparator(".");
+    TFormAnalysis model;
+    model.Project.Inputs = [] { return test::NearBreakEven(); };
+    AnalysisView view(model);
+    model.SetVisible(true);
+    QApplication::processEvents();
+    QHorizontalBarSeries* bars = nullptr;
+    QStringList legend;
+    for (QAbstractSeries* s : view.TornadoChart()->series()) {
+        if (auto* b = qobject_cast<QHorizontalBarSeries*>(s)) bars = b;
+        for (QLegendMarker* m : view.TornadoChart()->legend()->markers(s)) legend << m->label();
+    }
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->count(), 2);
+    QBarSet* minus = bars->barSets()[0];
+    QBarSet* plus = bars->barSets()[1];
+    // Investments, per-unit costs, fixed costs, batch, price.
+    const QList<qreal> minusValues{0, 2160, 3240, -3780, -6000}, plusValues{0, -2160, -3240, 3780, 5940};
+    ASSERT_EQ(minus->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(minus->at(i), minusValues[i], 1e-6) << i;
+        EXPECT_NEAR(plus->at(i), plusValues[i], 1e-6) << i;
+    }
+    EXPECT_EQ(minus->selectedBars(), QList<int>{4});
+    EXPECT_TRUE(plus->selectedBars().isEmpty());
+    EXPECT_EQ(minus->selectedColor(), plus->selectedColor());
+    EXPECT_NE(minus->selectedColor(), minus->color());
+    EXPECT_EQ(legend, (QStringList{QString::fromUtf8("\u2212" "10 %"), QStringLiteral("+10 %"), QStringLiteral("убыток")}));
+    // The table's cell of the loss in red: price -10 %, the second row.
+    QAbstractItemModel* table = view.SensitivityTable()->model();
+    EXPECT_EQ(table->data(table->index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("-600"));
+    EXPECT_EQ(table->data(table->index(1, 2), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(table->data(table->index(2, 2), Qt::ForegroundRole).isValid());
+    model.SetVisible(false);
+    SetDecimalSeparator(",");
 }
 
 // Digit groups typed key by key, with each of the three spaces: the field

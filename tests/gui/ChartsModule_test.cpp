@@ -4,6 +4,8 @@
 // the window's button released, nothing else changed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,7 +47,8 @@ TEST(ChartsModuleLoad, AModuleThatCannotBeOpenedGivesTheLoadersReason) {
     };
     const Case cases[] = {
         {"the program's path unknown", {}, {"папка программы не определена"}},
-        {"absent from the only folder", {empty.Prefix()}, {empty / kChartsModuleFile, "No such file"}},
+        // The loader's reason in the language of the process locale.
+        {"absent from the only folder", {empty.Prefix()}, {empty / kChartsModuleFile, std::strerror(ENOENT)}},
         {"absent beside, broken where installed", {empty.Prefix(), broken.Prefix()}, {module, "ELF"}},
         // A module present but unusable is told, not passed over for another.
         {"broken beside", {broken.Prefix(), empty.Prefix()}, {module, "ELF"}},

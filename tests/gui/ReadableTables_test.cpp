@@ -140,6 +140,7 @@ protected:
 };
 
 TEST_F(ReadableTables, DemoFiguresAreWholeAtTheFirstSize) {
+    SetDecimalSeparator(".");  // the figures below, whatever the locale gives by default
     for (const char* demo : {"data/Demos/Demo1.biz", "data/Demos/Demo2.biz"}) {
         Open(test::SourcePath(demo));
         ExpectEveryFigureWhole(demo);

@@ -88,7 +88,7 @@ protected:
 TEST_F(ResumeViewTest, DrawsTheModelsSlicesTitleAndLists) {
     Show();
     EXPECT_EQ(view->windowTitle(), QString("Проект1 — Диаграмма"));
-    EXPECT_EQ(view->Chart()->chart()->title(), QString("Соотношение затрат между собой:"));
+    EXPECT_EQ(view->Chart()->chart()->title(), QString("Соотношение затрат между собой, % всех затрат:"));
     const auto& slices = form.Chart1.Slices();
     ASSERT_EQ(view->Chart()->Series()->count(), 3);
     ASSERT_EQ(slices.size(), 3u);

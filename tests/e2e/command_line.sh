@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The command line as a user meets it, through the built program:
+# 1. an unknown option (-h, --frobnicate, one after a file) is a usage error:
+#    status 1 and the usage text, no window;
+# 2. the window command without a display (none named, or one with no X
+#    server behind it) says so in Russian and ends with status 1, not with
+#    Qt's abort;
+# 3. a report is never written over a project: --output naming the project
+#    itself (also through a symbolic link) or another project is refused
+#    with status 1 in every format, and the project stays byte for byte.
+# usage: command_line.sh PROGRAM SOURCE_DIR
+set -u
+program=$1
+source_dir=$2
+demo1="$source_dir/data/Demos/Demo1.biz"
+demo2="$source_dir/data/Demos/Demo2.biz"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+trap "exit 143" TERM INT HUP
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# ---- 1. Unknown options.
+for args in "-h" "--frobnicate" "$demo1 --frobnicate" "-"; do
+    # shellcheck disable=SC2086
+    QT_QPA_PLATFORM=offscreen timeout 20 "$program" $args >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    [ "$status" = 1 ] || fail "'$args': status $status, not 1"
+    grep -q "^kalmeto: непонятный аргумент: " "$tmp/err" || fail "'$args' does not name the argument: $(cat "$tmp/err")"
+    grep -q "^Использование: kalmeto" "$tmp/err" || fail "'$args' does not print the usage text"
+done
+
+# ---- 2. No display.
+no_display="окно программы не открыть: нет дисплея"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$program" "$demo1" >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" = 1 ] || fail "without a display: status $status, not 1"
+grep -q "$no_display" "$tmp/err" || fail "without a display it does not say so: $(cat "$tmp/err")"
+# A display named that nobody serves: Qt gives up while the application is made.
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:"$((5000 + RANDOM % 1000))" XAUTHORITY=/nonexistent \
+    timeout 20 "$program" "$demo1" >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" = 1 ] || fail "with a display nobody serves: status $status, not 1"
+grep -q "$no_display" "$tmp/err" || fail "with a display nobody serves it does not say so: $(cat "$tmp/err")"
+
+# ---- 3. A report over a project.
+cp "$demo1" "$tmp/x.biz"
+cp "$demo2" "$tmp/y.biz"
+ln -s x.biz "$tmp/link.biz"
+for format in text json csv pdf xlsx; do
+    for pair in "x.biz x.biz" "x.biz link.biz" "link.biz x.biz" "y.biz x.biz"; do
+        set -- $pair
+        (cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$program" --report "$1" --format "$format" --output "$2") \
+            >"$tmp/out" 2>"$tmp/err"
+        status=$?
+        [ "$status" = 1 ] || fail "$format, $1 onto $2: status $status, not 1"
+        grep -q "отчёт не записан поверх него" "$tmp/err" || fail "$format, $1 onto $2 says: $(cat "$tmp/err")"
+    done
+done
+cmp -s "$demo1" "$tmp/x.biz" || fail "the project was changed by a report"
+cmp -s "$demo2" "$tmp/y.biz" || fail "the other project was changed by a report"
+[ -L "$tmp/link.biz" ] || fail "the link was replaced"
+left=$(cd "$tmp" && ls -A | grep -v -x -e x.biz -e y.biz -e link.biz -e out -e err)
+[ -z "$left" ] || fail "left beside the projects: $left"
+# Beside a project, into a new file, the report is written as before.
+(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$program" --report x.biz --format pdf --output x.pdf) \
+    || fail "the PDF report beside the project was not written"
+[ -s "$tmp/x.pdf" ] || fail "no PDF report beside the project"
+
+[ "$failed" = 0 ] && echo "command line: all passed"
+exit "$failed"
