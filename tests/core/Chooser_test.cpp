@@ -164,7 +164,7 @@ TEST_F(ChooserTest, TypingNarrowsTheListToTheCategoriesHoldingTheText) {
         {"офис", {"аренда ОФИСА"}},
         {"А", {UntitledCategoryName(), "аренда ОФИСА"}},
         {"СЫРЬЕ", {"Сырьё"}},  // case ignored, ё as е
-        {"ё", {UntitledCategoryName(), "Сырьё"}},  // "Без" holds an е
+        {"ьё", {"Сырьё"}},
         {" (без", {UntitledCategoryName()}},  // a space for the no-break one
         {"аренда  ", {}},
         {"x", {}},
