@@ -37,6 +37,7 @@
 #include "base/ProgramPaths.h"
 #include "mainwindow/ToRegistry.h"
 #include "mainwindow/uDetails.h"
+#include "mainwindow/uOptions.h"
 #include "project/Headless.h"
 #include "project/Lifecycle.h"
 #include "project/ReportExport.h"
@@ -365,7 +366,10 @@ int RunApplication(int argc, char** argv) {
     formCB.reset();
     // The main window's components write the panel states and the recent list.
     mainForm.reset();
+    // A settings file that cannot be written is said once; the run still ends.
+    const bool settingsSaved = shutdown->End();
     shutdown.reset();
+    if (!settingsSaved) Guard([&] { dialogs.Warn(SettingsNotSavedText(*settings)); });
     settings.reset();
     return status;
 }

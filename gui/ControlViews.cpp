@@ -1,5 +1,6 @@
 #include "ControlViews.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -55,6 +57,23 @@ void ApplyControlState(QWidget& widget, const TControl& model) {
     if (widget.toolTip() != tip) widget.setToolTip(tip);
 }
 
+namespace {
+// A text marked by its model is red, and the tool tip says why before the
+// hint, whether or not hints are on; as the number fields do.
+void ApplyMark(QWidget& widget, const TControl& model, const std::string& mark) {
+    QPalette p = widget.palette();
+    const QColor text = mark.empty() ? QApplication::palette(&widget).color(QPalette::Text) : QColor(Qt::red);
+    if (p.color(QPalette::Text) != text) {
+        p.setColor(QPalette::Text, text);
+        widget.setPalette(p);
+    }
+    if (mark.empty()) return;
+    QStringList tip{Q(mark)};
+    if (model.ShowHint && !model.Hint().empty()) tip << Q(model.Hint());
+    widget.setToolTip(tip.join(QLatin1Char('\n')));
+}
+}  // namespace
+
 void BindLabel(QLabel& widget, TLabel& model) {
     auto refresh = [&widget, &model] {
         widget.setText(Q(model.Caption()));
@@ -76,6 +95,7 @@ void BindEdit(QLineEdit& widget, TEdit& model) {
         }
         widget.setReadOnly(model.ReadOnly);
         ApplyControlState(widget, model);
+        ApplyMark(widget, model, model.Mark());
     };
     QObject::connect(&widget, &QLineEdit::textEdited, &widget, [&widget, &model](const QString& text) {
         if (!Guard([&] { model.SetText(text.toStdString()); })) {
@@ -144,6 +164,7 @@ void BindMemo(QPlainTextEdit& widget, TMemo& model) {
         }
         widget.setReadOnly(false);
         ApplyControlState(widget, model);
+        ApplyMark(widget, model, model.Mark());
     };
     QObject::connect(&widget, &QPlainTextEdit::textChanged, &widget, [&widget, &model, syncing] {
         if (*syncing) return;

@@ -138,7 +138,7 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-std::size_t Utf8ToCp1251Prefix(std::string_view utf8, char* out, std::size_t maxBytes) {
+std::size_t Utf8ToCp1251Prefix(std::string_view utf8, char* out, std::size_t maxBytes, bool* lost) {
     const char* const in = utf8.data();
     const std::size_t n = utf8.size();
     std::size_t pos = 0;
@@ -165,6 +165,7 @@ std::size_t Utf8ToCp1251Prefix(std::string_view utf8, char* out, std::size_t max
             if ((b1 & 0xC0) == 0x80) {
                 // U+0400..U+047F: every one has a byte or is "?".
                 const int byte = kTables.cyrillic[static_cast<std::size_t>(((b & 1) << 6) | (b1 & 0x3F))];
+                if (byte < 0 && lost) *lost = true;
                 out[written++] = byte < 0 ? '?' : static_cast<char>(byte);
                 pos += 2;
                 continue;
@@ -172,8 +173,14 @@ std::size_t Utf8ToCp1251Prefix(std::string_view utf8, char* out, std::size_t max
         }
         char32_t cp;
         const int len = DecodeUtf8(utf8, pos, cp);
-        if (len == 0) { out[written++] = '?'; ++pos; continue; }
+        if (len == 0) {
+            if (lost) *lost = true;
+            out[written++] = '?';
+            ++pos;
+            continue;
+        }
         const int byte = CodePointToCp1251(cp);
+        if (byte < 0 && lost) *lost = true;
         out[written++] = byte < 0 ? '?' : static_cast<char>(byte);
         pos += static_cast<std::size_t>(len);
     }
@@ -244,6 +251,83 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
     out.reserve(cp1251.size() * 2);
     AppendCp1251AsUtf8(out, cp1251);
     return out;
+}
+
+bool Cp1251Holds(std::string_view utf8) {
+    const char* const in = utf8.data();
+    const std::size_t n = utf8.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (pos + 8 <= n && (Load8(in + pos) & kHighBits) == 0) {
+            pos += 8;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(in[pos]);
+        if (b < 0x80) {
+            ++pos;
+            continue;
+        }
+        if ((b == 0xD0 || b == 0xD1) && pos + 1 < n) {
+            const auto b1 = static_cast<unsigned char>(in[pos + 1]);
+            if ((b1 & 0xC0) == 0x80) {
+                const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (b1 & 0x3F);
+                if (kTables.cyrillic[cp - 0x400] < 0) return false;
+                pos += 2;
+                continue;
+            }
+        }
+        char32_t cp;
+        const int len = DecodeUtf8(utf8, pos, cp);
+        if (len == 0 || CodePointToCp1251(cp) < 0) return false;
+        pos += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+std::string Cp1251Lacks(std::string_view utf8) {
+    if (Cp1251Holds(utf8)) return {};
+    std::string lacking;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[pos]);
+        if (b < 0x80) {  // ASCII, most of every text
+            ++pos;
+            continue;
+        }
+        char32_t cp = 0xFFFD;
+        const int len = DecodeUtf8(utf8, pos, cp);
+        pos += len == 0 ? 1 : static_cast<std::size_t>(len);
+        if (len == 0) cp = 0xFFFD;
+        else if (CodePointToCp1251(cp) >= 0) continue;
+        std::string one;
+        AppendUtf8(one, cp);
+        // Few distinct characters: a plain search is enough.
+        if (lacking.find(one) == std::string::npos) lacking += one;
+    }
+    return lacking;
+}
+
+std::string AsStoredInCp1251(std::string_view utf8) { return Cp1251ToUtf8(Utf8ToCp1251(utf8)); }
+
+std::string SpacedCharacters(std::string_view utf8) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t cp;
+        const int len = DecodeUtf8(utf8, pos, cp);
+        const std::size_t n = len == 0 ? 1 : static_cast<std::size_t>(len);
+        if (!out.empty()) out += ' ';
+        out.append(utf8.substr(pos, n));
+        pos += n;
+    }
+    return out;
+}
+
+std::string UnstorableTextMark(std::string_view utf8) {
+    const std::string lacking = Cp1251Lacks(utf8);
+    if (lacking.empty()) return {};
+    return "Файл проекта (Windows-1251) не хранит знаки " + SpacedCharacters(lacking) +
+           " — при сохранении они станут «?»";
 }
 
 std::string_view Utf8Prefix(std::string_view utf8, std::size_t maxChars) {

@@ -24,11 +24,26 @@ bool IsValidUtf8(std::string_view text);
 void AppendUtf8AsCp1251(std::string& out, std::string_view utf8);
 std::string Utf8ToCp1251(std::string_view utf8);
 // The same into out, stopping once maxBytes bytes are written (what a longer
-// conversion would have written first); returns the number written.
-std::size_t Utf8ToCp1251Prefix(std::string_view utf8, char* out, std::size_t maxBytes);
+// conversion would have written first); returns the number written. lost,
+// when given, is set once a "?" is written for a character.
+std::size_t Utf8ToCp1251Prefix(std::string_view utf8, char* out, std::size_t maxBytes, bool* lost = nullptr);
 // Windows-1251 -> UTF-8. Appends to out.
 void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251);
 std::string Cp1251ToUtf8(std::string_view cp1251);
+
+// The characters of a UTF-8 text that Windows-1251 lacks, each once in the
+// order met, one after another ("" when the file can hold the text as it
+// is). An invalid byte counts as U+FFFD.
+std::string Cp1251Lacks(std::string_view utf8);
+// Whether the file holds the text as it is (Cp1251Lacks is empty); fast.
+bool Cp1251Holds(std::string_view utf8);
+// The text as a project file gives it back: each such character a "?".
+std::string AsStoredInCp1251(std::string_view utf8);
+// "" or what a mark on such a text says: which characters the project file
+// cannot store and what it stores instead.
+std::string UnstorableTextMark(std::string_view utf8);
+// The characters of Cp1251Lacks with a blank between them ("₽ ²").
+std::string SpacedCharacters(std::string_view utf8);
 
 // The text cut to at most maxChars characters, never inside a character.
 std::string_view Utf8Prefix(std::string_view utf8, std::size_t maxChars);

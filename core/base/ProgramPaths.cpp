@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,9 +68,14 @@ const std::string& ProgramFolder() {
     return folder;
 }
 
+bool HoldsProgramData(const std::string& programFolder) {
+    const std::string program = WithSlash(programFolder);
+    return IsDirectory(program + "Demos") || IsDirectory(program + "Help");
+}
+
 std::string DataFolder() {
     const std::string& program = ProgramFolder();
-    if (IsDirectory(program + "Demos") || IsDirectory(program + "Help")) return program;
+    if (HoldsProgramData(program)) return program;
     return program + "../share/kalmeto/";
 }
 
@@ -77,12 +83,16 @@ std::string SettingsFilePath() { return SettingsFilePathFor(ProgramFolder()); }
 
 std::string SettingsFilePathFor(const std::string& programFolder) {
     const std::string program = WithSlash(programFolder);
-    if (IsDirectory(program) && ::access(program.c_str(), W_OK) == 0) return program + "Kalmeto.ini";
+    // An installed program never writes beside itself, not even when run by
+    // someone who may (root and /usr/bin).
+    if (HoldsProgramData(program) && ::access(program.c_str(), W_OK) == 0) return program + "Kalmeto.ini";
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // Relative XDG paths are to be ignored.
     if (xdg && xdg[0] == '/') base = xdg;
     else if (const char* home = std::getenv("HOME"); home && home[0] == '/') base = std::string(home) + "/.config";
+    else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && user->pw_dir[0] == '/')
+        base = std::string(user->pw_dir) + "/.config";
     if (base.empty()) return program + "Kalmeto.ini";
     const std::string folder = WithSlash(base) + "kalmeto";
     MakeFolders(folder);

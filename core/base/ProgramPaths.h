@@ -14,12 +14,17 @@ namespace kalmeto {
 
 // The folder of the running executable, ending with "/".
 const std::string& ProgramFolder();
-// The program folder when it holds Demos/ or Help/ (the build tree), else the
-// installed <program folder>/../share/kalmeto/. Ends with "/".
+// Whether a program folder holds the program's data (Demos/ or Help/): a
+// build tree or a portable copy. An installed program has its data in
+// ../share/kalmeto/ instead.
+bool HoldsProgramData(const std::string& programFolder);
+// The program folder when it holds the data, else the installed
+// <program folder>/../share/kalmeto/. Ends with "/".
 std::string DataFolder();
-// The program folder + "Kalmeto.ini" when that folder is writable, else
-// $XDG_CONFIG_HOME/kalmeto/Kalmeto.ini (~/.config by default), the folder
-// being created.
+// The program folder + "Kalmeto.ini" for a build tree or a portable copy
+// whose folder is writable; else, and always for an installed program
+// whatever its rights, $XDG_CONFIG_HOME/kalmeto/Kalmeto.ini (~/.config by
+// default), the folder being created.
 std::string SettingsFilePath();
 // The same rule for a given program folder (ending with "/").
 std::string SettingsFilePathFor(const std::string& programFolder);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Cp1251.h"
 #include "components/Notify.h"
 
 namespace kalmeto {
@@ -119,6 +120,11 @@ public:
     }
     void SelectAll() { selectAllRequested_ = true; Changed.Notify(); }
     bool TakeSelectAllRequest() { bool r = selectAllRequested_; selectAllRequested_ = false; return r; }
+    // Whether the text goes into the project file: a text its code page
+    // cannot hold is marked then.
+    bool MarksUnstorableTexts = false;
+    // "" or what the view marks the text with.
+    virtual std::string Mark() const { return MarksUnstorableTexts ? UnstorableTextMark(text_) : std::string(); }
 protected:
     virtual void TextDidChange() { Fire(OnChange); }
 private:
@@ -139,6 +145,14 @@ public:
     }
     void Clear() { SetLines({}); }
     void Add(std::string line) { auto l = lines_; l.push_back(std::move(line)); SetLines(std::move(l)); }
+    // As TEdit's: the lines go into the project file.
+    bool MarksUnstorableTexts = false;
+    std::string Mark() const {
+        if (!MarksUnstorableTexts) return {};
+        std::string all;
+        for (const std::string& line : lines_) all += line;
+        return UnstorableTextMark(all);
+    }
 private:
     std::vector<std::string> lines_;
 };

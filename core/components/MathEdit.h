@@ -43,7 +43,7 @@ public:
     // as such a number (the readers still take any text).
     TNumberKind NumberKind = TNumberKind::None;
     // "" or how the text is counted ("Учтено как 12").
-    std::string Mark() const { return NumberMark(Text(), NumberKind); }
+    std::string Mark() const override { return NumberMark(Text(), NumberKind); }
 
     // OnChange (TEdit's) is the form's own handler: it runs first on every
     // change of the text, the program's included.

@@ -572,10 +572,12 @@ void TStringGrid::SetSelection(int left, int top, int right, int bottom) {
 }
 
 std::string TStringGrid::CellMark(int col, int row) const {
-    if (!CellNumberKind || !InGrid(col, row)) return {};
+    if ((!CellNumberKind && !MarksUnstorableTexts) || !InGrid(col, row)) return {};
     const std::string& text = Cells(col, row);
     if (text.empty()) return {};
-    return NumberMark(text, CellNumberKind(col, row));
+    std::string mark = CellNumberKind ? NumberMark(text, CellNumberKind(col, row)) : std::string();
+    if (mark.empty() && MarksUnstorableTexts) mark = UnstorableTextMark(text);
+    return mark;
 }
 
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
@@ -834,6 +836,7 @@ bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int co
     put32(0);
     put32(colCount);
     put32(rowCount);
+    lostCharacters_ = false;
     try {
         for (int c = firstCol; c < firstCol + colCount; ++c) {
             const std::uint8_t kind = GetColKind(c);
@@ -854,7 +857,8 @@ bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int co
                     switch (kind) {
                     case ckText: {
                         std::uint8_t* const out = room(256);
-                        const std::size_t n = Utf8ToCp1251Prefix(text, reinterpret_cast<char*>(out + 1), 255);
+                        const std::size_t n =
+                            Utf8ToCp1251Prefix(text, reinterpret_cast<char*>(out + 1), 255, &lostCharacters_);
                         out[0] = static_cast<std::uint8_t>(n);
                         used += 1 + n;
                         break;

@@ -178,7 +178,11 @@ public:
     // How the text of a cell is counted, for marking text that does not read
     // exactly as a number (None: a text cell).
     std::function<TNumberKind(int col, int row)> CellNumberKind;
-    // "" or what the cell's text counts as ("Учтено как 12").
+    // Whether the grid's texts go into the project file: a text the file's
+    // code page cannot hold is marked then.
+    bool MarksUnstorableTexts = false;
+    // "" or what the cell's text counts as ("Учтено как 12"), or which of
+    // its characters the project file cannot store.
     std::string CellMark(int col, int row) const;
     // A colour of its own for a cell's text (none: the table's); a marked
     // cell is red whatever this says.
@@ -395,6 +399,9 @@ public:
     // One cell block at the stream's position. WriteCells throws ArithmeticError
     // when a money cell's text lies outside the Currency range.
     bool WriteCells(TMathStream& stream, int firstCol, int firstRow, int colCount, int rowCount);
+    // Whether the last block written holds a text with "?" for characters
+    // the code page lacks.
+    bool LastBlockLostCharacters() const { return lostCharacters_; }
     // Refuses (false; grid and stream position unchanged) a block that does not
     // hold together: a length past the stream's end or too short for its
     // header, negative counts, more cells than the bytes can hold, or content
@@ -410,6 +417,7 @@ public:
     void FitCells(int which, int margin);
 
 private:
+    bool lostCharacters_ = false;
     std::uint8_t colKinds_[1000] = {};
 };
 

@@ -201,21 +201,21 @@ void TMenuList::LoadFromIni() {
         const int maxCount = ini_->ReadInteger(Name, "maxcount", kMaxEntries);
         maxCount_ = std::min(maxCount, kMaxEntries);
         const int count = ini_->ReadInteger(Name, "count", 0);
-        // Only the keys present can give names; a huge "count" must not make
-        // the list read the file billions of times. The first 30 non-empty
-        // names in key order are the ones that survive the inserts.
-        std::vector<int> indices;
-        for (const std::string& key : ini_->ReadSection(Name)) {
+        // Only the keys present can give names, read in one pass: a huge
+        // "count", or a section of a million keys, must not make the list
+        // read the file billions of times. The first 30 non-empty names in
+        // key order are the ones that survive the inserts.
+        std::vector<std::pair<int, std::string>> indexed;
+        for (auto& [key, value] : ini_->ReadSectionValues(Name)) {
             int index = 0;
-            if (CanonicalIndexKey(key, index) && index < count) indices.push_back(index);
+            if (CanonicalIndexKey(key, index) && index < count && !value.empty())
+                indexed.emplace_back(index, std::move(value));
         }
-        std::sort(indices.begin(), indices.end());
-        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        std::sort(indexed.begin(), indexed.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> names;
-        for (int index : indices) {
-            std::string name = ini_->ReadString(Name, Decimal(index), "");
-            if (name.empty()) continue;
-            names.push_back(std::move(name));
+        for (auto& entry : indexed) {
+            names.push_back(std::move(entry.second));
             if (names.size() == static_cast<std::size_t>(kMaxEntries)) break;
         }
         for (std::size_t i = names.size(); i-- > 0;) InsertFirst(names[i]);

@@ -16,6 +16,7 @@
 #include "components/MathSG.h"
 #include "mainwindow/MainUnit.h"
 #include "windows/KategorySelect.h"
+#include "windows/Product.h"
 #include "windows/ResumeUnit.h"
 
 namespace kalmeto {
@@ -192,6 +193,10 @@ void TMainForm::StorePage(int page) {
         SG.SetColKind(kPrice, ckMoney);
         SG.SetColKind(kCost, ckMoney);
     }
+    if (SG.LastBlockLostCharacters())
+        KeepPageTexts(page);
+    else
+        keptTexts_[static_cast<std::size_t>(page)].clear();
     MarkTableClean(page);
 }
 
@@ -292,6 +297,7 @@ void TMainForm::ShowPage(int page) {
         SG.SetColKind(kPrice, ckMoney);
         SG.SetColKind(kQuantity, ckText);
         SG.SetColKind(kCost, ckMoney);
+        if (loaded) PutBackPageTexts(page);
         update.End();
         if (loaded && usualKinds && record.Position() == record.Size() && StoresAsShown(record.Data(), record.Size()))
             MarkTableClean(page);
@@ -300,6 +306,119 @@ void TMainForm::ShowPage(int page) {
     }
     update.End();
     ShowPageTotals(page);
+}
+
+// ---- texts the file cannot hold ---------------------------------------------------
+
+namespace {
+
+// A cell's text as its page record gives it back: at most 255 bytes of
+// Windows-1251, "?" for each character the code page lacks.
+std::string AsRecordHolds(std::string_view text) {
+    std::string bytes = Utf8ToCp1251(text);
+    if (bytes.size() > 255) bytes.resize(255);
+    return Cp1251ToUtf8(bytes);
+}
+
+// The cells of a table whose texts the file cannot hold as they are; a
+// number column keeps its numbers only.
+std::vector<TMainForm::TKeptText> KeptCells(const TMathSG& grid) {
+    std::vector<TMainForm::TKeptText> kept;
+    std::vector<int> texts;
+    for (int c = grid.FixedCols(); c < grid.ColCount(); ++c)
+        if (grid.GetColKind(c) == ckText) texts.push_back(c);
+    // Row by row, as the table keeps its cells.
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+        for (const int c : texts) {
+            const std::string& text = grid.Cells(c, r);
+            if (!Cp1251Holds(text)) kept.push_back(TMainForm::TKeptText{c, r, text});
+        }
+    return kept;
+}
+
+// Only where the table still holds what the text was stored as.
+void PutBackCells(TMathSG& grid, const std::vector<TMainForm::TKeptText>& kept) {
+    for (const TMainForm::TKeptText& k : kept)
+        if (k.Row < grid.RowCount() && k.Col < grid.ColCount() && grid.Cells(k.Col, k.Row) == AsRecordHolds(k.Text))
+            grid.SetCells(k.Col, k.Row, k.Text);
+}
+
+}  // namespace
+
+void TMainForm::KeepPageTexts(int page) { keptTexts_[static_cast<std::size_t>(page)] = KeptCells(SG); }
+
+void TMainForm::PutBackPageTexts(int page) { PutBackCells(SG, keptTexts_[static_cast<std::size_t>(page)]); }
+
+TMainForm::TKeptTexts TMainForm::KeptTexts() const {
+    TKeptTexts kept;
+    const std::string& currency = SGDano.Cells(1, 4);
+    if (!Cp1251Holds(currency)) kept.Currency = currency;
+    if (!Cp1251Holds(EProductName.Text())) kept.Product = EProductName.Text();
+    for (const std::string& line : Memo1.Lines())
+        if (!Cp1251Holds(line)) {
+            kept.Notes = Memo1.Lines();
+            break;
+        }
+    if (FormProduct) kept.Aux = KeptCells(FormProduct->SG2);
+    kept.Pages = keptTexts_;
+    return kept;
+}
+
+void TMainForm::PutBackTexts(const TKeptTexts& kept) {
+    FlagScope loading(Loading, true);
+    keptTexts_ = kept.Pages;
+    if (!kept.Currency.empty() && SGDano.Cells(1, 4) == AsStoredInCp1251(kept.Currency)) {
+        SGDano.SetCells(1, 4, kept.Currency);
+        ShowTitle();
+    }
+    if (!kept.Product.empty() && EProductName.Text() == AsStoredInCp1251(kept.Product)) EProductName.SetText(kept.Product);
+    if (!kept.Notes.empty() && Memo1.Lines().size() == kept.Notes.size()) {
+        bool same = true;
+        for (std::size_t i = 0; same && i < kept.Notes.size(); ++i)
+            same = Memo1.Lines()[i] == AsStoredInCp1251(kept.Notes[i]);
+        if (same) Memo1.SetLines(kept.Notes);
+    }
+    if (FormProduct) PutBackCells(FormProduct->SG2, kept.Aux);
+    PutBackPageTexts(CurrentPage);
+    FeedCategoryIndex();
+}
+
+void TMainForm::ForgetKeptTexts() {
+    for (auto& kept : keptTexts_) kept.clear();
+}
+
+std::string TMainForm::UnstorableCharacters() {
+    CommitEdit();
+    std::string all = CurrencyName() + EProductName.Text();
+    for (const std::string& line : Memo1.Lines()) all += line;
+    for (int p = 0; p < kPageCount; ++p) {
+        if (p == CurrentPage) continue;  // the table tells of it
+        for (const TKeptText& k : keptTexts_[static_cast<std::size_t>(p)]) all += k.Text;
+    }
+    for (const TKeptText& k : KeptCells(SG)) all += k.Text;
+    if (FormProduct)
+        for (const TKeptText& k : KeptCells(FormProduct->SG2)) all += k.Text;
+    return Cp1251Lacks(all);
+}
+
+void TMainForm::KeepTextsAsStored() {
+    FlagScope loading(Loading, true);
+    const bool modified = Modified;
+    if (!Cp1251Holds(SGDano.Cells(1, 4))) SGDano.SetCells(1, 4, AsStoredInCp1251(SGDano.Cells(1, 4)));
+    if (!Cp1251Holds(EProductName.Text())) EProductName.SetText(AsStoredInCp1251(EProductName.Text()));
+    std::vector<std::string> lines = Memo1.Lines();
+    for (std::string& line : lines) line = AsStoredInCp1251(line);
+    Memo1.SetLines(std::move(lines));
+    auto grid = [](TMathSG& g) {
+        for (const TKeptText& k : KeptCells(g)) g.SetCells(k.Col, k.Row, AsRecordHolds(k.Text));
+    };
+    grid(SG);
+    if (FormProduct) grid(FormProduct->SG2);
+    ForgetKeptTexts();
+    ShowTitle();  // the currency's name is in it
+    FeedCategoryIndex();
+    // What the file holds now: no change of the project.
+    SetModified(modified);
 }
 
 std::string TMainForm::PageTitleLine(int page) const {

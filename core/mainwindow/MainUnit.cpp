@@ -77,12 +77,14 @@ void TMainForm::BuildControls() {
         default: return TNumberKind::None;
         }
     };
+    SGDano.MarksUnstorableTexts = true;  // the currency's name
     SBVD.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
 
     // Product.
     LProductName.SetCaption("Название продукции :");
     EProductName.SetHint("Название продукции");
     EProductName.OnChange = [this] { EProductNameChange(); };
+    EProductName.MarksUnstorableTexts = true;
     LProductPart.SetCaption("партия");
     LProductPart.SetHint(texts::InputError);
     LProductPart.ShowHint = false;
@@ -104,6 +106,7 @@ void TMainForm::BuildControls() {
     ECena.NumberKind = TNumberKind::Money;
     Memo1.ShowHint = false;
     Memo1.OnChange = [this] { Memo1Change(); };
+    Memo1.MarksUnstorableTexts = true;
 
     // Cost pages.
     GBZatraty.Caption = "Затраты";
@@ -132,6 +135,7 @@ void TMainForm::BuildControls() {
     SG.CellNumberKind = [](int col, int) {
         return col >= 1 && col <= 3 ? TNumberKind::Money : TNumberKind::None;
     };
+    SG.MarksUnstorableTexts = true;
     SG.OnResize = [this] { SGResize(); };
     SG.SetOption(goTabs, true);
     SG.OnDeleteCells = [this] { DeleteCostCells(); };

@@ -184,6 +184,38 @@ public:
     // again: the page store then holds the whole project.
     void StoreShownPage();
 
+    // The project file keeps its texts in Windows-1251: a character it
+    // lacks is stored as "?". The characters of the project's texts that
+    // would be, each once ("" for none): currency, product, notes, every
+    // page's table and the auxiliary products.
+    std::string UnstorableCharacters();
+    // The texts become what the file holds, once a save wrote them so.
+    void KeepTextsAsStored();
+    // A project read from a file has no texts beyond what the file holds.
+    void ForgetKeptTexts();
+    // Such texts where they stand, for a project image, which holds them
+    // with "?" (an undo step): taken after the shown page is stored, and
+    // put back where the image read back still holds them so.
+    struct TKeptText {
+        int Col = 0, Row = 0;
+        std::string Text;
+        bool operator==(const TKeptText& o) const { return Col == o.Col && Row == o.Row && Text == o.Text; }
+    };
+    struct TKeptTexts {
+        std::string Currency, Product;  // "" when the file holds them as they are
+        std::vector<std::string> Notes;  // empty when the file holds them as they are
+        std::vector<TKeptText> Aux;
+        std::array<std::vector<TKeptText>, kPageCount> Pages{};
+        bool operator==(const TKeptTexts& o) const {
+            return Currency == o.Currency && Product == o.Product && Notes == o.Notes && Aux == o.Aux &&
+                   Pages == o.Pages;
+        }
+    };
+    TKeptTexts KeptTexts() const;
+    // Before the image is read (its pages are shown with them), then after.
+    void PutBackPageTextsOf(const TKeptTexts& kept) { keptTexts_ = kept.Pages; }
+    void PutBackTexts(const TKeptTexts& kept);
+
     // ---- menus and tool bars (before the controls that link to them, so that
     // they outlive them) --------------------------------------------------------
     // File
@@ -394,6 +426,13 @@ private:
     int cleanPage_ = -1;
     bool tableDirty_ = true;
     std::shared_ptr<const std::vector<std::uint8_t>> cleanRecord_;
+
+    // The texts of a page's table that its record holds with "?" for
+    // characters the file lacks, by cell: put back whenever the page is
+    // shown, so that leaving a page loses nothing before a save.
+    void KeepPageTexts(int page);
+    void PutBackPageTexts(int page);
+    std::array<std::vector<TKeptText>, kPageCount> keptTexts_{};
 
     std::array<std::string, kPageCount> pageNames_{};
     bool errorOn_ = false;

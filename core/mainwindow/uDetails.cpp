@@ -1,5 +1,6 @@
 #include "mainwindow/uDetails.h"
 
+#include "base/IniFile.h"
 #include "base/Numbers.h"
 #include "components/VMenus.h"
 #include "mainwindow/uOptions.h"
@@ -128,6 +129,14 @@ bool EditOptions(TProgramOptions& options, TMenuList* list,
     dialog.SetVisible(false);
     if (dialog.ModalResult() != mrOk) return false;
     dialog.Apply(options, options.HintSwitch(), list);
+    // What was accepted reaches the settings file now, in one rewrite, so
+    // that a crash later does not take it; a failure is said once.
+    if (TIniFile* settings = options.Settings()) {
+        TIniUpdate update(*settings);
+        options.Write();
+        if (list) list->SaveToIni();
+        if (!update.End() && dialogs) dialogs->Warn(SettingsNotSavedText(*settings));
+    }
     return true;
 }
 

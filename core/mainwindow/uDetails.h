@@ -64,7 +64,9 @@ private:
 
 // The whole edit: a dialog is created and filled, shown by showModal (which
 // returns when the dialog is closed), applied when accepted and destroyed.
-// Returns whether the user accepted.
+// Accepted options and the recent list are written to the settings file at
+// once, and dialogs says so when they could not be. Returns whether the user
+// accepted.
 bool EditOptions(TProgramOptions& options, TMenuList* list,
                  const std::function<void(TFDetails&)>& showModal, Dialogs* dialogs = nullptr);
 

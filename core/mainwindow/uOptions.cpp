@@ -20,6 +20,10 @@ Currency RealToMoney(Extended value, Currency fallback) {
 
 }  // namespace
 
+std::string SettingsNotSavedText(const TIniFile& file) {
+    return "Невозможно сохранить настройки в файл \r\n" + file.FileName() + ".\r\n" + file.LastReason() + ".";
+}
+
 std::string CutTo255(const std::string& text) {
     // 255 characters: one byte each in the files' code page.
     if (text.size() <= 255) return text;

@@ -1,6 +1,7 @@
 #pragma once
 // The program options: read from the settings file when the main window is
-// created, written back when it is destroyed.
+// created, written back when the options dialog is accepted and when the
+// window is destroyed.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,6 +49,10 @@ private:
     TIniFile* settings_;
     bool* hintSwitch_;
 };
+
+// What the program says when its settings did not reach the file (the last
+// write of the file failed); the program goes on with them.
+std::string SettingsNotSavedText(const TIniFile& file);
 
 // The first 255 characters of a UTF-8 text.
 std::string CutTo255(const std::string& text);

@@ -1,5 +1,6 @@
 #include "project/Lifecycle.h"
 
+#include "base/Cp1251.h"
 #include "base/FlagScope.h"
 #include "base/IniFile.h"
 
@@ -63,6 +64,15 @@ std::string UnreadableFileWarning(const std::string& path, const FileProblem& pr
 
 std::string SaveFailedMessage(const std::string& path, const std::string& reason) {
     return "Невозможно сохранить файл \r\n" + path + ".\r\n" + reason + ".";
+}
+
+std::string UnstorableTextsQuestion(const std::string& lacking) {
+    return "Файл проекта (Windows-1251) не хранит знаки " + SpacedCharacters(lacking) +
+           ".\r\nОни будут записаны как «?». Сохранить так?";
+}
+
+std::string UnstorableTextsWarning(const std::string& lacking) {
+    return "Файл проекта (Windows-1251) не хранит знаки " + SpacedCharacters(lacking) + ": они записаны как «?».";
 }
 
 std::string ChangedOnDiskQuestion(const std::string& path) {
@@ -395,6 +405,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
         return;
     }
     const FileStamp opened = StampOf(path);
+    form_.ForgetKeptTexts();
     const bool accepted = ReadImage(path, content.data(), content.size());
     // A large file's bytes go beside while the project is made ready:
     // giving back this much memory takes time.
@@ -487,6 +498,18 @@ bool TProjectLifecycle::WriteProjectFile() {
 bool TProjectLifecycle::WriteTo(const std::string& path) {
     lastWriteError_.clear();
     lastFailedPath_ = path;
+    // A character the file cannot hold is written as "?" only once the user
+    // agrees; leaving the question saves nothing, as leaving the save dialog.
+    const std::string lacking = form_.UnstorableCharacters();
+    if (!lacking.empty()) {
+        if (CommandLine) {
+            Warn(dialogs_, UnstorableTextsWarning(lacking));
+        } else if (!AskOkCancel(dialogs_, UnstorableTextsQuestion(lacking))) {
+            lastWriteError_ = "сохранение отменено";
+            form_.SaveConfirmed = false;
+            return false;
+        }
+    }
     const std::vector<std::uint8_t> image = WriteProjectImage(form_, path);
     if (image.empty()) {
         // Its warning has been shown.
@@ -503,6 +526,8 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
         return false;
     }
     lastFailedPath_.clear();
+    // The window shows what the file holds now.
+    if (!lacking.empty()) form_.KeepTextsAsStored();
     return true;
 }
 
@@ -536,6 +561,7 @@ bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, co
     const OpenScope scope(*this);
     form_.Loading = true;
     Assign(form_.Document, image);
+    form_.ForgetKeptTexts();
     const bool accepted = ReadDocument(path);
     form_.Loading = false;
     if (!accepted) return false;

@@ -100,6 +100,11 @@ std::string CannotOpenWarning(const std::string& path, bool newProject = true);
 std::string UnreadableFileWarning(const std::string& path, const FileProblem& problem, bool newProject = true);
 // The error box of a failed write.
 std::string SaveFailedMessage(const std::string& path, const std::string& reason);
+// Before a save that would write characters the file's code page lacks
+// (lacking: the characters, as UnstorableCharacters gives them) as "?"; a
+// command writes them so and tells it.
+std::string UnstorableTextsQuestion(const std::string& lacking);
+std::string UnstorableTextsWarning(const std::string& lacking);
 // The question before saving over a file another program has changed.
 std::string ChangedOnDiskQuestion(const std::string& path);
 // The message of a save refused because a stored value lies beyond the money range.

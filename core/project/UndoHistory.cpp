@@ -117,6 +117,7 @@ void TUndoHistory::Reset() {
     saved_ = form_.Modified ? -1 : 0;
     State first;
     if (Capture(first.Image)) {
+        first.Kept = form_.KeptTexts();
         Hold(first.Image);
         states_.push_back(std::move(first));
     }
@@ -141,12 +142,13 @@ void TUndoHistory::Commit() {
     }
     ImageParts image;
     if (!Capture(image)) return;
+    TMainForm::TKeptTexts kept = form_.KeptTexts();
     // Read after the capture: closing an open cell editor may name the step.
     const std::string name = form_.StepName.empty() ? std::string(kUnnamedStep) : form_.StepName;
     const int group = form_.StepGroup;
     const TStepView before = form_.StepBeforeKnown ? form_.StepBefore : form_.ViewNow();
     form_.ClearStep();
-    if (image == states_[index_].Image) {
+    if (image == states_[index_].Image && kept == states_[index_].Kept) {
         // Nothing of the project changed (a question answered No, a page refreshed).
         ShowModified();
         Refresh();
@@ -159,10 +161,12 @@ void TUndoHistory::Commit() {
         Hold(image);
         Release(top.Image);
         top.Image = std::move(image);
+        top.Kept = std::move(kept);
         top.After = form_.ViewNow();
     } else {
         State step;
         step.Image = std::move(image);
+        step.Kept = std::move(kept);
         step.Name = name;
         step.Group = group;
         step.Before = before;
@@ -254,6 +258,7 @@ void TUndoHistory::Restore(std::size_t index, const TStepView& view) {
     form_.CurrentPage = page;
     bool read = false;
     try {
+        form_.PutBackPageTextsOf(states_[index].Kept);
         form_.Document.Adopt(image.Join());
         read = ReadProjectImage(form_, form_.FileName);
     } catch (const std::bad_alloc&) {
@@ -265,6 +270,7 @@ void TUndoHistory::Restore(std::size_t index, const TStepView& view) {
         // The records read back are the step's: the page store keeps the
         // step's buffers instead of copies of them.
         for (std::size_t p = 0; p < image.Pages.size(); ++p) form_.PageStore[p].ShareEqual(image.Pages[p]);
+        form_.PutBackTexts(states_[index].Kept);
         form_.Silent = true;
         form_.Recalculate(true, true, true, true);
         form_.Silent = false;
@@ -283,6 +289,9 @@ void TUndoHistory::Restore(std::size_t index, const TStepView& view) {
 
 void TUndoHistory::MarkSaved() {
     Flush();
+    // A save that wrote "?" for characters the file lacks shows the texts
+    // so from then on: the state saved holds them as the file does.
+    if (index_ < states_.size()) states_[index_].Kept = form_.KeptTexts();
     saved_ = static_cast<long>(index_);
     ShowModified();
     Refresh();

@@ -81,6 +81,8 @@ public:
 private:
     struct State {
         ImageParts Image;
+        // The texts the image holds with "?" for characters the file lacks.
+        TMainForm::TKeptTexts Kept;
         // Of the step that led here from the state before:
         std::string Name;
         int Group = 0;

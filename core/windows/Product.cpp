@@ -160,6 +160,7 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG2.CellNumberKind = [](int col, int) {
         return col >= kPriceCol && col <= kCostCol ? TNumberKind::Money : TNumberKind::None;
     };
+    SG2.MarksUnstorableTexts = true;
 }
 
 void TFormProduct::FormCreate(TIniFile* settings) {

@@ -151,8 +151,8 @@ TEST_F(BadInputTest, CutProjectFilesAreRefusedAndTheOpenProjectStays) {
 
 // Texts longer than a file keeps and characters Windows-1251 lacks, typed
 // into every kind of text field: the file keeps the first 255 characters
-// with "?" for the missing ones, and a save of the reopened project is the
-// same file, so nothing else moved.
+// with "?" for the missing ones (once the save's question is answered OK),
+// and a save of the reopened project is the same file, so nothing else moved.
 TEST_F(BadInputTest, LongAndForeignTextsComeBackCutOrSplitAndNothingElseMoves) {
     WorkedExampleProject();
     std::string typed;
@@ -169,7 +169,8 @@ TEST_F(BadInputTest, LongAndForeignTextsComeBackCutOrSplitAndNothingElseMoves) {
     form.Memo1.SetLines({typed, "", "tab\tand " + std::string("€ ₽ ✓ 中文")});
     EXPECT_FALSE(form.ErrorIndicatorOn());
     const std::string first = Path("texts.biz");
-    SaveAs(first);
+    dialogs.AnswerSaveFile(first).AnswerOkCancel(true);
+    form.MFSaveAs.Click();
     ASSERT_FALSE(form.Modified);
 
     form.MFNew.Click();

@@ -49,6 +49,28 @@ TEST(Cp1251, UnrepresentableAndBrokenInputBecomeQuestionMarks) {
     for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251) << c.utf8;
 }
 
+// What a text would lose in the file: the characters the code page lacks,
+// each once in the order met; the text holds none exactly when the file
+// gives it back as it is.
+TEST(Cp1251, LackingCharactersAreNamedOnce) {
+    struct Case { std::string utf8; std::string lacking; std::string stored; };
+    const Case cases[] = {
+        {"", "", ""},
+        {"Цена, руб. € № ?", "", "Цена, руб. € № ?"},
+        {"Аренда ₽, площадь м² (₽)", "₽²", "Аренда ?, площадь м? (?)"},
+        {"😀a½", "😀½", "?a?"},
+        {std::string("a\x80\xC3"), "\xEF\xBF\xBD", "a??"},  // broken bytes: U+FFFD
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cp1251Lacks(c.utf8), c.lacking) << c.utf8;
+        EXPECT_EQ(AsStoredInCp1251(c.utf8), c.stored) << c.utf8;
+        EXPECT_EQ(Cp1251Lacks(c.utf8).empty(), AsStoredInCp1251(c.utf8) == c.utf8) << c.utf8;
+    }
+    EXPECT_EQ(UnstorableTextMark("Аренда ₽, площадь м²"),
+              "Файл проекта (Windows-1251) не хранит знаки ₽ ² — при сохранении они станут «?»");
+    EXPECT_EQ(UnstorableTextMark("Аренда, руб."), "");
+}
+
 // Long texts go through in runs and pieces; whatever the split, a text converts
 // as its characters do one by one. The pieces below cannot join with their
 // neighbours, so the expected result is their results put together.

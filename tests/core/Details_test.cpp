@@ -8,6 +8,8 @@
 #include <string>
 
 #include "FakeDialogs.h"
+#include "TempFolder.h"
+#include "base/IniFile.h"
 #include "components/VMenus.h"
 #include "mainwindow/uOptions.h"
 
@@ -155,6 +157,53 @@ TEST(Details, MoneyOutOfRangeChangesNoOption) {
     EXPECT_NE(f.dialogs.Boxes().back().text.find("вне допустимого диапазона"), std::string::npos);
     EXPECT_EQ(f.options.dfDZ, "Гривна");
     EXPECT_EQ(f.options.dfRiskProcent, Currency::FromUnits(200000));
+}
+
+// Accepted options are in the settings file as the dialog closes (they
+// reached it only at the end of the run, and a crash lost them); cancelled
+// ones leave it untouched; a file that cannot be written is said once.
+TEST(Details, AcceptedOptionsReachTheSettingsFileAtOnce) {
+    const test::TempFolder folder("details");
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "not writable");
+        const std::string path = writable ? folder / "Kalmeto.ini" : folder / "missing/Kalmeto.ini";
+        FakeDialogs dialogs;
+        TIniFile ini(path);
+        bool hints = true;
+        TProgramOptions options(&ini, &hints);
+        TMenuList list("mlFile", &dialogs);
+        list.AttachIni(&ini);
+        auto edit = [&](bool accept) {
+            return EditOptions(
+                options, &list,
+                [accept](TFDetails& d) {
+                    TypeIntoCell(d.SGDano, 1, "7,5");
+                    d.meFMaxCount.SetText("12");
+                    if (accept) d.bOk.Click();
+                    else d.bCancel.Click();
+                },
+                &dialogs);
+        };
+        EXPECT_FALSE(edit(false));
+        EXPECT_FALSE(TIniFile(path).SectionExists("Defaults"));
+        EXPECT_TRUE(edit(true));
+        // The program goes on with them either way.
+        EXPECT_EQ(options.dfHours, Currency::FromUnits(75000));
+        EXPECT_EQ(list.MaxCount(), 12);
+        const TIniFile file(path);
+        if (writable) {
+            EXPECT_EQ(file.ReadFloat("Defaults", "dfHours", 0), 7.5L);
+            EXPECT_EQ(file.ReadInteger("mlFile", "maxcount", 0), 12);
+            EXPECT_TRUE(file.ReadBool("Options", "showhint", false));
+            EXPECT_TRUE(dialogs.Boxes().empty());
+        } else {
+            EXPECT_FALSE(file.SectionExists("Defaults"));
+            EXPECT_EQ(dialogs.Texts(BoxKind::Warn),
+                      (std::vector<std::string>{"Невозможно сохранить настройки в файл \r\n" + path +
+                                                ".\r\nНет такого файла или каталога."}));
+            EXPECT_EQ(dialogs.Boxes().size(), 1u);
+        }
+    }
 }
 
 }  // namespace

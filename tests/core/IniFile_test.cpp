@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -33,15 +39,19 @@ protected:
         ReadWholeFile(path_, content);
         return content;
     }
-    int FilesInFolder() {
-        int n = 0;
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
         if (DIR* d = ::opendir(folder_.Path().c_str())) {
             while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
             ::closedir(d);
         }
-        return n;
+        std::sort(names.begin(), names.end());
+        return names;
     }
+    int FilesInFolder() { return static_cast<int>(Files().size()); }
+    // The settings file and its lock, and nothing else (no temporary file).
+    const std::vector<std::string> kFileAndLock{"Kalmeto.ini", "Kalmeto.ini.lock"};
 
     test::TempFolder folder_{"ini"};
     std::string path_;
@@ -78,7 +88,7 @@ TEST_F(IniFileTest, WritesReachTheFileAtOnceInItsForm) {
     EXPECT_FALSE(other.ReadBool("Options", "showhint", true));
     EXPECT_EQ(other.ReadFloat("Defaults", "dfHours", 0), 10.5L);
     EXPECT_EQ(other.ReadString("Defaults", "dfDZ", ""), "Гривна");
-    EXPECT_EQ(FilesInFolder(), 1);  // no temporary file left behind
+    EXPECT_EQ(Files(), kFileAndLock);
 }
 
 // The writes of an update stay in memory, where reads see them, and reach the
@@ -100,7 +110,7 @@ TEST_F(IniFileTest, AnUpdateReachesTheFileInOneRewriteWhenItEnds) {
         EXPECT_FALSE(ini.ValueExists("S", "k"));
     }
     EXPECT_EQ(Content(), "[S]\n\n[A]\nx=1\ny=v\n");
-    EXPECT_EQ(FilesInFolder(), 1);
+    EXPECT_EQ(Files(), kFileAndLock);
 
     // An update left open when the object goes still reaches the file.
     {
@@ -337,38 +347,213 @@ TEST_F(IniFileTest, ReplacingNeverTakesTheNameOfWhatWeMayNotWrite) {
     ::chmod(path_.c_str(), 0644);
 }
 
-TEST(ProgramPaths, FoldersOfTheRunningProgram) {
-    const std::string& folder = ProgramFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    struct stat st {};
-    EXPECT_EQ(::stat((folder + "core_tests").c_str(), &st), 0) << folder;
-    const bool holdsData = ::stat((folder + "Demos").c_str(), &st) == 0 || ::stat((folder + "Help").c_str(), &st) == 0;
-    EXPECT_EQ(DataFolder(), holdsData ? folder : folder + "../share/kalmeto/");
-    EXPECT_EQ(SettingsFilePath(), folder + "Kalmeto.ini");
+// The bytes the allocator has handed out and not got back.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
-TEST(ProgramPaths, SettingsGoToTheConfigFolderWhenTheProgramFolderIsNotWritable) {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapMeasurable = false;  // the sanitizer's allocator keeps its own books
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHeapMeasurable = false;
+#else
+constexpr bool kHeapMeasurable = true;
+#endif
+#else
+constexpr bool kHeapMeasurable = true;
+#endif
+
+// A file of many short lines, exactly at the limit, is read whole in a few
+// times its size (it took some 100 bytes a line); one byte more and it is not
+// read at all, and says so once.
+TEST_F(IniFileTest, TheFileIsReadUpToItsLimitInBoundedMemory) {
+    const std::size_t limit = TIniFile::kMaxFileSize;
+    const std::string tail = "[Last]\nkey=found\n";
+    for (const std::string line : {"\n", "a=\n", "[a]\n", "; note\n"}) {
+        SCOPED_TRACE(line);
+        std::string content;
+        content.reserve(limit);
+        while (content.size() + line.size() + tail.size() <= limit) content += line;
+        content.append(limit - tail.size() - content.size(), '\n');
+        content += tail;
+        ASSERT_EQ(content.size(), limit);
+        Put(content);
+        content = std::string();
+        const std::size_t before = HeapInUse();
+        TIniFile ini(path_);
+        int warnings = 0;
+        ini.Warning = [&](const std::string&) { ++warnings; };
+        EXPECT_EQ(ini.ReadString("Last", "key", ""), "found");
+        if (kHeapMeasurable) {
+            EXPECT_LT(HeapInUse() - before, 4 * limit);
+        }
+        EXPECT_EQ(warnings, 0);
+    }
+
+    // One byte over the limit: the defaults, one warning however often it is
+    // read, and nothing of it kept.
+    Put("[Options]\nautoload=1\n" + std::string(limit - 20, '\n'));
+    const std::size_t before = HeapInUse();
+    TIniFile ini(path_);
+    std::vector<std::string> warnings;
+    ini.Warning = [&](const std::string& text) { warnings.push_back(text); };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ini.ReadInteger("Options", "autoload", 0), 0);
+    EXPECT_FALSE(ini.SectionExists("Options"));
+    if (kHeapMeasurable) {
+        EXPECT_LT(HeapInUse() - before, std::size_t{1} << 20);
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Kalmeto: файл настроек " + path_ + " больше 4 МиБ (4194305 байт) и не прочитан: "
+                           "настройки взяты по умолчанию, при записи он будет заменён");
+    // The next write replaces it, as it would a missing file.
+    EXPECT_TRUE(ini.WriteInteger("Options", "showhint", 0));
+    EXPECT_EQ(Content(), "[Options]\nshowhint=0\n");
+    EXPECT_EQ(warnings.size(), 1u);
+
+    // Nor does the program make a file it could not read back.
+    EXPECT_FALSE(ini.WriteString("Options", "big", std::string(limit, 'x')));
+    EXPECT_EQ(ini.LastReason(), "Настройки заняли бы больше 4 МиБ");
+    EXPECT_EQ(Content(), "[Options]\nshowhint=0\n");
+    EXPECT_FALSE(ini.ValueExists("Options", "big"));
+}
+
+// A file that is there but cannot be read reads as missing, with a warning
+// that says why, and is not replaced by one holding only the new values.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsLeftAsItIs) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+    std::vector<std::string> warnings;
+    {
+        TIniFile ini(path_);
+        ini.Warning = [&](const std::string& text) { warnings.push_back(text); };
+        EXPECT_EQ(ini.ReadInteger("Options", "autoload", 7), 7);
+        EXPECT_EQ(ini.ReadInteger("Options", "showhint", 7), 7);
+        EXPECT_FALSE(ini.WriteInteger("Options", "autoload", 1));
+        EXPECT_EQ(ini.LastReason(), "Это не обычный файл");
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Kalmeto: файл настроек " + path_ +
+                               " не прочитан (Это не обычный файл): настройки взяты по умолчанию");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+
+    // A file the user may not read (root reads them all).
+    if (::geteuid() != 0) {
+        Put("[Options]\nautoload=1\n");
+        ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
+        TIniFile ini(path_);
+        ini.Warning = [](const std::string&) {};
+        EXPECT_EQ(ini.ReadInteger("Options", "autoload", 0), 0);
+        EXPECT_FALSE(ini.WriteInteger("Options", "showhint", 0));
+        EXPECT_EQ(ini.LastReason(), "Отказано в доступе");
+        ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+        EXPECT_EQ(Content(), "[Options]\nautoload=1\n");
+    }
+}
+
+// Two programs writing the settings at the same time, each with keys of its
+// own, one of them through a link: every value of both reaches the file.
+TEST_F(IniFileTest, TwoWritersNeverLoseEachOthersValues) {
+    constexpr int kKeys = 500;
+    const std::string link = folder_ / "link.ini";
+    ASSERT_EQ(::symlink(path_.c_str(), link.c_str()), 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            TIniFile ini(w == 0 ? path_ : link);
+            bool all = true;
+            for (int k = 0; k < kKeys; ++k)
+                all = ini.WriteInteger("Writer" + std::to_string(w), "k" + std::to_string(k), k) && all;
+            ::_exit(all ? 0 : 1);
+        }
+    }
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write reported a failure";
+    }
+    TIniFile ini(path_);
+    int kept = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int k = 0; k < kKeys; ++k)
+            kept += ini.ReadInteger("Writer" + std::to_string(w), "k" + std::to_string(k), -1) == k;
+    EXPECT_EQ(kept, 2 * kKeys);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Kalmeto.ini", "Kalmeto.ini.lock", "link.ini"}));
+}
+
+// The environment of the settings' folder, put back when the test ends.
+class ConfigEnvironment {
+public:
+    ConfigEnvironment() {
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    ~ConfigEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(ProgramPaths, FoldersOfTheRunningProgram) {
     const test::TempFolder folder("paths");
+    const ConfigEnvironment environment;
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const std::string& program = ProgramFolder();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.back(), '/');
+    struct stat st {};
+    EXPECT_EQ(::stat((program + "core_tests").c_str(), &st), 0) << program;
+    const bool holdsData = HoldsProgramData(program);
+    EXPECT_EQ(DataFolder(), holdsData ? program : program + "../share/kalmeto/");
+    EXPECT_EQ(SettingsFilePath(), holdsData ? program + "Kalmeto.ini" : folder / "config/kalmeto/Kalmeto.ini");
+}
+
+// Beside the program only in a build tree or a portable copy (the data
+// beside it) that may be written; an installed program (bin/ without the
+// data, the data in share/kalmeto/) keeps them in the user's folder, also when
+// it could write beside itself (as root in /usr/bin).
+TEST(ProgramPaths, SettingsBesideTheProgramOnlyInABuildTreeOrAPortableCopy) {
+    const test::TempFolder folder("paths");
+    const ConfigEnvironment environment;
     const std::string config = folder / "config";
-    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = savedXdg ? savedXdg : "";
-    const char* savedHomeValue = std::getenv("HOME");
-    const std::string savedHome = savedHomeValue ? savedHomeValue : "";
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), config + "/kalmeto/Kalmeto.ini");
+    const std::string user = config + "/kalmeto/Kalmeto.ini";
+    const std::string portable = folder / "portable/";
+    const std::string installed = folder / "usr/bin/";
+    for (const std::string& made : {portable + "Demos", installed, folder / "usr/share/kalmeto/Demos"})
+        ASSERT_TRUE(std::filesystem::create_directories(made));
+    EXPECT_EQ(SettingsFilePathFor(portable), portable + "Kalmeto.ini");
+    EXPECT_EQ(SettingsFilePathFor(installed), user);
+    const std::string help = folder / "help-only/";
+    ASSERT_TRUE(std::filesystem::create_directories(help + "Help"));
+    EXPECT_EQ(SettingsFilePathFor(help), help + "Kalmeto.ini");
     struct stat st {};
     EXPECT_EQ(::stat((config + "/kalmeto").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // A portable copy the user may not write (root may write anywhere).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(portable.c_str(), 0555), 0);
+        EXPECT_EQ(SettingsFilePathFor(portable), user);
+        ::chmod(portable.c_str(), 0755);
+    }
+    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), user);
     // A relative XDG_CONFIG_HOME is ignored in favour of ~/.config.
     const std::string home = folder / "home";
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
     ::setenv("HOME", home.c_str(), 1);
-    EXPECT_EQ(SettingsFilePathFor("/no/such/program/"), home + "/.config/kalmeto/Kalmeto.ini");
-    if (savedXdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-    if (savedHomeValue) ::setenv("HOME", savedHome.c_str(), 1);
-    else ::unsetenv("HOME");
+    EXPECT_EQ(SettingsFilePathFor(installed), home + "/.config/kalmeto/Kalmeto.ini");
 }
 
 }  // namespace

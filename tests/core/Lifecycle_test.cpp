@@ -19,6 +19,7 @@
 #include "DemoDescription.h"
 #include "ImageBuilders.h"
 #include "MainFormFixture.h"
+#include "base/Cp1251.h"
 #include "base/IniFile.h"
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
@@ -897,6 +898,100 @@ TEST_F(LifecycleTest, FileDialogsStartInTheProjectsFolderElseTheLastOneUsed) {
     dialogs.AnswerOpenFile(std::nullopt);
     form.MFOpen.Click();
     EXPECT_EQ(dialogs.Boxes().back().text, other + "/");
+}
+
+// Texts with characters Windows-1251 lacks: kept in the window as typed
+// (leaving a page included) and marked, the save asks once before writing
+// them as "?", and the window then shows what the file holds.
+class UnstorableTextsTest : public LifecycleTest {
+protected:
+    void SetUp() override {
+        LifecycleTest::SetUp();
+        Start();
+        Calendar(4, "₽");
+        form.EProductName.SetText("Хлеб ½");
+        Cost(3, 1, "100");
+        form.SG.UserSelectCell(5, 1);
+        form.SG.Paste("Аренда м²");
+        Page(2);  // the category's page is stored and shown again
+        Page(0);
+        Edit(product.SG2, 0, 1, "Отруби, м³");
+    }
+    std::string Question() const { return UnstorableTextsQuestion("₽½²³"); }
+};
+
+TEST_F(UnstorableTextsTest, AreKeptAndMarkedUntilSaved) {
+    EXPECT_EQ(form.SG.Cells(5, 1), "Аренда м²");
+    EXPECT_EQ(form.SG.CellMark(5, 1), "Файл проекта (Windows-1251) не хранит знаки ² — при сохранении они станут «?»");
+    EXPECT_EQ(form.SGDano.CellMark(1, 4), "Файл проекта (Windows-1251) не хранит знаки ₽ — при сохранении они станут «?»");
+    EXPECT_EQ(form.EProductName.Mark(), "Файл проекта (Windows-1251) не хранит знаки ½ — при сохранении они станут «?»");
+    EXPECT_EQ(form.SG.CellMark(3, 1), "");
+    form.Memo1.SetLines({"цена в ¥", "и в €"});  // the euro sign is in the code page
+    EXPECT_EQ(form.Memo1.Mark(), "Файл проекта (Windows-1251) не хранит знаки ¥ — при сохранении они станут «?»");
+    form.Memo1.Clear();
+    EXPECT_EQ(form.Memo1.Mark(), "");
+    // Known to the save from its page's record when another page is shown.
+    Page(4);
+    EXPECT_EQ(form.UnstorableCharacters(), "₽½²³");
+    Page(0);
+    EXPECT_EQ(form.SG.Cells(5, 1), "Аренда м²");
+}
+
+TEST_F(UnstorableTextsTest, TheSaveAsksOnceAndCancelLosesNothing) {
+    const std::string path = Path("Plan.biz");
+    dialogs.AnswerSaveFile(path).AnswerOkCancel(false);
+    form.MFSaveAs.Click();
+    EXPECT_EQ(dialogs.Texts(BoxKind::OkCancel), std::vector<std::string>{Question()});
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.FileName, "");
+    EXPECT_EQ(form.SG.Cells(5, 1), "Аренда м²");
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "₽");
+
+    // Closing: Cancel there keeps the program open, with nothing more asked.
+    dialogs.ClearBoxes();
+    dialogs.AnswerYesNoCancel(0).AnswerSaveFile(path).AnswerOkCancel(false);
+    EXPECT_FALSE(form.Commands.ConfirmSaveChanges());
+    EXPECT_EQ(dialogs.Count(BoxKind::OkCancel), 1u);
+    EXPECT_EQ(dialogs.Count(BoxKind::YesNoCancel), 1u);
+    EXPECT_FALSE(fs::exists(path));
+
+    dialogs.ClearBoxes();
+    dialogs.AnswerSaveFile(path).AnswerOkCancel(true);
+    form.MFSaveAs.Click();
+    EXPECT_EQ(dialogs.Texts(BoxKind::OkCancel), std::vector<std::string>{Question()});
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_FALSE(form.Modified);
+    // The file's bytes: "?" for each character, the rest as ever.
+    const std::string bytes = ReadAll(path);
+    EXPECT_NE(bytes.find(Utf8ToCp1251("Аренда м?")), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("\x06") + Utf8ToCp1251("Хлеб ?")), std::string::npos);
+    EXPECT_NE(bytes.find(Utf8ToCp1251("Отруби, м?")), std::string::npos);
+    for (const char* typed : {"₽", "½", "²", "³"}) EXPECT_EQ(bytes.find(typed), std::string::npos) << typed;
+    ProjectImage back;
+    ASSERT_TRUE(ParseProjectImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), path, back).Accepted);
+    EXPECT_EQ(back.CurrencyName, "?");
+    EXPECT_EQ(back.ProductName, "Хлеб ?");
+    // The window now shows what the file holds: no marks, nothing to ask.
+    EXPECT_EQ(form.SG.Cells(5, 1), "Аренда м?");
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "?");
+    EXPECT_EQ(form.EProductName.Text(), "Хлеб ?");
+    EXPECT_EQ(product.SG2.Cells(0, 1), "Отруби, м?");
+    EXPECT_EQ(form.SG.CellMark(5, 1), "");
+    EXPECT_EQ(form.UnstorableCharacters(), "");
+    dialogs.ClearBoxes();
+    form.MFSave.Click();
+    EXPECT_EQ(dialogs.Count(BoxKind::OkCancel), 0u);
+    EXPECT_EQ(ReadAll(path), bytes);
+}
+
+// A command asks nothing: it writes "?" and says so.
+TEST_F(UnstorableTextsTest, ACommandWritesThemAndWarns) {
+    life.CommandLine = true;
+    form.SetFileName(Path("Plan.biz"));
+    ASSERT_TRUE(life.WriteProjectFile());
+    EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{UnstorableTextsWarning("₽½²³")});
+    EXPECT_NE(ReadAll(Path("Plan.biz")).find(Utf8ToCp1251("Аренда м?")), std::string::npos);
 }
 
 }  // namespace kalmeto

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,6 +157,25 @@ TEST_F(MenuListTest, LoadKeepsTheFirstThirtyStoredNames) {
     ASSERT_EQ(list.Count(), 30);
     EXPECT_EQ(list.GetEntry(0), "n0");
     EXPECT_EQ(list.GetEntry(29), "n29");
+}
+
+// A settings file at its limit holding half a million empty names and one
+// real one at the end: read in one pass (it took a read of the whole file for
+// each key, some twenty minutes).
+TEST_F(MenuListTest, ASectionOfManyKeysLoadsAtOnce) {
+    std::string text = "[mlFile]\ncount=2000000000\n";
+    int index = 0;
+    const std::string last = "=/last.biz\n";
+    while (text.size() + 16 + last.size() < TIniFile::kMaxFileSize) text += std::to_string(index++) + "=\n";
+    text += std::to_string(index) + last;
+    ASSERT_GT(index, 500000);
+    WriteIni(text);
+    TIniFile ini(iniPath);
+    TMenuList list("mlFile", &dialogs);
+    const auto start = std::chrono::steady_clock::now();
+    list.AttachIni(&ini);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/last.biz"}));
 }
 
 TEST_F(MenuListTest, SaveLeavesHigherKeysOfALongerList) {

@@ -504,5 +504,52 @@ TEST(UndoAnalysisTest, TakingOverATargetIsUndone) {
     }
 }
 
+// A text with characters the file lacks is held in its step as typed, not
+// as the image holds it with "?": undo and redo give it back, and a change
+// of only such characters is a step of its own.
+TEST_F(UndoTest, TextsTheFileCannotHoldComeBackAsTyped) {
+    OpenDemo1();
+    Calendar(4, "₽");
+    history->Commit();
+    form.EProductName.SetText("Хлеб ½");
+    form.Memo1.SetLines({"аренда 20 м²"});
+    Edit(product.SG2, 0, 1, "Отруби, м³");
+    Page(2);
+    form.SG.UserSelectCell(5, 1);
+    form.SG.Paste("Аренда м²");
+    history->Commit();
+    const auto texts = [&] {
+        return std::vector<std::string>{form.SGDano.Cells(1, 4), form.EProductName.Text(), form.Memo1.Lines().at(0),
+                                        product.SG2.Cells(0, 1), form.SG.Cells(5, 1)};
+    };
+    const std::vector<std::string> typed = {"₽", "Хлеб ½", "аренда 20 м²", "Отруби, м³", "Аренда м²"};
+    ASSERT_EQ(texts(), typed);
+    Calendar(1, "200");  // an unrelated change, undone
+    history->Commit();
+    form.MUndo.Click();
+    EXPECT_EQ(texts(), typed);
+    form.MRedo.Click();
+    EXPECT_EQ(texts(), typed);
+    EXPECT_EQ(form.SGDano.Cells(1, 1), "200");
+
+    Calendar(4, "¥");  // the image stays the same: "?"
+    history->Commit();
+    EXPECT_EQ(history->UndoName(), "изменение календаря");
+    form.MUndo.Click();
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "₽");
+    form.MRedo.Click();
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "¥");
+
+    // Saved with "?": the state saved is what the file holds.
+    dialogs.AnswerSaveFile(Path("Saved.biz")).AnswerOkCancel(true);
+    form.MFSaveAs.Click();
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "?");
+    form.MUndo.Click();
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "₽");
+    form.MRedo.Click();
+    EXPECT_EQ(form.SGDano.Cells(1, 4), "?");
+    EXPECT_FALSE(form.Modified);
+}
+
 }  // namespace
 }  // namespace kalmeto

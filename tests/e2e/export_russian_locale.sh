@@ -3,7 +3,8 @@
 # runs with LANG and LC_ALL ru_RU.UTF-8 (its start takes the user's locale),
 # Demo1 open, Файл > Экспорт > Таблица Excel writes the workbook the dialog
 # proposes; its numbers have a full stop, as a spreadsheet reads them, and
-# are those of the headless export of the same project.
+# are those of the headless export of the same project (a screenshot of the
+# export dialog is kept).
 # usage: export_russian_locale.sh PROGRAM SOURCE_DIR    (exit 77: no X server to run in)
 set -u
 program=$1
@@ -25,6 +26,8 @@ for _ in 1 2 3; do
     press "$main" Escape Escape Escape
 done
 [ -n "${dialog:-}" ] || fail "Файл > Экспорт > Таблица Excel did not open the export dialog"
+sleep 0.5
+import -window root "$out_dir/export_dialog.png" || fail "no screenshot of the export dialog"
 press "$dialog" Return
 for _ in $(seq 100); do [ -s "$book" ] && break; sleep 0.1; done
 [ -s "$book" ] || fail "the window wrote no workbook"
@@ -54,3 +57,21 @@ assert any("." in v for _, v in window), "no fraction in the window's workbook"
 assert window == values(sys.argv[2]), "the window's workbook holds other numbers than the headless one"
 print(f"{len(window)} numbers, all with a full stop")
 PY
+# A spreadsheet reader takes it (Debian's openpyxl, where it is installed), with
+# the figures of the headless book.
+python=python3
+$python -c "import openpyxl" 2>/dev/null || python=/usr/bin/python3
+if $python -c "import openpyxl" 2>/dev/null; then
+    $python - "$book" "$work/headless.xlsx" <<'PY' || fail "openpyxl does not read the window's workbook as the headless one"
+import sys
+import openpyxl
+def cells(path):
+    book = openpyxl.load_workbook(path, data_only=True)
+    return [[c.value for c in row] for sheet in book.worksheets for row in sheet.iter_rows()]
+window = cells(sys.argv[1])
+assert window == cells(sys.argv[2])
+summary = {row[0]: row[1] for row in openpyxl.load_workbook(sys.argv[1])["Итоги"].iter_rows(values_only=True)}
+assert summary["Точка безубыточности"] == 1386.2039, summary["Точка безубыточности"]
+print("openpyxl reads it: break-even", summary["Точка безубыточности"])
+PY
+fi

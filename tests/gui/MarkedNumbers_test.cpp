@@ -7,9 +7,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <string>
+#include <vector>
+
+#include "ControlViews.h"
 #include "MathEditView.h"
 #include "MathSGView.h"
 #include "base/Numbers.h"
+#include "components/Controls.h"
 #include "components/MathEdit.h"
 #include "components/MathSG.h"
 
@@ -68,6 +76,58 @@ TEST(MarkedNumbers, NumberFieldsAreRedWithWhatTheyCountAsUntilMended) {
     QTest::keyClicks(&view, "2,5");
     EXPECT_EQ(view.palette().color(QPalette::Text), normal);
     EXPECT_EQ(view.toolTip(), QString("Цена за единицу продукции"));
+}
+
+// A text with characters the project file cannot store is marked the same
+// way, and the tool tip names them.
+TEST(MarkedTexts, CellsAndFieldsTheFileCannotHoldAreRedWithTheCharactersInTheirTips) {
+    const QString mark("Файл проекта (Windows-1251) не хранит знаки ² — при сохранении они станут «?»");
+    TMathSG grid("SG");
+    grid.SetColCount(2);
+    grid.SetRowCount(3);
+    grid.SetDefaultRowHeight(20);
+    grid.SetColWidths(1, 200);
+    grid.MarksUnstorableTexts = true;
+    grid.SetCells(1, 1, "Аренда м²");
+    grid.SetCells(1, 2, "Аренда, руб.");
+    MathSGView view(grid);
+    view.resize(300, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(CellColour(view, 1, 1), QColor(Qt::red));
+    EXPECT_EQ(view.TipAt(view.CellWidgetRect(1, 1).center()), mark);
+    EXPECT_FALSE(CellColour(view, 1, 2).isValid());
+    EXPECT_EQ(view.TipAt(view.CellWidgetRect(1, 2).center()), QString());
+
+    TEdit field("EProductName");
+    field.MarksUnstorableTexts = true;
+    field.SetHint("Название продукции");
+    QLineEdit edit;
+    BindEdit(edit, field);
+    const QColor normal = edit.palette().color(QPalette::Text);
+    ASSERT_NE(normal, QColor(Qt::red));
+    edit.show();
+    // Typed key by key, as a keyboard layout with these letters gives them.
+    auto type = [&edit](const QString& text) {
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    type("Плитка 1 м²");
+    EXPECT_EQ(field.Text(), "Плитка 1 м²");
+    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(edit.toolTip(), mark + "\nНазвание продукции");
+    edit.selectAll();
+    type("Плитка");
+    EXPECT_EQ(edit.palette().color(QPalette::Text), normal);
+    EXPECT_EQ(edit.toolTip(), QString("Название продукции"));
+
+    TMemo notes("Memo1");
+    notes.MarksUnstorableTexts = true;
+    QPlainTextEdit memo;
+    BindMemo(memo, notes);
+    memo.setPlainText("площадь\n20 м²");
+    EXPECT_EQ(notes.Lines(), (std::vector<std::string>{"площадь", "20 м²"}));
+    EXPECT_EQ(memo.palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(memo.toolTip(), mark);
 }
 
 }  // namespace
