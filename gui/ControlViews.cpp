@@ -61,13 +61,16 @@ namespace {
 // A text marked by its model is red, and the tool tip says why before the
 // hint, whether or not hints are on; as the number fields do.
 void ApplyMark(QWidget& widget, const TControl& model, const std::string& mark) {
-    QPalette p = widget.palette();
-    const QColor text = mark.empty() ? QApplication::palette(&widget).color(QPalette::Text) : QColor(Qt::red);
-    if (p.color(QPalette::Text) != text) {
-        p.setColor(QPalette::Text, text);
+    // Only a colour set here is taken back: a widget's own stays.
+    static const char* const kMarked = "kalmetoMarked";
+    const bool marked = !mark.empty();
+    if (marked != widget.property(kMarked).toBool()) {
+        QPalette p = widget.palette();
+        p.setColor(QPalette::Text, marked ? QColor(Qt::red) : QApplication::palette(&widget).color(QPalette::Text));
         widget.setPalette(p);
+        widget.setProperty(kMarked, marked);
     }
-    if (mark.empty()) return;
+    if (!marked) return;
     QStringList tip{Q(mark)};
     if (model.ShowHint && !model.Hint().empty()) tip << Q(model.Hint());
     widget.setToolTip(tip.join(QLatin1Char('\n')));
