@@ -351,7 +351,16 @@ void TMainForm::BuildMenus() {
     SetItem(MRedo, "MRedo", "&Повторить", "Ctrl+Y", 12);
     MRedo.OnClick = run(&Commands.Redo);
     MRedo.Enabled = false;
-    MEdit.Items = {&MUndo, &MRedo};
+    Separator(NEditSep, "NEditSep");
+    SetItem(MCut, "MCut", "В&ырезать", "Ctrl+X");
+    MCut.OnClick = run(&Commands.Cut);
+    SetItem(MCopy, "MCopy", "&Копировать", "Ctrl+C");
+    MCopy.OnClick = run(&Commands.Copy);
+    SetItem(MPaste, "MPaste", "Вст&авить", "Ctrl+V");
+    MPaste.OnClick = run(&Commands.Paste);
+    SetItem(MDelete, "MDelete", "&Удалить", "Del");
+    MDelete.OnClick = run(&Commands.Delete);
+    MEdit.Items = {&MUndo, &MRedo, &NEditSep, &MCut, &MCopy, &MPaste, &MDelete};
 
     SetItem(MHelp, "MHelp", "&?");
     SetItem(MHelpShow, "MHelpShow", "&Справка", "F1");

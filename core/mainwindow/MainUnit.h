@@ -53,6 +53,11 @@ struct TMainCommands {
     std::function<void(const std::string& text)> ShowStatus;
     std::function<void()> Undo;            // "&Отменить"
     std::function<void()> Redo;            // "&Повторить"
+    // "Правка": on the table or field that has the focus (the view knows which).
+    std::function<void()> Cut;             // "В&ырезать"
+    std::function<void()> Copy;            // "&Копировать"
+    std::function<void()> Paste;           // "Вст&авить"
+    std::function<void()> Delete;          // "&Удалить"
     // A change was noted for the undo history: the view takes it as a step
     // once the user's action has ended (headless callers commit themselves).
     std::function<void()> StepNoted;
@@ -231,7 +236,7 @@ public:
     TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
         MRefresh;
     // Edit
-    TMenuItem MEdit, MUndo, MRedo;
+    TMenuItem MEdit, MUndo, MRedo, NEditSep, MCut, MCopy, MPaste, MDelete;
     // Help
     TMenuItem MHelp, MHelpShow, NHelpSep, MAbout;
     // The cost table's pop-up menu.
