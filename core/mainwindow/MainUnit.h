@@ -134,6 +134,12 @@ public:
     bool Silent = true;    // the recalculation does not mark the project modified
     int FormatVersion = 3; // the version of an image while it is being read
     bool AutoWorkingDays = true;
+    // The cash-flow plan's settings (none: the project has no plan, and its
+    // file holds none); changed by the plan window, put in and read back with
+    // the project's values. PlanChanged follows each change of them.
+    std::optional<PlanSettings> ProjectPlan;
+    Notifier PlanChanged;
+    std::vector<std::uint8_t> ProjectOtherParts;  // of a later version, passed on
     // A project is in place (new, opened, or started for a path that could
     // not be read); false only before the first one.
     bool HasProject() const { return !FileName.empty() || UntitledNumber > 0; }

@@ -40,6 +40,10 @@ void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
     SGDano.SetCellInt64(1, 0, values.Year);
     AutoWorkingDays = values.AutoWorkingDays;
 
+    ProjectPlan = values.Plan;
+    ProjectOtherParts = values.OtherParts;
+    PlanChanged.Notify();
+
     EProductName.SetText(CutTo255(values.ProductName));
     const int period = values.BatchPeriod >= 0 && values.BatchPeriod < kPeriodCount ? values.BatchPeriod : 0;
     CB.SetItemIndex(period);
@@ -67,6 +71,8 @@ TProjectValues TMainForm::CollectProjectValues() const {
     values.Batch = EProductPart.TextCurr();
     values.BatchPeriod = CB.ItemIndex();
     values.Price = ECena.TextCurr();
+    values.Plan = ProjectPlan;
+    values.OtherParts = ProjectOtherParts;
     if (ResumeForm) {
         values.RotationAngle = static_cast<std::uint16_t>(ResumeForm->FPieAngle);
         values.SortOrder = ResumeForm->FSortMode;

@@ -3,9 +3,12 @@
 // notes: what a project file's header and names hold, as the main window puts
 // them in and reads them back for saving.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Numbers.h"
+#include "economics/Plan.h"
 
 namespace kalmeto {
 
@@ -22,6 +25,11 @@ struct TProjectValues {
     Currency Price;
     std::uint16_t RotationAngle = 0;
     std::uint8_t SortOrder = 0;
+    // The cash-flow plan's settings; none until the user sets one.
+    std::optional<PlanSettings> Plan;
+    // Tagged parts of the diagram block this version does not know, kept as
+    // read so that a save passes them on.
+    std::vector<std::uint8_t> OtherParts;
 };
 
 }  // namespace kalmeto

@@ -19,6 +19,7 @@
 #include "mainwindow/MainUnit.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
+#include "project/PlanJson.h"
 #include "project/ProjectFile.h"
 #include "project/Report.h"
 #include "project/Workbook.h"
@@ -35,12 +36,14 @@ const char* UsageText() {
     return "Использование: kalmeto [ФАЙЛ.biz]\n"
            "       kalmeto --report ФАЙЛ [--format json|text|csv|pdf|xlsx] [--output ВЫХОД]\n"
            "                            [--decimal-separator , | .] [--target-profit СУММА]\n"
-           "       kalmeto --convert ВХОД ВЫХОД\n"
+           "                            [--plan ПЛАН.json]\n"
+           "       kalmeto --convert ВХОД ВЫХОД [--plan ПЛАН.json]\n"
            "       kalmeto --register-file-type\n"
            "  --report     экономическая картина проекта (по умолчанию текстом)\n"
            "  --format     json, text, csv; pdf (отчёт для печати) и xlsx (таблица Excel) — только с --output\n"
            "  --output     записать отчёт в файл ВЫХОД (по умолчанию — на стандартный вывод)\n"
            "  --target-profit  желаемая чистая прибыль за год для анализа (больше нуля)\n"
+           "  --plan       допущения плана денежных потоков из файла JSON вместо сохранённых в проекте\n"
            "  --convert    сохранить проект как файл текущей версии\n"
            "  --register-file-type  открывать файлы .biz этой программой (без вопросов)\n"
            "  --help       эта справка\n"
@@ -87,6 +90,8 @@ struct Command {
     std::string format = "text";
     std::string separator;  // empty: the locale's
     std::optional<Extended> targetProfit;
+    std::string planFile;  // empty: the project's own plan settings
+    bool planGiven = false;
 };
 
 // An amount of money as typed on the command line: digits with at most one
@@ -186,6 +191,13 @@ bool Parse(const std::vector<std::string>& args, Command& cmd, std::string& erro
             Extended amount = 0;
             if (!ReadAmount(text, amount, error)) return false;
             cmd.targetProfit = amount;
+        } else if (a == "--plan") {
+            if (!value(cmd.planFile)) return false;
+            if (cmd.planFile.empty()) {
+                error = "пустое имя файла";
+                return false;
+            }
+            cmd.planGiven = true;
         } else if (a == "--decimal-separator") {
             if (!value(cmd.separator)) return false;
             if (cmd.separator != "," && cmd.separator != ".") {
@@ -324,6 +336,23 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         return 1;
     }
     if (!cmd.separator.empty()) SetDecimalSeparator(cmd.separator);
+    // The plan's settings are read before the project: a mistake in them
+    // is told at once.
+    std::optional<PlanSettings> plan;
+    if (cmd.planGiven) {
+        // No plan's settings come near a megabyte: a larger file is no such file.
+        std::string text, why;
+        if (!ReadWholeFile(cmd.planFile, text, &why, std::uint64_t{1} << 20)) {
+            err << "kalmeto: " << cmd.planFile << ": файл не прочитан: " << why << "\n";
+            return 1;
+        }
+        PlanSettings settings;
+        if (!ReadPlanJson(text, settings, why)) {
+            err << "kalmeto: " << cmd.planFile << ": " << why << "\n";
+            return 1;
+        }
+        plan = std::move(settings);
+    }
 
     ConsoleDialogs dialogs(err);
     auto models = std::make_unique<ProgramModels>(dialogs);
@@ -345,6 +374,8 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             return 2;
         default: return 2;  // its warning is on standard error already
     }
+    // Given settings replace the project's own: for the report, or in the file written.
+    if (plan) models->form.ProjectPlan = plan;
 
     if (cmd.kind == Command::Convert) {
         models->form.SetFileName(cmd.output);

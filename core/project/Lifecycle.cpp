@@ -107,6 +107,8 @@ ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
     image.ProductName = values.ProductName;
     image.Diagram.RotationAngle = values.RotationAngle;
     image.Diagram.SortOrder = values.SortOrder;
+    image.Plan = values.Plan;
+    image.OtherParts = values.OtherParts;
     pages = PageSources{};
     for (int p = 0; p < kPageCount; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
     if (form.FormProduct) {
@@ -219,6 +221,8 @@ bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t siz
     values.Price = image.Header.Price;
     values.RotationAngle = image.Diagram.RotationAngle;
     values.SortOrder = image.Diagram.SortOrder;
+    values.Plan = image.Plan;
+    values.OtherParts = image.OtherParts;
     form.PutProjectIntoWindow(&values);
 
     // The pages' totals are recomputed below one step at a time (the sum,

@@ -48,6 +48,67 @@ std::vector<std::string> NotesPieces(const std::string& line) {
 
 namespace {
 
+void PutMoney(std::vector<std::uint8_t>& out, Currency value) {
+    const auto units = static_cast<std::uint64_t>(value.Units());
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(units >> (8 * i)));
+}
+
+std::size_t PlanPartLength(int years) { return 2 + 8 * (5 * static_cast<std::size_t>(years) + 11); }
+
+}  // namespace
+
+// Years N and the step (one byte each), then as money: the discount rate,
+// the volume of years 1..N, the twelve months' seasonality, the growth of the
+// price, of the per-unit costs and of the fixed costs for years 2..N, the
+// investment shares of years 1..N and the residual value.
+std::vector<std::uint8_t> PlanPartContent(const PlanSettings& s) {
+    std::vector<std::uint8_t> out;
+    out.reserve(PlanPartLength(s.HorizonYears));
+    out.push_back(static_cast<std::uint8_t>(s.HorizonYears));
+    out.push_back(static_cast<std::uint8_t>(s.Step));
+    PutMoney(out, s.DiscountRate);
+    for (Currency v : s.Volume) PutMoney(out, v);
+    for (Currency v : s.Seasonality) PutMoney(out, v);
+    for (const auto* list : {&s.PriceGrowth, &s.UnitCostGrowth, &s.FixedCostGrowth, &s.Schedule})
+        for (Currency v : *list) PutMoney(out, v);
+    PutMoney(out, s.ResidualPercent);
+    return out;
+}
+
+bool ReadPlanPart(const std::uint8_t* data, std::size_t size, PlanSettings& out) {
+    if (size < 2) return false;
+    const int years = data[0];
+    if (years < kPlanMinYears || years > kPlanMaxYears || size != PlanPartLength(years)) return false;
+    PlanSettings s;
+    s.HorizonYears = years;
+    s.Step = static_cast<PlanStep>(data[1]);
+    std::size_t at = 2;
+    auto money = [&]() {
+        std::uint64_t units = 0;
+        for (std::size_t i = 0; i < 8; ++i) units |= static_cast<std::uint64_t>(data[at + i]) << (8 * i);
+        at += 8;
+        return Currency::FromUnits(static_cast<std::int64_t>(units));
+    };
+    auto list = [&](std::vector<Currency>& into, int count) {
+        into.resize(static_cast<std::size_t>(count));
+        for (Currency& v : into) v = money();
+    };
+    s.DiscountRate = money();
+    list(s.Volume, years);
+    for (Currency& v : s.Seasonality) v = money();
+    list(s.PriceGrowth, years - 1);
+    list(s.UnitCostGrowth, years - 1);
+    list(s.FixedCostGrowth, years - 1);
+    list(s.Schedule, years);
+    s.ResidualPercent = money();
+    // The totals may be off while the user edits them: the plan says so.
+    if (CheckPlanSettings(s, false).Exists()) return false;
+    out = std::move(s);
+    return true;
+}
+
+namespace {
+
 constexpr std::uint8_t kSignature[4] = {3, 'B', 'I', 'Z'};
 constexpr std::size_t kVersionOffset = 4;
 constexpr std::size_t kSizeOffset = 5;
@@ -120,6 +181,30 @@ std::int64_t RoundUnitsToWhole(std::int64_t units) {
     return q;
 }
 
+// The tagged parts after the diagram settings, within the block.
+bool ParseBlockParts(const std::uint8_t* data, std::size_t size, ProjectImage& image) {
+    Cursor in(data, size);
+    image.Plan.reset();
+    image.OtherParts.clear();
+    while (in.Remaining() > 0) {
+        std::uint16_t tag = 0, length = 0;
+        if (in.Remaining() == 1) return *in.Here() == 0;  // a byte of padding, or a part cut short
+        in.Read(tag);
+        if (tag == 0) return true;  // padding to the end of the block
+        if (!in.Read(length) || length > in.Remaining()) return false;
+        if (tag == kPlanPartTag) {
+            PlanSettings plan;
+            if (image.Plan || !ReadPlanPart(in.Here(), length, plan)) return false;
+            image.Plan = std::move(plan);
+        } else {
+            const std::uint8_t* part = in.Here() - kPartHead;
+            image.OtherParts.insert(image.OtherParts.end(), part, part + kPartHead + length);
+        }
+        in.Skip(length);
+    }
+    return true;
+}
+
 // Reads the header part (project header, names, diagram block) at the cursor.
 bool ParseHeaderPart(Cursor& in, std::uint8_t version, ProjectImage& image) {
     ProjectHeader& h = image.Header;
@@ -151,6 +236,8 @@ bool ParseHeaderPart(Cursor& in, std::uint8_t version, ProjectImage& image) {
         if (length < kDiagramBlockLength) return false;
         if (!in.Read(image.Diagram.RotationAngle) || !in.Read(image.Diagram.SortOrder)) return false;
         if (!in.Seek(blockStart) || !in.Skip(length)) return false;
+        if (!ParseBlockParts(in.Here() - (length - kDiagramBlockLength), length - kDiagramBlockLength, image))
+            return false;
     }
     return true;
 }
@@ -527,8 +614,18 @@ struct ImageFrame {
     std::vector<std::string> notes;
     std::vector<std::uint8_t> emptyAux;
     const std::vector<std::uint8_t>* aux = nullptr;
+    std::vector<std::uint8_t> parts;  // the tagged parts of the diagram block
 
     explicit ImageFrame(const ProjectImage& im) : image(im) {
+        if (image.Plan) {
+            const std::vector<std::uint8_t> plan = PlanPartContent(*image.Plan);
+            Put(parts, kPlanPartTag, 2);
+            Put(parts, plan.size(), 2);
+            parts.insert(parts.end(), plan.begin(), plan.end());
+        }
+        // Parts of later versions go along while the block's length can hold them.
+        if (kDiagramBlockLength + parts.size() + image.OtherParts.size() <= 0xFFFF)
+            parts.insert(parts.end(), image.OtherParts.begin(), image.OtherParts.end());
         if (image.AuxBlock.empty()) emptyAux = BuildCellBlock(EmptyAuxTable());
         aux = image.AuxBlock.empty() ? &emptyAux : &image.AuxBlock;
         currency = Utf8ToCp1251(image.CurrencyName);
@@ -547,7 +644,7 @@ struct ImageFrame {
     static std::size_t ShortLength(const std::string& s) { return s.size() > 255 ? std::size_t{255} : s.size(); }
     std::size_t HeadSize() const {
         return kHeaderOffset + kHeaderSize + 1 + ShortLength(currency) + 1 + ShortLength(product) + 2 +
-               kDiagramBlockLength;
+               kDiagramBlockLength + parts.size();
     }
     std::size_t TailSize() const {
         std::size_t size = aux->size();
@@ -580,10 +677,11 @@ struct ImageFrame {
         Put(out, 0, 6);
         PutShort(out, currency);
         PutShort(out, product);
-        Put(out, kDiagramBlockLength, 2);
+        Put(out, kDiagramBlockLength + parts.size(), 2);
         Put(out, image.Diagram.RotationAngle, 2);
         Put(out, image.Diagram.SortOrder, 1);
         out.insert(out.end(), kDiagramBlockLength - 3, 0);
+        out.insert(out.end(), parts.begin(), parts.end());
     }
     static void WritePage(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& page) {
         Put(out, page.size(), 4);

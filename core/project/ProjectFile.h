@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
+#include "economics/Plan.h"
 
 namespace kalmeto {
 
@@ -28,6 +30,11 @@ constexpr std::size_t kMinImageSize = 462;
 constexpr int kCostTableColumns = 5;        // "Цена" ... "Субкатегория"
 constexpr int kAuxTableColumns = 4;         // "Наименование продукции" ... "Стоимость"
 constexpr std::uint16_t kDiagramBlockLength = 20;
+// After its 20 bytes the diagram block may hold tagged parts: a 16-bit tag
+// (not 0), a 16-bit length and that many bytes. A tag of 0 ends them (the
+// rest of the block is padding); a reader skips the tags it does not know.
+constexpr std::uint16_t kPlanPartTag = 1;
+constexpr std::size_t kPartHead = 4;
 // Limits no real project comes near; they keep the memory an image costs and
 // the time the window takes to show it bounded. Larger files are refused
 // before they are read; an image beyond a row or notes limit is refused
@@ -58,6 +65,11 @@ struct DiagramSettings {
     std::uint8_t SortOrder = 0;     // 0 "по затратам", 1 "по алфавиту"
 };
 
+// The plan settings as a tagged part's content, and back: false for content
+// of another length or with a value out of its range.
+std::vector<std::uint8_t> PlanPartContent(const PlanSettings& settings);
+bool ReadPlanPart(const std::uint8_t* data, std::size_t size, PlanSettings& settings);
+
 // The data cells of a grid as they travel in a cell block: one kind per
 // column and the texts the grid shows after loading (UTF-8).
 struct CellBlock {
@@ -83,6 +95,11 @@ struct ProjectImage {
     std::string CurrencyName;       // UTF-8
     std::string ProductName;        // UTF-8
     DiagramSettings Diagram;
+    // The tagged parts of the diagram block: the plan's settings (none: the
+    // project has no plan), and the parts of other tags exactly as read,
+    // written back after the plan.
+    std::optional<PlanSettings> Plan;
+    std::vector<std::uint8_t> OtherParts;
     std::array<PageRecord, kPageCount> Pages;
     std::vector<std::uint8_t> AuxBlock;  // the auxiliary products' cell block, exactly as stored
     std::int32_t AuxRowCount = 0;

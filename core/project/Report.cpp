@@ -12,6 +12,7 @@
 #include "mainwindow/MainUnit.h"
 #include "project/AnalysisLink.h"
 #include "windows/AnalysisWindow.h"
+#include "windows/PlanTexts.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -221,6 +222,14 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
 
     p.TargetAsked = targetProfit.has_value();
     if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
+    if (form.ProjectPlan) {
+        p.PlanSettingsApplied = form.ProjectPlan;
+        p.PlanFirstYear = static_cast<int>(form.SGDano.GetCellInt64(1, 0));
+        if (p.CalculationError)
+            p.Plan.Unavailable = PlanUnavailable::CalculationError;
+        else
+            p.Plan = Plan(ProjectInputs(form), *form.ProjectPlan);
+    }
 
     sink.Begin(p);
     for (int page = 0; page < kPageCount; ++page) {
@@ -440,6 +449,66 @@ private:
 
 namespace {
 
+std::vector<std::string> MoneyTexts(const std::vector<Currency>& values) {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (Currency v : values) texts.push_back(FormatMoney(v));
+    return texts;
+}
+
+void PlanJson(Json& j, const ReportPicture& p) {
+    if (!p.PlanSettingsApplied) {
+        j.Null();
+        return;
+    }
+    const PlanSettings& s = *p.PlanSettingsApplied;
+    j.Open('{');
+    j.Key("settings"); j.Open('{');
+    j.Key("horizon_years"); j.String(FormatWholeNumber(s.HorizonYears));
+    j.Key("step"); j.String(PlanStepKey(s.Step));
+    j.Key("discount_rate"); j.String(FormatMoney(s.DiscountRate));
+    j.Key("volume"); j.Strings(MoneyTexts(s.Volume));
+    j.Key("seasonality"); j.Strings(MoneyTexts({s.Seasonality.begin(), s.Seasonality.end()}));
+    j.Key("price_growth"); j.Strings(MoneyTexts(s.PriceGrowth));
+    j.Key("unit_cost_growth"); j.Strings(MoneyTexts(s.UnitCostGrowth));
+    j.Key("fixed_cost_growth"); j.Strings(MoneyTexts(s.FixedCostGrowth));
+    j.Key("investment_schedule"); j.Strings(MoneyTexts(s.Schedule));
+    j.Key("residual_percent"); j.String(FormatMoney(s.ResidualPercent));
+    j.Close('}');
+    const PlanPicture& plan = p.Plan;
+    j.Key("reason"); j.String(PlanReason(plan));
+    j.Key("periods"); j.Open('[');
+    for (const PlanPeriod& e : plan.Periods) {
+        j.Open('{');
+        j.Key("period"); j.String(FormatWholeNumber(e.Period));
+        j.Key("label"); j.String(PlanPeriodLabel(e, s.Step, p.PlanFirstYear));
+        for (const PlanColumn& c : PlanColumns()) {
+            j.Key(c.Key);
+            j.String(PlanMoneyText(e.*c.Field));
+        }
+        j.Close('}');
+    }
+    j.Close(']', !plan.Periods.empty());
+    j.Key("indicators");
+    if (!plan.Available()) {
+        j.Null();
+    } else {
+        j.Open('{');
+        for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
+            j.Key(t.Key);
+            if (t.Indicator == PlanIndicator::Irr) {
+                std::vector<std::string> rates;
+                for (Extended rate : plan.Irr) rates.push_back(PlanMoneyText(rate));
+                j.Strings(rates);
+            } else {
+                j.String(PlanIndicatorValue(plan, t.Indicator));
+            }
+        }
+        j.Close('}');
+    }
+    j.Close('}');
+}
+
 void AnalysisJson(Json& j, const ReportPicture& p) {
     const EconomicAnalysis& a = p.Analysis;
     if (!a.Available) {
@@ -574,6 +643,8 @@ public:
         j.Close('}');
         j.Key("analysis");
         AnalysisJson(j, p);
+        j.Key("plan");
+        PlanJson(j, p);
         j.Close('}');
         j.out.push_back('\n');
         Drain();
@@ -785,6 +856,48 @@ ReportTable ChartRows(const EconomicAnalysis& a) {
 
 }  // namespace
 
+ReportTable PlanSettingsRows(const PlanSettings& s) {
+    auto row = [](const char* key, std::vector<std::string> values) {
+        values.insert(values.begin(), PlanSettingName(key));
+        return values;
+    };
+    return {
+        row("horizon_years", {FormatWholeNumber(s.HorizonYears)}),
+        row("step", {s.Step == PlanStep::Month ? "по месяцам" : "по годам"}),
+        row("discount_rate", {FormatMoney(s.DiscountRate)}),
+        row("volume", MoneyTexts(s.Volume)),
+        row("seasonality", MoneyTexts({s.Seasonality.begin(), s.Seasonality.end()})),
+        row("price_growth", MoneyTexts(s.PriceGrowth)),
+        row("unit_cost_growth", MoneyTexts(s.UnitCostGrowth)),
+        row("fixed_cost_growth", MoneyTexts(s.FixedCostGrowth)),
+        row("investment_schedule", MoneyTexts(s.Schedule)),
+        row("residual_percent", {FormatMoney(s.ResidualPercent)}),
+    };
+}
+
+ReportTable PlanPeriodRows(const ReportPicture& p) {
+    ReportTable rows;
+    if (!p.PlanSettingsApplied || !p.Plan.Available()) return rows;
+    std::vector<std::string> header = {"Период"};
+    for (const PlanColumn& c : PlanColumns()) header.push_back(c.Name);
+    rows.push_back(std::move(header));
+    for (const PlanPeriod& e : p.Plan.Periods) {
+        std::vector<std::string> row = {PlanPeriodLabel(e, p.PlanSettingsApplied->Step, p.PlanFirstYear)};
+        for (const PlanColumn& c : PlanColumns()) row.push_back(PlanMoneyText(e.*c.Field));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ReportTable PlanIndicatorRows(const PlanPicture& plan) {
+    ReportTable rows;
+    for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
+        const std::string value = PlanIndicatorValue(plan, t.Indicator);
+        rows.push_back({t.Name, value, PlanIndicatorGap(plan, t.Indicator)});
+    }
+    return rows;
+}
+
 const char* AnalysisUnavailable(const ReportPicture& p) {
     return p.CalculationError || p.Analysis.CalculationError ? kAnalysisUnavailableError : kAnalysisUnavailableBatch;
 }
@@ -808,6 +921,30 @@ private:
 class TextWriter : public BufferedWriter {
 public:
     explicit TextWriter(std::ostream& stream) : BufferedWriter(stream) {}
+    // The plan's section, only for a project with plan settings.
+    void PlanText(const ReportPicture& p) {
+        if (!p.PlanSettingsApplied) return;
+        Heading(out, "План");
+        out += "  Допущения:\n";
+        ReportTable settings;
+        for (const auto& row : PlanSettingsRows(*p.PlanSettingsApplied)) {
+            std::string values;
+            for (std::size_t i = 1; i < row.size(); ++i) values += (i > 1 ? "; " : "") + row[i];
+            settings.push_back({row[0], values});
+        }
+        Aligned(out, settings, "    ");
+        if (!p.Plan.Available()) {
+            out += "  (" + PlanReason(p.Plan) + ")\n";
+            return;
+        }
+        out += "  Денежный поток:\n";
+        Aligned(out, PlanPeriodRows(p), "    ");
+        out += "  Показатели:\n";
+        ReportTable indicators;
+        for (const auto& row : PlanIndicatorRows(p.Plan)) indicators.push_back({row[0], row[1].empty() ? row[2] : row[1]});
+        Aligned(out, indicators, "    ");
+        if (p.Plan.Irr.size() > 1) out += std::string("    ") + kPlanSeveralRates + "\n";
+    }
     void Begin(const ReportPicture& p) override {
         out += "Проект: " + TerminalText(p.File) + "  (версия файла " + FormatWholeNumber(p.FormatVersion) + ")\n";
         if (p.CalculationError) out += "Внимание: расчёт завершился с ошибкой (" + std::string(texts::InputError) + ")\n";
@@ -884,6 +1021,7 @@ public:
             for (const auto& n : p.Notes) out += "  " + TerminalText(n) + "\n";
         }
 
+        PlanText(p);
         Heading(out, "Анализ");
         if (!p.Analysis.Available) {
             out += std::string("  (") + AnalysisUnavailable(p) + ")\n";
@@ -974,6 +1112,18 @@ std::string Flag(bool b) { return b ? "1" : "0"; }
 
 namespace {
 
+// The plan's blocks, only for a project with plan settings.
+void PlanCsv(std::string& out, const ReportPicture& p) {
+    if (!p.PlanSettingsApplied) return;
+    CsvBlock(out, "План: допущения", PlanSettingsRows(*p.PlanSettingsApplied));
+    if (!p.Plan.Available()) {
+        CsvBlock(out, "План", {{PlanReason(p.Plan)}});
+        return;
+    }
+    CsvBlock(out, "План: денежный поток", PlanPeriodRows(p));
+    CsvBlock(out, "План: показатели", PlanIndicatorRows(p.Plan));
+}
+
 class CsvWriter : public BufferedWriter {
 public:
     explicit CsvWriter(std::ostream& stream) : BufferedWriter(stream) {}
@@ -1022,6 +1172,7 @@ public:
         ReportTable notes;
         for (const auto& n : p.Notes) notes.push_back({n});
         CsvBlock(out, "Заметки", notes);
+        PlanCsv(out, p);
         if (!p.Analysis.Available) {
             CsvBlock(out, "Анализ", {{AnalysisUnavailable(p)}});
             Drain();

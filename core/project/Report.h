@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "economics/Analysis.h"
+#include "economics/Plan.h"
 
 namespace kalmeto {
 
@@ -77,6 +78,12 @@ struct ReportPicture {
     // was asked for a target profit.
     EconomicAnalysis Analysis;
     bool TargetAsked = false;
+    // The cash-flow plan, when the project has plan settings (or the report
+    // was given some): the settings applied, the project's year (the first
+    // year of the plan) and the plan itself.
+    std::optional<PlanSettings> PlanSettingsApplied;
+    int PlanFirstYear = 0;
+    PlanPicture Plan;
 };
 
 // Receives the report while it is collected: first the picture without the
@@ -111,6 +118,13 @@ std::unique_ptr<ReportSink> ReportWriter(const std::string& format, std::ostream
 ReportTable AnalysisFigureRows(const ReportPicture& picture);
 // Why the analysis is not there.
 const char* AnalysisUnavailable(const ReportPicture& picture);
+
+// The plan as rows: its settings (a name, then one cell per value), its
+// periods (a header row, then label and figures) and its indicators (name,
+// value, why it is missing or the note on several rates).
+ReportTable PlanSettingsRows(const PlanSettings& settings);
+ReportTable PlanPeriodRows(const ReportPicture& picture);
+ReportTable PlanIndicatorRows(const PlanPicture& plan);
 
 std::string ReportJson(const ReportPicture& picture);
 std::string ReportText(const ReportPicture& picture);

@@ -191,6 +191,105 @@ TEST_F(HeadlessTest, APageWhoseTotalLiesBeyondMoneyIsStillReported) {
     EXPECT_EQ(Exec({"--report", Path("copy.biz")}).status, 0);
 }
 
+// A project with a plan is converted byte for byte.
+TEST_F(HeadlessTest, ConvertKeepsThePlan) {
+    ProjectImage image;
+    const std::vector<std::uint8_t> demo = Bytes(demo2);
+    ASSERT_TRUE(ParseProjectImage(demo, "f", image).Accepted);
+    image.Plan = WithHorizon(PlanSettings(), 7);
+    image.Plan->DiscountRate = Currency::FromUnits(123456);
+    const std::vector<std::uint8_t> withPlan = BuildProjectImage(image);
+    Write(Path("plan.biz"), withPlan);
+    const Outcome c = Exec({"--convert", Path("plan.biz"), Path("copy.biz")});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(Bytes(Path("copy.biz")), withPlan);
+}
+
+// The plan's settings from a JSON file: every rule broken is told with its
+// key, the command ends with 1 and writes nothing.
+TEST_F(HeadlessTest, PlanSettingsThatCannotBeTakenAreTold) {
+    struct Case {
+        const char* json;
+        const char* error;  // after "kalmeto: FILE: "
+    };
+    const Case cases[] = {
+        {"{\"discount_rate\": 15", "не JSON (строка 1, знак 21)"},
+        {"{\"discount_rate\": 15,}", "не JSON (строка 1, знак 22)"},
+        {"{\n  \"discount_rate\": 015\n}", "не JSON (строка 2, знак 21)"},
+        {"[15]", "нужен объект JSON с допущениями плана"},
+        {"{}", "discount_rate: обязательный ключ"},
+        {"{\"discount_rate\": 15, \"rate\": 1}", "rate: неизвестный ключ"},
+        {"{\"discount_rate\": 15, \"discount_rate\": 16}", "discount_rate: ключ повторяется"},
+        {"{\"discount_rate\": \"15\"}", "discount_rate: нужно число"},
+        {"{\"discount_rate\": 1000.0001}", "discount_rate: значение должно быть от 0 до 1000"},
+        {"{\"discount_rate\": 1e300}", "discount_rate: значение должно быть от 0 до 1000"},
+        {"{\"discount_rate\": 15, \"horizon_years\": 2.5}", "horizon_years: целое число лет от 1 до 30"},
+        {"{\"discount_rate\": 15, \"horizon_years\": 31}", "horizon_years: целое число лет от 1 до 30"},
+        {"{\"discount_rate\": 15, \"step\": \"week\"}", "step: нужна строка \"year\" или \"month\""},
+        {"{\"discount_rate\": 15, \"volume\": [100, 100]}", "volume: нужно значений: 5"},
+        {"{\"discount_rate\": 15, \"volume\": [100, 100, true, 1, 1]}", "volume: нужно число или массив чисел"},
+        {"{\"discount_rate\": 15, \"price_growth\": -99.5}", "price_growth: значение должно быть от -99 до 1000"},
+        {"{\"discount_rate\": 15, \"horizon_years\": 1, \"price_growth\": [1]}", "price_growth: нужно значений: 0"},
+        {"{\"discount_rate\": 15, \"seasonality\": 90}", "seasonality: среднее по месяцам должно быть равно 100"},
+        {"{\"discount_rate\": 15, \"investment_schedule\": [50, 30, 0, 0, 0]}",
+         "investment_schedule: доли вложений в сумме должны составлять 100"},
+        {"{\"discount_rate\": 15, \"residual_percent\": 101}", "residual_percent: значение должно быть от 0 до 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::string plan = Path("plan.json");
+        Write(plan, std::vector<std::uint8_t>(c.json, c.json + std::string(c.json).size()));
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--report", demo1, "--plan", plan},
+              std::vector<std::string>{"--convert", demo1, Path("out.biz"), "--plan", plan}}) {
+            const Outcome r = Exec(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "kalmeto: " + plan + ": " + c.error + "\n");
+            EXPECT_FALSE(fs::exists(Path("out.biz")));
+        }
+    }
+    const Outcome missing = Exec({"--report", demo1, "--plan", Path("none.json")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Has(missing.err, "none.json: файл не прочитан")) << missing.err;
+    EXPECT_EQ(Exec({"--report", demo1, "--plan"}).status, 1);
+    EXPECT_EQ(Exec({"--report", demo1, "--plan", ""}).status, 1);
+}
+
+// The given settings make the report's plan; stored by --convert they make
+// the plan of every later report of the file.
+TEST_F(HeadlessTest, PlanSettingsGivenOrStored) {
+    const std::string plan = Path("plan.json");
+    const std::string json = "{\"discount_rate\": 10, \"horizon_years\": 2, \"volume\": 50, \"step\": \"month\"}";
+    Write(plan, std::vector<std::uint8_t>(json.begin(), json.end()));
+    const Outcome none = Exec({"--report", demo1, "--format", "json"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_TRUE(Has(none.out, "\"plan\": null")) << none.out.substr(none.out.size() - 200);
+    EXPECT_FALSE(Has(Exec({"--report", demo1}).out, "\nПлан\n"));
+    EXPECT_FALSE(Has(Exec({"--report", demo1, "--format", "csv"}).out, "План: "));
+
+    const Outcome given = Exec({"--report", demo1, "--format", "json", "--plan", plan});
+    ASSERT_EQ(given.status, 0) << given.err;
+    const std::string section = given.out.substr(given.out.find("\"plan\": {"));
+    EXPECT_TRUE(Has(section, "\"horizon_years\": \"2\""));
+    EXPECT_TRUE(Has(section, "\"volume\": [\"50\", \"50\"]"));
+    EXPECT_TRUE(Has(section, "\"investment_schedule\": [\"100\", \"0\"]"));
+    EXPECT_TRUE(Has(section, "\"label\": \"начало\""));
+    EXPECT_TRUE(Has(section, "\"label\": \"12.2024\""));
+    EXPECT_TRUE(Has(section, "\"reason\": \"\""));
+    const Outcome text = Exec({"--report", demo1, "--plan", plan});
+    EXPECT_TRUE(Has(text.out, "\nПлан\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "ЧДД — чистый дисконтированный доход"));
+    const Outcome csv = Exec({"--report", demo1, "--format", "csv", "--plan", plan});
+    EXPECT_TRUE(Has(csv.out, "План: денежный поток"));
+
+    const Outcome convert = Exec({"--convert", demo1, Path("with-plan.biz"), "--plan", plan});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    const Outcome stored = Exec({"--report", Path("with-plan.biz"), "--format", "json"});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(stored.out.substr(stored.out.find("\"plan\": {")), section);
+}
+
 TEST_F(HeadlessTest, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--report"},
@@ -259,7 +358,7 @@ TEST_F(HeadlessTest, TheReportCarriesTheAnalysis) {
     // While the calculation fails there is no analysis.
     const std::string failing =
         test::SourcePath("tests/fuzz-regressions/fuzz_project_image/page-total-beyond-money-shown");
-    EXPECT_TRUE(Has(Exec({"--report", failing, "--format", "json"}).out, "\"analysis\": null\n}"));
+    EXPECT_TRUE(Has(Exec({"--report", failing, "--format", "json"}).out, "\"analysis\": null,\n"));
     EXPECT_TRUE(Has(Exec({"--report", failing}).out, "(анализ недоступен: ошибка при вводе данных)"));
 }
 
@@ -318,6 +417,37 @@ TEST_F(HeadlessTest, ConvertWritesWhatTheSaveCommandWrites) {
     ASSERT_TRUE(ParseProjectImage(Bytes(demo1), "f", original).Accepted);
     EXPECT_EQ(image.Pages[8].Bytes, original.Pages[8].Bytes);
     EXPECT_EQ(image.Notes, original.Notes);
+}
+
+// Every project file kept with the sources that opens is converted with the
+// 20-byte diagram block of a project without a plan; the demos, written by
+// the program, come out byte for byte.
+TEST_F(HeadlessTest, ConvertOfEveryKnownFileIsUnchanged) {
+    std::vector<std::string> files = {demo1, demo2};
+    for (const auto& entry : fs::directory_iterator(test::SourcePath("tests/fuzz-regressions/fuzz_project_image")))
+        files.push_back(entry.path().string());
+    int converted = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> bytes = Bytes(file);
+        ProjectImage image;
+        if (!ParseProjectImage(bytes, "f", image).Accepted) continue;
+        fs::remove(Path("copy.biz"));
+        const Outcome r = Exec({"--convert", file, Path("copy.biz")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::uint8_t> copy = Bytes(Path("copy.biz"));
+        ++converted;
+        if (file == demo1 || file == demo2) {
+            EXPECT_TRUE(copy == bytes);
+        }
+        ProjectImage back;
+        ASSERT_TRUE(ParseProjectImage(copy, "f", back).Accepted);
+        EXPECT_FALSE(back.Plan);
+        const std::size_t lengthAt = 9 + 40 + 1 + copy[49] + 1 + copy[50 + copy[49]];
+        EXPECT_EQ(copy[lengthAt], 20);
+        EXPECT_EQ(copy[lengthAt + 1], 0);
+    }
+    EXPECT_GE(converted, 5);
 }
 
 TEST_F(HeadlessTest, AReportStandardOutputCannotTakeSaysSo) {

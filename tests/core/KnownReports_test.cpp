@@ -94,9 +94,11 @@ const std::vector<Crafted>& CraftedProjects() {
     return projects;
 }
 
-std::string Report(const std::string& path) {
+std::string Report(const std::string& path, const std::string& plan = {}) {
     std::ostringstream out, err;
-    const int status = RunHeadlessCommand({"--report", path, "--format", "json", "--decimal-separator", ","}, out, err);
+    std::vector<std::string> args = {"--report", path, "--format", "json", "--decimal-separator", ","};
+    if (!plan.empty()) args.insert(args.end(), {"--plan", plan});
+    const int status = RunHeadlessCommand(args, out, err);
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(err.str(), "");
     // The file's path is the test's own.
@@ -151,6 +153,18 @@ TEST(KnownReports, Demos) {
         const std::string path = dir / (std::string(demo) + ".biz");
         ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
         ExpectKnownReport(demo, Report(path));
+    }
+}
+
+// With the plans of tests/data/plans: by years for Demo1, by months for Demo2.
+TEST(KnownReports, DemosWithAPlan) {
+    test::TempFolder dir{"reports"};
+    for (const char* demo : {"Demo1", "Demo2"}) {
+        SCOPED_TRACE(demo);
+        const std::string path = dir / (std::string(demo) + ".biz");
+        ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
+        ExpectKnownReport(std::string(demo) + "_plan",
+                          Report(path, test::SourcePath(std::string("tests/data/plans/") + demo + ".json")));
     }
 }
 

@@ -73,6 +73,7 @@ Buf NumberedPage(int p) {
 struct ImageSpec {
     int version = 3;
     std::uint16_t diagramLength = 20;
+    Buf blockParts;  // the tagged parts after the diagram settings (diagramLength counts them)
     std::vector<Buf> pages;  // 11 (10 for version 1)
     Buf aux = Block(kAuxKinds, {{std::string("Отруби"), std::int64_t{25000}, std::string("2"), E}});
     std::vector<std::string> notes = {"первая", "вторая"};
@@ -91,7 +92,12 @@ Buf Image(const ImageSpec& s) {
     b.str("руб.").str("Хлеб пшеничный");
     if (s.version == 3) {
         b.u16(s.diagramLength).u16(135).u8(1);
-        b.zeros(s.diagramLength - 3u);
+        if (s.blockParts.empty()) {
+            b.zeros(s.diagramLength - 3u);
+        } else {
+            b.zeros(17).raw(s.blockParts);
+            if (s.diagramLength > 20 + s.blockParts.size()) b.zeros(s.diagramLength - 20 - s.blockParts.size());
+        }
     }
     for (const Buf& page : s.pages) b.i32(static_cast<std::int64_t>(page.size())).raw(page);
     b.raw(s.aux);
@@ -172,6 +178,114 @@ TEST_F(ProjectFileTest, LongerDiagramBlockIsSkipped) {
     ASSERT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
     EXPECT_EQ(image.Diagram.RotationAngle, 135);
     EXPECT_EQ(image.Pages[0].Bytes, NumberedPage(0));
+}
+
+// The plan of one year as a tagged part, byte by byte: tag 1, length 130,
+// one year by months, then money: discount 12.5, volume 80, the twelve months
+// (60 and 140 in turn), no growth rates, the share 100 and the residual 5.
+Buf OneYearPlanPart() {
+    B b;
+    b.u16(1).u16(130).u8(1).u8(1).i64(125000).i64(800000);
+    for (int m = 0; m < 12; ++m) b.i64(m % 2 ? 1400000 : 600000);
+    b.i64(1000000).i64(50000);
+    return b.v;
+}
+
+PlanSettings OneYearPlan() {
+    PlanSettings s = WithHorizon(PlanSettings(), 1);
+    s.Step = PlanStep::Month;
+    s.DiscountRate = Currency::FromUnits(125000);
+    s.Volume = {Currency::FromUnits(800000)};
+    for (int m = 0; m < 12; ++m) s.Seasonality[static_cast<std::size_t>(m)] = Currency::FromUnits(m % 2 ? 1400000 : 600000);
+    s.ResidualPercent = Currency::FromUnits(50000);
+    return s;
+}
+
+TEST_F(ProjectFileTest, ThePlanIsATaggedPartOfTheDiagramBlock) {
+    ImageSpec s = Spec(3);
+    // A part of a later version before it, then padding.
+    const Buf later = B().u16(7).u16(3).u8('a').u8('b').u8('c').v;
+    s.blockParts = B().raw(later).raw(OneYearPlanPart()).v;
+    s.diagramLength = static_cast<std::uint16_t>(20 + s.blockParts.size() + 6);
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
+    ASSERT_TRUE(image.Plan);
+    EXPECT_EQ(*image.Plan, OneYearPlan());
+    EXPECT_EQ(image.OtherParts, later);
+    EXPECT_EQ(image.Diagram.RotationAngle, 135);
+    EXPECT_EQ(image.Pages[0].Bytes, NumberedPage(0));
+
+    // Written back: the plan first, then the part it does not know, no padding.
+    ImageSpec again = s;
+    again.blockParts = B().raw(OneYearPlanPart()).raw(later).v;
+    again.diagramLength = static_cast<std::uint16_t>(20 + again.blockParts.size());
+    EXPECT_EQ(BuildProjectImage(image), Image(again));
+
+    // Without a plan the block is the 20 bytes it always was.
+    image.Plan.reset();
+    image.OtherParts.clear();
+    EXPECT_EQ(BuildProjectImage(image), Image(Spec(3)));
+}
+
+TEST_F(ProjectFileTest, PlansOfEveryShapeComeBack) {
+    for (int years : {1, 2, 17, 30}) {
+        PlanSettings plan = WithHorizon(PlanSettings(), years);
+        plan.Step = years % 2 ? PlanStep::Month : PlanStep::Year;
+        for (std::size_t y = 0; y < plan.Volume.size(); ++y) plan.Volume[y] = Currency::FromUnits(static_cast<std::int64_t>(y) * 12345);
+        for (std::size_t y = 0; y < plan.PriceGrowth.size(); ++y) {
+            plan.PriceGrowth[y] = Currency::FromUnits(-990000);
+            plan.UnitCostGrowth[y] = Currency::FromUnits(10000000);
+            plan.FixedCostGrowth[y] = Currency::FromUnits(static_cast<std::int64_t>(y));
+        }
+        ProjectImage image;
+        ASSERT_TRUE(ParseProjectImage(Image(Spec(3)), "f", image).Accepted);
+        image.Plan = plan;
+        const Buf bytes = BuildProjectImage(image);
+        ProjectImage back;
+        ASSERT_TRUE(ParseProjectImage(bytes, "f", back).Accepted) << years;
+        EXPECT_EQ(back.Plan, image.Plan) << years;
+        EXPECT_EQ(BuildProjectImage(back), bytes) << years;
+    }
+}
+
+TEST_F(ProjectFileTest, ABlockWhosePartsRunPastItIsRefused) {
+    const Buf plan = OneYearPlanPart();
+    auto withParts = [](Buf parts, std::size_t length) {
+        ImageSpec s = Spec(3);
+        s.blockParts = std::move(parts);
+        s.diagramLength = static_cast<std::uint16_t>(20 + length);
+        return Image(s);
+    };
+    auto changed = [&plan](std::size_t at, std::uint8_t byte) { Buf b = plan; b[at] = byte; return b; };
+    Buf tooLong = plan;
+    tooLong[2] = 131;  // one byte more than the plan and the block hold
+    // The part's length as stated, with a plan of one year that is one byte longer.
+    Buf longerContent = B().raw(tooLong).u8(0).v;
+    struct Case { const char* name; Buf bytes; };
+    const std::vector<Case> cases = {
+        {"part past the block", withParts(plan, plan.size() - 1)},
+        {"part's head cut short", withParts(B().u16(7).u8(1).v, 3)},
+        {"a byte that is no padding", withParts(B().u8(9).v, 1)},
+        {"plan of another length", withParts(longerContent, longerContent.size())},
+        {"plan of 0 years", withParts(changed(4, 0), plan.size())},
+        {"plan of 31 years", withParts(changed(4, 31), plan.size())},
+        {"step 2", withParts(changed(5, 2), plan.size())},
+        {"volume out of its range", withParts(changed(21, 0x80), plan.size())},
+        {"two plans", withParts(B().raw(plan).raw(plan).v, 2 * plan.size())},
+    };
+    for (const Case& c : cases) {
+        ProjectImage image;
+        image.ProductName = "untouched";
+        const ImageCheck check = ParseProjectImage(c.bytes, "/d.biz", image);
+        EXPECT_FALSE(check.Accepted) << c.name;
+        EXPECT_EQ(check.Warnings, std::vector<std::string>{"/d.biz\r\n — файл повреждён!"}) << c.name;
+        EXPECT_EQ(image.ProductName, "untouched") << c.name;
+    }
+    // Shares that do not add up yet are the plan's concern, not a damage.
+    ProjectImage image;
+    EXPECT_TRUE(ParseProjectImage(withParts(changed(4 + 2 + 8 * 14 + 1, 0x10), plan.size()), "f", image).Accepted);
+    ASSERT_TRUE(image.Plan);
+    EXPECT_EQ(CheckPlanSettings(*image.Plan).Key, "investment_schedule");
 }
 
 TEST_F(ProjectFileTest, ReadsVersionOneWithItsNoticeAndTenPages) {

@@ -149,6 +149,36 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedone) {
 }
 
 // Undo recalculates: the figures shown are those of the state brought back.
+// A project with a plan: opened, changed, undone and saved, its image keeps
+// the plan exactly as the file held it.
+TEST_F(UndoTest, ThePlanComesBackWithTheImage) {
+    ProjectImage image;
+    std::string demo;
+    ASSERT_TRUE(ReadWholeFile(test::SourcePath("data/Demos/Demo1.biz"), demo));
+    ASSERT_TRUE(ParseProjectImage(reinterpret_cast<const std::uint8_t*>(demo.data()), demo.size(), "f", image).Accepted);
+    PlanSettings plan = WithHorizon(PlanSettings(), 3);
+    plan.Step = PlanStep::Month;
+    plan.Volume = {Currency::FromUnits(500000), Currency::FromUnits(900000), Currency::FromUnits(1000000)};
+    image.Plan = plan;
+    const std::vector<std::uint8_t> withPlan = BuildProjectImage(image);
+    ASSERT_TRUE(WriteFileAtomically(Path("plan.biz"), std::string(withPlan.begin(), withPlan.end())));
+    life.OpenProject(Path("plan.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    ASSERT_TRUE(form.ProjectPlan);
+    EXPECT_EQ(*form.ProjectPlan, plan);
+    EXPECT_EQ(Image(), withPlan);
+
+    Page(2);
+    Cost(3, 1, "777");
+    history->Commit();
+    EXPECT_NE(Image(), withPlan);
+    form.ProjectPlan.reset();  // as if lost: the undo brings it back with the rest
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), withPlan);
+    ASSERT_TRUE(form.ProjectPlan);
+    EXPECT_EQ(*form.ProjectPlan, plan);
+}
+
 TEST_F(UndoTest, UndoRecalculatesTheFigures) {
     OpenDemo1();
     Page(2);

@@ -29,6 +29,8 @@ cases=(
   'kalmeto --decimal-separator |, .'
   'kalmeto --report plan.biz --t|--target-profit'
   'kalmeto --report plan.biz --target-profit |'
+  'kalmeto --report plan.biz --pl|--plan'
+  'kalmeto --convert plan.biz new.biz --plan |projects'
   'kalmeto --convert |old.BIZ plan.biz projects with blank.biz'
   'kalmeto --convert plan.biz |notes.txt old.BIZ plan.biz projects with blank.biz'
   'kalmeto -- |old.BIZ plan.biz projects with blank.biz'
