@@ -47,6 +47,9 @@ public:
     QString TipAt(const QPoint& widgetPos) const;
     // The width a text needs in a cell of this table.
     int TextWidthOf(const QString& text) const;
+    // A heading of the column as it is shown: cut to end in "…" when the
+    // column is too narrow for it.
+    QString FittedHeading(const QString& text, int col) const;
 
     // The edit commands (their keys, and the Edit menu): the selection onto
     // the clipboard as tab-separated text and as an HTML table, and then
