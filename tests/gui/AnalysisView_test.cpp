@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QCategoryAxis>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,12 @@ std::vector<AxisLabels> ValueAxes(QChart* chart) {
         auto* axis = qobject_cast<QValueAxis*>(a);
         if (!axis) continue;
         AxisLabels r{{}, axis->min(), axis->max()};
+        if (auto* labelled = qobject_cast<QCategoryAxis*>(axis)) {
+            // The program's own labels, drawn at their values.
+            r.labels = labelled->categoriesLabels();
+            axes.push_back(r);
+            continue;
+        }
         const int ticks = axis->tickCount();
         for (int i = 0; i < ticks; ++i) {
             const double tick = axis->min() + (axis->max() - axis->min()) * i / (ticks - 1);
@@ -156,6 +163,38 @@ std::vector<AxisLabels> ValueAxes(QChart* chart) {
         axes.push_back(r);
     }
     return axes;
+}
+
+// The axes write figures as the tables do: the program's decimal separator,
+// digit groups while the windows show them.
+TEST_F(AnalysisViewTest, AxesWriteFiguresAsTheTablesDo) {
+    const bool before = ShowDigitGroups();
+    for (const bool groups : {true, false}) {
+        SCOPED_TRACE(groups ? "digit groups" : "plain");
+        SetShowDigitGroups(groups);
+        F9();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        // Demo1: the money axis runs from -20 million to 40 million.
+        QStringList money;
+        for (QAbstractAxis* a : view_->BreakEvenChart()->axes(Qt::Vertical))
+            if (auto* axis = qobject_cast<QCategoryAxis*>(a)) money = axis->categoriesLabels();
+        EXPECT_TRUE(money.contains(groups ? QStringLiteral("-20 000 000") : QStringLiteral("-20000000")))
+            << money.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(money.contains(groups ? QStringLiteral("40 000 000") : QStringLiteral("40000000")));
+        EXPECT_TRUE(money.contains(QStringLiteral("0")));
+        F9();
+    }
+    // A batch of 1 on the batch axis: ticks every half unit, with the comma.
+    SetShowDigitGroups(true);
+    for (int page = 2; page <= 8; ++page) program_.form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
+    program_.form.EProductPart.SetText("1");
+    F9();
+    QApplication::processEvents();
+    QStringList batch;
+    for (QAbstractAxis* a : view_->BreakEvenChart()->axes(Qt::Horizontal))
+        if (auto* axis = qobject_cast<QCategoryAxis*>(a)) batch = axis->categoriesLabels();
+    EXPECT_TRUE(batch.contains(QStringLiteral("0,5"))) << batch.join(QStringLiteral(" | ")).toStdString();
+    SetShowDigitGroups(before);
 }
 
 TEST_F(AnalysisViewTest, SmallFiguresGetAxesThatReadRight) {
