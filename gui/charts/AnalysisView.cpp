@@ -66,7 +66,7 @@ void AddField(QGridLayout* grid, int row, TAnalysisField& field, QWidget* parent
     value->setAlignment(Qt::AlignRight);
     // Read-only fields in the window's colour, as the main window's results.
     value->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
-    BindEdit(*value, field.Value);
+    BindFigure(*value, field.Value);
     caption->setBuddy(value);
     grid->addWidget(caption, row, 0);
     grid->addWidget(value, row, 1);

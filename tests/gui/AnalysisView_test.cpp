@@ -165,38 +165,6 @@ std::vector<AxisLabels> ValueAxes(QChart* chart) {
     return axes;
 }
 
-// The axes write figures as the tables do: the program's decimal separator,
-// digit groups while the windows show them.
-TEST_F(AnalysisViewTest, AxesWriteFiguresAsTheTablesDo) {
-    const bool before = ShowDigitGroups();
-    for (const bool groups : {true, false}) {
-        SCOPED_TRACE(groups ? "digit groups" : "plain");
-        SetShowDigitGroups(groups);
-        F9();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-        // Demo1: the money axis runs from -20 million to 40 million.
-        QStringList money;
-        for (QAbstractAxis* a : view_->BreakEvenChart()->axes(Qt::Vertical))
-            if (auto* axis = qobject_cast<QCategoryAxis*>(a)) money = axis->categoriesLabels();
-        EXPECT_TRUE(money.contains(groups ? QStringLiteral("-20 000 000") : QStringLiteral("-20000000")))
-            << money.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(money.contains(groups ? QStringLiteral("40 000 000") : QStringLiteral("40000000")));
-        EXPECT_TRUE(money.contains(QStringLiteral("0")));
-        F9();
-    }
-    // A batch of 1 on the batch axis: ticks every half unit, with the comma.
-    SetShowDigitGroups(true);
-    for (int page = 2; page <= 8; ++page) program_.form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
-    program_.form.EProductPart.SetText("1");
-    F9();
-    QApplication::processEvents();
-    QStringList batch;
-    for (QAbstractAxis* a : view_->BreakEvenChart()->axes(Qt::Horizontal))
-        if (auto* axis = qobject_cast<QCategoryAxis*>(a)) batch = axis->categoriesLabels();
-    EXPECT_TRUE(batch.contains(QStringLiteral("0,5"))) << batch.join(QStringLiteral(" | ")).toStdString();
-    SetShowDigitGroups(before);
-}
-
 TEST_F(AnalysisViewTest, SmallFiguresGetAxesThatReadRight) {
     F9();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
@@ -270,6 +238,44 @@ TEST_F(AnalysisViewTest, ChartNumbersUseTheProgramsSeparator) {
         for (const QString& t : texts) EXPECT_FALSE(t.contains(QChar(0xa0))) << t.toStdString();
     }
     SetDecimalSeparator(",");
+}
+
+// The axes and the figures are written as the tables show them: the
+// program's decimal separator, digit groups while the windows show them.
+TEST_F(AnalysisViewTest, AxesAndFiguresAreWrittenAsTheTablesShowThem) {
+    const bool before = ShowDigitGroups();
+    for (const bool groups : {true, false}) {
+        SCOPED_TRACE(groups ? "digit groups" : "plain");
+        SetShowDigitGroups(groups);
+        F9();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        // Demo1: the money axis runs from -20 million to 40 million, as drawn.
+        const QStringList money = DrawnTexts(view_->BreakEvenChart());
+        EXPECT_TRUE(money.contains(groups ? QStringLiteral("-20 000 000") : QStringLiteral("-20000000")))
+            << money.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(money.contains(groups ? QStringLiteral("40 000 000") : QStringLiteral("40000000")));
+        EXPECT_TRUE(money.contains(QStringLiteral("0")));
+        F9();
+    }
+    SetShowDigitGroups(true);
+    // The window's figures too, while the model keeps its text.
+    F9();
+    view_->Tabs()->setCurrentIndex(1);
+    auto* target = view_->findChild<QLineEdit*>(QStringLiteral("ETarget"));
+    auto* targetBatch = view_->findChild<QLineEdit*>(QStringLiteral("ETargetBatch"));
+    ASSERT_TRUE(target && targetBatch);
+    QTest::keyClicks(target, "1000000");
+    QApplication::processEvents();
+    EXPECT_EQ(targetBatch->text(), QStringLiteral("1 530,9559"));
+    EXPECT_EQ(program_.analysis.TargetBatch.Value.Text(), "1530,9559");
+    view_->Tabs()->setCurrentIndex(0);
+    // A batch of 1 on the batch axis: ticks every half unit, with the comma.
+    for (int page = 2; page <= 8; ++page) program_.form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
+    program_.form.EProductPart.SetText("1");
+    QApplication::processEvents();
+    const QStringList batch = DrawnTexts(view_->BreakEvenChart());
+    EXPECT_TRUE(batch.contains(QStringLiteral("0,5"))) << batch.join(QStringLiteral(" | ")).toStdString();
+    SetShowDigitGroups(before);
 }
 
 TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
