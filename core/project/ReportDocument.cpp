@@ -1,5 +1,7 @@
 #include "project/ReportDocument.h"
 
+#include "windows/PlanTexts.h"
+
 #include <algorithm>
 
 #include "base/Cp1251.h"
@@ -126,12 +128,70 @@ public:
     }
 };
 
+// The plan: its settings, the flows by years (months added up into their
+// year), the indicators.
+void PlanSection(Builder& h, const ReportPicture& p) {
+    const PlanPicture& plan = p.Plan;
+    h.Add(ReportBlock::Heading, "План денежных потоков");
+    h.Add(ReportBlock::Subheading, "Допущения");
+    ReportTable settings;
+    for (const auto& row : PlanSettingsRows(*p.PlanSettingsApplied)) {
+        std::string values;
+        for (std::size_t i = 1; i < row.size(); ++i) values += (i > 1 ? "; " : "") + row[i];
+        settings.push_back({row[0], values});
+    }
+    h.Pairs(settings, 40);
+    if (!plan.Available()) {
+        h.Paragraph(PlanReason(plan));
+        return;
+    }
+    h.Add(ReportBlock::Subheading, "Денежный поток по годам");
+    ReportBlock& b = h.Add(ReportBlock::Table);
+    b.Header = {"Год", "Выручка", "Затраты", "Чистая прибыль", "Вложения", "Остаточ. стоимость", "Денежный поток",
+                "Накопл. поток", "Дисконт. поток", "Накопл. дисконт."};
+    b.Widths = {8, 11, 11, 10, 9, 8, 11, 11, 10, 11};
+    b.Figures.assign(b.Widths.size(), true);
+    b.Small = true;
+    struct Year {
+        std::string label;
+        Extended revenue = 0, costs = 0, net = 0, investments = 0, residual = 0, flow = 0, discounted = 0;
+        Extended cumulative = 0, discountedCumulative = 0;
+    };
+    std::vector<Year> years;
+    for (const PlanPeriod& e : plan.Periods) {
+        // Period 0, then each year's first period, begins a line.
+        if (e.Period == 0 || e.Month == 1) {
+            years.push_back({});
+            years.back().label = PlanPeriodLabel(e, PlanStep::Year, p.PlanFirstYear);
+        }
+        Year& y = years.back();
+        y.revenue += e.Revenue;
+        y.costs += e.UnitCosts + e.TurnoverCosts + e.FixedCosts + e.ProfitCosts;
+        y.net += e.NetProfit;
+        y.investments += e.Investments;
+        y.residual += e.Residual;
+        y.flow += e.CashFlow;
+        y.discounted += e.Discounted;
+        y.cumulative = e.Cumulative;
+        y.discountedCumulative = e.DiscountedCumulative;
+    }
+    for (const Year& y : years)
+        b.Rows.push_back({y.label, PlanMoneyText(y.revenue), PlanMoneyText(y.costs), PlanMoneyText(y.net),
+                          PlanMoneyText(y.investments), PlanMoneyText(y.residual), PlanMoneyText(y.flow),
+                          PlanMoneyText(y.cumulative), PlanMoneyText(y.discounted), PlanMoneyText(y.discountedCumulative)});
+    b.Rows = Builder::Clean(b.Rows);
+    h.Add(ReportBlock::Subheading, "Показатели");
+    ReportTable indicators;
+    for (const auto& row : PlanIndicatorRows(plan)) indicators.push_back({row[0], row[1].empty() ? row[2] : row[1]});
+    h.Pairs(indicators, 60);
+    if (plan.Irr.size() > 1) h.Paragraph(kPlanSeveralRates);
+}
+
 // The plan's financing, for a plan with loans: its terms, sources and uses,
 // each loan's schedule by years, the periods with DSCR and the cash balance,
 // the indicators and the warnings.
 void FinancingSection(Builder& h, const ReportPicture& p) {
     if (!p.FinancingApplied || !p.PlanSettingsApplied) return;
-    h.Add(ReportBlock::PageBreak);
     h.Add(ReportBlock::Heading, "Финансирование");
     ReportTable terms = FinancingSettingsRows(p);
     h.Pairs({terms[0], terms[1]}, 60);
@@ -219,6 +279,9 @@ ReportDocument BuildReportDocument(const ReportPicture& p, const ReportDocumentI
         h.Paragraph(AnalysisUnavailable(p));
     }
 
+    if (p.PlanSettingsApplied) PlanSection(h, p);
+    FinancingSection(h, p);
+
     h.Add(ReportBlock::Heading, "Затраты");
     for (const ReportPage& page : p.Pages) {
         ReportTable rows;
@@ -239,8 +302,6 @@ ReportDocument BuildReportDocument(const ReportPicture& p, const ReportDocumentI
     }
     h.Add(ReportBlock::Subheading, "Затраты по периодам");
     h.Grid(p.CostSummary, kPeriodWidths, true);
-
-    FinancingSection(h, p);
 
     h.Add(ReportBlock::PageBreak);
     h.Add(ReportBlock::Heading, "Затраты по категориям");

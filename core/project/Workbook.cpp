@@ -186,12 +186,12 @@ public:
         x_.worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), v, format);
         Widen(col, Chars(text) + 2);
     }
-    void Formula(int row, int col, const std::string& formula, const std::string& shown) {
+    void Formula(int row, int col, const std::string& formula, const std::string& shown, bool bold = true) {
         double v = 0;
         bool percent = false, fraction = false;
         if (!ReadShownNumber(shown, v, percent, fraction)) v = 0;
         x_.worksheet_write_formula_num(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), formula.c_str(),
-                                    boldDecimal_, v);
+                                    bold ? boldDecimal_ : decimal_, v);
         Widen(col, Chars(shown) + 2);
     }
     void Row(int row, const std::vector<std::string>& cells, bool header = false, int firstCol = 0) {
@@ -328,6 +328,126 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
     s.Finish(first, 1);
 }
 
+// A number as a formula takes it: a full stop whatever the locale.
+std::string FormatForFormula(Extended x) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x));
+    return std::string(buf, r.ptr);
+}
+
+// The plan: its settings, the periods with the flows as formulas over the
+// figures of each period, and the indicators as the spreadsheet's own
+// functions (NPV with period 0 outside it, IRR, MIRR), their cached values
+// the program's. The paybacks are the program's figures.
+void PlanSheet(Sheet s, const ReportPicture& p) {
+    const PlanSettings& settings = *p.PlanSettingsApplied;
+    const PlanPicture& plan = p.Plan;
+    int r = 0;
+    s.Row(r++, {"Допущение", "Значение"}, true);
+    const int rateRow = r;
+    s.Row(r++, {PlanSettingName("discount_rate"), FormatMoney(settings.DiscountRate)});
+    const int lengthRow = r;
+    s.Text(r, 0, "Длина периода, лет", true);
+    s.Formula(r++, 1, settings.Step == PlanStep::Month ? "=1/12" : "=1", PlanMoneyText(plan.PeriodYears), false);
+    for (const auto& row : PlanSettingsRows(settings))
+        if (row.size() >= 2 && row[0] != PlanSettingName("discount_rate")) s.Row(r++, row);
+    ++r;
+    if (!plan.Available()) {
+        s.Row(r++, {"План", PlanReason(plan)});
+        s.Finish(1);
+        return;
+    }
+    const std::string rate = "$" + CellName(rateRow, 1).insert(1, "$");
+    const std::string length = "$" + CellName(lengthRow, 1).insert(1, "$");
+    const std::string periodRate = "(1+" + rate + "/100)^" + length + "-1";
+    // A, B: the period; C..H the figures; then the formulas.
+    std::vector<std::string> header = {"Период", "t"};
+    for (const PlanColumn& c : PlanColumns()) header.push_back(c.Name);
+    s.Row(r++, header, true);
+    const int first = r;
+    const auto columnOf = [](const char* key) {
+        const auto& columns = PlanColumns();
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (std::string(columns[c].Key) == key) return static_cast<int>(c) + 2;
+        return -1;
+    };
+    const int revenue = columnOf("revenue"), unitCosts = columnOf("unit_costs"), turnover = columnOf("turnover_costs"),
+              fixed = columnOf("fixed_costs"), profitCosts = columnOf("profit_costs"), net = columnOf("net_profit"),
+              investments = columnOf("investments"), residual = columnOf("residual"), flow = columnOf("cash_flow"),
+              cumulative = columnOf("cumulative"), factor = columnOf("discount_factor"),
+              discounted = columnOf("discounted"), discountedCumulative = columnOf("discounted_cumulative");
+    auto at = [&r](int col) { return CellName(r, col); };
+    for (const PlanPeriod& e : plan.Periods) {
+        s.Text(r, 0, PlanPeriodLabel(e, settings.Step, p.PlanFirstYear), true);
+        s.Value(r, 1, FormatWholeNumber(e.Period));
+        const auto& columns = PlanColumns();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const int col = static_cast<int>(c) + 2;
+            if (col == net || col == flow || col == cumulative || col == factor || col == discounted ||
+                col == discountedCumulative)
+                continue;
+            s.Value(r, col, PlanMoneyText(e.*columns[c].Field));
+        }
+        s.Formula(r, net, "=" + at(revenue) + "-" + at(unitCosts) + "-" + at(turnover) + "-" + at(fixed) + "-" + at(profitCosts),
+                  PlanMoneyText(e.NetProfit), false);
+        s.Formula(r, flow, "=" + at(net) + "-" + at(investments) + "+" + at(residual), PlanMoneyText(e.CashFlow), false);
+        s.Formula(r, cumulative, r == first ? "=" + at(flow) : "=" + CellName(r - 1, cumulative) + "+" + at(flow),
+                  PlanMoneyText(e.Cumulative), false);
+        s.Formula(r, factor, "=(1+" + rate + "/100)^(-" + at(1) + "*" + length + ")", PlanMoneyText(e.DiscountFactor), false);
+        s.Formula(r, discounted, "=" + at(flow) + "*" + at(factor), PlanMoneyText(e.Discounted), false);
+        s.Formula(r, discountedCumulative,
+                  r == first ? "=" + at(discounted) : "=" + CellName(r - 1, discountedCumulative) + "+" + at(discounted),
+                  PlanMoneyText(e.DiscountedCumulative), false);
+        ++r;
+    }
+    const int last = r - 1;
+    const std::string flows = CellName(first, flow) + ":" + CellName(last, flow);
+    ++r;
+    s.Row(r++, {"Показатель", "Значение", "Пояснение"}, true);
+    for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
+        const std::string value = PlanIndicatorValue(plan, t.Indicator);
+        const std::string gap = PlanIndicatorGap(plan, t.Indicator);
+        s.Text(r, 0, t.Name, true);
+        std::string formula;
+        switch (t.Indicator) {
+            case PlanIndicator::NetCash: formula = "=SUM(" + flows + ")"; break;
+            case PlanIndicator::Npv:
+                // Period 0 is not discounted: it stands outside NPV().
+                formula = last > first ? "=" + CellName(first, flow) + "+NPV(" + periodRate + "," +
+                                             CellName(first + 1, flow) + ":" + CellName(last, flow) + ")"
+                                       : "=" + CellName(first, flow);
+                break;
+            case PlanIndicator::Irr:
+                if (!plan.Irr.empty()) {
+                    const Extended guess = std::pow(1 + plan.Irr.front() / 100, plan.PeriodYears) - 1;
+                    formula = "=((1+IRR(" + flows + "," + FormatForFormula(guess) + "))^(1/" + length + ")-1)*100";
+                }
+                break;
+            case PlanIndicator::Mirr:
+                formula = "=((1+MIRR(" + flows + "," + periodRate + "," + periodRate + "))^(1/" + length + ")-1)*100";
+                break;
+            case PlanIndicator::Pi:
+                formula = "=1+" + CellName(r - 1, 1) + "/SUMPRODUCT(" + CellName(first, investments) + ":" +
+                          CellName(last, investments) + "," + CellName(first, factor) + ":" + CellName(last, factor) + ")";
+                break;
+            case PlanIndicator::Payback:
+            case PlanIndicator::DiscountedPayback: break;
+        }
+        // The first rate of several is the formula's; the note names the rest.
+        const std::string shown = t.Indicator == PlanIndicator::Irr && !plan.Irr.empty() ? PlanMoneyText(plan.Irr.front()) : value;
+        if (!formula.empty() && !shown.empty())
+            s.Formula(r, 1, formula, shown);
+        else
+            s.Value(r, 1, value, true);
+        if (t.Indicator == PlanIndicator::Irr && plan.Irr.size() > 1)
+            s.Text(r, 2, std::string(kPlanSeveralRates) + " Все ставки: " + value);
+        else if (!gap.empty() && value.empty())
+            s.Text(r, 2, gap);
+        ++r;
+    }
+    s.Finish(1, 1);
+}
+
 bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, Steps& steps,
            std::string& error) {
     const XlsxWriter* library = OpenXlsxWriter(error);
@@ -462,6 +582,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         }
         s.Finish(1);
     }
+    if (!steps.Stopped() && p.PlanSettingsApplied) PlanSheet(add("План"), p);
     if (!steps.Stopped() && p.FinancingApplied && p.PlanSettingsApplied && p.Financing.Available()) {
         Sheet s = add("Финансирование");
         FinancingSheet(s, p);

@@ -7,6 +7,8 @@
 
 #include "MainFormFixture.h"
 #include "project/Report.h"
+#include "project/ReportDocument.h"
+#include "economics/Plan.h"
 
 namespace kalmeto::test {
 namespace {
@@ -128,6 +130,47 @@ TEST(ReportWriters, TextsOfEveryKindInEveryFormat) {
         EXPECT_TRUE(Has(text, lines)) << c.raw << "\n" << text;
         for (const unsigned char b : text) EXPECT_TRUE(b >= 0x20 || b == '\n') << c.raw;
     }
+}
+
+// The printed report's plan section: the settings, the flows by years (the
+// months of a year added up), the indicators.
+TEST(ReportDocumentPlan, ThePlanIsPrintedByYears) {
+    SetDecimalSeparator(",");
+    EconomicInputs in;
+    in.DaysPerPeriod = {365, 365.0L / 12, 7, 1, 365.0L / 250, 365.0L / 250, 365.0L / 250 / 8};
+    in.Batch = ReadMoney("1200");
+    in.BatchPeriod = 0;
+    in.Price = ReadMoney("10");
+    in.PageTotal[0] = 6000;
+    in.PageTotal[1] = 4;
+    in.PageTotal[2] = 2400;
+    PlanSettings settings = WithHorizon(PlanSettings(), 2);
+    settings.Step = PlanStep::Month;
+    ReportPicture p;
+    p.PlanSettingsApplied = settings;
+    p.PlanFirstYear = 2024;
+    p.Plan = Plan(in, settings);
+    ASSERT_TRUE(p.Plan.Available());
+    const ReportDocument doc = BuildReportDocument(p, {});
+    std::size_t at = 0;
+    while (at < doc.Blocks.size() && doc.Blocks[at].Text != "План денежных потоков") ++at;
+    ASSERT_LT(at, doc.Blocks.size());
+    const ReportBlock* years = nullptr;
+    const ReportBlock* indicators = nullptr;
+    for (std::size_t i = at; i + 1 < doc.Blocks.size(); ++i) {
+        if (doc.Blocks[i].Text == "Денежный поток по годам") years = &doc.Blocks[i + 1];
+        if (doc.Blocks[i].Text == "Показатели") indicators = &doc.Blocks[i + 1];
+    }
+    ASSERT_TRUE(years && indicators);
+    // 400 a month: 4800 in 2024 less the investments of 6000 at the start.
+    ASSERT_EQ(years->Rows.size(), 3u);
+    EXPECT_EQ(years->Rows[0][0], "начало");
+    EXPECT_EQ(years->Rows[0][6], "-6000");
+    EXPECT_EQ(years->Rows[1][0], "2024");
+    EXPECT_EQ(years->Rows[1][6], "4800");
+    EXPECT_EQ(years->Rows[2][7], "3600");
+    EXPECT_EQ(indicators->Rows[0], (std::vector<std::string>{"ЧД — чистый доход", "3600"}));
+    EXPECT_EQ(indicators->Rows[1][1], PlanFigureText(p.Plan.Npv));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ZipEntries.h"
 #include "base/ProgramPaths.h"
 #include "project/Workbook.h"
+#include "economics/Plan.h"
 
 namespace kalmeto {
 namespace {
@@ -202,6 +203,54 @@ TEST(WorkbookTest, NumbersHaveAFullStopInTheUsersLocale) {
         for (const char* wanted : {"0.33", "330.9195", "12.5", "4.125", "0.1", "0.4125", "4.5375", "1500000.25"})
             EXPECT_EQ(values.count(wanted), 1u) << wanted;
     }
+}
+
+// The plan's sheet: the flows as formulas, the indicators as NPV (period 0
+// outside it), IRR and MIRR, each with the program's figure as its value.
+TEST(WorkbookTest, ThePlanSheetCountsWithFormulas) {
+    SetDecimalSeparator(",");
+    EconomicInputs in;
+    in.DaysPerPeriod = {365, 365.0L / 12, 7, 1, 365.0L / 250, 365.0L / 250, 365.0L / 250 / 8};
+    in.Batch = ReadMoney("1000");
+    in.BatchPeriod = 0;
+    in.Price = ReadMoney("10");
+    in.PageTotal[0] = 5000;
+    in.PageTotal[1] = 4;
+    in.PageTotal[2] = 2000;
+    ReportPicture p = FractionPicture();
+    PlanSettings settings = WithHorizon(PlanSettings(), 3);
+    settings.DiscountRate = ReadMoney("10");
+    p.PlanSettingsApplied = settings;
+    p.PlanFirstYear = 2024;
+    p.Plan = Plan(in, settings);
+    ASSERT_TRUE(p.Plan.Available());
+
+    test::TempFolder folder("workbook");
+    const std::string book = folder / "book.xlsx";
+    std::string error;
+    ASSERT_TRUE(WriteReportWorkbook(p, book, error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(book, bytes));
+    const auto entries = test::ZipEntries(bytes);
+    std::string sheet;
+    for (const auto& [name, content] : entries)
+        if (content.find("IRR(") != std::string::npos) sheet = content;
+    ASSERT_FALSE(sheet.empty()) << "no sheet with the rate of return";
+    // The formula's cached value, as the sheet holds it.
+    auto cached = [&sheet](const std::string& formulaPart) {
+        const std::size_t at = sheet.find(formulaPart);
+        if (at == std::string::npos) return std::string("(no formula)");
+        const std::size_t v = sheet.find("<v>", at), end = sheet.find("</v>", v);
+        return sheet.substr(v + 3, end - v - 3);
+    };
+    // −5000 + 4000 (1/1.1 + 1/1.21 + 1/1.331) = 4947.408; the rate 60.7357 %.
+    EXPECT_EQ(cached("NPV((1+$B$2/100)^$B$3-1,L16:L18)"), "4947.408");
+    EXPECT_EQ(cached("<f>L15+"), "4947.408");
+    EXPECT_EQ(cached("IRR(L15:L18,"), "60.7357");
+    EXPECT_EQ(cached("MIRR(L15:L18,"), "38.3479");
+    EXPECT_EQ(cached("SUMPRODUCT(J15:J18,N15:N18)"), "1.9895");
+    EXPECT_EQ(cached("<f>SUM(L15:L18)"), "7000");
+    EXPECT_NE(sheet.find("<f>M15+L16</f>"), std::string::npos);  // the cumulative flow
 }
 
 }  // namespace

@@ -157,8 +157,8 @@ TEST(ReportPdf, TheFinancingHasItsSectionAndItsSheet) {
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(book, bytes));
     const auto entries = test::ZipEntries(bytes);
-    ASSERT_NE(entries.at("xl/workbook.xml").find("name=\"Финансирование\" sheetId=\"6\""), std::string::npos);
-    const std::string& sheet = entries.at("xl/worksheets/sheet6.xml");
+    ASSERT_NE(entries.at("xl/workbook.xml").find("name=\"Финансирование\" sheetId=\"7\""), std::string::npos);
+    const std::string& sheet = entries.at("xl/worksheets/sheet7.xml");
     // Rows 6 to 11 are the periods from the start to 2028.
     for (const char* formula : {"<f>C7+D7</f>", "<f>F6+B7-D7</f>", "<f>(H7+C7)/E7</f>", "<f>J10+I11</f>"})
         EXPECT_NE(sheet.find(formula), std::string::npos) << formula;
