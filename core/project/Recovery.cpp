@@ -389,10 +389,12 @@ TRecovery::FolderState TRecovery::PrepareFolder() const {
     return state;
 }
 
-void TRecovery::GiveBack(const std::string& entry) {
-    if (::rename(ownPath_.c_str(), entry.c_str()) == 0) return;
+std::string TRecovery::GiveBack(const std::string& entry) {
+    if (::rename(ownPath_.c_str(), entry.c_str()) == 0) return entry;
+    const std::string kept = ownPath_;
     ownPath_.clear();
     changed_ = false;
+    return kept;
 }
 
 void TRecovery::OfferRecovery() {
@@ -422,8 +424,8 @@ void TRecovery::OfferRecovery() {
         // Read as a project file is, to its limit; one that cannot be read
         // is somebody's work all the same.
         if (!ReadWholeFile(ownPath_, bytes, nullptr, kMaxRecoveryCopySize, &problem)) {
-            GiveBack(entry.string());
-            Warn(dialogs_, UnreadableRecoveryWarning(entry.string(), problem.Reason()));
+            const std::string where = GiveBack(entry.string());
+            Warn(dialogs_, UnreadableRecoveryWarning(where, problem.Reason()));
             continue;
         }
         TRecoveryCopy copy;

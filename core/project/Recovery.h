@@ -114,8 +114,8 @@ private:
     FolderState PrepareFolder() const;
     // After a copy was taken over but not taken back: its old name again, or
     // (should that fail) it keeps this program's name and this program
-    // writes no copy of its own, so that nothing deletes it.
-    void GiveBack(const std::string& entry);
+    // writes no copy of its own, so that nothing deletes it. Returns where it is.
+    std::string GiveBack(const std::string& entry);
 
     TMainForm& form_;
     TUndoHistory& history_;
