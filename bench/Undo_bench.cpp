@@ -161,18 +161,7 @@ void BM_EditWithStep(benchmark::State& state) {
         static_cast<double>(program.history.BytesKept() - first) / static_cast<double>(program.history.StepsBack());
 }
 
-void BM_UndoEdit(benchmark::State& state) {
-    Program program(Sized(static_cast<int>(state.range(0))));
-    int i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        program.EditCost(++i);
-        program.history.Commit();
-        state.ResumeTiming();
-        program.history.Undo();
-    }
-    if (program.history.StepsAhead() != 1) state.SkipWithError("not undone");
-}
+void BM_UndoEdit(benchmark::State& state) { Undo(state, Sized(static_cast<int>(state.range(0)))); }
 
 void BM_RedoEdit(benchmark::State& state) {
     Program program(Sized(static_cast<int>(state.range(0))));
