@@ -125,8 +125,8 @@ std::vector<std::string> FinancingWarnings(const FinancingPicture& f, const Fina
     std::vector<std::string> out;
     if (!f.Available()) return out;
     if (f.FirstCashGap >= 0)
-        out.push_back("Кассовый разрыв: остаток денежных средств ниже нуля с периода " +
-                      FinancingPeriodLabel(f.FirstCashGap, plan, firstYear) + ", наименьший остаток " +
+        out.push_back("Кассовый разрыв: остаток денежных средств ниже нуля с периода «" +
+                      FinancingPeriodLabel(f.FirstCashGap, plan, firstYear) + "», наименьший остаток " +
                       PlanFigureText(f.LowestCashBalance) + ".");
     if (!f.PeriodsBelowThreshold.empty()) {
         std::string periods;

@@ -67,7 +67,8 @@ FinancingView::FinancingView(TPlanFinancing& model, QWidget* parent) : QWidget(p
     termsColumn->addWidget(loans_, 3);
     auto* own = new MathSGView(model_.SGTerms, terms);
     own->setObjectName(Q(model_.SGTerms.Name));
-    own->setMaximumHeight(72);
+    own->setMinimumHeight(86);
+    own->setMaximumHeight(96);
     termsColumn->addWidget(own, 1);
     tabs_->addTab(terms, QStringLiteral("Условия"));
 
