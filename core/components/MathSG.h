@@ -135,6 +135,9 @@ public:
     // needs more (a number shown cut would be a wrong number). Hit tests and
     // cell rectangles count with it. Equal to ColWidths without TextWidth.
     int ShownColWidth(int col) const;
+    // The width the widest figure of a column needs as it is shown (0 when
+    // it holds none or without TextWidth).
+    int FigureWidth(int col) const;
     // The view's measure of a text in pixels, the cell's margins included.
     std::function<int(const std::string&)> TextWidth;
     // The view's measure of the widest of these texts (a text may come more
@@ -184,6 +187,10 @@ public:
     // "" or what the cell's text counts as ("Учтено как 12"), or which of
     // its characters the project file cannot store.
     std::string CellMark(int col, int row) const;
+    // The text as the window shows it: a figure in digit groups while the
+    // windows show them (ShownNumber), except in the fixed cells and in the
+    // cells CellNumberKind calls text. The cell keeps its own text.
+    std::string ShownText(int col, int row) const;
     // A colour of its own for a cell's text (none: the table's); a marked
     // cell is red whatever this says.
     std::function<std::optional<Color>(int col, int row)> CellTextColor;
@@ -270,6 +277,10 @@ protected:
     virtual void SetEditText(int col, int row, const std::string& text);
 
     void NotifyGrid(TGridChange::Kind kind, int col = -1, int row = -1);
+    // The same without forgetting the measured figure widths.
+    void TellGrid(TGridChange::Kind kind, int col, int row);
+    // The shown width of a cell's text when it is a figure, else 0.
+    int CellFigureWidth(int col, int row) const;
     // Closes the editor without handing its text over and forgets a waiting
     // edit: for content that is replaced as a whole.
     virtual void DropEditor();
@@ -396,6 +407,13 @@ public:
     // The data area as one cell block.
     bool SaveToStream(TMathStream& stream);
     bool LoadFromStream(TMathStream& stream, bool exactSize);
+    // The data area, loaded from the cell block `from`, shown as the block
+    // `to` by changing only the cells whose values differ: both blocks of the
+    // grid's shape and column kinds. Every cell changed must store back as
+    // the same bytes (a text not empty, money of at most 14 integer digits),
+    // so that the grid stores as `to` exactly when it stored as `from`. False,
+    // nothing changed, when any of it does not hold.
+    bool ShowChangedCells(const std::uint8_t* from, std::size_t fromSize, const std::uint8_t* to, std::size_t toSize);
     // One cell block at the stream's position. WriteCells throws ArithmeticError
     // when a money cell's text lies outside the Currency range.
     bool WriteCells(TMathStream& stream, int firstCol, int firstRow, int colCount, int rowCount);

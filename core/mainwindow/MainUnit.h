@@ -20,13 +20,13 @@
 #include "components/VMenus.h"
 #include "economics/Economics.h"
 #include "mainwindow/uOptions.h"
+#include "windows/KategorySelect.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto {
 
 class Dialogs;
 class TIniFile;
-class TFormCB;
 class TResumeForm;
 class TFormRashod;
 class TFormProduct;
@@ -53,6 +53,11 @@ struct TMainCommands {
     std::function<void(const std::string& text)> ShowStatus;
     std::function<void()> Undo;            // "&Отменить"
     std::function<void()> Redo;            // "&Повторить"
+    // "Правка": on the table or field that has the focus (the view knows which).
+    std::function<void()> Cut;             // "В&ырезать"
+    std::function<void()> Copy;            // "&Копировать"
+    std::function<void()> Paste;           // "Вст&авить"
+    std::function<void()> Delete;          // "&Удалить"
     // A change was noted for the undo history: the view takes it as a step
     // once the user's action has ended (headless callers commit themselves).
     std::function<void()> StepNoted;
@@ -135,6 +140,11 @@ public:
     std::optional<PlanSettings> ProjectPlan;
     FinancingSettings ProjectFinancing;  // the plan's financing, PlanChanged too
     Notifier PlanChanged;
+    // The scenarios and the ranges of the risk simulation, kept the same
+    // way; ScenariosChanged follows each change of them.
+    std::vector<Scenario> ProjectScenarios;
+    std::optional<RiskSettings> ProjectRisk;
+    Notifier ScenariosChanged;
     std::vector<std::uint8_t> ProjectOtherParts;  // of a later version, passed on
     // A project is in place (new, opened, or started for a path that could
     // not be read); false only before the first one.
@@ -222,6 +232,11 @@ public:
     // Before the image is read (its pages are shown with them), then after.
     void PutBackPageTextsOf(const TKeptTexts& kept) { keptTexts_ = kept.Pages; }
     void PutBackTexts(const TKeptTexts& kept);
+    // The page shown takes this record in place of the one its table shows,
+    // by changing only the cells that differ (an undo of a cell edit needs
+    // no page read again). False, nothing changed, unless the table is as
+    // its record holds it and the new record's rows are of the same shape.
+    bool ShowChangedRecord(int page, std::shared_ptr<const std::vector<std::uint8_t>> record);
 
     // ---- menus and tool bars (before the controls that link to them, so that
     // they outlive them) --------------------------------------------------------
@@ -238,7 +253,7 @@ public:
     TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
         MRefresh;
     // Edit
-    TMenuItem MEdit, MUndo, MRedo;
+    TMenuItem MEdit, MUndo, MRedo, NEditSep, MCut, MCopy, MPaste, MDelete;
     // Help
     TMenuItem MHelp, MHelpShow, NHelpSep, MAbout;
     // The cost table's pop-up menu.
@@ -330,7 +345,10 @@ public:
     void ClearTable(bool ask = true);
     void RowUp();
     void RowDown();
-    void OpenCategoryChooser(int row);
+    // The chooser over the row's category cell, with the cell's text (or the
+    // text typed over it) and its list shown as asked.
+    void OpenCategoryChooser(int row, TFormCB::TListOnOpen list = TFormCB::TListOnOpen::None,
+                             const std::string* typed = nullptr);
     void EnsureCostForCategory(int row);
     // The shown page into the category index, then the known categories.
     void FeedCategoryIndex();
@@ -364,6 +382,7 @@ public:
     void SGSelectCell(int col, int row, bool& canSelect);
     void SGDblClick();
     void SGKeyPress(char32_t& key);
+    void SGKeyDown(int& key, TShiftState shift);
     // Where the chooser opens for a cell (screen coordinates), from the cost
     // table's client origin as the view reports it.
     struct TChooserPlace { int Left = 0, Top = 0, Width = 0; };

@@ -44,6 +44,9 @@ void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
     ProjectFinancing = values.Financing;
     ProjectOtherParts = values.OtherParts;
     PlanChanged.Notify();
+    ProjectScenarios = values.Scenarios;
+    ProjectRisk = values.Risk;
+    ScenariosChanged.Notify();
 
     EProductName.SetText(CutTo255(values.ProductName));
     const int period = values.BatchPeriod >= 0 && values.BatchPeriod < kPeriodCount ? values.BatchPeriod : 0;
@@ -74,6 +77,8 @@ TProjectValues TMainForm::CollectProjectValues() const {
     values.Price = ECena.TextCurr();
     values.Plan = ProjectPlan;
     values.Financing = ProjectFinancing;
+    values.Scenarios = ProjectScenarios;
+    values.Risk = ProjectRisk;
     values.OtherParts = ProjectOtherParts;
     if (ResumeForm) {
         values.RotationAngle = static_cast<std::uint16_t>(ResumeForm->FPieAngle);

@@ -10,6 +10,7 @@
 #include "base/Numbers.h"
 #include "economics/Financing.h"
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
@@ -30,6 +31,8 @@ struct TProjectValues {
     std::optional<PlanSettings> Plan;
     // The plan's financing (own funds, loans, the coverage threshold).
     FinancingSettings Financing;
+    std::vector<Scenario> Scenarios;
+    std::optional<RiskSettings> Risk;
     // Tagged parts of the diagram block this version does not know, kept as
     // read so that a save passes them on.
     std::vector<std::uint8_t> OtherParts;

@@ -340,6 +340,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     // is told at once.
     std::optional<PlanSettings> plan;
     FinancingSettings financing;
+    PlanFileExtras extras;
     if (cmd.planGiven) {
         // No plan's settings come near a megabyte: a larger file is no such file.
         std::string text, why;
@@ -348,7 +349,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             return 1;
         }
         PlanSettings settings;
-        if (!ReadPlanJson(text, settings, financing, why)) {
+        if (!ReadPlanJson(text, settings, extras, why) || !ReadPlanJson(text, settings, financing, why)) {
             err << "kalmeto: " << cmd.planFile << ": " << why << "\n";
             return 1;
         }
@@ -380,6 +381,8 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         models->form.ProjectPlan = plan;
         models->form.ProjectFinancing = financing;
     }
+    if (extras.ScenariosGiven) models->form.ProjectScenarios = extras.Scenarios;
+    if (extras.RiskGiven) models->form.ProjectRisk = extras.Risk;
 
     if (cmd.kind == Command::Convert) {
         models->form.SetFileName(cmd.output);

@@ -5,9 +5,11 @@
 // "discount_rate" is required; a key left out takes its default.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "economics/Financing.h"
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
@@ -20,5 +22,16 @@ bool ReadPlanJson(std::string_view text, PlanSettings& settings, std::string& er
 // "term_months" (required) and "name", "grace_months", "kind" ("annuity" or
 // "equal_principal"), "payments_per_year" and "start_year".
 bool ReadPlanJson(std::string_view text, PlanSettings& settings, FinancingSettings& financing, std::string& error);
+// The scenarios and the risk simulation the same file may give: "scenarios"
+// a list of {"name", "changes" {factor: percent}, optional "discount_rate"},
+// "risk" {"runs", "seed", "ranges" {factor: [minimum, most likely, maximum]}}
+// (a factor left out has no change, or does not vary).
+struct PlanFileExtras {
+    bool ScenariosGiven = false;
+    std::vector<Scenario> Scenarios;
+    bool RiskGiven = false;
+    RiskSettings Risk;
+};
+bool ReadPlanJson(std::string_view text, PlanSettings& settings, PlanFileExtras& extras, std::string& error);
 
 }  // namespace kalmeto

@@ -9,6 +9,7 @@
 #include "base/Cp1251.h"
 #include "base/Parallel.h"
 #include "base/VMathStream.h"
+#include "project/ScenarioPart.h"
 
 namespace kalmeto {
 
@@ -248,7 +249,10 @@ bool ParseBlockParts(const std::uint8_t* data, std::size_t size, ProjectImage& i
     image.Plan.reset();
     image.Financing = FinancingSettings();
     bool financing = false;
+    image.Scenarios.clear();
+    image.Risk.reset();
     image.OtherParts.clear();
+    bool scenarios = false;
     while (in.Remaining() > 0) {
         std::uint16_t tag = 0, length = 0;
         if (in.Remaining() == 1) return *in.Here() == 0;  // a byte of padding, or a part cut short
@@ -262,6 +266,9 @@ bool ParseBlockParts(const std::uint8_t* data, std::size_t size, ProjectImage& i
         } else if (tag == kFinancingPartTag) {
             if (financing || !ReadFinancingPart(in.Here(), length, image.Financing)) return false;
             financing = true;
+        } else if (tag == kScenarioPartTag) {
+            if (scenarios || !ReadScenarioPart(in.Here(), length, image.Scenarios, image.Risk)) return false;
+            scenarios = true;
         } else {
             const std::uint8_t* part = in.Here() - kPartHead;
             image.OtherParts.insert(image.OtherParts.end(), part, part + kPartHead + length);
@@ -694,6 +701,12 @@ struct ImageFrame {
             Put(parts, kFinancingPartTag, 2);
             Put(parts, financing.size(), 2);
             parts.insert(parts.end(), financing.begin(), financing.end());
+        }
+        if (!image.Scenarios.empty() || image.Risk) {
+            const std::vector<std::uint8_t> part = ScenarioPartContent(image.Scenarios, image.Risk);
+            Put(parts, kScenarioPartTag, 2);
+            Put(parts, part.size(), 2);
+            parts.insert(parts.end(), part.begin(), part.end());
         }
         // Parts of later versions go along while the block's length can hold them.
         if (kDiagramBlockLength + parts.size() + image.OtherParts.size() <= 0xFFFF)

@@ -19,6 +19,7 @@
 #include "base/StringConstant.h"
 #include "economics/Financing.h"
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
@@ -107,6 +108,10 @@ struct ProjectImage {
     std::optional<PlanSettings> Plan;
     // The financing of the plan (its defaults: none, and no part written).
     FinancingSettings Financing;
+    // The scenarios and the ranges of the risk simulation (none of either:
+    // no part for them).
+    std::vector<Scenario> Scenarios;
+    std::optional<RiskSettings> Risk;
     std::vector<std::uint8_t> OtherParts;
     std::array<PageRecord, kPageCount> Pages;
     std::vector<std::uint8_t> AuxBlock;  // the auxiliary products' cell block, exactly as stored

@@ -11,6 +11,7 @@
 #include "economics/Analysis.h"
 #include "economics/Financing.h"
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
@@ -89,6 +90,14 @@ struct ReportPicture {
     // applied and the financing itself.
     std::optional<FinancingSettings> FinancingApplied;
     FinancingPicture Financing;
+    // The scenarios (none: the project has none) with their figures, the
+    // base first; the critical values; the risk simulation when the project
+    // has ranges.
+    std::vector<Scenario> Scenarios;
+    std::vector<ScenarioFigures> ScenarioResults;
+    CriticalValues Critical;
+    std::optional<RiskSettings> RiskApplied;
+    RiskResult Risk;
 };
 
 // Receives the report while it is collected: first the picture without the
@@ -140,7 +149,17 @@ ReportTable FinancingSettingsRows(const ReportPicture& picture);
 ReportTable FinancingPeriodRows(const ReportPicture& picture);
 ReportTable FinancingIndicatorTable(const ReportPicture& picture);
 ReportTable LoanScheduleRows(const ReportPicture& picture, std::size_t loan);
+// The same by calendar years: interest and principal paid in each, the
+// balance at its end.
+ReportTable LoanScheduleByYears(const ReportPicture& picture, std::size_t loan);
 ReportTable SourcesAndUsesRows(const ReportPicture& picture);
+// The scenarios as a table (a header row of names, then a row per figure),
+// the critical values (factor, the change that brings the profit to 0 and
+// the one for ЧДД) and the risk simulation (its figures, then the factors'
+// rank correlations).
+ReportTable ScenarioTableRows(const ReportPicture& picture);
+ReportTable CriticalValueRows(const ReportPicture& picture);
+ReportTable RiskRows(const ReportPicture& picture);
 
 std::string ReportJson(const ReportPicture& picture);
 std::string ReportText(const ReportPicture& picture);
