@@ -18,6 +18,7 @@
 #include "ports/ConsoleDialogs.h"
 #include "project/ProgramModels.h"
 #include "project/ProjectFile.h"
+#include "project/Recovery.h"
 #include "project/UndoHistory.h"
 
 namespace kalmeto {
@@ -66,17 +67,23 @@ void Step(benchmark::State& state, const std::string& path) {
     state.counters["image_bytes"] = static_cast<double>(program.history.CurrentImage().size());
 }
 
-// Undoing a cell edit: the image read back, the figures recalculated.
-void Undo(benchmark::State& state, const std::string& path) {
-    Program program(path);
+// What act does after each cell edit and its step, the edit not timed.
+template <typename Act>
+void AfterEachEdit(benchmark::State& state, Program& program, Act act) {
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         program.EditCost(++i);
         program.history.Commit();
         state.ResumeTiming();
-        program.history.Undo();
+        act();
     }
+}
+
+// Undoing a cell edit: the image read back, the figures recalculated.
+void Undo(benchmark::State& state, const std::string& path) {
+    Program program(path);
+    AfterEachEdit(state, program, [&] { program.history.Undo(); });
     if (program.history.StepsAhead() != 1) state.SkipWithError("not undone");
 }
 
@@ -176,6 +183,53 @@ void BM_RedoEdit(benchmark::State& state) {
     if (program.history.StepsBack() != 1) state.SkipWithError("not redone");
 }
 
+// The recovery copy after an edit, as the window's timer polls for it: the
+// window's share (the poll) against the write itself (waited for outside).
+void BM_RecoveryPollAfterEdit(benchmark::State& state) {
+    Program program(Sized(static_cast<int>(state.range(0))));
+    TRecovery recovery(program.form, program.history, program.life, program.dialogs, bench::BenchFolder() + "recovery");
+    std::int64_t now = 0;
+    recovery.NowMs = [&now] { return now; };
+    int i = 0;
+    double writeSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.EditCost(++i);
+        program.history.Commit();
+        now += TRecovery::kIntervalMs;
+        state.ResumeTiming();
+        recovery.Poll();
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        recovery.WaitForWrites();
+        writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["write_after_poll_ms"] = writeSeconds * 1000 / static_cast<double>(state.iterations());
+    recovery.Remove();
+}
+
+// The window's save after an edit (Ctrl+S), against the same bytes written
+// to a file and flushed, nothing else.
+void BM_SaveAfterEdit(benchmark::State& state) {
+    Program program(Sized(static_cast<int>(state.range(0))));
+    program.form.SetFileName(bench::BenchFolder() + "SavedAfterEdit.biz");
+    AfterEachEdit(state, program, [&] {
+        if (!program.life.WriteProjectFile()) state.SkipWithError("not written");
+    });
+}
+
+void BM_WriteSameBytesFlushed(benchmark::State& state) {
+    std::string content;
+    ReadWholeFile(Sized(static_cast<int>(state.range(0))), content);
+    const std::string file = bench::BenchFolder() + "RawAfterEdit.biz";
+    for (auto _ : state)
+        if (!bench::WriteFlushed(file, content)) state.SkipWithError("not written");
+}
+
+BENCHMARK(BM_SaveAfterEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(10);
+BENCHMARK(BM_WriteSameBytesFlushed)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(10);
+BENCHMARK(BM_RecoveryPollAfterEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(20);
 BENCHMARK(BM_EditWithStep)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
 BENCHMARK(BM_UndoEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
 BENCHMARK(BM_RedoEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
