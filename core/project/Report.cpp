@@ -154,6 +154,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     ReportPicture p;
     p.File = file;
     p.ProjectName = form.ProjectName;
+    if (form.Options) p.Author = form.Options->Author;
     p.FormatVersion = formatVersion;
     p.CalculationError = form.ErrorIndicatorOn();
     for (int r = 0; r < form.SGDano.RowCount(); ++r) p.Calendar.push_back({form.SGDano.Cells(0, r), form.SGDano.Cells(1, r)});

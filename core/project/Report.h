@@ -56,6 +56,7 @@ struct ReportCategory {
 struct ReportPicture {
     std::string File;
     std::string ProjectName;  // as the window's caption names the project
+    std::string Author;       // "Составитель" of the options, for the printed report only
     int FormatVersion = 3;
     bool CalculationError = false;
     ReportTable Calendar;
