@@ -135,6 +135,28 @@ void TMainForm::MarkTableClean(int page) {
     tableDirty_ = false;
 }
 
+bool TMainForm::ShowChangedRecord(int page, std::shared_ptr<const std::vector<std::uint8_t>> record) {
+    if (!record || page < 0 || page >= kPageCount || page != CurrentPage || page != TC.TabIndex()) return false;
+    if (cleanPage_ != page || tableDirty_ || SG.EditorMode() || !RecordAsMarked(page)) return false;
+    if (page == 7 && FormatVersion == 1) return false;
+    const bool usualKinds = SG.GetColKind(kPrice) == ckMoney && SG.GetColKind(kQuantity) == ckText &&
+                            SG.GetColKind(kCost) == ckMoney && SG.GetColKind(kCategory) == ckText &&
+                            SG.GetColKind(kSubcategory) == ckText;
+    const std::vector<std::uint8_t>& shown = PageStore[page].Bytes();
+    if (!usualKinds || shown.size() < kPageRecordHead || record->size() < kPageRecordHead) return false;
+    {
+        FlagScope loading(Loading, true);
+        if (!SG.ShowChangedCells(shown.data() + kPageRecordHead, shown.size() - kPageRecordHead,
+                                 record->data() + kPageRecordHead, record->size() - kPageRecordHead))
+            return false;
+        PageStore[page].AdoptShared(std::move(record));
+        ShowUnforeseenOfRecord(PageStore[page]);
+    }
+    PageStore[page].SetPosition(PageStore[page].Size());
+    MarkTableClean(page);
+    return true;
+}
+
 bool TMainForm::RecordAsMarked(int page) const {
     if (!cleanRecord_) return false;
     const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
@@ -706,7 +728,26 @@ void TMainForm::SGDblClick() {
 }
 
 void TMainForm::SGKeyPress(char32_t& key) {
-    if (key == U'\r' && SG.Col() == kCategory) OpenCategoryChooser(SG.Row());
+    if (SG.Col() != kCategory) return;
+    if (key == U'\r') {
+        OpenCategoryChooser(SG.Row());
+        key = 0;
+    } else if (key >= 32 && key != 127) {
+        // Typing over the cell: the chooser takes the character as its text
+        // and lists the categories that hold it.
+        std::string typed;
+        AppendUtf8(typed, key);
+        OpenCategoryChooser(SG.Row(), TFormCB::TListOnOpen::Matching, &typed);
+        key = 0;
+    }
+}
+
+void TMainForm::SGKeyDown(int& key, TShiftState shift) {
+    // Alt+Down on the category cell: the chooser with its list open.
+    if (key == vk::Down && (shift & ssAlt) && SG.Col() == kCategory) {
+        OpenCategoryChooser(SG.Row(), TFormCB::TListOnOpen::All);
+        key = 0;
+    }
 }
 
 TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
@@ -718,7 +759,7 @@ TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
     return place;
 }
 
-void TMainForm::OpenCategoryChooser(int row) {
+void TMainForm::OpenCategoryChooser(int row, TFormCB::TListOnOpen list, const std::string* typed) {
     if (!FormCB) return;
     if (row < SG.FixedRows() || row >= SG.RowCount()) return;
     {
@@ -732,7 +773,8 @@ void TMainForm::OpenCategoryChooser(int row) {
     FormCB->Left = place.Left;
     FormCB->Top = place.Top;
     FormCB->Width = place.Width;
-    FormCB->CB.Text = SG.Cells(kCategory, row);
+    FormCB->CB.Text = typed ? *typed : SG.Cells(kCategory, row);
+    FormCB->ListOnOpen = list;
     FormCB->FRow = row;
     FormCB->SetVisible(true);
     FormCB->FormActivate();
