@@ -1,7 +1,9 @@
-// The product window shares the main window's menu keys, as a tool window
-// does: the row keys of "Затраты" pressed in its tables act on its own rows
-// (the auxiliary products) or do nothing, never on the cost table behind it.
+// The product and cost summary windows share the main window's menu keys, as
+// tool windows do: the row keys of "Затраты" pressed there act on the product
+// window's own rows (the auxiliary products) or do nothing, never on the cost
+// table behind them.
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "MainFormView.h"
 #include "MathSGView.h"
 #include "ProductView.h"
+#include "RashodView.h"
 #include "TestSupport.h"
 #include "project/ProgramModels.h"
 
@@ -31,11 +34,12 @@ protected:
     void SetUp() override {
         main_ = std::make_unique<MainFormView>(models_.form);
         product_ = std::make_unique<ProductView>(models_.product, main_.get());
+        costs_ = std::make_unique<RashodView>(models_.costs, main_.get());
         main_->show();
         models_.form.FormActivate({});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
         models_.life.OpenProject(test::SourcePath("data/Demos/Demo1.biz"));
-        costNames_ = Column(models_.form.SG, 0);
+        costNames_ = Column(models_.form.SG, 1);
         ASSERT_GE(costNames_.size(), 3u);
         // Three auxiliary products, the second one current.
         TMathSG& aux = models_.product.SG2;
@@ -50,6 +54,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(product_.get()));
     }
     void TearDown() override {
+        costs_.reset();
         product_.reset();
         main_.reset();
     }
@@ -67,6 +72,7 @@ protected:
     ProgramModels models_{dialogs_};
     std::unique_ptr<MainFormView> main_;
     std::unique_ptr<ProductView> product_;
+    std::unique_ptr<RashodView> costs_;
     std::vector<std::string> costNames_;
 };
 
@@ -88,14 +94,15 @@ TEST_F(ToolWindowKeys, RowKeysInTheAuxiliaryTableMoveAddAndDeleteItsOwnRows) {
     QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
     // Shift+Ins in the editor is the editor's own (it pastes): no row is added.
+    QApplication::clipboard()->setText(QStringLiteral("y"));
     Press(editor, Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(aux.RowCount(), 4);
     Press(editor, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(Column(aux, 0), (std::vector<std::string>{"a", "x", "c"}));
+    EXPECT_EQ(Column(aux, 0), (std::vector<std::string>{"a", "xy", "c"}));
     EXPECT_FALSE(aux.EditorMode());
 
     Press(table, Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(Column(aux, 0), (std::vector<std::string>{"a", "x", "c", ""}));
+    EXPECT_EQ(Column(aux, 0), (std::vector<std::string>{"a", "xy", "c", ""}));
     dialogs_.AnswerOkCancel(true);
     Focus(table, 0, 2);
     Press(table, Qt::Key_Delete, Qt::ShiftModifier);
@@ -105,7 +112,7 @@ TEST_F(ToolWindowKeys, RowKeysInTheAuxiliaryTableMoveAddAndDeleteItsOwnRows) {
     EXPECT_EQ(Column(aux, 0), (std::vector<std::string>{"a", "c", ""}));
     EXPECT_EQ(dialogs_.Count(test::BoxKind::OkCancel), 2u);
 
-    EXPECT_EQ(Column(models_.form.SG, 0), costNames_);
+    EXPECT_EQ(Column(models_.form.SG, 1), costNames_);
 }
 
 TEST_F(ToolWindowKeys, RowKeysInTheMainProductTableDoNothing) {
@@ -115,10 +122,35 @@ TEST_F(ToolWindowKeys, RowKeysInTheMainProductTableDoNothing) {
     for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Delete})
         Press(table, key, Qt::ControlModifier);
     for (Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete}) Press(table, key, Qt::ShiftModifier);
-    EXPECT_EQ(Column(models_.form.SG, 0), costNames_);
+    EXPECT_EQ(Column(models_.form.SG, 1), costNames_);
     EXPECT_EQ(Column(models_.product.SG, 2), periods);
     EXPECT_EQ(Column(models_.product.SG2, 0), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(dialogs_.Boxes().empty());
+}
+
+TEST_F(ToolWindowKeys, RowKeysInTheCostSummaryDoNothingAndStillMoveCostRowsInTheMainWindow) {
+    models_.product.SetVisible(false);
+    models_.costs.SetVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(costs_.get()));
+    costs_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(costs_.get()));
+    auto* table = costs_->findChild<MathSGView*>();
+    ASSERT_NE(table, nullptr);
+    Focus(table, 2, 2);
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Delete})
+        Press(table, key, Qt::ControlModifier);
+    for (Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete}) Press(table, key, Qt::ShiftModifier);
+    EXPECT_EQ(Column(models_.form.SG, 1), costNames_);
+    EXPECT_TRUE(dialogs_.Boxes().empty());
+
+    // In the main window the keys are the cost table's row commands.
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    Focus(main_->CostTable(), 1, 1);
+    Press(main_->CostTable(), Qt::Key_Down, Qt::ControlModifier);
+    std::vector<std::string> moved = costNames_;
+    std::swap(moved[0], moved[1]);
+    EXPECT_EQ(Column(models_.form.SG, 1), moved);
 }
 
 }  // namespace
