@@ -139,6 +139,11 @@ public:
     // the project's values. PlanChanged follows each change of them.
     std::optional<PlanSettings> ProjectPlan;
     Notifier PlanChanged;
+    // The scenarios and the ranges of the risk simulation, kept the same
+    // way; ScenariosChanged follows each change of them.
+    std::vector<Scenario> ProjectScenarios;
+    std::optional<RiskSettings> ProjectRisk;
+    Notifier ScenariosChanged;
     std::vector<std::uint8_t> ProjectOtherParts;  // of a later version, passed on
     // A project is in place (new, opened, or started for a path that could
     // not be read); false only before the first one.
@@ -226,6 +231,11 @@ public:
     // Before the image is read (its pages are shown with them), then after.
     void PutBackPageTextsOf(const TKeptTexts& kept) { keptTexts_ = kept.Pages; }
     void PutBackTexts(const TKeptTexts& kept);
+    // The page shown takes this record in place of the one its table shows,
+    // by changing only the cells that differ (an undo of a cell edit needs
+    // no page read again). False, nothing changed, unless the table is as
+    // its record holds it and the new record's rows are of the same shape.
+    bool ShowChangedRecord(int page, std::shared_ptr<const std::vector<std::uint8_t>> record);
 
     // ---- menus and tool bars (before the controls that link to them, so that
     // they outlive them) --------------------------------------------------------
