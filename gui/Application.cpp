@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <clocale>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include "ErrorGuard.h"
 #include "HintSwitch.h"
 #include "MainFormView.h"
+#include "MathEditView.h"
+#include "MathSGView.h"
 #include "OpenProgressView.h"
 #include "QtDialogs.h"
 #include "QtShell.h"
@@ -100,15 +103,21 @@ void LoadQtTranslations(QApplication& app) {
         QCoreApplication::installTranslator(translator);
 }
 
-// The windows' column widths and rows of 20 pixels are made for a font of
-// 11 pixels; the desktop's family is kept.
-void UseDesignFont() {
-    QFont font = QApplication::font();
-    // Narrow faces first, as the design's; the desktop's own last.
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed"), font.family()});
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+// The option "Разделять разряды" taken into every window shown: tables
+// measure their figures anew and fields show them again.
+void ShowDigitGroupsInWindows(TMainForm& form) {
+    const bool on = !form.Options || form.Options->DigitGroups;
+    if (on == ShowDigitGroups()) return;
+    SetShowDigitGroups(on);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* table = qobject_cast<MathSGView*>(widget)) {
+            table->Model().RemeasureFigures();
+            table->viewport()->update();
+        } else if (auto* field = qobject_cast<MathEditView*>(widget)) {
+            field->Refresh();
+        }
+    }
+    Guard([&form] { form.SGPribylResize(); });
 }
 
 // The window models keep nothing of their own until the settings say so.
@@ -165,6 +174,17 @@ private:
 
 }  // namespace
 
+// The windows' column widths and rows of 20 pixels are made for a font of
+// 11 pixels; the desktop's family is kept.
+void UseDesignFont() {
+    QFont font = QApplication::font();
+    // Narrow faces first, as the design's; the desktop's own last.
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed"), font.family()});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
 int RunApplication(int argc, char** argv) {
     // 0. What can be done meanwhile on another core.
     StartWarmUp warmUp;
@@ -182,6 +202,8 @@ int RunApplication(int argc, char** argv) {
     auto mainForm = std::make_unique<TMainForm>(dialogs);
     UnplacedWindow(*mainForm);
     mainForm->FormCreate(settings.get());
+    // Only the windows show digit groups; files and reports never do.
+    SetShowDigitGroups(!mainForm->Options || mainForm->Options->DigitGroups);
 
     auto formCB = std::make_unique<TFormCB>();
     auto resumeForm = std::make_unique<TResumeForm>();
@@ -236,6 +258,11 @@ int RunApplication(int argc, char** argv) {
     HintGate hintGate(&mainForm->ShowHints);
     hintGate.Install();
     auto mainView = std::make_unique<MainFormView>(*mainForm);
+    if (mainForm->Width <= 0 || mainForm->Height <= 0) {
+        // The first start: a size at which the results and the costs can be read.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            mainView->resize(mainView->FirstStartSize(screen->availableGeometry()));
+    }
     ApplyPlacement(*mainView, *mainForm, true);
     dialogs.SetParent(mainView.get());
     OpenProgressView openProgress(mainView.get());
@@ -302,29 +329,33 @@ int RunApplication(int argc, char** argv) {
         helpView.Get().Open(QString::fromStdString(path));
     };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
-        return EditOptions(
+        const bool accepted = EditOptions(
             options, &form.mlFile,
             [&mainView](TFDetails& dialog) {
                 DetailsView view(dialog, mainView.get());
                 view.ShowModal();
             },
             &dialogs);
+        if (accepted) ShowDigitGroupsInWindows(form);
+        return accepted;
     };
     QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    mainView->OnFirstShow = [&form, &recovery, arguments] {
+    mainView->OnFirstShow = [&form, &recovery, &dialogs, arguments] {
+        // 5. The file type, asked over the main window once it is on screen
+        //    (not on an empty screen before it), and before the first project
+        //    says anything of its own.
+        Guard([&dialogs] {
+            FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
+            RegisterFileType(registry, dialogs, RunningProgramPath());
+        });
         form.FormActivate(arguments);
         // The first project is in place: the work a crash left behind is offered over it.
         recovery->OfferRecovery();
     };
 
-    // 5. The file type, asked before the main window appears.
-    Guard([&dialogs] {
-        FreedesktopRegistry registry(XdgFoldersFromEnvironment(), DataFolder() + "kalmeto.svg");
-        RegisterFileType(registry, dialogs, RunningProgramPath());
-    });
-
-    // 6. The loop; the first activation opens the first project.
+    // 6. The loop; the first activation asks about the file type and opens
+    //    the first project.
     ShowPlaced(*mainView, form);
     const int status = app.exec();
 

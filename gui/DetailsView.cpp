@@ -68,6 +68,10 @@ DetailsView::DetailsView(TFDetails& model, QWidget* parent)
     auto* hints = new QCheckBox(this);
     BindCheckBox(*hints, model.cbShowHint);
     column->addWidget(hints);
+    auto* groups = new QCheckBox(this);
+    groups->setObjectName(QStringLiteral("cbDigitGroups"));
+    BindCheckBox(*groups, model.cbDigitGroups);
+    column->addWidget(groups);
     column->addStretch(1);
 
     auto* bevel = new QFrame(this);

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +63,29 @@ int NaturalWidth(const TMathSG& grid) {
     int w = 0;
     for (int c = 0; c < grid.ColCount(); ++c) w += grid.ColWidths(c) + grid.GridLineWidth();
     return w;
+}
+
+// Lays a window out that is not shown yet, as showing it would: its layout
+// and then, parents first, each widget told of the size it was given.
+void LayOutHidden(QWidget& window) {
+    window.ensurePolished();
+    for (int pass = 0; pass < 2; ++pass) {
+        // The second pass: what the first changed (the tool bars' rows).
+        if (window.layout()) {
+            window.layout()->invalidate();
+            window.layout()->activate();
+        }
+        QResizeEvent top(window.size(), QSize());
+        QApplication::sendEvent(&window, &top);
+        if (window.layout()) window.layout()->activate();
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (child->isWindow() || !child->isVisibleTo(&window)) continue;
+            if (child->layout()) child->layout()->activate();
+            QResizeEvent resized(child->size(), QSize());
+            QApplication::sendEvent(child, &resized);
+            child->setAttribute(Qt::WA_PendingResizeEvent, false);
+        }
+    }
 }
 
 // The style's tabs with less room on either side of their captions.
@@ -599,6 +623,38 @@ QWidget* MainFormView::BuildResults() {
     Column(hpPribyl->Content(), 0, 0)->addWidget(sgPribyl_);
     column->addWidget(hpPribyl);
     return panel1;
+}
+
+QSize MainFormView::FirstStartSize(const QRect& available) {
+    constexpr int kCostRows = 8;
+    // A figure of millions with its four decimals, as the windows show it.
+    const std::string sample = ShownNumber("-1234567" + DecimalSeparator() + "8901", TNumberKind::Money);
+    LayOutHidden(*this);
+    QSize size = this->size();
+    const TMathSG& profit = model_.SGPribyl;
+    if (sgPribyl_->isVisibleTo(this)) {
+        const int line = profit.GridLineWidth();
+        int needed = profit.ColWidths(0) + line;
+        const int figure = sgPribyl_->TextWidthOf(Q(sample));
+        for (int c = 1; c < profit.ColCount(); ++c) needed += figure + line;
+        size.rwidth() += std::max(0, needed - sgPribyl_->viewport()->width());
+    }
+    size.setWidth(std::min(size.width(), available.width()));
+    resize(size);
+    LayOutHidden(*this);
+    if (sg_->isVisibleTo(this)) {
+        const int rowStep = model_.SG.DefaultRowHeight() + model_.SG.GridLineWidth();
+        size.rheight() += std::max(0, kCostRows * rowStep - sg_->viewport()->height());
+    }
+    size = size.boundedTo(available.size()).expandedTo(minimumSize());
+    resize(size);
+    LayOutHidden(*this);
+    return size;
+}
+
+int MainFormView::ShownCostRows() const {
+    const int rowStep = model_.SG.DefaultRowHeight() + model_.SG.GridLineWidth();
+    return rowStep > 0 ? sg_->viewport()->height() / rowStep : 0;
 }
 
 HidePanelView* MainFormView::PanelView(const THidePanel& panel) const {

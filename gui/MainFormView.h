@@ -39,6 +39,14 @@ public:
 
     TMainForm& Model() const { return model_; }
 
+    // The size to open at when no placement is remembered: the design size,
+    // or more where the profit table needs it to show a figure of millions
+    // in every column (per unit included) and the cost table eight rows;
+    // never more than the available area. Lays the window out at that size.
+    QSize FirstStartSize(const QRect& available);
+    // The cost rows the cost table shows whole at the window's size.
+    int ShownCostRows() const;
+
     // Runs once, when the window is first shown (the first activation).
     std::function<void()> OnFirstShow;
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFocusEvent>
 #include <QPalette>
 #include <QStringList>
 
@@ -20,8 +21,33 @@ MathEditView::MathEditView(TMathEdit& model, QWidget* parent) : QLineEdit(parent
 
 MathEditView::~MathEditView() { model_.Changed.Disconnect(connection_); }
 
+QString MathEditView::ShownText() const {
+    const std::string& text = model_.Text();
+    return QString::fromStdString(working_ ? text : ShownNumber(text, model_.NumberKind));
+}
+
+void MathEditView::focusInEvent(QFocusEvent* event) {
+    working_ = true;
+    const bool changes = text() != ShownText();
+    QLineEdit::focusInEvent(event);
+    if (changes) {
+        // The text as held, with the caret at its end as a tab into the field gives it.
+        setText(ShownText());
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+            event->reason() == Qt::ShortcutFocusReason)
+            selectAll();
+    }
+}
+
+void MathEditView::focusOutEvent(QFocusEvent* event) {
+    // A menu or a message box over the field does not end the work in it.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) working_ = false;
+    QLineEdit::focusOutEvent(event);
+    if (!working_) Refresh();
+}
+
 void MathEditView::Refresh() {
-    const QString text = QString::fromStdString(model_.Text());
+    const QString text = ShownText();
     if (this->text() != text) {
         // Keep the caret where the user had it when the model only normalised a little.
         const int caret = cursorPosition();

@@ -20,11 +20,19 @@ public:
     // raise no notification).
     void Refresh();
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void UserEdited(const QString& text);
+    // The model's text, or while the field is not being worked in the text
+    // in digit groups (ShownNumber): an edit starts from the text as held.
+    QString ShownText() const;
 
     TMathEdit& model_;
     int connection_ = 0;
+    bool working_ = false;  // the field has the focus (a pop-up or another window aside)
 };
 
 }  // namespace kalmeto::gui

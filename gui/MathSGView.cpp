@@ -1,6 +1,7 @@
 #include "MathSGView.h"
 
 #include <array>
+#include <functional>
 #include <set>
 #include <unordered_set>
 
@@ -128,9 +129,16 @@ public:
         if (!index.isValid()) return {};
         const int col = index.column() + headCols_, row = index.row() + headRows_;
         switch (role) {
-        case Qt::DisplayRole:
+        // Shown in digit groups where the windows show them; edited as held.
+        case Qt::DisplayRole: return Q(grid_.ShownText(col, row));
         case Qt::EditRole: return Q(grid_.Cells(col, row));
-        case Qt::TextAlignmentRole: return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::TextAlignmentRole:
+            // Figures in digit groups stand right, their groups under each other.
+            if (ShowDigitGroups() && col >= grid_.FixedCols() && row >= grid_.FixedRows() &&
+                IsFigureText(grid_.Cells(col, row)) &&
+                (!grid_.CellNumberKind || grid_.CellNumberKind(col, row) != TNumberKind::None))
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::ForegroundRole:
             // A text that does not read exactly as the number it stands for.
             if (!grid_.CellMark(col, row).empty()) return QColor(Qt::red);
@@ -150,10 +158,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         if (role != Qt::DisplayRole) return {};
-        if (orientation == Qt::Horizontal)
-            return headRows_ ? Q(grid_.Cells(section + headCols_, 0)) : QVariant();
-        return headCols_ ? Q(grid_.Cells(0, section + headRows_)) : QVariant();
+        if (orientation == Qt::Horizontal) {
+            if (!headRows_) return {};
+            const int col = section + headCols_;
+            return Heading(Q(grid_.Cells(col, 0)), col);
+        }
+        return headCols_ ? Heading(Q(grid_.Cells(0, section + headRows_)), 0) : QVariant();
     }
+
+    // A heading as wide as its column allows (the view cuts it with "…").
+    std::function<QString(const QString& text, int col)> FitHeading;
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
@@ -193,6 +207,8 @@ public:
     }
 
 private:
+    QString Heading(const QString& text, int col) const { return FitHeading ? FitHeading(text, col) : text; }
+
     std::array<int, 4> Shape() const {
         const int hr = grid_.FixedRows() > 0 ? 1 : 0, hc = grid_.FixedCols() > 0 ? 1 : 0;
         return {grid_.RowCount() - hr, grid_.ColCount() - hc, hr, hc};
@@ -280,6 +296,7 @@ MathSGView::MathSGView(TMathSG& model, QWidget* parent) : QTableView(parent), mo
     // figures never need it, their columns are made wide enough.
     setTextElideMode(Qt::ElideRight);
     model_.TextWidth = [this](const std::string& text) { return TextWidthOf(Q(text)); };
+    adapter_->FitHeading = [this](const QString& text, int col) { return FittedHeading(text, col); };
     model_.WidestTextWidth = [this](const std::vector<std::string_view>& texts) { return WidestTextWidth(texts); };
     setMouseTracking(true);
     setCornerButtonEnabled(false);
@@ -521,13 +538,21 @@ QString MathSGView::TipAt(const QPoint& widgetPos) const {
     CellAt(widgetPos, col, row);
     if (col >= 0 && row >= 0) {
         // A shortened text is shown whole, whether or not hints are on.
-        const QString text = Q(model_.Cells(col, row));
+        const QString text = Q(model_.ShownText(col, row));
         if (!text.isEmpty() && TextWidthOf(text) > model_.ShownColWidth(col)) lines << text;
         const std::string mark = model_.CellMark(col, row);
         if (!mark.empty()) lines << Q(mark);
     }
     if (model_.ShowHint && !model_.Hint().empty()) lines << Q(model_.Hint());
     return lines.join(QLatin1Char('\n'));
+}
+
+QString MathSGView::FittedHeading(const QString& text, int col) const {
+    // The header's label room: the column less the style's margin on either side.
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    const int room = model_.ShownColWidth(col) - 2 * margin;
+    if (room <= 0 || horizontalHeader()->fontMetrics().horizontalAdvance(text) <= room) return text;
+    return horizontalHeader()->fontMetrics().elidedText(text, Qt::ElideRight, room);
 }
 
 int MathSGView::TextWidthOf(const QString& text) const {
@@ -894,7 +919,7 @@ bool MathSGView::eventFilter(QObject* watched, QEvent* event) {
             option.palette.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
             option.rect = corner_->rect();
             option.position = QStyleOptionHeader::OnlyOneSection;
-            option.text = Q(model_.Cells(0, 0));
+            option.text = FittedHeading(Q(model_.Cells(0, 0)), 0);
             option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
             painter.drawControl(QStyle::CE_Header, option);
             return true;

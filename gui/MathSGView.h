@@ -47,6 +47,9 @@ public:
     QString TipAt(const QPoint& widgetPos) const;
     // The width a text needs in a cell of this table.
     int TextWidthOf(const QString& text) const;
+    // A heading of the column as it is shown: cut to end in "…" when the
+    // column is too narrow for it.
+    QString FittedHeading(const QString& text, int col) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -77,22 +77,29 @@ void ApplyPlacement(QWidget& window, const TForm& model, bool withSize) {
         screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     }
 
-    if (sized) {
-        // A stored size larger than the screen (an edited or foreign settings
-        // file) would give a window whose title and menu cannot be reached,
-        // or one too big to be drawn at all.
-        const QSize minimum = window.minimumSize().expandedTo(window.minimumSizeHint());
-        bool tooWide = false, tooHigh = false;
-        int w = size.width(), h = size.height();
-        if (screen) {
-            const QRect area = screen->availableGeometry();
+    // A size larger than the screen, stored (an edited or foreign settings
+    // file, another screen) or the window's own (a design size on a screen of
+    // large scale), would give a window whose title and menu cannot be
+    // reached, or one too big to be drawn at all.
+    // The window's own minimum; its layout's only when it has none (a
+    // minimum set for it lets the content be squeezed on a small screen).
+    const QSize minimum = window.minimumSize().isNull() ? window.minimumSizeHint() : window.minimumSize();
+    bool tooWide = false, tooHigh = false;
+    int w = size.width(), h = size.height();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (sized) {
             tooWide = FitLength(w, area.width(), minimum.width());
             tooHigh = FitLength(h, area.height(), minimum.height());
-            if (positioned && tooWide) pos.setX(FitStart(pos.x(), w, area.x(), area.width()));
-            if (positioned && tooHigh) pos.setY(FitStart(pos.y(), h, area.y(), area.height()));
+        } else {
+            // The window's own size stays as it is where it fits.
+            tooWide = w > area.width() && FitLength(w, area.width(), minimum.width());
+            tooHigh = h > area.height() && FitLength(h, area.height(), minimum.height());
         }
-        window.resize(w, h);
+        if (positioned && tooWide) pos.setX(FitStart(pos.x(), w, area.x(), area.width()));
+        if (positioned && tooHigh) pos.setY(FitStart(pos.y(), h, area.y(), area.height()));
     }
+    if (sized || tooWide || tooHigh) window.resize(w, h);
     if (positioned) window.move(pos);
 }
 
@@ -133,10 +140,26 @@ void CaptureUnshownPlacement(const QWidget& window, TForm& model, bool positione
 }
 
 void ShowPlaced(QWidget& window, const TForm& model) {
-    if (model.WindowState == TWindowState::wsMaximized)
+    if (model.WindowState == TWindowState::wsMaximized) {
         window.showMaximized();
-    else
-        window.show();
+        return;
+    }
+    window.show();
+    // The frame is known once the window is shown: a window as large as the
+    // screen gives it the frame's room too, and lies on the screen.
+    QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const QSize extra = frame.size() - window.size();
+    const bool tooWide = frame.width() > area.width(), tooHigh = frame.height() > area.height();
+    if (!tooWide && !tooHigh) return;
+    const int w = tooWide ? std::max(window.minimumWidth(), area.width() - extra.width()) : window.width();
+    const int h = tooHigh ? std::max(window.minimumHeight(), area.height() - extra.height()) : window.height();
+    window.resize(w, h);
+    const QPoint at(tooWide ? FitStart(frame.x(), w + extra.width(), area.x(), area.width()) : frame.x(),
+                    tooHigh ? FitStart(frame.y(), h + extra.height(), area.y(), area.height()) : frame.y());
+    window.move(at);
 }
 
 }  // namespace kalmeto::gui

@@ -11,10 +11,10 @@ namespace kalmeto::gui {
 
 // Applies the model's placement to the window (before it is shown). Sizes
 // of 0 or less and a position of kNoPlacement mean nothing is stored.
-// A position on no screen at all is moved onto the primary screen. A size
-// is kept within the available area of the screen the window lands on (but
-// not below the window's minimum); a window made smaller so is moved to lie
-// on that screen.
+// A position on no screen at all is moved onto the primary screen. A size,
+// stored or the window's own, is kept within the available area of the
+// screen the window lands on (but not below the window's minimum); a window
+// made smaller so is moved to lie on that screen.
 void ApplyPlacement(QWidget& window, const TForm& model, bool withSize);
 // Copies the window's placement into the model (before SavePlacement). A
 // maximized window gives its normal size and position and the state.

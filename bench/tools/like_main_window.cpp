@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     inputColumn->addWidget(new QLabel(QStringLiteral("суток — 366    недель — 52.2857"), input));
     auto* product = new QWidget(input);
     auto* productColumn = new QVBoxLayout(product);
-    productColumn->addWidget(new QLabel(QStringLiteral("Название продукции :"), product));
+    productColumn->addWidget(new QLabel(QStringLiteral("Название продукции:"), product));
     productColumn->addWidget(Edit(QStringLiteral("Хлеб пшеничный формовой 0,5 кг"), product));
     auto* batch = new QComboBox(product);
     batch->addItems({QStringLiteral("в р. день"), QStringLiteral("в неделю"), QStringLiteral("в месяц")});

@@ -462,4 +462,34 @@ bool IsFigureText(std::string_view text) {
     return digit;
 }
 
+namespace {
+bool showDigitGroups = false;
+}  // namespace
+
+bool ShowDigitGroups() { return showDigitGroups; }
+void SetShowDigitGroups(bool on) { showDigitGroups = on; }
+
+std::string GroupDigits(std::string_view text) {
+    if (!IsExactNumberText(text, TNumberKind::Real)) return std::string(text);
+    const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    std::size_t end = start;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    const std::size_t digits = end - start;
+    if (digits < 4) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + digits / 3);
+    out.append(text.substr(0, start));
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) out.push_back(' ');
+        out.push_back(text[start + i]);
+    }
+    out.append(text.substr(end));
+    return out;
+}
+
+std::string ShownNumber(std::string_view text, TNumberKind kind) {
+    if (!showDigitGroups || kind == TNumberKind::Whole || kind == TNumberKind::Byte) return std::string(text);
+    return GroupDigits(text);
+}
+
 }  // namespace kalmeto

@@ -94,6 +94,18 @@ bool IsExactNumberText(std::string_view text, TNumberKind kind);
 // otherwise what the readers take it for, "Учтено как 12", or that it lies
 // beyond money.
 std::string NumberMark(std::string_view text, TNumberKind kind);
+// Figures on screen: the whole digits of a plain number text ([-]digits with
+// an optional separator and fraction) in groups of three parted by spaces,
+// "17220154,7661" -> "17 220 154,7661"; any other text as it is. For the
+// windows only: what cells and fields hold, files and reports never group.
+std::string GroupDigits(std::string_view text);
+// Whether the windows show digit groups (the option "Разделять разряды");
+// off until the options say so.
+bool ShowDigitGroups();
+void SetShowDigitGroups(bool on);
+// A text as a window shows it: grouped while ShowDigitGroups is on, except
+// for whole numbers and bytes (a year, a count of days).
+std::string ShownNumber(std::string_view text, TNumberKind kind);
 // A figure is shown whole: a text of digits with signs, separators, blanks,
 // exponents and percent signs only. Other texts may be shortened on screen.
 bool IsFigureText(std::string_view text);

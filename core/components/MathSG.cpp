@@ -512,17 +512,37 @@ void TStringGrid::Paste(const std::string& text) {
         }
 }
 
-int TStringGrid::ShownColWidth(int col) const {
-    const int width = ColWidths(col);
-    if (!TextWidth || col < 0 || col >= colCount_) return width;
+int TStringGrid::ShownColWidth(int col) const { return std::max(ColWidths(col), FigureWidth(col)); }
+
+int TStringGrid::FigureWidth(int col) const {
+    if (!TextWidth || col < 0 || col >= colCount_) return 0;
     if (figureWidths_.size() != static_cast<std::size_t>(colCount_))
         figureWidths_.assign(static_cast<std::size_t>(colCount_), -1);
     int& figure = figureWidths_[static_cast<std::size_t>(col)];
-    if (figure < 0) {
-        figure = 0;
+    if (figure >= 0) return figure;
+    figure = 0;
+    const std::size_t rows = static_cast<std::size_t>(rowCount_);
+    std::vector<std::string_view> texts;
+    // The grouped texts, kept beside (room for all: never moved).
+    std::vector<std::string> grouped;
+    if (ShowDigitGroups()) {
+        // The figures as they are shown, some in digit groups: one pass in order.
+        grouped.reserve(rows);
+        for (int r = 0; r < rowCount_; ++r) {
+            const std::string& text = cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount_) +
+                                             static_cast<std::size_t>(col)];
+            if (text.empty() || !IsFigureText(text)) continue;
+            std::string shown = ShownText(col, r);
+            if (shown.size() == text.size()) {
+                texts.push_back(text);
+            } else {
+                grouped.push_back(std::move(shown));
+                texts.push_back(grouped.back());
+            }
+        }
+    } else {
         // The figures of the column in the order of its rows; a long column
         // is looked through in parts side by side.
-        const std::size_t rows = static_cast<std::size_t>(rowCount_);
         const std::size_t each = PartSize(rows, kRowsPerPart);
         std::array<std::vector<std::string_view>, kMaxParts> parts;
         // The parts' room is made here: memory taken on the parts' threads
@@ -538,19 +558,18 @@ int TStringGrid::ShownColWidth(int col) const {
         });
         std::size_t count = 0;
         for (const auto& found : parts) count += found.size();
-        std::vector<std::string_view> texts;
         texts.reserve(count);
         for (const auto& found : parts) texts.insert(texts.end(), found.begin(), found.end());
-        if (WidestTextWidth) {
-            if (!texts.empty()) figure = WidestTextWidth(texts);
-        } else {
-            // A long page repeats its figures: each distinct text is measured once.
-            std::unordered_set<std::string_view> seen;
-            for (std::string_view text : texts)
-                if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
-        }
     }
-    return std::max(width, figure);
+    if (WidestTextWidth) {
+        if (!texts.empty()) figure = WidestTextWidth(texts);
+    } else {
+        // A long page repeats its figures: each distinct text is measured once.
+        std::unordered_set<std::string_view> seen;
+        for (std::string_view text : texts)
+            if (seen.insert(text).second) figure = std::max(figure, TextWidth(std::string(text)));
+    }
+    return figure;
 }
 
 void TStringGrid::RemeasureFigures() {
@@ -578,6 +597,18 @@ std::string TStringGrid::CellMark(int col, int row) const {
     std::string mark = CellNumberKind ? NumberMark(text, CellNumberKind(col, row)) : std::string();
     if (mark.empty() && MarksUnstorableTexts) mark = UnstorableTextMark(text);
     return mark;
+}
+
+std::string TStringGrid::ShownText(int col, int row) const {
+    if (!InGrid(col, row)) return {};
+    const std::string& text = Cells(col, row);
+    if (!ShowDigitGroups() || text.empty() || col < fixedCols_ || row < fixedRows_) return text;
+    TNumberKind kind = TNumberKind::Real;  // a table of results: its cells are figures or words
+    if (CellNumberKind) {
+        kind = CellNumberKind(col, row);
+        if (kind == TNumberKind::None) return text;
+    }
+    return ShownNumber(text, kind);
 }
 
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {

@@ -135,6 +135,9 @@ public:
     // needs more (a number shown cut would be a wrong number). Hit tests and
     // cell rectangles count with it. Equal to ColWidths without TextWidth.
     int ShownColWidth(int col) const;
+    // The width the widest figure of a column needs as it is shown (0 when
+    // it holds none or without TextWidth).
+    int FigureWidth(int col) const;
     // The view's measure of a text in pixels, the cell's margins included.
     std::function<int(const std::string&)> TextWidth;
     // The view's measure of the widest of these texts (a text may come more
@@ -184,6 +187,10 @@ public:
     // "" or what the cell's text counts as ("Учтено как 12"), or which of
     // its characters the project file cannot store.
     std::string CellMark(int col, int row) const;
+    // The text as the window shows it: a figure in digit groups while the
+    // windows show them (ShownNumber), except in the fixed cells and in the
+    // cells CellNumberKind calls text. The cell keeps its own text.
+    std::string ShownText(int col, int row) const;
     // A colour of its own for a cell's text (none: the table's); a marked
     // cell is red whatever this says.
     std::function<std::optional<Color>(int col, int row)> CellTextColor;

@@ -1,7 +1,9 @@
 #include "mainwindow/MainUnit.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
+#include <functional>
 
 #include "base/StringConstant.h"
 #include "base/IniFile.h"
@@ -81,7 +83,7 @@ void TMainForm::BuildControls() {
     SBVD.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
 
     // Product.
-    LProductName.SetCaption("Название продукции :");
+    LProductName.SetCaption("Название продукции:");
     EProductName.SetHint("Название продукции");
     EProductName.OnChange = [this] { EProductNameChange(); };
     EProductName.MarksUnstorableTexts = true;
@@ -546,9 +548,28 @@ void TMainForm::SGPribylResize() {
     const int line = SGPribyl.GridLineWidth();
     const int rest = SGPribyl.ClientWidth - fixed;
     if (rest < 0) return;  // not laid out yet
+    // Nine columns of one width, but a column whose figures need more is as
+    // wide as they are and the others share what is left: the table stays
+    // whole (per unit included) as long as its figures fit at all.
+    constexpr int kPeriods = 9;
+    std::array<int, kPeriods> figures{};
+    for (int c = 1; c <= kPeriods; ++c) figures[static_cast<std::size_t>(c - 1)] = SGPribyl.FigureWidth(c);
+    std::array<int, kPeriods> widest = figures;
+    std::sort(widest.begin(), widest.end(), std::greater<int>());
+    int share = rest / kPeriods - line;
+    int wideSum = 0, wide = 0;
+    while (wide < kPeriods && widest[static_cast<std::size_t>(wide)] > share) {
+        wideSum += widest[static_cast<std::size_t>(wide)];
+        ++wide;
+        share = wide < kPeriods ? (rest - kPeriods * line - wideSum) / (kPeriods - wide) : 0;
+    }
+    share = std::max(0, share);
+    int used = 0;
+    for (int c = 1; c <= kPeriods; ++c) used += std::max(share, figures[static_cast<std::size_t>(c - 1)]) + line;
     SGPribyl.BeginUpdate();
-    for (int c = 1; c <= 9; ++c) SGPribyl.SetColWidths(c, std::max(0, rest / 9 - line));
-    SGPribyl.SetColWidths(0, std::max(0, fixed + rest % 9 - 2 * line));
+    for (int c = 1; c <= kPeriods; ++c) SGPribyl.SetColWidths(c, share);
+    // The labels take the pixels the division leaves over.
+    SGPribyl.SetColWidths(0, std::max(0, fixed + std::max(0, rest - used) - 2 * line));
     SGPribyl.EndUpdate();
 }
 

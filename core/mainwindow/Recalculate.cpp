@@ -96,6 +96,8 @@ void TMainForm::ShowEconomicPicture(const EconomicInputs& in, const EconomicPict
     }
     WriteRow(SGPribyl, 1, 2, e.TotalCostRow, row(&EconomicPicture::TotalCostRow));
     WriteRow(SGPribyl, 1, 3, e.NetProfitRow, row(&EconomicPicture::NetProfitRow));
+    // New figures may need other column widths to be shown whole.
+    SGPribylResize();
     shownPicture_ = e;
     pictureShown_ = true;
     shownSeparator_ = DecimalSeparator();

@@ -14,7 +14,7 @@ TFDetails::TFDetails() {
     ClientWidth = 283;
     ClientHeight = 381;
 
-    gbDefaults.Caption = "Настройки по-умолчанию";
+    gbDefaults.Caption = "Настройки по умолчанию";
 
     SGDano.SetColCount(2);
     SGDano.SetRowCount(4);
@@ -26,7 +26,7 @@ TFDetails::TFDetails() {
     SGDano.SetOption(goEditing, true);
     SGDano.SetScrollBars(TScrollStyle::ssNone);
     const char* const titles[] = {"Смен в рабочий день", "Рабочих часов в смену", "Денежная единица",
-                                  "Непредвиденные затраты(%)"};
+                                  "Непредвиденные затраты (%)"};
     for (int row = 0; row < 4; ++row) SGDano.SetCells(0, row, titles[row]);
     SGDano.SetCol(1);
     SGDano.SetRow(0);
@@ -38,7 +38,7 @@ TFDetails::TFDetails() {
     CB.SetItems({"в год", "в месяц", "в неделю", "в сутки", "в р. день", "в смену", "в р. час"});
     CB.OnChange = [this] { EnableAccept(); };
 
-    Label2.SetCaption("Длина списка проектов (от 1 до 30 )");
+    Label2.SetCaption("Длина списка проектов (от 1 до 30)");
     meFMaxCount.Width = 41;
     meFMaxCount.OnCorrectChange = [this] { EnableAccept(); };
 
@@ -48,6 +48,9 @@ TFDetails::TFDetails() {
 
     cbShowHint.Caption = "Отображать подсказки";
     cbShowHint.OnClick = [this] { EnableAccept(); };
+
+    cbDigitGroups.Caption = "Разделять разряды";
+    cbDigitGroups.OnClick = [this] { EnableAccept(); };
 
     bOk.Caption = "Принять";
     bOk.SetEnabled(false);
@@ -80,6 +83,7 @@ void TFDetails::Fill(const TProgramOptions& options, bool hints, int maxCount) {
     CB.SetItemIndex(options.dfCBItem);
     cbLastProject.SetItemIndex(options.autoload);
     cbShowHint.SetChecked(hints);
+    cbDigitGroups.SetChecked(options.DigitGroups);
     meFMaxCount.SetText(FormatWholeNumber(maxCount));
     // Filling is not a change by the user.
     bOk.SetEnabled(false);
@@ -111,6 +115,7 @@ void TFDetails::Apply(TProgramOptions& options, bool* hints, TMenuList* list) co
     if (CB.ItemIndex() >= 0) options.dfCBItem = static_cast<std::uint8_t>(CB.ItemIndex());
     if (cbLastProject.ItemIndex() >= 0) options.autoload = static_cast<std::uint8_t>(cbLastProject.ItemIndex());
     if (hints) *hints = cbShowHint.Checked();
+    options.DigitGroups = cbDigitGroups.Checked();
     if (list) {
         // Far outside the range is still outside: the list says so and limits it.
         const int value = maxCount < -1000 ? -1000 : maxCount > 1000 ? 1000 : static_cast<int>(maxCount);

@@ -34,6 +34,7 @@ public:
     TMathEdit meFMaxCount{"meFMaxCount"};
     TRadioGroup cbLastProject{"cbLastProject"};
     TCheckBox cbShowHint{"cbShowHint"};
+    TCheckBox cbDigitGroups{"cbDigitGroups"};
     TButton bOk{"bOk"};
     TButton bCancel{"bCancel"};
 

@@ -49,6 +49,7 @@ void TProgramOptions::Read() {
     dfRiskProcent =
         RealToMoney(f.ReadFloat("Defaults", "dfRiskProcent", 20), Currency::FromUnits(200000));
     autoload = static_cast<std::uint8_t>(f.ReadInteger("Options", "autoload", 0));
+    DigitGroups = f.ReadBool("Options", "digitgroups", true);
     const bool hints = f.ReadBool("Options", "showhint", true);
     if (hintSwitch_) *hintSwitch_ = hints;
 }
@@ -64,6 +65,7 @@ void TProgramOptions::Write() {
     f.WriteInteger("Defaults", "dfSmens", dfSmens);
     f.WriteFloat("Defaults", "dfRiskProcent", dfRiskProcent.ToExtended());
     f.WriteInteger("Options", "autoload", autoload);
+    f.WriteBool("Options", "digitgroups", DigitGroups);
     f.WriteBool("Options", "showhint", hintSwitch_ ? *hintSwitch_ : true);
 }
 

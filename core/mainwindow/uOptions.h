@@ -40,6 +40,8 @@ public:
     std::uint8_t dfCBItem = 0;
     std::uint8_t dfSmens = 1;
     std::uint8_t autoload = 0;
+    // "Разделять разряды": the windows show figures in digit groups.
+    bool DigitGroups = true;
 
     // The batch period a new project gets: dfCBItem, or 0 when the stored
     // value lies outside the seven periods.

@@ -43,7 +43,9 @@ TEST(Details, FilledFromTheOptionsWithAcceptDisabled) {
     TFDetails d;
     d.Fill(f.options, f.hints, f.list.MaxCount());
     EXPECT_EQ(d.Caption(), "Настройки программы");
-    EXPECT_EQ(d.SGDano.Cells(0, 3), "Непредвиденные затраты(%)");
+    EXPECT_EQ(d.SGDano.Cells(0, 3), "Непредвиденные затраты (%)");
+    EXPECT_EQ(d.gbDefaults.Caption, "Настройки по умолчанию");
+    EXPECT_EQ(d.Label2.Caption(), "Длина списка проектов (от 1 до 30)");
     EXPECT_EQ(d.SGDano.Cells(1, 0), "1");
     EXPECT_EQ(d.SGDano.Cells(1, 1), "10");
     EXPECT_EQ(d.SGDano.Cells(1, 2), "Гривна");
@@ -51,6 +53,8 @@ TEST(Details, FilledFromTheOptionsWithAcceptDisabled) {
     EXPECT_EQ(d.CB.ItemIndex(), 3);
     EXPECT_EQ(d.cbLastProject.ItemIndex(), 1);
     EXPECT_FALSE(d.cbShowHint.Checked());
+    EXPECT_EQ(d.cbDigitGroups.Caption, "Разделять разряды");
+    EXPECT_TRUE(d.cbDigitGroups.Checked());
     EXPECT_EQ(d.meFMaxCount.Text(), "10");
     EXPECT_FALSE(d.bOk.Enabled());
 }
@@ -62,6 +66,7 @@ TEST(Details, EveryKindOfUserChangeEnablesAcceptForGood) {
         {"list length", [](TFDetails& d) { d.meFMaxCount.SetText("12"); }},
         {"start choice", [](TFDetails& d) { d.cbLastProject.UserSelect(1); }},
         {"hint box", [](TFDetails& d) { d.cbShowHint.Toggle(); }},
+        {"digit groups box", [](TFDetails& d) { d.cbDigitGroups.Toggle(); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
@@ -90,6 +95,7 @@ TEST(Details, AcceptAppliesEveryValueAndTheHintSwitchAtOnce) {
         d.CB.UserSelect(6);
         d.cbLastProject.UserSelect(1);
         d.cbShowHint.Toggle();
+        d.cbDigitGroups.Toggle();
         d.meFMaxCount.SetText("12");
         d.bOk.Click();
     });
@@ -101,6 +107,7 @@ TEST(Details, AcceptAppliesEveryValueAndTheHintSwitchAtOnce) {
     EXPECT_EQ(f.options.dfCBItem, 6);
     EXPECT_EQ(f.options.autoload, 1);
     EXPECT_FALSE(f.hints);
+    EXPECT_FALSE(f.options.DigitGroups);
     EXPECT_EQ(f.list.MaxCount(), 12);
     EXPECT_TRUE(f.dialogs.Boxes().empty());
 }
@@ -112,12 +119,14 @@ TEST(Details, CancelOrCloseLeavesEverythingAsItWas) {
         const bool accepted = EditOptions(f.options, &f.list, [byClose](TFDetails& d) {
             TypeIntoCell(d.SGDano, 1, "7,5");
             d.cbShowHint.Toggle();
+            d.cbDigitGroups.Toggle();
             d.meFMaxCount.SetText("3");
             if (byClose) d.Close(); else d.bCancel.Click();
         });
         EXPECT_FALSE(accepted);
         EXPECT_EQ(f.options.dfHours, Currency::FromUnits(100000));
         EXPECT_TRUE(f.hints);
+        EXPECT_TRUE(f.options.DigitGroups);
         EXPECT_EQ(f.list.MaxCount(), 10);
     }
 }

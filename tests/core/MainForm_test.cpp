@@ -31,6 +31,7 @@ TEST_F(MainFormStart, FirstActivationWritesFixedTextsAndStartsProject1) {
     EXPECT_EQ(form.SBVD.PanelText(0), "суток — 366");
     EXPECT_EQ(form.SBVD.PanelText(1), "недель — 52,2857");
     EXPECT_EQ(form.SBVD.Hint(), "В 2024 году\r\nсуток — 366,\r\nнедель — 52,2857");
+    EXPECT_EQ(form.LProductName.Caption(), "Название продукции:");
     EXPECT_EQ(form.EProductPart.Text(), "0");
     EXPECT_EQ(form.ECena.Text(), "0");
     EXPECT_EQ(form.CB.ItemText(), "в год");

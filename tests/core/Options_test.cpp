@@ -39,13 +39,14 @@ TEST_F(OptionsTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(options.dfCBItem, 0);
     EXPECT_EQ(options.dfSmens, 1);
     EXPECT_EQ(options.autoload, 0);
+    EXPECT_TRUE(options.DigitGroups);
     EXPECT_TRUE(hints);
 }
 
 TEST_F(OptionsTest, StoredValuesAreReadAsTheirTypes) {
     WriteFile(
         "[Defaults]\ndfHours=7,5\ndfRiskProcent=abc\ndfDZ=руб.\ndfCBItem=300\ndfSmens=-1\n"
-        "[Options]\nautoload=2\nshowhint=0\n[Diagram]\nRotate=0\n");
+        "[Options]\nautoload=2\nshowhint=0\ndigitgroups=0\n[Diagram]\nRotate=0\n");
     TIniFile ini(path);
     bool hints = true;
     TProgramOptions options(&ini, &hints);
@@ -57,6 +58,7 @@ TEST_F(OptionsTest, StoredValuesAreReadAsTheirTypes) {
     EXPECT_EQ(options.dfSmens, 255);
     EXPECT_EQ(options.autoload, 2);
     EXPECT_FALSE(options.Rotate);
+    EXPECT_FALSE(options.DigitGroups);
     EXPECT_FALSE(hints);
 }
 
@@ -72,12 +74,14 @@ TEST_F(OptionsTest, WrittenAtTheEndAndReadBackAlike) {
         options.dfSmens = 3;
         options.autoload = 1;
         options.Rotate = false;
+        options.DigitGroups = false;
         hints = false;
         EXPECT_FALSE(TIniFile(path).ValueExists("Defaults", "dfHours"));  // nothing before the end
     }
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("Defaults", "dfHours", ""), "8,25");
     EXPECT_EQ(ini.ReadString("Options", "showhint", ""), "0");
+    EXPECT_EQ(ini.ReadString("Options", "digitgroups", ""), "0");
     bool hints = true;
     TProgramOptions options(&ini, &hints);
     EXPECT_EQ(options.dfHours.Units(), 82500);
@@ -87,6 +91,7 @@ TEST_F(OptionsTest, WrittenAtTheEndAndReadBackAlike) {
     EXPECT_EQ(options.dfSmens, 3);
     EXPECT_EQ(options.autoload, 1);
     EXPECT_FALSE(options.Rotate);
+    EXPECT_FALSE(options.DigitGroups);
     EXPECT_FALSE(hints);
 }
 

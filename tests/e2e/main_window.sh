@@ -17,6 +17,8 @@ new_file="$work/projects/NEW.biz"
 "$kalmeto" "$new_file" >"$work/app.log" 2>&1 &
 app_pid=$!
 box=$(wait_window '^Внимание$' 15) || fail "no question about the file type"
+# Asked over the main window, not on an empty screen before it.
+wait_window 'Kalmeto$' 1 >/dev/null || fail "the file type question came before the main window"
 press "$box" Return
 box=$(wait_window '^Внимание$' 10) || fail "no warning about the missing NEW.biz"
 press "$box" Return

@@ -1,4 +1,4 @@
-// Every table of the windows at the main window's first size (724 x 560):
+// Every table of the windows at the main window's design size (724 x 560):
 // each figure is shown whole (its column is at least as wide as the figure
 // needs, and the table scrolls sideways where the window is too narrow);
 // texts that do not fit are shortened and shown whole in the tool tip.
@@ -40,7 +40,7 @@ std::vector<std::string> CutFigures(const MathSGView& view) {
     const TMathSG& grid = view.Model();
     for (int r = 0; r < grid.RowCount(); ++r)
         for (int c = 0; c < grid.ColCount(); ++c) {
-            const std::string& text = grid.Cells(c, r);
+            const std::string text = grid.ShownText(c, r);  // in digit groups where shown so
             if (text.empty() || !IsFigureText(text)) continue;
             if (DrawnWidth(view, c) < view.TextWidthOf(QString::fromStdString(text)))
                 cut.push_back(grid.Name + " " + std::to_string(c) + "," + std::to_string(r) + " " + text);
@@ -154,6 +154,21 @@ TEST_F(ReadableTables, DemoFiguresAreWholeAtTheFirstSize) {
     EXPECT_GE(DrawnWidth(*view, 2), view->TextWidthOf("17220154.7661"));
     // They do not all fit beside the input column: the table scrolls sideways.
     EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(ReadableTables, DemoFiguresInDigitGroupsAreWholeToo) {
+    const bool before = ShowDigitGroups();
+    SetShowDigitGroups(true);
+    for (const char* demo : {"data/Demos/Demo1.biz", "data/Demos/Demo2.biz"}) {
+        Open(test::SourcePath(demo));
+        ExpectEveryFigureWhole(demo);
+    }
+    Open(test::SourcePath("data/Demos/Demo1.biz"));
+    const TMathSG& profit = models_.form.SGPribyl;
+    EXPECT_EQ(profit.ShownText(2, 2), "17 220 154" + DecimalSeparator() + "7661");
+    MathSGView* view = main_->ProfitTable();
+    EXPECT_GE(DrawnWidth(*view, 2), view->TextWidthOf(QString::fromStdString(profit.ShownText(2, 2))));
+    SetShowDigitGroups(before);
 }
 
 TEST_F(ReadableTables, WorkedExampleFiguresAreWholeAtTheFirstSize) {

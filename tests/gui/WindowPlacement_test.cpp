@@ -119,6 +119,33 @@ TEST(WindowPlacement, AStoredSizeIsKeptWithinTheScreenAndAboveTheMinimum) {
     }
 }
 
+// A window's own size larger than the screen (a design size at a large
+// scale) is kept within it as a stored one is, frame included once shown.
+TEST(WindowPlacement, AWindowsOwnSizeLargerThanTheScreenIsKeptWithinIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool withSize : {false, true}) {
+        SCOPED_TRACE(withSize ? "with size" : "position only");
+        TForm stored;
+        stored.Left = stored.Top = stored.Width = stored.Height = kNoPlacement;
+        QWidget window;
+        window.setMinimumSize(200, 150);
+        window.resize(area.width() + 560, area.height() + 600);
+        ApplyPlacement(window, stored, withSize);
+        EXPECT_EQ(window.size(), area.size());
+        ShowPlaced(window, stored);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(Within(area, window.frameGeometry()))
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    }
+    // One that fits keeps its size.
+    TForm stored;
+    stored.Left = stored.Top = stored.Width = stored.Height = kNoPlacement;
+    QWidget window;
+    window.resize(area.width() - 100, 200);
+    ApplyPlacement(window, stored, false);
+    EXPECT_EQ(window.size(), QSize(area.width() - 100, 200));
+}
+
 TEST(WindowPlacement, AMinimumLargerThanTheScreenWins) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     TForm stored;

@@ -10,4 +10,10 @@ namespace kalmeto::test {
 // profit of 0.45 * 12000 = 5400 a year. A price 10 % lower makes a loss.
 EconomicInputs NearBreakEven();
 
+// A batch of q units a year at the price, with the per-unit costs, the
+// fixed costs of a year, the investments and the turnover and profit pages
+// (percent), in a year of 365 days with 250 working days of one 8-hour shift.
+EconomicInputs YearlyProject(Extended q, Extended price, Extended perUnit, Extended perYear, Extended investments,
+                             Extended turnover = 0, Extended profit = 0);
+
 }  // namespace kalmeto::test

@@ -1,0 +1,42 @@
+// The risk simulation: 10 000 runs of the plan of 30 years by months, on one
+// thread and on several (the argument), with every factor varying.
+#include <benchmark/benchmark.h>
+
+#include "PlanProject.h"
+#include "economics/Scenarios.h"
+
+namespace {
+
+using namespace kalmeto;
+
+using kalmeto::bench::ThirtyYearsByMonths;
+
+void RiskTenThousandRuns(benchmark::State& state) {
+    const EconomicInputs in = kalmeto::bench::PlanProject();
+    const PlanSettings plan = ThirtyYearsByMonths();
+    RiskSettings s;
+    s.Runs = 10000;
+    s.Ranges[0] = {ReadMoney("-15"), ReadMoney("0"), ReadMoney("10")};
+    s.Ranges[1] = {ReadMoney("-30"), ReadMoney("-5"), ReadMoney("10")};
+    s.Ranges[2] = {ReadMoney("-5"), ReadMoney("0"), ReadMoney("15")};
+    s.Ranges[3] = {ReadMoney("-5"), ReadMoney("0"), ReadMoney("40")};
+    s.Ranges[4] = {ReadMoney("0"), ReadMoney("10"), ReadMoney("60")};
+    RiskControl control;
+    control.Threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        s.Seed = static_cast<std::uint64_t>(state.iterations());
+        benchmark::DoNotOptimize(Simulate(in, &plan, s, control));
+    }
+}
+BENCHMARK(RiskTenThousandRuns)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The critical values of the five factors for the profit and for ЧДД, as the
+// scenarios window finds them after every change.
+void CriticalValuesThirtyYearsByMonths(benchmark::State& state) {
+    const EconomicInputs in = kalmeto::bench::PlanProject();
+    const PlanSettings plan = ThirtyYearsByMonths();
+    for (auto _ : state) benchmark::DoNotOptimize(FindCriticalValues(in, &plan));
+}
+BENCHMARK(CriticalValuesThirtyYearsByMonths)->Unit(benchmark::kMillisecond);
+
+}  // namespace
