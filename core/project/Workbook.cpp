@@ -190,10 +190,18 @@ std::string Literal(const std::string& text) {
 
 double D(Extended x) { return static_cast<double>(x); }
 double D(Currency c) { return static_cast<double>(c.ToExtended()); }
+// Rounded as money where it is one, else as it is (the program then shows none).
+double Rounded(Extended x) {
+    try {
+        return D(RoundMoney(x));
+    } catch (const ArithmeticError&) {
+        return D(x);
+    }
+}
 
 struct Formats {
     lxw_format *bold = nullptr, *note = nullptr, *inputNumber = nullptr, *inputText = nullptr, *number = nullptr,
-               *whole = nullptr;
+               *whole = nullptr, *inputWhole = nullptr;
 };
 
 class Sheet {
@@ -208,6 +216,10 @@ public:
         if (widen) Widen(col, Chars(t));
     }
     void Bold(int row, int col, const std::string& text, bool widen = true) { Text(row, col, text, f_.bold, widen); }
+    // A header row: bold texts from column 0 on.
+    void Header(int row, const std::vector<std::string>& texts) {
+        for (std::size_t c = 0; c < texts.size(); ++c) Bold(row, static_cast<int>(c), texts[c]);
+    }
     void Note(int row, int col, const std::string& text) { Text(row, col, text, f_.note, false); }
     void Number(int row, int col, double v, lxw_format* format) {
         x_.worksheet_write_number(sheet_, R(row), C(col), v, format);
@@ -215,6 +227,7 @@ public:
     }
     // An input of the project: its fill tells it from what is computed.
     void Input(int row, int col, double v) { Number(row, col, v, f_.inputNumber); }
+    void InputWhole(int row, int col, double v) { Number(row, col, v, f_.inputWhole); }
     void InputText(int row, int col, const std::string& text) {
         const std::string t = CellText(text);
         x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), f_.inputText);
@@ -446,6 +459,10 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     x.format_set_num_format(f.inputNumber, "#,##0.####");
     x.format_set_pattern(f.inputNumber, LXW_PATTERN_SOLID);
     x.format_set_bg_color(f.inputNumber, kInputFill);
+    f.inputWhole = x.workbook_add_format(book);
+    x.format_set_num_format(f.inputWhole, "0");
+    x.format_set_pattern(f.inputWhole, LXW_PATTERN_SOLID);
+    x.format_set_bg_color(f.inputWhole, kInputFill);
     f.inputText = x.workbook_add_format(book);
     x.format_set_pattern(f.inputText, LXW_PATTERN_SOLID);
     x.format_set_bg_color(f.inputText, kInputFill);
@@ -474,10 +491,10 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             return i < p.Calendar.size() && !p.Calendar[i].empty() && !p.Calendar[i][0].empty() ? p.Calendar[i][0] : std::string(fallback);
         };
         s.Bold(r, 0, label(0, "Год"));
-        s.Input(r, 1, static_cast<double>(ReadWholeNumber(calendar(0))));
+        s.InputWhole(r, 1, static_cast<double>(ReadWholeNumber(calendar(0))));
         s.Name("Год", r++, 1);
         s.Bold(r, 0, label(1, "Рабочих дней"));
-        s.Input(r, 1, static_cast<double>(ReadWholeNumber(calendar(1))));
+        s.InputWhole(r, 1, static_cast<double>(ReadWholeNumber(calendar(1))));
         s.Name("Рабочих_дней", r++, 1);
         const std::array<const char*, 2> moneyRows = {"Смен_в_день", "Часов_в_смену"};
         for (std::size_t i = 2; i <= 3; ++i) {
@@ -498,7 +515,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         else s.Input(r, 1, D(in.Batch));
         s.Name("Партия", r++, 1);
         s.Bold(r, 0, "Период партии");
-        s.Input(r, 1, in.BatchPeriod + 1);
+        s.InputWhole(r, 1, in.BatchPeriod + 1);
         s.Note(r, 2, "1 — в год, 2 — в месяц, 3 — в неделю, 4 — в сутки, 5 — в р. день, 6 — в смену, 7 — в р. час");
         s.Name("Период_партии", r++, 1);
         s.Bold(r, 0, "Цена за единицу");
@@ -507,10 +524,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         s.Name("Цена", r++, 1);
         ++r;
         s.Bold(r++, 0, "Вспомогательная продукция на единицу основной");
-        s.Bold(r, 0, "Наименование");
-        s.Bold(r, 1, "Цена");
-        s.Bold(r, 2, "Количество");
-        s.Bold(r++, 3, "Стоимость");
+        s.Header(r++, {"Наименование", "Цена", "Количество", "Стоимость"});
         const int auxFirst = r;
         for (std::size_t i = 1; i < p.AuxProducts.size(); ++i) {
             const auto& row = p.AuxProducts[i];
@@ -565,7 +579,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         for (std::size_t pg = 0; pg < pageCount; ++pg) {
             const int c = blocks[pg].col;
             s.Text(top + 1, c, "Непредвиденные включены (1 — да, 0 — нет)", nullptr, false);
-            s.Input(top + 1, c + 3, blocks[pg].unforeseenOn ? 1 : 0);
+            s.InputWhole(top + 1, c + 3, blocks[pg].unforeseenOn ? 1 : 0);
             s.Name("Непредвиденные_" + PageKey(static_cast<int>(pg)), top + 1, c + 3);
         }
         for (std::size_t pg = 0; pg < pageCount; ++pg) {
@@ -619,12 +633,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         s.Bold(r++, 0, "Расчёт: каждая цифра — формула из исходных данных и строк выше", false);
         ++r;
         s.Bold(r++, 0, "Страницы затрат");
-        s.Bold(r, 0, "Страница");
-        s.Bold(r, 1, "Затраты");
-        s.Bold(r, 2, "Непредвиденные");
-        s.Bold(r, 3, "Всего затрат");
-        s.Bold(r, 4, "Всего без округления");
-        s.Bold(r++, 5, "На ед. продукции");
+        s.Header(r++, {"Страница", "Затраты", "Непредвиденные", "Всего затрат", "Всего без округления", "На ед. продукции"});
         int perUnitFirst = 0;
         for (std::size_t pg = 0; pg < pageCount; ++pg) {
             const PageBlock& b = blocks[pg];
@@ -634,12 +643,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             s.Bold(r, 0, Quoted(p.Pages[pg].Tab));
             s.Formula(r, 1, "ROUND(SUM(Стоимость_" + key + "),4)", D(b.sum));
             s.Name("Сумма_" + key, r, 1);
-            double unforeseen = D((multiplier - 1) * sum), total = D(in.PageTotal[pg]);
-            try {
-                unforeseen = D(RoundMoney((multiplier - 1) * sum));
-                total = D(RoundMoney(in.PageTotal[pg]));
-            } catch (const ArithmeticError&) {
-            }
+            const double unforeseen = Rounded((multiplier - 1) * sum), total = Rounded(in.PageTotal[pg]);
             s.Formula(r, 2, "ROUND(Сумма_" + key + "*IF(Непредвиденные_" + key + "<>0,Процент_" + key + "/100,0),4)",
                       unforeseen);
             s.Formula(r, 3, "ROUND(Итог_" + key + ",4)", total);
@@ -668,10 +672,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             s.Finish(0);
         } else {
             s.Bold(r++, 0, "Календарь и выпуск");
-            s.Bold(r, 0, "Период");
-            s.Bold(r, 1, "Длина, сутки");
-            s.Bold(r, 2, "Единиц продукции");
-            s.Bold(r++, 3, "Доля единицы в периоде");
+            s.Header(r++, {"Период", "Длина, сутки", "Единиц продукции", "Доля единицы в периоде"});
             const int lengthsFirst = r;
             const std::array<std::string, kPeriods> lengths = {
                 "IF(MOD(Год,4)=0,366,365)",
@@ -752,12 +753,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             s.Name("Точка_безубыточности", r, 1);
             s.Why(r++, 2, breakEven, e.HasBreakEven, "нет: нет маржинального дохода или постоянных затрат");
             s.Bold(r, 0, "Разовые вложения");
-            double investments = D(in.PageTotal[0]);
-            try {
-                investments = D(RoundMoney(in.PageTotal[0]));
-            } catch (const ArithmeticError&) {
-            }
-            s.Formula(r, 1, "ROUND(Итог_Вклады,4)", investments);
+            s.Formula(r, 1, "ROUND(Итог_Вклады,4)", Rounded(in.PageTotal[0]));
             s.Name("Разовые_вложения", r++, 1);
             s.Bold(r, 0, "Годовая прибыль");
             s.Figure(r, 1, "Чистая_прибыль_на_единицу>0", "ROUND(Чистая_прибыль_на_единицу*Ед_год,4)",
@@ -796,11 +792,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     {
         Sheet s(x, book, "Категории", f);
         int r = 0;
-        s.Bold(r, 0, "Категория");
-        s.Bold(r, 1, "Доля, %");
-        s.Bold(r, 2, "Затраты за год");
-        s.Bold(r, 3, "На ед. продукции");
-        s.Bold(r, 4, "Разовые вложения");
+        s.Header(r, {"Категория", "Доля, %", "Затраты за год", "На ед. продукции", "Разовые вложения"});
         constexpr int kFirstPage = 5;
         for (std::size_t pg = 0; pg < pageCount; ++pg) s.Bold(r, kFirstPage + static_cast<int>(pg), Quoted(p.Pages[pg].Tab));
         ++r;
@@ -953,8 +945,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                                                    "Маржинальный доход на ед.", "Прибыль до «Прибыль» на ед.",
                                                    "Чистая прибыль на ед.", "Годовая прибыль", "Чистая прибыль за год",
                                                    "Безубыточность", "Окупаемость, сутки", "лет", "месяцев", "дней"};
-            for (std::size_t h = 0; h < head.size(); ++h) s.Bold(r, static_cast<int>(h), head[h]);
-            ++r;
+            s.Header(r++, head);
             for (const SensitivityRow& row : a.Sensitivity) {
                 s.Bold(r, 0, FactorName(row.Factor));
                 s.Number(r, 1, row.ChangePercent, f.whole);
@@ -985,12 +976,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                 const std::string units = "(Ед_год*" + cell(3) + "/Партия)";
                 s.Figure(r, 10, cell(9) + ">0", "ROUND(" + cell(9) + "*" + units + ",4)", row.HasAnnualProfit,
                          D(row.AnnualProfit));
-                double net = D(row.NetPerYear);
-                try {
-                    net = D(RoundMoney(row.NetPerYear));
-                } catch (const ArithmeticError&) {
-                }
-                s.Formula(r, 11, "ROUND(" + cell(9) + "*" + units + ",4)", net);
+                s.Formula(r, 11, "ROUND(" + cell(9) + "*" + units + ",4)", Rounded(row.NetPerYear));
                 s.Figure(r, 12, "AND(" + cell(7) + ">0," + cell(5) + ">0)", "ROUND(" + cell(5) + "*" + cell(3) + "/" + cell(7) + ",4)",
                          row.HasBreakEven, D(row.BreakEven));
                 const std::string pays = "AND(" + cell(9) + ">0," + cell(6) + ">=0)";
@@ -1010,8 +996,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             s.Formula(r, 1, "2*IF(" + be + ",MAX(Партия," + exactBe + "),Партия)", D(a.ChartEnd));
             s.Name("Конец_графика", r++, 1);
             const std::vector<std::string> chartHead = {"Точка", "Партия", "Выручка", "Затраты", "Постоянные", "Прибыль"};
-            for (std::size_t h = 0; h < chartHead.size(); ++h) s.Bold(r, static_cast<int>(h), chartHead[h]);
-            ++r;
+            s.Header(r++, chartHead);
             for (std::size_t i = 0; i < a.Chart.size(); ++i) {
                 const ChartPoint& pt = a.Chart[i];
                 s.Number(r, 0, static_cast<double>(i), f.whole);
@@ -1020,13 +1005,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                 const std::string revenue = "Выручка_на_единицу*" + units;
                 const std::string total = F + "+(Выручка_на_единицу-Маржа)*" + units + "+" + r10 + "*MAX(0,Маржа*" +
                                           units + "-" + F + ")";
-                auto money = [](Extended v) {
-                    try {
-                        return D(RoundMoney(v));
-                    } catch (const ArithmeticError&) {
-                        return D(v);
-                    }
-                };
+                const auto money = Rounded;
                 s.Formula(r, 1, "ROUND(" + q + ",4)", money(pt.Batch));
                 s.Formula(r, 2, "ROUND(" + revenue + ",4)", money(pt.Revenue));
                 s.Formula(r, 3, "ROUND(" + total + ",4)", money(pt.TotalCosts));
