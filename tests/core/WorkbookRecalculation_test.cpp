@@ -138,6 +138,16 @@ TEST_F(WorkbookRecalculation, EveryFormulaGivesTheProgramsFigure) {
     noShifts.Header.ShiftsPerDay = 0;
     noShifts.Header.BatchPeriod = 1;
     books.push_back(Book("no_shifts", BuildProjectImage(noShifts)));
+    // No revenue: the shares and the profit rows are empty; no working days
+    // under a batch per working day: the calculation stops at an error.
+    ProjectImage free = Generated(9);
+    free.Header.Price = Currency();
+    free.AuxBlock = BuildCellBlock(EmptyAuxTable());
+    books.push_back(Book("price_zero", BuildProjectImage(free)));
+    ProjectImage noDays = Generated(10);
+    noDays.Header.WorkingDays = 0;
+    noDays.Header.BatchPeriod = 4;
+    books.push_back(Book("no_working_days", BuildProjectImage(noDays)));
     std::string command = Script() + " " + (folder_ / "out");
     for (const auto& b : books) command += " " + b;
     std::system(("mkdir -p " + (folder_ / "out")).c_str());
