@@ -30,6 +30,7 @@
 
 #include "AcBitBtnView.h"
 #include "ControlViews.h"
+#include "EditCommands.h"
 #include "ErrorGuard.h"
 #include "Glyphs.h"
 #include "HidePanelView.h"
@@ -162,6 +163,15 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
         model_.Commands.CloseWindow = [this] { close(); };
         ownsCloseCommand_ = true;
     }
+    // "Правка": on the table or field that has the focus.
+    const std::pair<std::function<void()>*, EditCommand> editCommands[] = {
+        {&model_.Commands.Cut, EditCommand::Cut}, {&model_.Commands.Copy, EditCommand::Copy},
+        {&model_.Commands.Paste, EditCommand::Paste}, {&model_.Commands.Delete, EditCommand::Delete}};
+    for (const auto& [slot, command] : editCommands) {
+        if (*slot) continue;
+        *slot = [command = command] { EditFocusedWidget(command); };
+        ownedEditCommands_.push_back(slot);
+    }
 
     // The design size: the client area without the menu bar.
     resize(model_.ClientWidth > 0 ? model_.ClientWidth : 724,
@@ -171,6 +181,7 @@ MainFormView::MainFormView(TMainForm& model, QWidget* parent) : QMainWindow(pare
 MainFormView::~MainFormView() {
     if (ownsCloseCommand_) model_.Commands.CloseWindow = nullptr;
     if (ownsStatusCommand_) model_.Commands.ShowStatus = nullptr;
+    for (std::function<void()>* slot : ownedEditCommands_) *slot = nullptr;
     for (auto& [notifier, id] : links_) notifier->Disconnect(id);
 }
 

@@ -111,6 +111,7 @@ private:
     bool firstShowDone_ = false;
     bool ownsCloseCommand_ = false;
     bool ownsStatusCommand_ = false;
+    std::vector<std::function<void()>*> ownedEditCommands_;
 };
 
 }  // namespace kalmeto::gui

@@ -512,6 +512,20 @@ void MathSGView::CopySelection() {
     QApplication::clipboard()->setMimeData(data);
 }
 
+void MathSGView::CutSelection() {
+    CopySelection();
+    DeleteSelection();
+}
+
+void MathSGView::PasteClipboard() {
+    const std::string text = QApplication::clipboard()->text().toStdString();
+    Guard([&] { model_.Paste(text); });
+}
+
+void MathSGView::DeleteSelection() {
+    Guard([&] { model_.DeleteSelection(); });
+}
+
 void MathSGView::ReportScroll() {
     model_.SetTopLeft(horizontalScrollBar()->value() + adapter_->HeadCols(),
                       verticalScrollBar()->value() + adapter_->HeadRows());
@@ -722,21 +736,26 @@ void MathSGView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // Only Ctrl+X and Ctrl+V: Shift+Del and Shift+Ins are row commands.
     if (event->matches(QKeySequence::Copy)) {
         CopySelection();
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Cut) && event->key() == Qt::Key_X) {
+        CutSelection();
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::Paste) && event->key() == Qt::Key_V) {
-        const std::string text = QApplication::clipboard()->text().toStdString();
-        Guard([&] { model_.Paste(text); });
+        PasteClipboard();
         event->accept();
         return;
     }
     switch (event->key()) {
     case Qt::Key_Delete:
         if (event->modifiers() == Qt::NoModifier) {
-            Guard([&] { model_.DeleteSelection(); });
+            DeleteSelection();
             event->accept();
             return;
         }

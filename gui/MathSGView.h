@@ -51,6 +51,15 @@ public:
     // column is too narrow for it.
     QString FittedHeading(const QString& text, int col) const;
 
+    // The edit commands (their keys, and the Edit menu): the selection onto
+    // the clipboard as tab-separated text and as an HTML table, and then
+    // emptied for Cut; the clipboard's text pasted at the current cell; the
+    // selection emptied. Each change goes through the grid as typed text would.
+    void CopySelection();
+    void CutSelection();
+    void PasteClipboard();
+    void DeleteSelection();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -87,8 +96,6 @@ private:
     // the font.
     void PrepareFigureAdvances();
     void ReportSelection();
-    // Ctrl+C: the selection as tab-separated text and as an HTML table.
-    void CopySelection();
     void FitHeight();
     void ForwardMouseMove(const QPoint& widgetPos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     // A typed character: OnKeyPress, then (when editing is allowed) the editor

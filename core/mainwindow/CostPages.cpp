@@ -706,7 +706,26 @@ void TMainForm::SGDblClick() {
 }
 
 void TMainForm::SGKeyPress(char32_t& key) {
-    if (key == U'\r' && SG.Col() == kCategory) OpenCategoryChooser(SG.Row());
+    if (SG.Col() != kCategory) return;
+    if (key == U'\r') {
+        OpenCategoryChooser(SG.Row());
+        key = 0;
+    } else if (key >= 32 && key != 127) {
+        // Typing over the cell: the chooser takes the character as its text
+        // and lists the categories that hold it.
+        std::string typed;
+        AppendUtf8(typed, key);
+        OpenCategoryChooser(SG.Row(), TFormCB::TListOnOpen::Matching, &typed);
+        key = 0;
+    }
+}
+
+void TMainForm::SGKeyDown(int& key, TShiftState shift) {
+    // Alt+Down on the category cell: the chooser with its list open.
+    if (key == vk::Down && (shift & ssAlt) && SG.Col() == kCategory) {
+        OpenCategoryChooser(SG.Row(), TFormCB::TListOnOpen::All);
+        key = 0;
+    }
 }
 
 TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
@@ -718,7 +737,7 @@ TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
     return place;
 }
 
-void TMainForm::OpenCategoryChooser(int row) {
+void TMainForm::OpenCategoryChooser(int row, TFormCB::TListOnOpen list, const std::string* typed) {
     if (!FormCB) return;
     if (row < SG.FixedRows() || row >= SG.RowCount()) return;
     {
@@ -732,7 +751,8 @@ void TMainForm::OpenCategoryChooser(int row) {
     FormCB->Left = place.Left;
     FormCB->Top = place.Top;
     FormCB->Width = place.Width;
-    FormCB->CB.Text = SG.Cells(kCategory, row);
+    FormCB->CB.Text = typed ? *typed : SG.Cells(kCategory, row);
+    FormCB->ListOnOpen = list;
     FormCB->FRow = row;
     FormCB->SetVisible(true);
     FormCB->FormActivate();

@@ -131,6 +131,7 @@ void TMainForm::BuildControls() {
     SG.OnSelectCell = [this](int c, int r, bool& can) { SGSelectCell(c, r, can); };
     SG.OnDblClick = [this] { SGDblClick(); };
     SG.OnKeyPress = [this](char32_t& key) { SGKeyPress(key); };
+    SG.OnKeyDown = [this](int& key, TShiftState shift) { SGKeyDown(key, shift); };
     SG.OnMouseMove = [this](TShiftState, int x, int y) { CostTableHint(x, y); };
     // Price, quantity and cost.
     SG.CellNumberKind = [](int col, int) {
@@ -352,7 +353,16 @@ void TMainForm::BuildMenus() {
     SetItem(MRedo, "MRedo", "&Повторить", "Ctrl+Y", 12);
     MRedo.OnClick = run(&Commands.Redo);
     MRedo.Enabled = false;
-    MEdit.Items = {&MUndo, &MRedo};
+    Separator(NEditSep, "NEditSep");
+    SetItem(MCut, "MCut", "В&ырезать", "Ctrl+X");
+    MCut.OnClick = run(&Commands.Cut);
+    SetItem(MCopy, "MCopy", "&Копировать", "Ctrl+C");
+    MCopy.OnClick = run(&Commands.Copy);
+    SetItem(MPaste, "MPaste", "Вст&авить", "Ctrl+V");
+    MPaste.OnClick = run(&Commands.Paste);
+    SetItem(MDelete, "MDelete", "&Удалить", "Del");
+    MDelete.OnClick = run(&Commands.Delete);
+    MEdit.Items = {&MUndo, &MRedo, &NEditSep, &MCut, &MCopy, &MPaste, &MDelete};
 
     SetItem(MHelp, "MHelp", "&?");
     SetItem(MHelpShow, "MHelpShow", "&Справка", "F1");

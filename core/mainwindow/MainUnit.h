@@ -20,13 +20,13 @@
 #include "components/VMenus.h"
 #include "economics/Economics.h"
 #include "mainwindow/uOptions.h"
+#include "windows/KategorySelect.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto {
 
 class Dialogs;
 class TIniFile;
-class TFormCB;
 class TResumeForm;
 class TFormRashod;
 class TFormProduct;
@@ -53,6 +53,11 @@ struct TMainCommands {
     std::function<void(const std::string& text)> ShowStatus;
     std::function<void()> Undo;            // "&Отменить"
     std::function<void()> Redo;            // "&Повторить"
+    // "Правка": on the table or field that has the focus (the view knows which).
+    std::function<void()> Cut;             // "В&ырезать"
+    std::function<void()> Copy;            // "&Копировать"
+    std::function<void()> Paste;           // "Вст&авить"
+    std::function<void()> Delete;          // "&Удалить"
     // A change was noted for the undo history: the view takes it as a step
     // once the user's action has ended (headless callers commit themselves).
     std::function<void()> StepNoted;
@@ -237,7 +242,7 @@ public:
     TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
         MRefresh;
     // Edit
-    TMenuItem MEdit, MUndo, MRedo;
+    TMenuItem MEdit, MUndo, MRedo, NEditSep, MCut, MCopy, MPaste, MDelete;
     // Help
     TMenuItem MHelp, MHelpShow, NHelpSep, MAbout;
     // The cost table's pop-up menu.
@@ -329,7 +334,10 @@ public:
     void ClearTable(bool ask = true);
     void RowUp();
     void RowDown();
-    void OpenCategoryChooser(int row);
+    // The chooser over the row's category cell, with the cell's text (or the
+    // text typed over it) and its list shown as asked.
+    void OpenCategoryChooser(int row, TFormCB::TListOnOpen list = TFormCB::TListOnOpen::None,
+                             const std::string* typed = nullptr);
     void EnsureCostForCategory(int row);
     // The shown page into the category index, then the known categories.
     void FeedCategoryIndex();
@@ -363,6 +371,7 @@ public:
     void SGSelectCell(int col, int row, bool& canSelect);
     void SGDblClick();
     void SGKeyPress(char32_t& key);
+    void SGKeyDown(int& key, TShiftState shift);
     // Where the chooser opens for a cell (screen coordinates), from the cost
     // table's client origin as the view reports it.
     struct TChooserPlace { int Left = 0, Top = 0, Width = 0; };

@@ -40,6 +40,18 @@ std::uint32_t NextWeight(std::string_view s, std::size_t& pos) {
     return SortWeight(cp);
 }
 
+// The text as it is compared when the list is narrowed: the sort weights,
+// with ё as е.
+std::vector<std::uint32_t> MatchWeights(std::string_view s) {
+    std::vector<std::uint32_t> out;
+    out.reserve(s.size());
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::uint32_t w = NextWeight(s, pos);
+        out.push_back(w == 0x0435u * 2 + 1 ? 0x0435u * 2 : w);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool CategoryTextLess(std::string_view a, std::string_view b) {
@@ -136,6 +148,17 @@ void TFormCB::FormActivate() {
             break;
         }
     CB.SetItemIndex(index);
+}
+
+std::vector<std::string> TFormCB::MatchingCategories(std::string_view text) const {
+    const std::vector<std::uint32_t> wanted = MatchWeights(text);
+    std::vector<std::string> found;
+    for (const std::string& item : CB.Items()) {
+        const std::vector<std::uint32_t> weights = MatchWeights(item);
+        if (std::search(weights.begin(), weights.end(), wanted.begin(), wanted.end()) != weights.end())
+            found.push_back(item);
+    }
+    return found;
 }
 
 void TFormCB::FormDeactivate() {

@@ -32,6 +32,17 @@ public:
     // The cost table row whose category is being chosen.
     int FRow = 0;
 
+    // How the list shows as the chooser opens: not at all (Enter, a double
+    // click), whole (Alt+Down), or narrowed to the categories that hold the
+    // text typed into the cell (MatchingCategories).
+    enum class TListOnOpen { None, All, Matching };
+    TListOnOpen ListOnOpen = TListOnOpen::None;
+
+    // The known categories that hold the text anywhere, in the list's order;
+    // case is ignored as in the list's order, and ё counts as е. All of them
+    // for an empty text.
+    std::vector<std::string> MatchingCategories(std::string_view text) const;
+
     void SetMainLink(TMainLink* link) { link_ = link; }
 
     // Handlers.

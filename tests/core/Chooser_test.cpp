@@ -154,6 +154,24 @@ TEST_F(ChooserTest, ClickingElsewhereAcceptsTheTidiedText) {
     EXPECT_EQ(link.chosen.back(), (FakeLink::Choice{7, ""}));
 }
 
+TEST_F(ChooserTest, TypingNarrowsTheListToTheCategoriesHoldingTheText) {
+    const std::vector<std::string> all = {UntitledCategoryName(), "аренда ОФИСА", "Сырьё"};
+    const struct {
+        std::string typed;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"", all},
+        {"офис", {"аренда ОФИСА"}},
+        {"А", {UntitledCategoryName(), "аренда ОФИСА"}},
+        {"СЫРЬЕ", {"Сырьё"}},  // case ignored, ё as е
+        {"ьё", {"Сырьё"}},
+        {" (без", {UntitledCategoryName()}},  // a space for the no-break one
+        {"аренда  ", {}},
+        {"x", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(form.MatchingCategories(c.typed), c.listed) << c.typed;
+}
+
 TEST_F(ChooserTest, WorksWithoutTheMainWindow) {
     TFormCB alone;
     alone.CB.Text = "x";

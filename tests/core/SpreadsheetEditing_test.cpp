@@ -147,6 +147,52 @@ TEST_F(SpreadsheetEditing, ANewRowBecomesTheCurrentOneAndPagesGoRound) {
     EXPECT_EQ(form.SG.RowCount(), 4);  // the page kept its rows
 }
 
+TEST_F(SpreadsheetEditing, TypingOrAltDownOnTheCategoryCellOpensTheChooser) {
+    Page(1);
+    Select(1);
+    form.SG.Paste("\t\t\tСклад\n");
+    chooser.CB.SetItems({"Аренда", "Склад"});
+    form.SG.UserSelectCell(4, 1);
+    // A letter typed over the cell: the chooser with it, the list narrowed.
+    char32_t typed = U'а';
+    form.SG.KeyPress(typed);
+    EXPECT_EQ(typed, 0u);
+    EXPECT_FALSE(form.SG.EditorMode());
+    ASSERT_TRUE(chooser.Visible());
+    EXPECT_EQ(chooser.CB.Text, "а");
+    EXPECT_EQ(chooser.ListOnOpen, TFormCB::TListOnOpen::Matching);
+    EXPECT_EQ(chooser.FRow, 1);
+    char escape = 27;
+    chooser.CBKeyPress(escape);
+    EXPECT_EQ(form.SG.Cells(4, 1), "Склад");
+
+    // Alt+Down: the cell's text and the whole list; Enter: the list stays shut.
+    int down = vk::Down;
+    form.SG.KeyDown(down, ssAlt);
+    EXPECT_EQ(down, 0);
+    ASSERT_TRUE(chooser.Visible());
+    EXPECT_EQ(chooser.CB.Text, "Склад");
+    EXPECT_EQ(chooser.ListOnOpen, TFormCB::TListOnOpen::All);
+    chooser.CBKeyPress(escape);
+    char32_t enter = U'\r';
+    form.SG.KeyPress(enter);
+    EXPECT_EQ(chooser.ListOnOpen, TFormCB::TListOnOpen::None);
+    chooser.CB.Text = "аренда ";
+    char accept = 13;
+    chooser.CBKeyPress(accept);
+    EXPECT_EQ(form.SG.Cells(4, 1), "Аренда");
+    EXPECT_EQ(form.SG.Cells(3, 1), "0");
+    // Elsewhere Alt+Down and letters do what they did.
+    form.SG.UserSelectCell(5, 1);
+    down = vk::Down;
+    form.SG.KeyDown(down, ssAlt);
+    EXPECT_EQ(down, vk::Down);
+    typed = U'а';
+    form.SG.KeyPress(typed);
+    EXPECT_EQ(typed, U'а');
+    EXPECT_FALSE(chooser.Visible());
+}
+
 // Typed as the window types: the editor opens on the cell, takes the text,
 // and Enter ends the edit.
 void TypeAndEnter(TMathSG& grid, const std::string& text) {

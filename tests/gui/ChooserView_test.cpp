@@ -1,10 +1,15 @@
-// The category chooser on screen: what each way of closing it writes back.
+// The category chooser on screen: what each way of closing it writes back,
+// how its list opens and is moved in, and how typing narrows it.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "ChooserView.h"
 #include "windows/CalcState.h"
@@ -17,6 +22,23 @@ namespace {
 void Type(QWidget* widget, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Where the window system delivers a key: to the pop-up on top (its focus
+// widget, or itself), else to the focus widget.
+QWidget* KeyTarget() {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(KeyTarget(), static_cast<Qt::Key>(key), mods);
+    QApplication::processEvents();
+}
+void TypeKeys(const QString& text) {
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Click, KeyTarget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QApplication::processEvents();
+    }
 }
 
 // The main window as the chooser sees it: records what was chosen.
@@ -63,6 +85,20 @@ protected:
     }
 
     QLineEdit* Edit() const { return view.Combo()->lineEdit(); }
+    QAbstractItemView* List() const { return view.Combo()->view(); }
+    QAbstractItemView* Matches() const { return view.MatchList(); }
+    QStringList Shown(QAbstractItemView* list) const {
+        QStringList texts;
+        for (int r = 0; r < list->model()->rowCount(); ++r) texts << list->model()->index(r, 0).data().toString();
+        return texts;
+    }
+    QRect Arrow() const {
+        QStyleOptionComboBox option;
+        option.initFrom(view.Combo());
+        option.editable = true;
+        return view.Combo()->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow,
+                                                     view.Combo());
+    }
 
     TFormCB form;
     ChooserLink link;
@@ -140,6 +176,143 @@ TEST_F(ChooserViewTest, ReopensAfterClosing) {
     QTest::keyClick(Edit(), Qt::Key_Return);
     ASSERT_EQ(link.chosen.size(), 1u);
     EXPECT_EQ(link.chosen[0], "Аренда");
+}
+
+TEST_F(ChooserViewTest, TheListOpensWithoutChoosingAndEscapeLeavesTheCellAsItWas) {
+    const struct {
+        const char* way;
+        std::function<void()> open;
+    } ways[] = {
+        {"Alt+Down", [] { Press(Qt::Key_Down, Qt::AltModifier); }},
+        {"F4", [] { Press(Qt::Key_F4); }},
+        {"Down", [] { Press(Qt::Key_Down); }},
+        {"Up", [] { Press(Qt::Key_Up); }},
+        {"a click on the arrow", [this] { QTest::mouseClick(view.Combo(), Qt::LeftButton, {}, Arrow().center()); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        Open("Склад");
+        w.open();
+        QApplication::processEvents();
+        ASSERT_TRUE(List()->isVisible());
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_TRUE(form.Visible());
+        EXPECT_TRUE(link.chosen.empty());
+        // It opens on the cell's category; the field keeps its text.
+        EXPECT_EQ(List()->currentIndex().row(), 2);
+        EXPECT_EQ(Edit()->text(), QString("Склад"));
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(List()->isVisible());
+        EXPECT_FALSE(view.isVisible());
+        EXPECT_TRUE(link.chosen.empty());
+    }
+}
+
+TEST_F(ChooserViewTest, UpAndDownMoveInTheListUntilEnterOrAClickChooses) {
+    Open("Склад");
+    Press(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(List()->isVisible());
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(List()->currentIndex().row(), 1);
+    EXPECT_TRUE(link.chosen.empty());
+    EXPECT_TRUE(view.isVisible());
+    Press(Qt::Key_Return);
+    ASSERT_EQ(link.chosen, std::vector<std::string>{"Аренда"});
+    EXPECT_FALSE(view.isVisible());
+
+    // A click on an item chooses it as listed, untidied.
+    link.chosen.clear();
+    Open("");
+    QTest::mouseClick(view.Combo(), Qt::LeftButton, {}, Arrow().center());
+    ASSERT_TRUE(List()->isVisible());
+    // As a user's hand is slower: a release soon after the opening click is
+    // taken for that click's.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect first = List()->visualRect(List()->model()->index(0, 0));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, first.center());
+    QApplication::processEvents();
+    EXPECT_EQ(link.chosen, std::vector<std::string>{"ООО Ромашка"});
+}
+
+TEST_F(ChooserViewTest, TypingNarrowsTheListAndANewNameCanBeTyped) {
+    Open("");
+    TypeKeys("а");
+    ASSERT_TRUE(Matches()->isVisible());
+    EXPECT_EQ(Shown(Matches()), (QStringList{"ООО Ромашка", "Аренда", "Склад"}));
+    // None is current: Enter now would take the typed text.
+    EXPECT_FALSE(Matches()->currentIndex().isValid());
+    TypeKeys("Р");
+    EXPECT_EQ(Edit()->text(), QString("аР"));
+    EXPECT_EQ(Shown(Matches()), QStringList{"Аренда"});
+    Press(Qt::Key_Down);
+    EXPECT_TRUE(link.chosen.empty());
+    Press(Qt::Key_Return);
+    ASSERT_EQ(link.chosen, std::vector<std::string>{"Аренда"});
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_FALSE(Matches()->isVisible());
+
+    // A name no category holds: the list goes, Enter takes it tidied.
+    link.chosen.clear();
+    Open("");
+    TypeKeys("скл");
+    ASSERT_TRUE(Matches()->isVisible());
+    TypeKeys("адской ");
+    EXPECT_FALSE(Matches()->isVisible());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(link.chosen, std::vector<std::string>{"Складской"});
+
+    // Enter while the narrowed list shows, none moved to: the typed text.
+    link.chosen.clear();
+    Open("");
+    TypeKeys("ар");
+    ASSERT_TRUE(Matches()->isVisible());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(link.chosen, std::vector<std::string>{"Ар"});
+
+    // Escape from the narrowed list changes nothing.
+    link.chosen.clear();
+    Open("Склад");
+    Edit()->selectAll();
+    TypeKeys("ром");
+    ASSERT_TRUE(Matches()->isVisible());
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(link.chosen.empty());
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_FALSE(Matches()->isVisible());
+
+    // Typing in the whole list goes on in the field and narrows the list.
+    Open("");
+    Press(Qt::Key_F4);
+    ASSERT_TRUE(List()->isVisible());
+    TypeKeys("ром");
+    EXPECT_FALSE(List()->isVisible());
+    EXPECT_EQ(Edit()->text(), QString("ром"));
+    EXPECT_EQ(Shown(Matches()), QStringList{"ООО Ромашка"});
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(link.chosen.empty());
+}
+
+// The cost table asks for a list as it opens the chooser (Alt+Down, typing).
+TEST_F(ChooserViewTest, OpensWithTheListTheTableAskedFor) {
+    form.ListOnOpen = TFormCB::TListOnOpen::All;
+    Open("Аренда");
+    EXPECT_TRUE(List()->isVisible());
+    EXPECT_EQ(List()->currentIndex().row(), 1);
+    Press(Qt::Key_Escape);
+
+    form.ListOnOpen = TFormCB::TListOnOpen::Matching;
+    Open("с");
+    EXPECT_FALSE(List()->isVisible());
+    ASSERT_TRUE(Matches()->isVisible());
+    EXPECT_EQ(Shown(Matches()), QStringList{"Склад"});
+    EXPECT_EQ(Edit()->selectedText(), QString());
+    TypeKeys("к");
+    EXPECT_EQ(Edit()->text(), QString("ск"));
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(link.chosen.empty());
 }
 
 }  // namespace

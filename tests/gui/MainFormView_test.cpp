@@ -196,9 +196,18 @@ TEST_F(MainWindowTest, CategoryColumnOpensTheChooserInsteadOfAnEditor) {
     QApplication::processEvents();
     ASSERT_EQ(model_.SG.Col(), 4);
     EXPECT_FALSE(model_.SG.HasOption(goEditing));
-    QTest::keyClick(table, Qt::Key_A);  // typing opens no editor there
+    // Typing there opens no editor but the chooser, with the letter typed.
+    QTest::keyClick(table, Qt::Key_A);
     EXPECT_FALSE(model_.SG.EditorMode());
-    EXPECT_FALSE(chooser_.Visible());
+    EXPECT_TRUE(chooser_.Visible());
+    EXPECT_EQ(chooser_.CB.Text, "a");
+    EXPECT_EQ(chooser_.ListOnOpen, TFormCB::TListOnOpen::Matching);
+    chooser_.SetVisible(false);
+    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(chooser_.Visible());
+    EXPECT_EQ(chooser_.ListOnOpen, TFormCB::TListOnOpen::All);
+    EXPECT_EQ(model_.SG.Row(), 1);
+    chooser_.SetVisible(false);
     QTest::keyClick(table, Qt::Key_Return);
     EXPECT_TRUE(chooser_.Visible());
     EXPECT_FALSE(model_.SG.EditorMode());

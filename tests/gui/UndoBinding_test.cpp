@@ -1,9 +1,12 @@
 // Undo and redo in the main window on the offscreen platform: the keys reach
 // the history from the tables; inside a text field Ctrl+Z is the field's own
-// undo, and the typing there becomes one step when the focus leaves it.
+// undo, and the typing there becomes one step when the focus leaves it. The
+// Edit menu's cut, copy, paste and delete act where the focus is.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -157,6 +160,91 @@ TEST_F(UndoWindowTest, EnterOnTheLastRowAddsARowAsOneStepWithTheEntry) {
     EXPECT_EQ(model_.SG.Cells(3, 1), "450000");
     EXPECT_EQ(model_.SG.Cells(3, 2), "");
     EXPECT_EQ(model_.ERaz.Text(), "450000");
+}
+
+// "Правка" > Cut, Copy, Paste, Delete and their keys act where the focus is:
+// in a table on its selection, each change a step as typed ones are; in a
+// field on its text.
+TEST_F(UndoWindowTest, EditCommandsWorkOnTheTableOrFieldThatHasTheFocus) {
+    QMenu* edit = view_->findChild<QMenu*>(QStringLiteral("MEdit"));
+    ASSERT_NE(edit, nullptr);
+    QStringList items;
+    for (QAction* a : edit->actions())
+        if (!a->isSeparator()) items << a->text() + QLatin1Char(' ') + a->shortcut().toString();
+    EXPECT_EQ(items, (QStringList{"&Отменить Ctrl+Z", "&Повторить Ctrl+Y", "В&ырезать Ctrl+X",
+                                  "&Копировать Ctrl+C", "Вст&авить Ctrl+V", "&Удалить Del"}));
+    QClipboard* clipboard = QApplication::clipboard();
+    QAction* cut = view_->ActionFor(model_.MCut);
+    QAction* paste = view_->ActionFor(model_.MPaste);
+    QAction* del = view_->ActionFor(model_.MDelete);
+    ASSERT_TRUE(cut && paste && del && view_->ActionFor(model_.MCopy));
+
+    // The table: the price 25 gives the cost 25.
+    TypePrice("25");
+    ASSERT_EQ(model_.SG.Cells(3, 1), "25");
+    MathSGView* table = view_->CostTable();
+    ASSERT_EQ(QApplication::focusWidget(), table);
+    model_.SG.UserSelectCell(1, 1);  // Enter went on to a new row
+    model_.Modified = false;
+    Key(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QString("25\n"));
+    EXPECT_FALSE(model_.Modified);
+    clipboard->clear();
+    cut->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(clipboard->text(), QString("25\n"));
+    EXPECT_EQ(model_.SG.Cells(1, 1), "");
+    EXPECT_EQ(model_.SG.Cells(3, 1), "25");  // as typed: the cost stays
+    EXPECT_TRUE(model_.Modified);
+    EXPECT_EQ(history_->StepsBack(), 2u);
+    // Pasted into the quantity: completed and totalled as typed.
+    model_.SG.UserSelectCell(2, 1);
+    clipboard->setText("4");
+    Key(table, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.Cells(2, 1), "4");
+    EXPECT_EQ(model_.ERaz.Text(), "25");
+    model_.SG.UserSelectCell(1, 1);
+    paste->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(model_.SG.Cells(1, 1), "4");
+    EXPECT_EQ(model_.SG.Cells(3, 1), "16");
+    EXPECT_EQ(model_.ERaz.Text(), "16");
+    EXPECT_EQ(history_->StepsBack(), 4u);
+    del->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(model_.SG.Cells(1, 1), "");
+    Key(table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model_.SG.Cells(1, 1), "4");
+    model_.SG.UserSelectCell(3, 1);
+    Key(table, Qt::Key_Delete);
+    EXPECT_EQ(model_.SG.Cells(3, 1), "");
+    EXPECT_EQ(model_.ERaz.Text(), "0");
+
+    // A field: its text, through its own editing.
+    auto* name = view_->findChild<QLineEdit*>(QStringLiteral("EProductName"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(name, QStringLiteral("Bread rye"));
+    name->setSelection(6, 3);
+    cut->trigger();
+    EXPECT_EQ(clipboard->text(), QString("rye"));
+    EXPECT_EQ(model_.EProductName.Text(), "Bread ");
+    name->setCursorPosition(0);
+    paste->trigger();
+    EXPECT_EQ(model_.EProductName.Text(), "ryeBread ");
+    name->setSelection(0, 3);
+    del->trigger();
+    EXPECT_EQ(model_.EProductName.Text(), "Bread ");
+    // The price field: the figure pasted is counted.
+    auto* price = view_->findChild<QLineEdit*>(QString::fromStdString(model_.ECena.Name));
+    ASSERT_NE(price, nullptr);
+    price->setFocus();
+    price->selectAll();
+    clipboard->setText("48");
+    paste->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(model_.ECena.Text(), "48");
 }
 
 // The windows beside the main one take the same keys.
