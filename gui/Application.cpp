@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlViews.h"
 #include "DetailsView.h"
 #include "HelpView.h"
 #include "ErrorGuard.h"
@@ -117,6 +118,7 @@ void ShowDigitGroupsInWindows(TMainForm& form) {
             field->Refresh();
         }
     }
+    DigitGroupsSwitched().Notify();
     Guard([&form] { form.SGPribylResize(); });
 }
 

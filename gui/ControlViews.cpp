@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "ErrorGuard.h"
+#include "base/Numbers.h"
 #include "components/Controls.h"
 
 namespace kalmeto::gui {
@@ -107,6 +108,23 @@ void BindEdit(QLineEdit& widget, TEdit& model) {
         }
     });
     new ModelLink(model.Changed, refresh, &widget);
+    refresh();
+}
+
+Notifier& DigitGroupsSwitched() {
+    static Notifier switched;
+    return switched;
+}
+
+void BindFigure(QLineEdit& widget, TEdit& model) {
+    widget.setReadOnly(true);
+    auto refresh = [&widget, &model] {
+        const QString text = Q(ShownNumber(model.Text(), TNumberKind::Real));
+        if (widget.text() != text) widget.setText(text);
+        ApplyControlState(widget, model);
+    };
+    new ModelLink(model.Changed, refresh, &widget);
+    new ModelLink(DigitGroupsSwitched(), refresh, &widget);
     refresh();
 }
 

@@ -52,6 +52,11 @@ void ApplyControlState(QWidget& widget, const TControl& model);
 
 void BindLabel(QLabel& widget, TLabel& model);
 void BindEdit(QLineEdit& widget, TEdit& model);
+// A read-only figure: the model's text in digit groups while the windows
+// show them (ShownNumber); it follows DigitGroupsSwitched.
+void BindFigure(QLineEdit& widget, TEdit& model);
+// Raised when the windows start or stop showing digit groups.
+Notifier& DigitGroupsSwitched();
 void BindCheckBox(QCheckBox& widget, TCheckBox& model);
 void BindComboBox(QComboBox& widget, TComboBox& model);
 void BindMemo(QPlainTextEdit& widget, TMemo& model);

@@ -2,6 +2,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ControlViews.h"
 #include "ErrorGuard.h"
@@ -64,10 +66,28 @@ void AddField(QGridLayout* grid, int row, TAnalysisField& field, QWidget* parent
     value->setAlignment(Qt::AlignRight);
     // Read-only fields in the window's colour, as the main window's results.
     value->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
-    BindEdit(*value, field.Value);
+    BindFigure(*value, field.Value);
     caption->setBuddy(value);
     grid->addWidget(caption, row, 0);
     grid->addWidget(value, row, 1);
+}
+
+// A tick's label as the windows write figures: the program's decimal
+// separator, and digit groups where the windows show them.
+QString AxisNumber(double value, int decimals) {
+    std::string text = QString::number(value, 'f', decimals).toStdString();
+    if (text.find_first_not_of("-0.") == std::string::npos) text = QString::number(0.0, 'f', decimals).toStdString();
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) text.replace(point, 1, DecimalSeparator());
+    return QString::fromStdString(ShownNumber(text, TNumberKind::Real));
+}
+
+// A value axis whose labels are the program's own (QCategoryAxis is a
+// QValueAxis that draws given labels at given values).
+QCategoryAxis* NumberAxis(QChart* chart) {
+    auto* axis = new QCategoryAxis(chart);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    return axis;
 }
 
 // Nice ticks, then labels with as many decimals as their step needs (a
@@ -80,10 +100,18 @@ void NiceTicks(QValueAxis* axis) {
     int decimals = 0;
     if (step > 0 && std::isfinite(step)) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 10);
     axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+    if (auto* labelled = qobject_cast<QCategoryAxis*>(axis)) {
+        for (const QString& label : labelled->categoriesLabels()) labelled->remove(label);
+        labelled->setStartValue(axis->min());
+        for (int i = 0; i < ticks; ++i) {
+            const double tick = i == ticks - 1 ? axis->max() : axis->min() + step * i;
+            labelled->append(AxisNumber(tick, decimals), tick);
+        }
+    }
 }
 
-// The charts write their numbers with the program's decimal separator and,
-// like the tables, without grouping.
+// The charts write their other numbers with the program's decimal
+// separator; the axes' labels are the program's own (NiceTicks).
 void LocalizeNumbers(QChart* chart) {
     QLocale locale = DecimalSeparator() == "," ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -263,8 +291,8 @@ void AnalysisView::RefreshChart() {
     if (model_.ChartLine.empty()) return;
     LocalizeNumbers(breakEven_);
 
-    auto* axisX = new QValueAxis(breakEven_);
-    auto* axisY = new QValueAxis(breakEven_);
+    QValueAxis* axisX = NumberAxis(breakEven_);
+    QValueAxis* axisY = NumberAxis(breakEven_);
     axisX->setTitleText(Q(model_.AxisBatch));
     axisY->setTitleText(Q(model_.AxisMoney));
     for (QValueAxis* a : {axisX, axisY}) {
@@ -397,7 +425,7 @@ void AnalysisView::RefreshTornado() {
     auto* axisY = new QBarCategoryAxis(tornado_);
     axisY->append(factors);
     axisY->setLabelsFont(ChartFont(10));
-    auto* axisX = new QValueAxis(tornado_);
+    QValueAxis* axisX = NumberAxis(tornado_);
     axisX->setLabelsFont(ChartFont(10));
     axisX->setTitleFont(ChartFont(11, true));
     axisX->setTitleText(Q(model_.AxisTornado));

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QCategoryAxis>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,12 @@ std::vector<AxisLabels> ValueAxes(QChart* chart) {
         auto* axis = qobject_cast<QValueAxis*>(a);
         if (!axis) continue;
         AxisLabels r{{}, axis->min(), axis->max()};
+        if (auto* labelled = qobject_cast<QCategoryAxis*>(axis)) {
+            // The program's own labels, drawn at their values.
+            r.labels = labelled->categoriesLabels();
+            axes.push_back(r);
+            continue;
+        }
         const int ticks = axis->tickCount();
         for (int i = 0; i < ticks; ++i) {
             const double tick = axis->min() + (axis->max() - axis->min()) * i / (ticks - 1);
@@ -231,6 +238,44 @@ TEST_F(AnalysisViewTest, ChartNumbersUseTheProgramsSeparator) {
         for (const QString& t : texts) EXPECT_FALSE(t.contains(QChar(0xa0))) << t.toStdString();
     }
     SetDecimalSeparator(",");
+}
+
+// The axes and the figures are written as the tables show them: the
+// program's decimal separator, digit groups while the windows show them.
+TEST_F(AnalysisViewTest, AxesAndFiguresAreWrittenAsTheTablesShowThem) {
+    const bool before = ShowDigitGroups();
+    for (const bool groups : {true, false}) {
+        SCOPED_TRACE(groups ? "digit groups" : "plain");
+        SetShowDigitGroups(groups);
+        F9();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        // Demo1: the money axis runs from -20 million to 40 million, as drawn.
+        const QStringList money = DrawnTexts(view_->BreakEvenChart());
+        EXPECT_TRUE(money.contains(groups ? QStringLiteral("-20 000 000") : QStringLiteral("-20000000")))
+            << money.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(money.contains(groups ? QStringLiteral("40 000 000") : QStringLiteral("40000000")));
+        EXPECT_TRUE(money.contains(QStringLiteral("0")));
+        F9();
+    }
+    SetShowDigitGroups(true);
+    // The window's figures too, while the model keeps its text.
+    F9();
+    view_->Tabs()->setCurrentIndex(1);
+    auto* target = view_->findChild<QLineEdit*>(QStringLiteral("ETarget"));
+    auto* targetBatch = view_->findChild<QLineEdit*>(QStringLiteral("ETargetBatch"));
+    ASSERT_TRUE(target && targetBatch);
+    QTest::keyClicks(target, "1000000");
+    QApplication::processEvents();
+    EXPECT_EQ(targetBatch->text(), QStringLiteral("1 530,9559"));
+    EXPECT_EQ(program_.analysis.TargetBatch.Value.Text(), "1530,9559");
+    view_->Tabs()->setCurrentIndex(0);
+    // A batch of 1 on the batch axis: ticks every half unit, with the comma.
+    for (int page = 2; page <= 8; ++page) program_.form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
+    program_.form.EProductPart.SetText("1");
+    QApplication::processEvents();
+    const QStringList batch = DrawnTexts(view_->BreakEvenChart());
+    EXPECT_TRUE(batch.contains(QStringLiteral("0,5"))) << batch.join(QStringLiteral(" | ")).toStdString();
+    SetShowDigitGroups(before);
 }
 
 TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
