@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -138,6 +139,46 @@ void BM_StepDemo1(benchmark::State& state) { Step(state, Demo1()); }
 void BM_UndoDemo1(benchmark::State& state) { Undo(state, Demo1()); }
 void BM_StepLargeProject(benchmark::State& state) { Step(state, LargeProject()); }
 void BM_UndoLargeProject(benchmark::State& state) { Undo(state, LargeProject()); }
+// A cell edit with its step, its undo and its redo, on the same shape of
+// project at 1,000 and at 100,000 rows on every page: none of them may grow
+// with the rows. The bytes a step holds are the history's growth per edit.
+const std::string& Sized(int rows) { return rows >= 100000 ? bench::LargestProjectFile() : bench::SmallProjectFile(); }
+
+void BM_EditWithStep(benchmark::State& state) {
+    Program program(Sized(static_cast<int>(state.range(0))));
+    int i = 0;
+    const std::size_t first = program.history.BytesKept();
+    double stepSeconds = 0;
+    for (auto _ : state) {
+        program.EditCost(++i);
+        const auto start = std::chrono::steady_clock::now();
+        program.history.Commit();
+        stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (program.history.StepsBack() == 0) state.SkipWithError("no step taken");
+    state.counters["step_ms"] = stepSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["bytes_per_step"] =
+        static_cast<double>(program.history.BytesKept() - first) / static_cast<double>(program.history.StepsBack());
+}
+
+void BM_UndoEdit(benchmark::State& state) { Undo(state, Sized(static_cast<int>(state.range(0)))); }
+
+void BM_RedoEdit(benchmark::State& state) {
+    Program program(Sized(static_cast<int>(state.range(0))));
+    program.EditCost(1);
+    program.history.Commit();
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.history.Undo();
+        state.ResumeTiming();
+        program.history.Redo();
+    }
+    if (program.history.StepsBack() != 1) state.SkipWithError("not redone");
+}
+
+BENCHMARK(BM_EditWithStep)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
+BENCHMARK(BM_UndoEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
+BENCHMARK(BM_RedoEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
 BENCHMARK(BM_HeapAfterOpenLargeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HeldAfterEditsLargeProject)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(400);
 BENCHMARK(BM_StepDemo1)->Unit(benchmark::kMicrosecond);

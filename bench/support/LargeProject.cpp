@@ -78,4 +78,9 @@ const std::string& LargestProjectFile() {
     return path;
 }
 
+const std::string& SmallProjectFile() {
+    static const std::string path = WriteLargeProject(1000, "Small.biz");
+    return path;
+}
+
 }  // namespace kalmeto::bench

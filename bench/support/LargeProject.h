@@ -23,6 +23,8 @@ const std::string& LargeProjectFile();
 // The project of 100,000 rows on every page (the largest a page may hold),
 // written once into BenchFolder().
 const std::string& LargestProjectFile();
+// The project of 1,000 rows on every page, the small end of the same shape.
+const std::string& SmallProjectFile();
 
 class NullBuffer : public std::streambuf {
 protected:

@@ -84,6 +84,12 @@ public:
     // shared buffer and lets its own copy go; the position stays. False,
     // nothing changed, when the bytes differ.
     bool ShareEqual(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes);
+    // Takes the shared buffer as the whole content, without copying; position 0.
+    void AdoptShared(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+        shared_ = std::move(bytes);
+        std::vector<std::uint8_t>().swap(data_);
+        position_ = 0;
+    }
 
     // Raw transfer at the position; return the number of bytes transferred.
     std::size_t Read(void* buffer, std::size_t count) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -842,6 +843,77 @@ bool TMathSG::SaveToStream(TMathStream& stream) {
 
 bool TMathSG::LoadFromStream(TMathStream& stream, bool exactSize) {
     return ReadCells(stream, FixedCols(), FixedRows(), exactSize);
+}
+
+bool TMathSG::ShowChangedCells(const std::uint8_t* from, std::size_t fromSize, const std::uint8_t* to,
+                               std::size_t toSize) {
+    CellBlockHead a, b;
+    if (!ReadCellBlockHead(from, fromSize, a) || !ReadCellBlockHead(to, toSize, b)) return false;
+    if (a.cols != b.cols || a.rows != b.rows || HasObjects()) return false;
+    const int firstCol = FixedCols(), firstRow = FixedRows();
+    if (a.cols != ColCount() - firstCol || a.rows != RowCount() - firstRow || a.rows == 0) return false;
+    const auto kindOf = [firstCol](std::int32_t c, std::uint8_t stored) {
+        return firstCol + c < kColKindCount ? stored : ckText;
+    };
+    std::vector<CellColumn> was, now;
+    const std::size_t wasEnd = WalkCellBlock(from, a, was, kindOf);
+    const std::size_t nowEnd = WalkCellBlock(to, b, now, kindOf);
+    if (wasEnd != static_cast<std::size_t>(a.length) || nowEnd != static_cast<std::size_t>(b.length)) return false;
+    struct Change {
+        int col, row;
+        std::uint8_t kind;
+        const std::uint8_t* value;
+    };
+    std::vector<Change> changes;
+    for (std::size_t c = 0; c < now.size(); ++c) {
+        const int col = firstCol + static_cast<int>(c);
+        if (was[c].stored != now[c].stored || GetColKind(col) != now[c].stored) return false;
+        // A column whose bytes are the same is left alone.
+        const std::size_t wasStop = c + 1 < was.size() ? was[c + 1].at - 1 : wasEnd;
+        const std::size_t nowStop = c + 1 < now.size() ? now[c + 1].at - 1 : nowEnd;
+        if (wasStop - was[c].at == nowStop - now[c].at &&
+            std::memcmp(from + was[c].at, to + now[c].at, nowStop - now[c].at) == 0)
+            continue;
+        CellColumnCursor older(from, was[c]), newer(to, now[c]);
+        const std::uint8_t kind = now[c].kind;
+        const std::size_t size = CellValueSize(kind);
+        for (std::int32_t r = 0; r < b.rows; ++r) {
+            const std::uint8_t* const x = older.Next();
+            const std::uint8_t* const y = newer.Next();
+            if (!x && !y) continue;
+            if (x && y && (kind == ckText ? x[0] == y[0] && std::memcmp(x, y, 1u + x[0]) == 0
+                                          : std::memcmp(x, y, size) == 0))
+                continue;
+            if (y && kind == ckText && y[0] == 0) return false;
+            if (y && kind == ckMoney) {
+                const std::int64_t units = CellBlockInt64(y);
+                if (units <= -1000000000000000000LL || units >= 1000000000000000000LL) return false;
+            }
+            if (y && kind != ckText && kind != ckMoney) return false;
+            changes.push_back({col, firstRow + static_cast<int>(r), kind, y});
+        }
+    }
+    // Mask bits past the last row are not kept by the grid.
+    if (b.rows % 8 != 0)
+        for (const CellColumn& column : now) {
+            const std::size_t last = SkipCellGroups(to, column.at, column.kind, static_cast<std::size_t>(b.rows / 8));
+            if (to[last] >> (b.rows % 8)) return false;
+        }
+    if (changes.empty()) return true;
+    // A few cells tell of themselves; many at once as one change of the texts.
+    std::optional<UpdateScope> scope;
+    if (changes.size() > 64) scope.emplace(*this);
+    for (const Change& change : changes) {
+        std::string text;
+        if (!change.value)
+            ;
+        else if (change.kind == ckText)
+            AppendCp1251AsUtf8(text, std::string_view(reinterpret_cast<const char*>(change.value + 1), change.value[0]));
+        else
+            AssignMoney(text, Currency::FromUnits(CellBlockInt64(change.value)));
+        SetCells(change.col, change.row, std::move(text));
+    }
+    return true;
 }
 
 bool TMathSG::WriteCells(TMathStream& stream, int firstCol, int firstRow, int colCount, int rowCount) {

@@ -403,6 +403,13 @@ public:
     // The data area as one cell block.
     bool SaveToStream(TMathStream& stream);
     bool LoadFromStream(TMathStream& stream, bool exactSize);
+    // The data area, loaded from the cell block `from`, shown as the block
+    // `to` by changing only the cells whose values differ: both blocks of the
+    // grid's shape and column kinds. Every cell changed must store back as
+    // the same bytes (a text not empty, money of at most 14 integer digits),
+    // so that the grid stores as `to` exactly when it stored as `from`. False,
+    // nothing changed, when any of it does not hold.
+    bool ShowChangedCells(const std::uint8_t* from, std::size_t fromSize, const std::uint8_t* to, std::size_t toSize);
     // One cell block at the stream's position. WriteCells throws ArithmeticError
     // when a money cell's text lies outside the Currency range.
     bool WriteCells(TMathStream& stream, int firstCol, int firstRow, int colCount, int rowCount);

@@ -135,6 +135,28 @@ void TMainForm::MarkTableClean(int page) {
     tableDirty_ = false;
 }
 
+bool TMainForm::ShowChangedRecord(int page, std::shared_ptr<const std::vector<std::uint8_t>> record) {
+    if (!record || page < 0 || page >= kPageCount || page != CurrentPage || page != TC.TabIndex()) return false;
+    if (cleanPage_ != page || tableDirty_ || SG.EditorMode() || !RecordAsMarked(page)) return false;
+    if (page == 7 && FormatVersion == 1) return false;
+    const bool usualKinds = SG.GetColKind(kPrice) == ckMoney && SG.GetColKind(kQuantity) == ckText &&
+                            SG.GetColKind(kCost) == ckMoney && SG.GetColKind(kCategory) == ckText &&
+                            SG.GetColKind(kSubcategory) == ckText;
+    const std::vector<std::uint8_t>& shown = PageStore[page].Bytes();
+    if (!usualKinds || shown.size() < kPageRecordHead || record->size() < kPageRecordHead) return false;
+    {
+        FlagScope loading(Loading, true);
+        if (!SG.ShowChangedCells(shown.data() + kPageRecordHead, shown.size() - kPageRecordHead,
+                                 record->data() + kPageRecordHead, record->size() - kPageRecordHead))
+            return false;
+        PageStore[page].AdoptShared(std::move(record));
+        ShowUnforeseenOfRecord(PageStore[page]);
+    }
+    PageStore[page].SetPosition(PageStore[page].Size());
+    MarkTableClean(page);
+    return true;
+}
+
 bool TMainForm::RecordAsMarked(int page) const {
     if (!cleanRecord_) return false;
     const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();

@@ -226,6 +226,11 @@ public:
     // Before the image is read (its pages are shown with them), then after.
     void PutBackPageTextsOf(const TKeptTexts& kept) { keptTexts_ = kept.Pages; }
     void PutBackTexts(const TKeptTexts& kept);
+    // The page shown takes this record in place of the one its table shows,
+    // by changing only the cells that differ (an undo of a cell edit needs
+    // no page read again). False, nothing changed, unless the table is as
+    // its record holds it and the new record's rows are of the same shape.
+    bool ShowChangedRecord(int page, std::shared_ptr<const std::vector<std::uint8_t>> record);
 
     // ---- menus and tool bars (before the controls that link to them, so that
     // they outlive them) --------------------------------------------------------

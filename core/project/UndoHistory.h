@@ -1,11 +1,14 @@
 #pragma once
-// The undo history. Every change the user makes becomes a step that keeps the
-// whole project's image in the file format, built and read back by the same
-// code that saves and opens a project: an undo cannot forget a part of it.
-// The image is kept in parts whose page records are shared with the page
-// store and with the other steps for as long as they stay unchanged, so a
-// step costs the pages it changed, and the project just opened no copy.
-// Beside the image a step keeps where the user was (the page shown and the
+// The undo history. Every change the user makes becomes a step between two
+// images of the whole project in the file format, built and read back by the
+// same code that saves and opens a project: an undo cannot forget a part of
+// it. The history keeps the image of the state shown, in parts whose page
+// records are shared with the page store, and each step only the bytes it
+// changed in them (before and after, where they differ), so a step costs
+// what it changed and the project just opened no copy. Undo and redo make
+// the neighbouring image from the one shown and the step's bytes; a change
+// of the page shown alone changes only the table's cells that differ.
+// Beside its bytes a step keeps where the user was (the page shown and the
 // cost table's current cell), so that undo and redo show the change.
 //
 // The main window notes each change (TMainForm::NameStep, SetModified); the
@@ -17,7 +20,6 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "components/Notify.h"
@@ -25,6 +27,24 @@
 #include "project/ProjectFile.h"
 
 namespace kalmeto {
+
+// What a step changed in the image: in one part (the head, a page record or
+// the tail), the bytes Before from At on became After.
+struct ImagePartChange {
+    static constexpr int kHead = -1;
+    static constexpr int kTail = kPageCount;
+    int Part = kHead;  // kHead, a page 0 .. kPageCount - 1, or kTail
+    std::size_t At = 0;
+    std::vector<std::uint8_t> Before, After;
+};
+using ImageChange = std::vector<ImagePartChange>;
+// The change that makes `to` of `from`: per part, the bytes between the
+// longest common beginning and end.
+ImageChange DiffImages(const ImageParts& from, const ImageParts& to);
+// The image after the change (forward) or before it; the records the change
+// leaves alone are shared with `image`.
+ImageParts ApplyImageChange(const ImageParts& image, const ImageChange& change, bool forward);
+std::size_t ImageChangeBytes(const ImageChange& change);
 
 constexpr std::size_t kUndoBudget = std::size_t{64} << 20;  // bytes the steps hold
 constexpr std::size_t kUndoSteps = 1000;                      // steps kept at most
@@ -55,10 +75,9 @@ public:
 
     std::size_t StepsBack() const { return index_; }
     std::size_t StepsAhead() const { return states_.empty() ? 0 : states_.size() - 1 - index_; }
-    // The bytes the steps hold: every page record once, however many steps
-    // (and the page store) share it, and each step's own head and tail. A
-    // record the page store shares counts too: the page store lets it go
-    // at the next change of its page, and then the history alone holds it.
+    // The bytes the steps hold beside the image shown (which is the
+    // project's own: its records are the page store's): the bytes each step
+    // changed, before and after.
     std::size_t BytesKept() const { return bytes_; }
     // The image of the project as the last step left it (empty before the
     // first), whole and in its parts.
@@ -80,7 +99,8 @@ public:
 
 private:
     struct State {
-        ImageParts Image;
+        // What the step that led here changed (nothing for the first state).
+        ImageChange Change;
         // The texts the image holds with "?" for characters the file lacks.
         TMainForm::TKeptTexts Kept;
         // Of the step that led here from the state before:
@@ -93,12 +113,13 @@ private:
     bool Capture(ImageParts& image);
     // Commits what is pending, also while held (before an undo, redo or save).
     void Flush();
-    void Restore(std::size_t index, const TStepView& view);
+    void Restore(std::size_t index, const TStepView& view, ImageParts image);
+    // The same when the step changed the records of the page shown alone.
+    bool RestoreShownPage(std::size_t index, const TStepView& view, const ImageParts& image);
+    // Any other: the image read back whole.
+    bool RestoreWhole(std::size_t index, const TStepView& view, ImageParts image);
     void DropAhead();
     void Trim();
-    // The bytes of a step's image enter or leave what the history holds.
-    void Hold(const ImageParts& image);
-    void Release(const ImageParts& image);
     void ShowModified();
     void Refresh();
     void MarkSaved();
@@ -107,11 +128,10 @@ private:
     std::size_t budget_;
     std::size_t maxSteps_;
     std::deque<State> states_;
+    ImageParts current_;  // the image of states_[index_]
     std::size_t index_ = 0;
     long saved_ = 0;  // the state the project's file holds; -1: none kept
     std::size_t bytes_ = 0;
-    // How many of the steps hold each page record.
-    std::unordered_map<const std::vector<std::uint8_t>*, std::size_t> holders_;
     bool held_ = false;
     bool busy_ = false;  // taking or restoring an image
     int replacedLink_ = 0;

@@ -52,8 +52,8 @@ protected:
         }
     };
     // What the steps hold, counted afresh over the states met walking the
-    // history to its first state and its last and back to where it was:
-    // every record once, each state's head and tail.
+    // history to its first state and its last and back to where it was: the
+    // bytes each step changed between its two states, before and after.
     std::size_t HeldByWalking() {
         const std::size_t back = history->StepsBack();
         while (history->StepsBack() > 0) history->Undo();
@@ -63,13 +63,8 @@ protected:
             states.push_back(history->CurrentParts());
         }
         while (history->StepsBack() > back) history->Undo();
-        std::set<const void*> seen;
         std::size_t bytes = 0;
-        for (const ImageParts& state : states) {
-            bytes += state.Head.capacity() + state.Tail.capacity();
-            for (const SharedBytes& page : state.Pages)
-                if (seen.insert(page.get()).second) bytes += page->capacity();
-        }
+        for (std::size_t i = 1; i < states.size(); ++i) bytes += ImageChangeBytes(DiffImages(states[i - 1], states[i]));
         return bytes;
     }
     Where Now() const { return {form.TC.TabIndex(), form.SG.Col(), form.SG.Row()}; }
@@ -311,39 +306,37 @@ TEST_F(UndoTest, StepLimitAndMemoryBudget) {
     EXPECT_EQ(form.SG.Cells(3, 1), "3");
     EXPECT_TRUE(form.Modified);  // the saved state is gone from the history
 
-    // The budget counts what the steps hold: an edit of one page costs that
-    // page's new record and the image's head and tail; the other records are
-    // the ones the steps before hold. Eight such steps fit where four whole
-    // images did.
-    const std::size_t image = Image().size();
-    Remake(image * 4, 1000);
+    // The budget counts what the steps changed, not pages or images: the
+    // cost 1 becoming 2 is the money 10000 becoming 20000, two bytes of the
+    // record (0x2710 to 0x4e20), kept before and after.
+    Remake(kUndoBudget, 1000);
     dialogs.AnswerYesNoCancel(1);
     form.MFNew.Click();
-    const ImageParts start = history->CurrentParts();
-    const std::size_t first = history->BytesKept();
-    for (int i = 1; i <= 8; ++i) {
-        Cost(3, 1, std::to_string(i));
-        history->Commit();
-    }
+    EXPECT_EQ(history->BytesKept(), 0u);
+    std::vector<std::size_t> steps;
+    auto edits = [&] {
+        steps.clear();
+        for (int i = 1; i <= 8; ++i) {
+            const ImageParts before = history->CurrentParts();
+            Cost(3, 1, std::to_string(i));
+            history->Commit();
+            steps.push_back(ImageChangeBytes(DiffImages(before, history->CurrentParts())));
+        }
+    };
+    edits();
     ASSERT_EQ(history->StepsBack(), 8u);
-    const std::size_t shown = static_cast<std::size_t>(form.TC.TabIndex());
-    const ImageParts& top = history->CurrentParts();
-    const std::size_t step = top.Head.capacity() + top.Tail.capacity() + top.Pages[shown]->capacity();
-    EXPECT_EQ(history->BytesKept(), first + 8 * step);
-    EXPECT_LE(history->BytesKept(), image * 4);
+    EXPECT_EQ(steps[1], 4u);
+    std::size_t all = 0;
+    for (const std::size_t step : steps) all += step;
+    EXPECT_EQ(history->BytesKept(), all);
 
-    // One byte less: the first state goes, and with it what it alone held
-    // (its head and tail and the record the first edit replaced).
-    Remake(first + 8 * step - 1, 1000);
+    // One byte less: the oldest step goes, and with it what it alone held.
+    Remake(all - 1, 1000);
     dialogs.AnswerYesNoCancel(1);
     form.MFNew.Click();
-    for (int i = 1; i <= 8; ++i) {
-        Cost(3, 1, std::to_string(i));
-        history->Commit();
-    }
+    edits();
     EXPECT_EQ(history->StepsBack(), 7u);
-    EXPECT_EQ(history->BytesKept(),
-              first + 8 * step - start.Head.capacity() - start.Tail.capacity() - start.Pages[shown]->capacity());
+    EXPECT_EQ(history->BytesKept(), all - steps[0]);
     while (form.MUndo.Enabled) form.MUndo.Click();
     EXPECT_EQ(form.SG.Cells(3, 1), "1");
 
@@ -443,10 +436,10 @@ TEST_F(UndoTest, ALargeProjectKeepsItsUndo) {
     EXPECT_EQ(Image(), edited);
 }
 
-// The steps keep the page records the page store holds, not copies: the
-// project just opened costs no second image, a step costs the pages it
-// changed, and an undo leaves the page store reading the step's records.
-// The parts joined are the image a save writes.
+// The image the history holds shares the page records the page store holds,
+// not copies: the project just opened costs no second image, and after an
+// undo or a redo the page store reads the history's records. The parts
+// joined are the image a save writes.
 TEST_F(UndoTest, StepsShareThePageRecordsTheyDoNotChange) {
     OpenDemo1();
     auto sharesStore = [&](const ImageParts& parts, int page) {
@@ -481,10 +474,57 @@ TEST_F(UndoTest, StepsShareThePageRecordsTheyDoNotChange) {
     EXPECT_EQ(Image(), after);
     form.MUndo.Click();
     EXPECT_EQ(Image(), before);
-    for (int p = 0; p < kPageCount; ++p) EXPECT_TRUE(sharesStore(opened, p)) << p;
+    for (int p = 0; p < kPageCount; ++p) EXPECT_TRUE(sharesStore(history->CurrentParts(), p)) << p;
     form.MRedo.Click();
     EXPECT_EQ(Image(), after);
-    EXPECT_TRUE(sharesStore(edited, 2));
+    for (int p = 0; p < kPageCount; ++p) EXPECT_TRUE(sharesStore(history->CurrentParts(), p)) << p;
+}
+
+// A long run of mixed changes, undos and redos (a new change dropping what
+// lay ahead) gives back, at every state, exactly the bytes a save wrote then.
+TEST_F(UndoTest, MixedChangesUndosAndRedosGiveBackEveryStateExactly) {
+    OpenDemo1();
+    std::vector<std::vector<std::uint8_t>> states{Image()};
+    std::size_t at = 0;
+    const std::vector<std::function<void(int)>> changes = {
+        [&](int i) { Page(2); Cost(3, 1 + i % 3, std::to_string(100 + i)); },
+        [&](int i) { Page(i % 2 ? 1 : 4); Cost(1, 1, std::to_string(i) + ",5"); },
+        [&](int) { Page(3); form.MAddRow.Click(); },
+        [&](int i) { Page(2); Cost(5, 1, i % 3 == 0 ? "Сырьё" : i % 3 == 1 ? "Тара" : "звезда ★"); },
+        [&](int i) { form.ECena.SetText(std::to_string(50 + i)); },
+        [&](int) { form.CBNRash.SetChecked(!form.CBNRash.Checked()); },
+        [&](int i) { form.Memo1.SetLines({"заметка " + std::to_string(i)}); },
+        [&](int) { Page(3); Select(1); dialogs.AnswerOkCancel(true); form.MDelRow.Click(); },
+    };
+    unsigned seed = 7;
+    for (int i = 0; i < 120; ++i) {
+        SCOPED_TRACE(i);
+        seed = seed * 1103515245u + 12345u;
+        const unsigned roll = (seed >> 16) % 10;
+        if (roll < 3 && at > 0) {
+            form.MUndo.Click();
+            --at;
+        } else if (roll < 5 && at + 1 < states.size()) {
+            form.MRedo.Click();
+            ++at;
+        } else {
+            changes[(seed >> 8) % changes.size()](i);
+            history->Commit();
+            const std::vector<std::uint8_t> now = Image();
+            if (now != states[at]) {
+                states.resize(at + 1);
+                states.push_back(now);
+                ++at;
+            }
+        }
+        ASSERT_EQ(history->StepsBack(), at);
+        ASSERT_EQ(history->StepsAhead(), states.size() - 1 - at);
+        ASSERT_EQ(Image(), states[at]);
+        ASSERT_EQ(history->CurrentImage(), states[at]);
+    }
+    while (history->StepsBack() > 0) form.MUndo.Click();
+    EXPECT_EQ(Image(), states[0]);
+    EXPECT_FALSE(form.Modified);
 }
 
 // A drag of the pie is one step however many moves it takes; the next drag
