@@ -139,6 +139,11 @@ public:
     // the project's values. PlanChanged follows each change of them.
     std::optional<PlanSettings> ProjectPlan;
     Notifier PlanChanged;
+    // The scenarios and the ranges of the risk simulation, kept the same
+    // way; ScenariosChanged follows each change of them.
+    std::vector<Scenario> ProjectScenarios;
+    std::optional<RiskSettings> ProjectRisk;
+    Notifier ScenariosChanged;
     std::vector<std::uint8_t> ProjectOtherParts;  // of a later version, passed on
     // A project is in place (new, opened, or started for a path that could
     // not be read); false only before the first one.

@@ -43,6 +43,9 @@ void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
     ProjectPlan = values.Plan;
     ProjectOtherParts = values.OtherParts;
     PlanChanged.Notify();
+    ProjectScenarios = values.Scenarios;
+    ProjectRisk = values.Risk;
+    ScenariosChanged.Notify();
 
     EProductName.SetText(CutTo255(values.ProductName));
     const int period = values.BatchPeriod >= 0 && values.BatchPeriod < kPeriodCount ? values.BatchPeriod : 0;
@@ -72,6 +75,8 @@ TProjectValues TMainForm::CollectProjectValues() const {
     values.BatchPeriod = CB.ItemIndex();
     values.Price = ECena.TextCurr();
     values.Plan = ProjectPlan;
+    values.Scenarios = ProjectScenarios;
+    values.Risk = ProjectRisk;
     values.OtherParts = ProjectOtherParts;
     if (ResumeForm) {
         values.RotationAngle = static_cast<std::uint16_t>(ResumeForm->FPieAngle);

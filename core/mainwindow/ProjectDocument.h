@@ -9,6 +9,7 @@
 
 #include "base/Numbers.h"
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
@@ -27,6 +28,8 @@ struct TProjectValues {
     std::uint8_t SortOrder = 0;
     // The cash-flow plan's settings; none until the user sets one.
     std::optional<PlanSettings> Plan;
+    std::vector<Scenario> Scenarios;
+    std::optional<RiskSettings> Risk;
     // Tagged parts of the diagram block this version does not know, kept as
     // read so that a save passes them on.
     std::vector<std::uint8_t> OtherParts;

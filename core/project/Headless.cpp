@@ -339,6 +339,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     // The plan's settings are read before the project: a mistake in them
     // is told at once.
     std::optional<PlanSettings> plan;
+    PlanFileExtras extras;
     if (cmd.planGiven) {
         // No plan's settings come near a megabyte: a larger file is no such file.
         std::string text, why;
@@ -347,7 +348,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             return 1;
         }
         PlanSettings settings;
-        if (!ReadPlanJson(text, settings, why)) {
+        if (!ReadPlanJson(text, settings, extras, why)) {
             err << "kalmeto: " << cmd.planFile << ": " << why << "\n";
             return 1;
         }
@@ -376,6 +377,8 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     }
     // Given settings replace the project's own: for the report, or in the file written.
     if (plan) models->form.ProjectPlan = plan;
+    if (extras.ScenariosGiven) models->form.ProjectScenarios = extras.Scenarios;
+    if (extras.RiskGiven) models->form.ProjectRisk = extras.Risk;
 
     if (cmd.kind == Command::Convert) {
         models->form.SetFileName(cmd.output);

@@ -108,6 +108,8 @@ ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
     image.Diagram.RotationAngle = values.RotationAngle;
     image.Diagram.SortOrder = values.SortOrder;
     image.Plan = values.Plan;
+    image.Scenarios = values.Scenarios;
+    image.Risk = values.Risk;
     image.OtherParts = values.OtherParts;
     pages = PageSources{};
     for (int p = 0; p < kPageCount; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
@@ -222,6 +224,8 @@ bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t siz
     values.RotationAngle = image.Diagram.RotationAngle;
     values.SortOrder = image.Diagram.SortOrder;
     values.Plan = image.Plan;
+    values.Scenarios = image.Scenarios;
+    values.Risk = image.Risk;
     values.OtherParts = image.OtherParts;
     form.PutProjectIntoWindow(&values);
 

@@ -259,7 +259,128 @@ const char* const kListRule = "нужно число или массив чис�
 
 }  // namespace
 
+namespace {
+
+bool Fail(std::string& error, const std::string& key, const std::string& rule) {
+    error = key + ": " + rule;
+    return false;
+}
+
+// The members of an object, each key known and given once.
+bool Members(const Value& v, const std::string& key, std::initializer_list<const char*> known,
+             std::map<std::string, const Value*>& given, std::string& error) {
+    if (v.kind != Value::Object) return Fail(error, key, "нужен объект");
+    for (const auto& [name, value] : v.members) {
+        bool ok = false;
+        for (const char* k : known) ok = ok || name == k;
+        const std::string at = key + "." + name;
+        if (!ok) return Fail(error, at, "неизвестный ключ");
+        if (!given.emplace(name, &value).second) return Fail(error, at, "ключ повторяется");
+    }
+    return true;
+}
+
+const Value* Member(const std::map<std::string, const Value*>& given, const char* key) {
+    const auto it = given.find(key);
+    return it == given.end() ? nullptr : it->second;
+}
+
+// A whole number within [low, high].
+bool WholeNumber(const Value* v, const std::string& key, double low, double high, double& out, std::string& error) {
+    if (v->kind != Value::Number || !(v->number >= low && v->number <= high) || std::trunc(v->number) != v->number)
+        return Fail(error, key,
+                    "нужно целое число от " + FormatWholeNumber(static_cast<Int64>(low)) + " до " +
+                        FormatWholeNumber(static_cast<Int64>(high)));
+    out = v->number;
+    return true;
+}
+
+bool ReadScenarioList(const Value& v, std::vector<Scenario>& out, std::string& error) {
+    if (v.kind != Value::Array) return Fail(error, "scenarios", "нужен массив сценариев");
+    if (v.items.size() > static_cast<std::size_t>(kMaxScenarios))
+        return Fail(error, "scenarios", "не больше " + FormatWholeNumber(kMaxScenarios) + " сценариев");
+    std::vector<Scenario> list;
+    for (std::size_t i = 0; i < v.items.size(); ++i) {
+        const std::string key = "scenarios[" + FormatWholeNumber(static_cast<Int64>(i)) + "]";
+        std::map<std::string, const Value*> given;
+        if (!Members(v.items[i], key, {"name", "changes", "discount_rate"}, given, error)) return false;
+        Scenario s;
+        const Value* name = Member(given, "name");
+        if (!name) return Fail(error, key + ".name", "обязательный ключ");
+        if (name->kind != Value::String) return Fail(error, key + ".name", "нужна строка");
+        s.Name = name->text;
+        if (const Value* changes = Member(given, "changes")) {
+            std::map<std::string, const Value*> factors;
+            if (!Members(*changes, key + ".changes",
+                         {"price", "batch", "unit_costs", "fixed_costs", "investments"}, factors, error))
+                return false;
+            for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+                const char* factor = FactorKey(kSensitivityFactors[f]);
+                const Value* c = Member(factors, factor);
+                if (!c) continue;
+                if (c->kind != Value::Number) return Fail(error, key + ".changes." + factor, kNumberRule);
+                s.Changes[f] = Percent(c->number);
+            }
+        }
+        if (const Value* d = Member(given, "discount_rate")) {
+            if (d->kind != Value::Number) return Fail(error, key + ".discount_rate", kNumberRule);
+            s.OwnDiscountRate = true;
+            s.DiscountRate = Percent(d->number);
+        }
+        list.push_back(std::move(s));
+    }
+    const PlanSettingsProblem problem = CheckScenarios(list);
+    if (problem.Exists()) return Fail(error, problem.Key, problem.Rule);
+    out = std::move(list);
+    return true;
+}
+
+bool ReadRisk(const Value& v, RiskSettings& out, std::string& error) {
+    std::map<std::string, const Value*> given;
+    if (!Members(v, "risk", {"runs", "seed", "ranges"}, given, error)) return false;
+    RiskSettings r;
+    double number = 0;
+    if (const Value* runs = Member(given, "runs")) {
+        if (!WholeNumber(runs, "risk.runs", kMinRuns, kMaxRuns, number, error)) return false;
+        r.Runs = static_cast<int>(number);
+    }
+    if (const Value* seed = Member(given, "seed")) {
+        if (!WholeNumber(seed, "risk.seed", 0, static_cast<double>(kMaxSeed), number, error)) return false;
+        r.Seed = static_cast<std::uint64_t>(number);
+    }
+    if (const Value* ranges = Member(given, "ranges")) {
+        std::map<std::string, const Value*> factors;
+        if (!Members(*ranges, "risk.ranges", {"price", "batch", "unit_costs", "fixed_costs", "investments"}, factors,
+                     error))
+            return false;
+        for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+            const char* factor = FactorKey(kSensitivityFactors[f]);
+            const Value* range = Member(factors, factor);
+            if (!range) continue;
+            const std::string key = std::string("risk.ranges.") + factor;
+            if (range->kind != Value::Array || range->items.size() != 3)
+                return Fail(error, key, "нужен массив из трех чисел: минимум, наиболее вероятное, максимум");
+            for (const Value& item : range->items)
+                if (item.kind != Value::Number)
+                    return Fail(error, key, "нужен массив из трех чисел: минимум, наиболее вероятное, максимум");
+            r.Ranges[f] = {Percent(range->items[0].number), Percent(range->items[1].number),
+                           Percent(range->items[2].number)};
+        }
+    }
+    const PlanSettingsProblem problem = CheckRiskSettings(r);
+    if (problem.Exists()) return Fail(error, problem.Key, problem.Rule);
+    out = r;
+    return true;
+}
+
+}  // namespace
+
 bool ReadPlanJson(std::string_view text, PlanSettings& settings, std::string& error) {
+    PlanFileExtras extras;
+    return ReadPlanJson(text, settings, extras, error);
+}
+
+bool ReadPlanJson(std::string_view text, PlanSettings& settings, PlanFileExtras& extras, std::string& error) {
     Value doc;
     Reader reader(text);
     if (!reader.Document(doc)) {
@@ -273,7 +394,7 @@ bool ReadPlanJson(std::string_view text, PlanSettings& settings, std::string& er
     static const char* const kKeys[] = {"horizon_years",    "step",              "discount_rate",
                                         "volume",           "seasonality",       "price_growth",
                                         "unit_cost_growth", "fixed_cost_growth", "investment_schedule",
-                                        "residual_percent"};
+                                        "residual_percent", "scenarios",         "risk"};
     std::map<std::string, const Value*> given;
     for (const auto& [key, value] : doc.members) {
         bool known = false;
@@ -364,7 +485,17 @@ bool ReadPlanJson(std::string_view text, PlanSettings& settings, std::string& er
         error = problem.Key + ": " + problem.Rule;
         return false;
     }
+    PlanFileExtras more;
+    if (const Value* v = find("scenarios")) {
+        if (!ReadScenarioList(*v, more.Scenarios, error)) return false;
+        more.ScenariosGiven = true;
+    }
+    if (const Value* v = find("risk")) {
+        if (!ReadRisk(*v, more.Risk, error)) return false;
+        more.RiskGiven = true;
+    }
     settings = std::move(s);
+    extras = std::move(more);
     return true;
 }
 

@@ -5,13 +5,27 @@
 // "discount_rate" is required; a key left out takes its default.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
 // False with error naming the key and the rule it breaks (or where the text
 // stops being JSON); settings are left alone then.
 bool ReadPlanJson(std::string_view text, PlanSettings& settings, std::string& error);
+
+// The scenarios and the risk simulation the same file may give: "scenarios"
+// a list of {"name", "changes" {factor: percent}, optional "discount_rate"},
+// "risk" {"runs", "seed", "ranges" {factor: [minimum, most likely, maximum]}}
+// (a factor left out has no change, or does not vary).
+struct PlanFileExtras {
+    bool ScenariosGiven = false;
+    std::vector<Scenario> Scenarios;
+    bool RiskGiven = false;
+    RiskSettings Risk;
+};
+bool ReadPlanJson(std::string_view text, PlanSettings& settings, PlanFileExtras& extras, std::string& error);
 
 }  // namespace kalmeto

@@ -9,6 +9,7 @@
 #include "base/Cp1251.h"
 #include "base/Parallel.h"
 #include "base/VMathStream.h"
+#include "project/ScenarioPart.h"
 
 namespace kalmeto {
 
@@ -185,7 +186,10 @@ std::int64_t RoundUnitsToWhole(std::int64_t units) {
 bool ParseBlockParts(const std::uint8_t* data, std::size_t size, ProjectImage& image) {
     Cursor in(data, size);
     image.Plan.reset();
+    image.Scenarios.clear();
+    image.Risk.reset();
     image.OtherParts.clear();
+    bool scenarios = false;
     while (in.Remaining() > 0) {
         std::uint16_t tag = 0, length = 0;
         if (in.Remaining() == 1) return *in.Here() == 0;  // a byte of padding, or a part cut short
@@ -196,6 +200,9 @@ bool ParseBlockParts(const std::uint8_t* data, std::size_t size, ProjectImage& i
             PlanSettings plan;
             if (image.Plan || !ReadPlanPart(in.Here(), length, plan)) return false;
             image.Plan = std::move(plan);
+        } else if (tag == kScenarioPartTag) {
+            if (scenarios || !ReadScenarioPart(in.Here(), length, image.Scenarios, image.Risk)) return false;
+            scenarios = true;
         } else {
             const std::uint8_t* part = in.Here() - kPartHead;
             image.OtherParts.insert(image.OtherParts.end(), part, part + kPartHead + length);
@@ -622,6 +629,12 @@ struct ImageFrame {
             Put(parts, kPlanPartTag, 2);
             Put(parts, plan.size(), 2);
             parts.insert(parts.end(), plan.begin(), plan.end());
+        }
+        if (!image.Scenarios.empty() || image.Risk) {
+            const std::vector<std::uint8_t> part = ScenarioPartContent(image.Scenarios, image.Risk);
+            Put(parts, kScenarioPartTag, 2);
+            Put(parts, part.size(), 2);
+            parts.insert(parts.end(), part.begin(), part.end());
         }
         // Parts of later versions go along while the block's length can hold them.
         if (kDiagramBlockLength + parts.size() + image.OtherParts.size() <= 0xFFFF)

@@ -18,6 +18,7 @@
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
@@ -99,6 +100,10 @@ struct ProjectImage {
     // project has no plan), and the parts of other tags exactly as read,
     // written back after the plan.
     std::optional<PlanSettings> Plan;
+    // The scenarios and the ranges of the risk simulation (none of either:
+    // no part for them).
+    std::vector<Scenario> Scenarios;
+    std::optional<RiskSettings> Risk;
     std::vector<std::uint8_t> OtherParts;
     std::array<PageRecord, kPageCount> Pages;
     std::vector<std::uint8_t> AuxBlock;  // the auxiliary products' cell block, exactly as stored

@@ -13,6 +13,7 @@
 #include "project/AnalysisLink.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/PlanTexts.h"
+#include "windows/ScenarioTexts.h"
 #include "windows/KategorySelect.h"
 #include "windows/Product.h"
 #include "windows/Rashods.h"
@@ -231,6 +232,25 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
             p.Plan.Unavailable = PlanUnavailable::CalculationError;
         else
             p.Plan = Plan(ProjectInputs(form), *form.ProjectPlan);
+    }
+    {
+        const EconomicInputs inputs = ProjectInputs(form);
+        const PlanSettings* plan = form.ProjectPlan ? &*form.ProjectPlan : nullptr;
+        p.Scenarios = form.ProjectScenarios;
+        if (!p.Scenarios.empty()) {
+            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario()));
+            for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s));
+            if (p.CalculationError)
+                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{true};
+        }
+        if (!p.CalculationError) p.Critical = FindCriticalValues(inputs, plan);
+        p.RiskApplied = form.ProjectRisk;
+        if (p.RiskApplied) {
+            if (p.CalculationError)
+                p.Risk.Unavailable = RiskUnavailable::CalculationError;
+            else
+                p.Risk = Simulate(inputs, plan, *p.RiskApplied);
+        }
     }
 
     sink.Begin(p);
@@ -511,6 +531,90 @@ void PlanJson(Json& j, const ReportPicture& p) {
     j.Close('}');
 }
 
+void ScenariosJson(Json& j, const ReportPicture& p) {
+    if (p.Scenarios.empty()) {
+        j.Null();
+        return;
+    }
+    j.Open('[');
+    for (std::size_t i = 0; i < p.ScenarioResults.size(); ++i) {
+        const Scenario s = i == 0 ? BaseScenario() : p.Scenarios[i - 1];
+        const ScenarioTexts t = TextsOf(p.ScenarioResults[i]);
+        j.Open('{');
+        j.Key("name"); j.String(s.Name);
+        j.Key("changes"); j.Open('{');
+        for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+            j.Key(FactorKey(kSensitivityFactors[f]));
+            j.String(FormatMoney(s.Changes[f]));
+        }
+        j.Close('}');
+        j.Key("discount_rate"); j.String(s.OwnDiscountRate ? FormatMoney(s.DiscountRate) : std::string());
+        j.Key("figures"); j.Open('{');
+        j.Key("annual_profit"); j.String(t.AnnualProfit);
+        j.Key("break_even"); j.String(t.BreakEven);
+        j.Key("payback"); j.Strings(std::vector<std::string>(t.Payback.begin(), t.Payback.end()));
+        j.Key("npv"); j.String(t.Npv);
+        j.Key("irr"); j.Strings(t.Irr);
+        j.Key("discounted_payback_years"); j.String(t.DiscountedPayback);
+        j.Key("min_dscr"); j.String(t.MinDscr);
+        j.Key("first_cash_gap_period"); j.String(t.FirstCashGap);
+        j.Close('}');
+        j.Close('}');
+    }
+    j.Close(']');
+}
+
+void CriticalValuesJson(Json& j, const ReportPicture& p) {
+    const CriticalValues& v = p.Critical;
+    if (!v.Available) {
+        j.Null();
+        return;
+    }
+    j.Open('{');
+    for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+        j.Key(FactorKey(kSensitivityFactors[f])); j.Open('{');
+        j.Key("profit_zero_percent"); j.String(CriticalText(v.ProfitZero[f]));
+        j.Key("npv_zero_percent"); j.String(v.HasPlan ? CriticalText(v.NpvZero[f]) : std::string());
+        j.Close('}');
+    }
+    j.Close('}');
+}
+
+void RiskFiguresJson(Json& j, const RiskFigures& f) {
+    j.Open('{');
+    j.Key("mean"); j.String(PlanMoneyText(f.Mean));
+    j.Key("p10"); j.String(PlanMoneyText(f.P10));
+    j.Key("p50"); j.String(PlanMoneyText(f.P50));
+    j.Key("p90"); j.String(PlanMoneyText(f.P90));
+    j.Close('}');
+}
+
+void RiskJson(Json& j, const ReportPicture& p) {
+    if (!p.RiskApplied) {
+        j.Null();
+        return;
+    }
+    const RiskResult& r = p.Risk;
+    j.Open('{');
+    j.Key("runs"); j.Int(p.RiskApplied->Runs);
+    j.Key("seed"); j.Int(static_cast<long long>(p.RiskApplied->Seed));
+    j.Key("annual_profit");
+    if (r.Available()) RiskFiguresJson(j, r.AnnualProfit); else j.Null();
+    j.Key("npv");
+    if (r.Available() && r.HasNpv) RiskFiguresJson(j, r.Npv); else j.Null();
+    j.Key("min_dscr"); j.Null();
+    j.Key("loss_probability"); j.String(r.Available() ? PlanMoneyText(r.LossPercent) : std::string());
+    j.Key("factor_ranks"); j.Open('[');
+    for (const FactorRank& k : r.Ranks) {
+        j.Open('{');
+        j.Key("factor"); j.String(FactorKey(k.Factor));
+        j.Key("rank_correlation"); j.String(PlanMoneyText(k.RankCorrelation));
+        j.Close('}');
+    }
+    j.Close(']', !r.Ranks.empty());
+    j.Close('}');
+}
+
 void AnalysisJson(Json& j, const ReportPicture& p) {
     const EconomicAnalysis& a = p.Analysis;
     if (!a.Available) {
@@ -647,6 +751,12 @@ public:
         AnalysisJson(j, p);
         j.Key("plan");
         PlanJson(j, p);
+        j.Key("scenarios");
+        ScenariosJson(j, p);
+        j.Key("critical_values");
+        CriticalValuesJson(j, p);
+        j.Key("risk");
+        RiskJson(j, p);
         j.Close('}');
         j.out.push_back('\n');
         Drain();
@@ -891,6 +1001,84 @@ ReportTable PlanPeriodRows(const ReportPicture& p) {
     return rows;
 }
 
+ReportTable ScenarioTableRows(const ReportPicture& p) {
+    ReportTable rows;
+    if (p.Scenarios.empty()) return rows;
+    std::vector<ScenarioTexts> texts;
+    std::vector<std::string> header = {"Сценарий"};
+    for (std::size_t i = 0; i < p.ScenarioResults.size(); ++i) {
+        header.push_back(i == 0 ? std::string(kBaseScenarioName) : p.Scenarios[i - 1].Name);
+        texts.push_back(TextsOf(p.ScenarioResults[i]));
+    }
+    rows.push_back(header);
+    for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+        std::vector<std::string> row = {FactorName(kSensitivityFactors[f]) + ", изменение"};
+        for (std::size_t i = 0; i < p.ScenarioResults.size(); ++i)
+            row.push_back(i == 0 ? ChangePercentText(Currency()) : ChangePercentText(p.Scenarios[i - 1].Changes[f]));
+        rows.push_back(row);
+    }
+    const bool plan = p.PlanSettingsApplied.has_value();
+    if (plan) {
+        std::vector<std::string> row = {"Ставка дисконтирования, %"};
+        for (std::size_t i = 0; i < p.ScenarioResults.size(); ++i) {
+            const bool own = i > 0 && p.Scenarios[i - 1].OwnDiscountRate;
+            row.push_back(FormatMoney(own ? p.Scenarios[i - 1].DiscountRate : p.PlanSettingsApplied->DiscountRate));
+        }
+        rows.push_back(row);
+    }
+    for (const ScenarioRowText& r : ScenarioRows()) {
+        if (r.PlanOnly && !plan) continue;
+        std::vector<std::string> row = {r.Name};
+        const int best = BestScenario(p.ScenarioResults, r.Row);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            std::string value = ScenarioRowValue(texts[i], r.Row);
+            if (static_cast<int>(i) == best) value += " *";
+            row.push_back(value);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+ReportTable CriticalValueRows(const ReportPicture& p) {
+    ReportTable rows;
+    if (!p.Critical.Available) return rows;
+    std::vector<std::string> header = {"Фактор", "Прибыль за год = 0, %"};
+    if (p.Critical.HasPlan) header.push_back("ЧДД = 0, %");
+    rows.push_back(header);
+    for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+        const auto text = [](const CriticalValue& v) { return v.Exists ? PlanMoneyText(v.Percent) : std::string(kNoCriticalValue); };
+        std::vector<std::string> row = {FactorName(kSensitivityFactors[f]), text(p.Critical.ProfitZero[f])};
+        if (p.Critical.HasPlan) row.push_back(text(p.Critical.NpvZero[f]));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+ReportTable RiskRows(const ReportPicture& p) {
+    ReportTable rows;
+    if (!p.RiskApplied) return rows;
+    const RiskResult& r = p.Risk;
+    rows.push_back({"Прогонов", FormatWholeNumber(p.RiskApplied->Runs)});
+    rows.push_back({"Начальное число", FormatWholeNumber(static_cast<Int64>(p.RiskApplied->Seed))});
+    if (!r.Available()) {
+        rows.push_back({RiskReason(r)});
+        return rows;
+    }
+    rows.push_back({"", "Среднее", "P10", "P50", "P90"});
+    const auto figures = [](const char* name, const RiskFigures& f) {
+        return std::vector<std::string>{name, PlanMoneyText(f.Mean), PlanMoneyText(f.P10), PlanMoneyText(f.P50),
+                                        PlanMoneyText(f.P90)};
+    };
+    rows.push_back(figures("Чистая прибыль за год", r.AnnualProfit));
+    if (r.HasNpv) rows.push_back(figures("ЧДД", r.Npv));
+    rows.push_back({r.HasNpv ? "Вероятность убытка (ЧДД < 0), %" : "Вероятность убытка (прибыль <= 0), %",
+                    PlanMoneyText(r.LossPercent)});
+    for (const FactorRank& k : r.Ranks)
+        rows.push_back({"Ранговая корреляция: " + FactorName(k.Factor), PlanMoneyText(k.RankCorrelation)});
+    return rows;
+}
+
 ReportTable PlanIndicatorRows(const PlanPicture& plan) {
     ReportTable rows;
     for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
@@ -1024,6 +1212,19 @@ public:
         }
 
         PlanText(p);
+        if (!p.Scenarios.empty()) {
+            Heading(out, "Сценарии");
+            Aligned(out, ScenarioTableRows(p));
+            out += "  (* — лучшее значение строки)\n";
+        }
+        if (p.Critical.Available) {
+            Heading(out, "Критические значения");
+            Aligned(out, CriticalValueRows(p));
+        }
+        if (p.RiskApplied) {
+            Heading(out, "Риск");
+            Aligned(out, RiskRows(p));
+        }
         Heading(out, "Анализ");
         if (!p.Analysis.Available) {
             out += std::string("  (") + AnalysisUnavailable(p) + ")\n";
@@ -1175,6 +1376,9 @@ public:
         for (const auto& n : p.Notes) notes.push_back({n});
         CsvBlock(out, "Заметки", notes);
         PlanCsv(out, p);
+        if (!p.Scenarios.empty()) CsvBlock(out, "Сценарии", ScenarioTableRows(p));
+        if (p.Critical.Available) CsvBlock(out, "Критические значения", CriticalValueRows(p));
+        if (p.RiskApplied) CsvBlock(out, "Риск", RiskRows(p));
         if (!p.Analysis.Available) {
             CsvBlock(out, "Анализ", {{AnalysisUnavailable(p)}});
             Drain();

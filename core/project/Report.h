@@ -10,6 +10,7 @@
 
 #include "economics/Analysis.h"
 #include "economics/Plan.h"
+#include "economics/Scenarios.h"
 
 namespace kalmeto {
 
@@ -88,6 +89,14 @@ struct ReportPicture {
     std::optional<PlanSettings> PlanSettingsApplied;
     int PlanFirstYear = 0;
     PlanPicture Plan;
+    // The scenarios (none: the project has none) with their figures, the
+    // base first; the critical values; the risk simulation when the project
+    // has ranges.
+    std::vector<Scenario> Scenarios;
+    std::vector<ScenarioFigures> ScenarioResults;
+    CriticalValues Critical;
+    std::optional<RiskSettings> RiskApplied;
+    RiskResult Risk;
 };
 
 // Receives the report while it is collected: first the picture without the
@@ -129,6 +138,14 @@ const char* AnalysisUnavailable(const ReportPicture& picture);
 ReportTable PlanSettingsRows(const PlanSettings& settings);
 ReportTable PlanPeriodRows(const ReportPicture& picture);
 ReportTable PlanIndicatorRows(const PlanPicture& plan);
+
+// The scenarios as a table (a header row of names, then a row per figure),
+// the critical values (factor, the change that brings the profit to 0 and
+// the one for ЧДД) and the risk simulation (its figures, then the factors'
+// rank correlations).
+ReportTable ScenarioTableRows(const ReportPicture& picture);
+ReportTable CriticalValueRows(const ReportPicture& picture);
+ReportTable RiskRows(const ReportPicture& picture);
 
 std::string ReportJson(const ReportPicture& picture);
 std::string ReportText(const ReportPicture& picture);

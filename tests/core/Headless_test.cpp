@@ -290,6 +290,99 @@ TEST_F(HeadlessTest, PlanSettingsGivenOrStored) {
     EXPECT_EQ(stored.out.substr(stored.out.find("\"plan\": {")), section);
 }
 
+// Scenarios and ranges that cannot be taken are told as the plan's settings are.
+TEST_F(HeadlessTest, ScenariosAndRangesThatCannotBeTakenAreTold) {
+    struct Case {
+        const char* more;   // after "{\"discount_rate\": 15, "
+        const char* error;  // after "kalmeto: FILE: "
+    };
+    const Case cases[] = {
+        {"\"scenarios\": {}", "scenarios: нужен массив сценариев"},
+        {"\"scenarios\": [{\"changes\": {}}]", "scenarios[0].name: обязательный ключ"},
+        {"\"scenarios\": [{\"name\": 1}]", "scenarios[0].name: нужна строка"},
+        {"\"scenarios\": [{\"name\": \"А\", \"colour\": 1}]", "scenarios[0].colour: неизвестный ключ"},
+        {"\"scenarios\": [{\"name\": \"А\", \"changes\": {\"rent\": 5}}]",
+         "scenarios[0].changes.rent: неизвестный ключ"},
+        {"\"scenarios\": [{\"name\": \"А\", \"changes\": {\"price\": \"5\"}}]",
+         "scenarios[0].changes.price: нужно число"},
+        {"\"scenarios\": [{\"name\": \"А\"}, {\"name\": \"Б\", \"changes\": {\"batch\": -99.5}}]",
+         "scenarios[1].changes.batch: значение должно быть от -99 до 1000"},
+        {"\"scenarios\": [{\"name\": \"А\"}, {\"name\": \"А\"}]",
+         "scenarios[1].name: названия сценариев не должны повторяться"},
+        {"\"scenarios\": [{\"name\": \"Базовый\"}]", "scenarios[0].name: название \"Базовый\" занято самим проектом"},
+        {"\"scenarios\": [{\"name\": \"А\", \"discount_rate\": 1001}]",
+         "scenarios[0].discount_rate: значение должно быть от 0 до 1000"},
+        {"\"scenarios\": [{\"name\": \"1\"}, {\"name\": \"2\"}, {\"name\": \"3\"}, {\"name\": \"4\"}, "
+         "{\"name\": \"5\"}, {\"name\": \"6\"}, {\"name\": \"7\"}, {\"name\": \"8\"}, {\"name\": \"9\"}, "
+         "{\"name\": \"10\"}, {\"name\": \"11\"}]",
+         "scenarios: не больше 10 сценариев"},
+        {"\"risk\": []", "risk: нужен объект"},
+        {"\"risk\": {\"runs\": 999}", "risk.runs: нужно целое число от 1000 до 100000"},
+        {"\"risk\": {\"runs\": 1500.5}", "risk.runs: нужно целое число от 1000 до 100000"},
+        {"\"risk\": {\"seed\": -1}", "risk.seed: нужно целое число от 0 до 9007199254740991"},
+        {"\"risk\": {\"ranges\": {\"price\": [1, 2]}}",
+         "risk.ranges.price: нужен массив из трех чисел: минимум, наиболее вероятное, максимум"},
+        {"\"risk\": {\"ranges\": {\"price\": [5, 0, 10]}}",
+         "risk.ranges.price: должно быть минимум <= наиболее вероятное <= максимум"},
+        {"\"risk\": {\"ranges\": {\"investments\": [0, 0, 1001]}}",
+         "risk.ranges.investments: значение должно быть от -99 до 1000"},
+        {"\"risk\": {\"steps\": 5}", "risk.steps: неизвестный ключ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.more);
+        const std::string plan = Path("plan.json");
+        const std::string json = std::string("{\"discount_rate\": 15, ") + c.more + "}";
+        Write(plan, std::vector<std::uint8_t>(json.begin(), json.end()));
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--report", demo1, "--plan", plan},
+              std::vector<std::string>{"--convert", demo1, Path("out.biz"), "--plan", plan}}) {
+            const Outcome r = Exec(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "kalmeto: " + plan + ": " + c.error + "\n");
+            EXPECT_FALSE(fs::exists(Path("out.biz")));
+        }
+    }
+}
+
+// Given scenarios and ranges make the report's sections; --convert stores
+// them, and a later report of the file without --plan shows the same.
+TEST_F(HeadlessTest, ScenariosAndRangesGivenOrStored) {
+    const Outcome none = Exec({"--report", demo1, "--format", "json"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_TRUE(Has(none.out, "\"scenarios\": null,\n  \"critical_values\": {"));
+    EXPECT_TRUE(Has(none.out, "\"risk\": null\n}"));
+    EXPECT_FALSE(Has(Exec({"--report", demo1}).out, "\nСценарии\n"));
+
+    const std::string plan = Path("plan.json");
+    const std::string json =
+        "{\"discount_rate\": 15, \"scenarios\": [{\"name\": \"Хуже\", \"changes\": {\"price\": -10}}], "
+        "\"risk\": {\"runs\": 1000, \"ranges\": {\"price\": [-10, 0, 10]}}}";
+    Write(plan, std::vector<std::uint8_t>(json.begin(), json.end()));
+    const Outcome given = Exec({"--report", demo1, "--format", "json", "--plan", plan});
+    ASSERT_EQ(given.status, 0) << given.err;
+    const std::string section = given.out.substr(given.out.find("\"scenarios\": ["));
+    EXPECT_TRUE(Has(section, "\"name\": \"Базовый\""));
+    EXPECT_TRUE(Has(section, "\"name\": \"Хуже\""));
+    EXPECT_TRUE(Has(section, "\"runs\": 1000,\n    \"seed\": 1,"));
+    EXPECT_TRUE(Has(section, "\"factor\": \"price\""));
+    const Outcome text = Exec({"--report", demo1, "--plan", plan});
+    EXPECT_TRUE(Has(text.out, "\nСценарии\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "\nКритические значения\n"));
+    EXPECT_TRUE(Has(text.out, "\nРиск\n"));
+    const Outcome csv = Exec({"--report", demo1, "--format", "csv", "--plan", plan});
+    EXPECT_TRUE(Has(csv.out, "\r\nСценарии\r\n")) << csv.out.substr(csv.out.size() - 500);
+
+    const Outcome convert = Exec({"--convert", demo1, Path("with.biz"), "--plan", plan});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    const Outcome stored = Exec({"--report", Path("with.biz"), "--format", "json"});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(stored.out.substr(stored.out.find("\"scenarios\": [")), section);
+    // And a convert of that file keeps them byte for byte.
+    ASSERT_EQ(Exec({"--convert", Path("with.biz"), Path("again.biz")}).status, 0);
+    EXPECT_EQ(Bytes(Path("again.biz")), Bytes(Path("with.biz")));
+}
+
 TEST_F(HeadlessTest, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--report"},

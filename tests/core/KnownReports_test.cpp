@@ -168,6 +168,14 @@ TEST(KnownReports, DemosWithAPlan) {
     }
 }
 
+// Demo1 with its plan, two scenarios and ranges of four factors.
+TEST(KnownReports, DemoWithScenariosAndRisk) {
+    test::TempFolder dir{"reports"};
+    const std::string path = dir / "Demo1.biz";
+    ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath("data/Demos/Demo1.biz"))));
+    ExpectKnownReport("Demo1_scenarios", Report(path, test::SourcePath("tests/data/plans/Demo1_scenarios.json")));
+}
+
 TEST(KnownReports, SmallProjects) {
     test::TempFolder dir{"reports"};
     for (const Crafted& project : CraftedProjects()) {

@@ -288,6 +288,76 @@ TEST_F(ProjectFileTest, ABlockWhosePartsRunPastItIsRefused) {
     EXPECT_EQ(CheckPlanSettings(*image.Plan).Key, "investment_schedule");
 }
 
+// One scenario "Хуже" (price −10 %, investments +25 %, its own rate 20 %)
+// and the ranges of the price (−5, 0, 5), 2000 runs, seed 9, as tag 3 byte
+// by byte.
+Buf ScenarioPartBytes() {
+    B b;
+    b.u16(3).u16(1 + 1 + 4 + 40 + 1 + 8 + 1 + 120 + 4 + 8).u8(1).u8(4);
+    for (std::uint8_t c : {0xD5, 0xF3, 0xE6, 0xE5}) b.u8(c);  // "Хуже" in Windows-1251
+    b.i64(-100000).i64(0).i64(0).i64(0).i64(250000).u8(1).i64(200000);
+    b.u8(1).i64(-50000).i64(0).i64(50000);
+    for (int i = 0; i < 12; ++i) b.i64(0);
+    b.i32(2000).i64(9);
+    return b.v;
+}
+
+TEST_F(ProjectFileTest, ScenariosAndRangesAreATaggedPart) {
+    ImageSpec s = Spec(3);
+    s.blockParts = B().raw(OneYearPlanPart()).raw(ScenarioPartBytes()).v;
+    s.diagramLength = static_cast<std::uint16_t>(20 + s.blockParts.size());
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
+    ASSERT_EQ(image.Scenarios.size(), 1u);
+    const Scenario& worse = image.Scenarios[0];
+    EXPECT_EQ(worse.Name, "Хуже");
+    EXPECT_EQ(worse.Changes[0], Currency::FromUnits(-100000));
+    EXPECT_EQ(worse.Changes[4], Currency::FromUnits(250000));
+    EXPECT_TRUE(worse.OwnDiscountRate);
+    EXPECT_EQ(worse.DiscountRate, Currency::FromUnits(200000));
+    ASSERT_TRUE(image.Risk);
+    EXPECT_EQ(image.Risk->Runs, 2000);
+    EXPECT_EQ(image.Risk->Seed, 9u);
+    EXPECT_EQ(image.Risk->Ranges[0].Max, Currency::FromUnits(50000));
+    EXPECT_FALSE(image.Risk->Ranges[1].Varies());
+    EXPECT_EQ(BuildProjectImage(image), Image(s));
+
+    // Ranges alone, then nothing: no part at all, the block as it always was.
+    image.Scenarios.clear();
+    image.Plan.reset();
+    ProjectImage back;
+    ASSERT_TRUE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
+    EXPECT_TRUE(back.Scenarios.empty());
+    EXPECT_EQ(back.Risk, image.Risk);
+    image.Risk.reset();
+    EXPECT_EQ(BuildProjectImage(image), Image(Spec(3)));
+
+    // Damaged: nothing of it is taken, the file is refused.
+    const Buf good = ScenarioPartBytes();
+    auto with = [](Buf part) {
+        ImageSpec d = Spec(3);
+        d.blockParts = std::move(part);
+        d.diagramLength = static_cast<std::uint16_t>(20 + d.blockParts.size());
+        return Image(d);
+    };
+    auto changed = [&good](std::size_t at, std::uint8_t byte) { Buf b = good; b[at] = byte; return b; };
+    struct Case { const char* name; Buf bytes; };
+    const std::vector<Case> cases = {
+        {"eleven scenarios", with(changed(4, 11))},
+        {"a name past the part", with(changed(5, 200))},
+        {"a change out of its range", with(changed(10 + 7, 0x7F))},
+        {"a flag that is neither", with(changed(50, 2))},
+        {"ranges in the wrong order", with(changed(60 + 8 + 2, 0x10))},  // most likely 104.8576 %
+        {"too few runs", with(changed(60 + 120 + 1, 0))},  // 208
+        {"a byte more", with(B().u16(3).u16(static_cast<std::uint16_t>(good.size() - 3)).raw(Buf(good.begin() + 4, good.end())).u8(0).v)},
+        {"two parts", with(B().raw(good).raw(good).v)},
+    };
+    for (const Case& c : cases) {
+        ProjectImage damaged;
+        EXPECT_FALSE(ParseProjectImage(c.bytes, "/d.biz", damaged).Accepted) << c.name;
+    }
+}
+
 TEST_F(ProjectFileTest, ReadsVersionOneWithItsNoticeAndTenPages) {
     ProjectImage image;
     const ImageCheck check = ParseProjectImage(Image(Spec(1)), "/old.biz", image);
