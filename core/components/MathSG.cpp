@@ -98,8 +98,30 @@ void TStringGrid::SetCells(int col, int row, std::string text) {
     if (!InGrid(col, row)) return;
     std::string& cell = CellRef(col, row);
     if (cell == text) return;
+    if (!TextWidth || figureWidths_.size() != static_cast<std::size_t>(colCount_) ||
+        figureWidths_[static_cast<std::size_t>(col)] < 0) {
+        cell = std::move(text);
+        NotifyGrid(TGridChange::CellText, col, row);
+        return;
+    }
+    // The column's widest figure follows the one cell: it grows with a wider
+    // text, and only when the widest itself gets narrower is the column
+    // looked through again.
+    int& figure = figureWidths_[static_cast<std::size_t>(col)];
+    const int before = CellFigureWidth(col, row);
     cell = std::move(text);
-    NotifyGrid(TGridChange::CellText, col, row);
+    const int after = CellFigureWidth(col, row);
+    if (after >= figure)
+        figure = after;
+    else if (before > 0 && before >= figure)
+        figure = -1;
+    TellGrid(TGridChange::CellText, col, row);
+}
+
+int TStringGrid::CellFigureWidth(int col, int row) const {
+    const std::string& text = Cells(col, row);
+    if (text.empty() || !IsFigureText(text)) return 0;
+    return TextWidth(ShowDigitGroups() ? ShownText(col, row) : text);
 }
 
 void* TStringGrid::Objects(int col, int row) const {
@@ -671,6 +693,10 @@ void TStringGrid::NotifyGrid(TGridChange::Kind kind, int col, int row) {
                (kind == TGridChange::Layout && figureWidths_.size() != static_cast<std::size_t>(colCount_))) {
         figureWidths_.clear();
     }
+    TellGrid(kind, col, row);
+}
+
+void TStringGrid::TellGrid(TGridChange::Kind kind, int col, int row) {
     if (updateDepth_ > 0) {
         switch (kind) {
         case TGridChange::CellText:

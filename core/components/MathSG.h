@@ -277,6 +277,10 @@ protected:
     virtual void SetEditText(int col, int row, const std::string& text);
 
     void NotifyGrid(TGridChange::Kind kind, int col = -1, int row = -1);
+    // The same without forgetting the measured figure widths.
+    void TellGrid(TGridChange::Kind kind, int col, int row);
+    // The shown width of a cell's text when it is a figure, else 0.
+    int CellFigureWidth(int col, int row) const;
     // Closes the editor without handing its text over and forgets a waiting
     // edit: for content that is replaced as a whole.
     virtual void DropEditor();

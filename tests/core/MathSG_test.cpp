@@ -693,5 +693,42 @@ TEST(MathSG, ColumnWidthsInTheSettingsFile) {
     again.SaveColsToIni(nullptr);
 }
 
+// A column's widest figure follows an edited cell without looking through the
+// column again: it grows with a wider text, stays with a narrower one that
+// was not the widest, and only the widest getting narrower looks again.
+TEST(MathSG, FigureWidthFollowsTheEditedCell) {
+    TMathSG grid("SG");
+    grid.SetColCount(2);
+    grid.SetRowCount(1001);
+    for (int r = 1; r <= 1000; ++r) grid.SetCells(1, r, std::to_string(r % 90 + 10));  // two digits
+    int measured = 0;
+    grid.TextWidth = [&measured](const std::string& text) {
+        ++measured;
+        return static_cast<int>(text.size()) * 6;
+    };
+    grid.SetColWidths(1, 5);
+    EXPECT_EQ(grid.ShownColWidth(1), 12);
+    const struct {
+        int row;
+        const char* text;
+        int shown;
+        bool lookedThrough;
+    } cases[] = {
+        {5, "12345", 30, false},   // wider: grows
+        {6, "7", 30, false},       // narrower, not the widest
+        {7, "Сырьё", 30, false},   // a word is no figure
+        {5, "123", 18, true},      // the widest narrower: looked through again
+        {8, "", 18, false},
+        {9, "1234", 24, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        measured = 0;
+        grid.SetCells(1, c.row, c.text);
+        EXPECT_EQ(grid.ShownColWidth(1), c.shown);
+        EXPECT_EQ(measured >= 50, c.lookedThrough) << measured;  // 90 distinct figures
+    }
+}
+
 }  // namespace
 }  // namespace kalmeto
