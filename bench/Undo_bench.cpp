@@ -18,6 +18,7 @@
 #include "ports/ConsoleDialogs.h"
 #include "project/ProgramModels.h"
 #include "project/ProjectFile.h"
+#include "project/Recovery.h"
 #include "project/UndoHistory.h"
 
 namespace kalmeto {
@@ -176,6 +177,33 @@ void BM_RedoEdit(benchmark::State& state) {
     if (program.history.StepsBack() != 1) state.SkipWithError("not redone");
 }
 
+// The recovery copy after an edit, as the window's timer polls for it: the
+// window's share (the poll) against the write itself (waited for outside).
+void BM_RecoveryPollAfterEdit(benchmark::State& state) {
+    Program program(Sized(static_cast<int>(state.range(0))));
+    TRecovery recovery(program.form, program.history, program.life, program.dialogs, bench::BenchFolder() + "recovery");
+    std::int64_t now = 0;
+    recovery.NowMs = [&now] { return now; };
+    int i = 0;
+    double writeSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.EditCost(++i);
+        program.history.Commit();
+        now += TRecovery::kIntervalMs;
+        state.ResumeTiming();
+        recovery.Poll();
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        recovery.WaitForWrites();
+        writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["write_after_poll_ms"] = writeSeconds * 1000 / static_cast<double>(state.iterations());
+    recovery.Remove();
+}
+
+BENCHMARK(BM_RecoveryPollAfterEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(20);
 BENCHMARK(BM_EditWithStep)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
 BENCHMARK(BM_UndoEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
 BENCHMARK(BM_RedoEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);

@@ -7,13 +7,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "base/Numbers.h"
 #include "base/ProgramPaths.h"
@@ -276,6 +280,89 @@ void RemoveLeftRecoveryTemporaries(const std::string& folder, const TProcessId& 
 
 // ---- the program's copy ---------------------------------------------------------------
 
+// The thread that writes the copies, one at a time; the newest waiting one
+// only.
+class TRecovery::Writer {
+public:
+    struct Job {
+        std::string Path;
+        TRecoveryCopy Copy;
+        ImageParts Image;
+    };
+
+    Writer() : thread_([this] { Run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            pending_.reset();
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void Submit(Job job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = std::move(job);
+        }
+        wake_.notify_all();
+    }
+    // A write not begun is dropped; one under way is waited for.
+    void Cancel() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        pending_.reset();
+        idle_.wait(lock, [this] { return !busy_; });
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return !busy_ && !pending_; });
+    }
+    // Whether a write failed since the last call.
+    bool TakeFailure() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const bool failed = failed_;
+        failed_ = false;
+        return failed;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || pending_; });
+            if (stop_) return;
+            std::optional<Job> job = std::move(pending_);
+            pending_.reset();
+            busy_ = true;
+            lock.unlock();
+            bool written = false;
+            try {
+                // Unsaved work is nobody else's business.
+                written = WriteFileAtomically(job->Path, EncodeRecoveryCopy(job->Copy, job->Image), nullptr, nullptr,
+                                              0600);
+            } catch (...) {
+                written = false;  // no room for the copy: tried again after the next change
+            }
+            job.reset();
+            lock.lock();
+            busy_ = false;
+            if (!written) failed_ = true;
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::optional<Job> pending_;
+    bool busy_ = false;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 TRecovery::TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
                      std::string folder)
     : NowMs(SteadyMs),
@@ -285,7 +372,8 @@ TRecovery::TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& 
       life_(life),
       dialogs_(dialogs),
       folder_(std::move(folder)),
-      self_(CurrentProcess()) {
+      self_(CurrentProcess()),
+      writer_(std::make_unique<Writer>()) {
     if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
     if (!folder_.empty()) ownPath_ = folder_ + RecoveryFileName(self_);
     movedLink_ = history_.Moved.Connect([this] {
@@ -316,7 +404,15 @@ TRecovery::~TRecovery() {
     form_.ProjectSaved.Disconnect(savedLink_);
 }
 
+void TRecovery::WaitForWrites() { writer_->Wait(); }
+
 std::int64_t TRecovery::Poll() {
+    // A copy that could not be written is tried again after the next change.
+    if (writer_->TakeFailure()) {
+        written_ = false;
+        changed_ = true;
+        lastImage_ = ImageParts();
+    }
     // Half a project is no copy: looked at again once the open is over.
     if (form_.Opening) return kOpeningRetryMs;
     // Typing in a field is a step only once the focus leaves it.
@@ -345,19 +441,19 @@ std::int64_t TRecovery::Poll() {
     // A folder that cannot be used is tried again after the next change.
     if (PrepareFolder() != FolderState::Ready) return next;
     RemoveLeftRecoveryTemporaries(folder_, self_);
-    // Unsaved work is nobody else's business; a copy that cannot be written
-    // is tried again after the next change.
-    if (WriteFileAtomically(ownPath_, EncodeRecoveryCopy(copy, image), nullptr, nullptr, 0600)) {
-        written_ = true;
-        lastWrite_ = now;
-        changed_ = false;
-        lastImage_ = image;
-    }
+    // Written aside; a failure is heard of at the next poll.
+    writer_->Submit(Writer::Job{ownPath_, std::move(copy), image});
+    written_ = true;
+    lastWrite_ = now;
+    changed_ = false;
+    lastImage_ = image;
     return next;
 }
 
 void TRecovery::Remove() {
     lastImage_ = ImageParts();
+    // A copy being written would come back after the delete.
+    writer_->Cancel();
     if (ownPath_.empty()) return;
     std::error_code ec;
     fs::remove(ownPath_, ec);

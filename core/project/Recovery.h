@@ -10,8 +10,15 @@
 // process's start time (a process id the system has reused names another
 // process). A dead program's copy is taken over by renaming it to one's own
 // name, so that of two programs started at once only one can offer it.
+//
+// The copy is written by a thread of its own from the image the undo history
+// holds (its records never change once shared), so the window never waits
+// for the disk: a newer copy takes the place of one not yet begun, a copy is
+// never seen half written (a temporary file renamed over it), and deleting
+// the copy or the program's end waits for a write under way.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,8 +101,11 @@ public:
     // a waiting copy is due, -1 when nothing waits. Typing not yet a step is
     // taken into the copy as well, once per interval while it goes on.
     std::int64_t Poll();
-    // Deletes this program's copy.
+    // Deletes this program's copy (a write not begun is dropped, one under
+    // way is waited for).
     void Remove();
+    // Waits until the copy handed over last is written (or has failed).
+    void WaitForWrites();
     // At start: asks about each copy of a program no longer running until one
     // is taken back (it opens as the modified project under its own path);
     // a refused copy is deleted, a damaged one reported and deleted, one
@@ -117,6 +127,8 @@ private:
     // writes no copy of its own, so that nothing deletes it. Returns where it is.
     std::string GiveBack(const std::string& entry);
 
+    class Writer;
+
     TMainForm& form_;
     TUndoHistory& history_;
     TProjectLifecycle& life_;
@@ -129,6 +141,7 @@ private:
     std::int64_t lastWrite_ = 0;
     ImageParts lastImage_;  // of the copy written last (its records shared)
     int movedLink_ = 0, notedLink_ = 0, replacedLink_ = 0, savedLink_ = 0;
+    std::unique_ptr<Writer> writer_;  // last: it goes first, its write ended
 };
 
 }  // namespace kalmeto

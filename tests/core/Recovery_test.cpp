@@ -134,6 +134,12 @@ protected:
         r->WallSeconds = [] { return std::int64_t{1766400000}; };
         return r;
     }
+    // A poll, and the copy it handed over written.
+    std::int64_t Poll() {
+        const std::int64_t wait = recovery->Poll();
+        recovery->WaitForWrites();
+        return wait;
+    }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
     void OpenDemo1() {
         life.OpenProject(Path("Demo1.biz"));
@@ -162,15 +168,53 @@ protected:
     std::unique_ptr<TRecovery> recovery;
 };
 
+// The copy is written by a thread of its own: changes in a row, each handed
+// over without waiting, leave the newest copy whole; a delete right after a
+// poll leaves none (the write under way ends first and is not made again);
+// the end waits for a write under way, and no temporary file stays.
+TEST_F(RecoveryTest, TheCopyIsWrittenAsideWholeAndTheNewestWins) {
+    OpenDemo1();
+    for (int i = 1; i <= 20; ++i) {
+        Change(std::to_string(100 + i));
+        now += TRecovery::kIntervalMs;
+        recovery->Poll();
+    }
+    recovery->WaitForWrites();
+    TRecoveryCopy copy;
+    ASSERT_TRUE(Read(copy));
+    EXPECT_EQ(copy.Image, history.CurrentImage());
+
+    Change("999");
+    now += TRecovery::kIntervalMs;
+    recovery->Poll();
+    recovery->Remove();
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+    recovery->WaitForWrites();
+    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
+
+    Change("1000");
+    now += TRecovery::kIntervalMs;
+    recovery->Poll();
+    const std::string own = recovery->OwnPath();
+    recovery.reset();
+    for (const auto& entry : fs::directory_iterator(dir / "recovery"))
+        EXPECT_EQ(entry.path().string(), own) << "left behind";
+    std::string bytes;
+    if (ReadWholeFile(own, bytes)) {
+        EXPECT_TRUE(DecodeRecoveryCopy(bytes, copy));
+        EXPECT_EQ(copy.Image, history.CurrentImage());
+    }
+}
+
 // Written only after a change and at most once per interval; it holds the
 // image of the last step, the project's path and name and this process.
 TEST_F(RecoveryTest, CopyIsWrittenAfterAChangeAtMostEveryInterval) {
     OpenDemo1();
-    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_EQ(Poll(), -1);
     EXPECT_FALSE(fs::exists(recovery->OwnPath()));
 
     Change("11");
-    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_EQ(Poll(), -1);
     TRecoveryCopy copy;
     ASSERT_TRUE(Read(copy));
     EXPECT_EQ(copy.Path, Path("Demo1.biz"));
@@ -184,17 +228,17 @@ TEST_F(RecoveryTest, CopyIsWrittenAfterAChangeAtMostEveryInterval) {
     // A change 10 s later waits for the rest of the interval.
     now += 10000;
     Change("12");
-    EXPECT_EQ(recovery->Poll(), 20000);
+    EXPECT_EQ(Poll(), 20000);
     ASSERT_TRUE(Read(copy));
     EXPECT_NE(copy.Image, history.CurrentImage());
     now += 20000;
-    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_EQ(Poll(), -1);
     ASSERT_TRUE(Read(copy));
     EXPECT_EQ(copy.Image, history.CurrentImage());
     // Nothing changed since: nothing is written.
     now += 60000;
     const auto written = fs::last_write_time(recovery->OwnPath());
-    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_EQ(Poll(), -1);
     EXPECT_EQ(fs::last_write_time(recovery->OwnPath()), written);
 }
 
@@ -208,7 +252,7 @@ TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
     form.Memo1.SetLines({"первая строка"});
     ASSERT_EQ(history.StepsBack(), 0u);
     ASSERT_TRUE(form.Modified);
-    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    EXPECT_EQ(Poll(), TRecovery::kIntervalMs);
     TRecoveryCopy copy;
     ASSERT_TRUE(Read(copy));
     ProjectImage image;
@@ -218,15 +262,15 @@ TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
     // Still typing: the next copy follows after the interval.
     now += 5000;
     form.Memo1.Add("вторая строка");
-    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs - 5000);
+    EXPECT_EQ(Poll(), TRecovery::kIntervalMs - 5000);
     now += TRecovery::kIntervalMs;
-    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    EXPECT_EQ(Poll(), TRecovery::kIntervalMs);
     ASSERT_TRUE(Read(copy));
     const std::vector<std::uint8_t> typed = copy.Image;
     // Nothing typed since: the copy stays as it is.
     now += TRecovery::kIntervalMs;
     const auto written = fs::last_write_time(recovery->OwnPath());
-    EXPECT_EQ(recovery->Poll(), TRecovery::kIntervalMs);
+    EXPECT_EQ(Poll(), TRecovery::kIntervalMs);
     EXPECT_EQ(fs::last_write_time(recovery->OwnPath()), written);
 
     // The focus leaves: the step holds the same image as the copy.
@@ -234,7 +278,7 @@ TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
     ASSERT_EQ(history.StepsBack(), 1u);
     EXPECT_EQ(history.CurrentImage(), typed);
     now += TRecovery::kIntervalMs;
-    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_EQ(Poll(), -1);
 
     // What the copy brings back holds both lines.
     copy.Owner = EndedProcess();
@@ -272,7 +316,7 @@ TEST_F(RecoveryTest, NothingTakesTheProjectWhileItIsBeingOpened) {
     // What the events between two pages might do.
     watch.meanwhile = [this] {
         EXPECT_TRUE(form.Opening);
-        EXPECT_EQ(recovery->Poll(), TRecovery::kOpeningRetryMs);
+        EXPECT_EQ(Poll(), TRecovery::kOpeningRetryMs);
         EXPECT_FALSE(fs::exists(recovery->OwnPath()));
         std::vector<std::uint8_t> image;
         EXPECT_FALSE(history.ImageNow(image));
@@ -303,7 +347,7 @@ TEST_F(RecoveryTest, NothingTakesTheProjectWhileItIsBeingOpened) {
     // The project read is whole, unmodified, with no step and no copy.
     EXPECT_FALSE(form.Modified);
     EXPECT_EQ(history.StepsBack(), 0u);
-    EXPECT_EQ(recovery->Poll(), -1);
+    EXPECT_EQ(Poll(), -1);
     EXPECT_FALSE(fs::exists(recovery->OwnPath()));
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(Path("Demo2.biz"), file));
@@ -317,7 +361,7 @@ TEST_F(RecoveryTest, CopyGoesWhenTheWorkIsSafeOrDropped) {
     OpenDemo1();
     auto written = [&] {
         now += TRecovery::kIntervalMs;
-        recovery->Poll();
+        Poll();
         return fs::exists(recovery->OwnPath());
     };
     Change("21");
@@ -329,7 +373,7 @@ TEST_F(RecoveryTest, CopyGoesWhenTheWorkIsSafeOrDropped) {
     ASSERT_TRUE(written());
     form.MUndo.Click();
     ASSERT_FALSE(form.Modified);
-    recovery->Poll();
+    Poll();
     EXPECT_FALSE(fs::exists(recovery->OwnPath()));
 
     Change("23");
@@ -372,7 +416,7 @@ TEST_F(RecoveryTest, DeadProgramsCopyIsOfferedBack) {
     EXPECT_EQ(form.SG.Cells(3, 1), "31");
     EXPECT_FALSE(form.MUndo.Enabled);
     // The copy is this program's now, written again at once.
-    recovery->Poll();
+    Poll();
     EXPECT_TRUE(fs::exists(recovery->OwnPath()));
     form.MFSave.Click();
     EXPECT_FALSE(form.Modified);
@@ -533,7 +577,7 @@ TEST_F(RecoveryTest, TemporariesOfEndedProgramsGoAtStartAndAtTheNextWrite) {
     const std::string later = leave(temporary(another, another.Pid, 9));
     OpenDemo1();
     Change("77");
-    recovery->Poll();
+    Poll();
     ASSERT_TRUE(fs::exists(recovery->OwnPath()));
     EXPECT_FALSE(fs::exists(later));
     for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
@@ -569,7 +613,7 @@ TEST_F(RecoveryTest, ALinkedRecoveryFolderIsNotFollowed) {
 
     OpenDemo1();
     Change("55");
-    recovery->Poll();
+    Poll();
     struct stat st {};
     ASSERT_EQ(::stat(shared.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 01777u);
@@ -586,7 +630,7 @@ TEST_F(RecoveryTest, ALinkedRecoveryFolderIsNotFollowed) {
         }
         Change(exists ? "56" : "57");
         now += TRecovery::kIntervalMs;
-        recovery->Poll();
+        Poll();
         EXPECT_TRUE(fs::exists(recovery->OwnPath()));
         ASSERT_EQ(::lstat(Path("recovery").c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
