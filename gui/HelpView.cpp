@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "WindowPlacement.h"
 #include "ports/Shell.h"
 
 namespace kalmeto::gui {
@@ -54,6 +55,7 @@ HelpView::HelpView(Shell& shell, QWidget* parent) : QWidget(parent, Qt::Window),
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
     resize(760, 560);
+    FitOnScreen(*this);
 }
 
 void HelpView::Open(const QString& path) {

@@ -103,6 +103,13 @@ void ApplyPlacement(QWidget& window, const TForm& model, bool withSize) {
     if (positioned) window.move(pos);
 }
 
+void FitOnScreen(QWidget& window) {
+    TForm unplaced;
+    unplaced.Left = unplaced.Top = kNoPlacement;
+    unplaced.Width = unplaced.Height = 0;
+    ApplyPlacement(window, unplaced, false);
+}
+
 void CapturePlacement(const QWidget& window, TForm& model) {
     const bool maximized = window.isMaximized();
     model.WindowState = maximized ? TWindowState::wsMaximized : TWindowState::wsNormal;

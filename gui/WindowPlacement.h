@@ -16,6 +16,9 @@ namespace kalmeto::gui {
 // screen the window lands on (but not below the window's minimum); a window
 // made smaller so is moved to lie on that screen.
 void ApplyPlacement(QWidget& window, const TForm& model, bool withSize);
+// Keeps a window that remembers no placement within the available area of
+// its screen (its own size, as ApplyPlacement does).
+void FitOnScreen(QWidget& window);
 // Copies the window's placement into the model (before SavePlacement). A
 // maximized window gives its normal size and position and the state.
 void CapturePlacement(const QWidget& window, TForm& model);

@@ -6,6 +6,7 @@
 
 #include "ReportPreview.h"
 #include "ReportPrinter.h"
+#include "WindowPlacement.h"
 
 namespace kalmeto::gui {
 
@@ -39,6 +40,7 @@ void ShowReportPreview(QWidget* parent, const ReportPicture& picture) {
                          layout->Paint(*target, steps.Half(1));
                      });
     preview.resize(900, 1000);
+    FitOnScreen(preview);
     preview.exec();
 }
 
