@@ -107,17 +107,8 @@ void BM_WriteBytesFlushed(benchmark::State& state) {
     std::string content;
     ReadWholeFile(LargeProject(), content);
     const std::string file = Folder() + "Raw.biz";
-    for (auto _ : state) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::size_t done = 0;
-        while (fd >= 0 && done < content.size()) {
-            const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (fd < 0 || done != content.size() || ::fsync(fd) != 0) state.SkipWithError("not written");
-        if (fd >= 0) ::close(fd);
-    }
+    for (auto _ : state)
+        if (!bench::WriteFlushed(file, content)) state.SkipWithError("not written");
 }
 BENCHMARK(BM_WriteBytesFlushed)->Unit(benchmark::kMillisecond);
 

@@ -67,17 +67,23 @@ void Step(benchmark::State& state, const std::string& path) {
     state.counters["image_bytes"] = static_cast<double>(program.history.CurrentImage().size());
 }
 
-// Undoing a cell edit: the image read back, the figures recalculated.
-void Undo(benchmark::State& state, const std::string& path) {
-    Program program(path);
+// What act does after each cell edit and its step, the edit not timed.
+template <typename Act>
+void AfterEachEdit(benchmark::State& state, Program& program, Act act) {
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         program.EditCost(++i);
         program.history.Commit();
         state.ResumeTiming();
-        program.history.Undo();
+        act();
     }
+}
+
+// Undoing a cell edit: the image read back, the figures recalculated.
+void Undo(benchmark::State& state, const std::string& path) {
+    Program program(path);
+    AfterEachEdit(state, program, [&] { program.history.Undo(); });
     if (program.history.StepsAhead() != 1) state.SkipWithError("not undone");
 }
 
@@ -203,6 +209,26 @@ void BM_RecoveryPollAfterEdit(benchmark::State& state) {
     recovery.Remove();
 }
 
+// The window's save after an edit (Ctrl+S), against the same bytes written
+// to a file and flushed, nothing else.
+void BM_SaveAfterEdit(benchmark::State& state) {
+    Program program(Sized(static_cast<int>(state.range(0))));
+    program.form.SetFileName(bench::BenchFolder() + "SavedAfterEdit.biz");
+    AfterEachEdit(state, program, [&] {
+        if (!program.life.WriteProjectFile()) state.SkipWithError("not written");
+    });
+}
+
+void BM_WriteSameBytesFlushed(benchmark::State& state) {
+    std::string content;
+    ReadWholeFile(Sized(static_cast<int>(state.range(0))), content);
+    const std::string file = bench::BenchFolder() + "RawAfterEdit.biz";
+    for (auto _ : state)
+        if (!bench::WriteFlushed(file, content)) state.SkipWithError("not written");
+}
+
+BENCHMARK(BM_SaveAfterEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(10);
+BENCHMARK(BM_WriteSameBytesFlushed)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(10);
 BENCHMARK(BM_RecoveryPollAfterEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(20);
 BENCHMARK(BM_EditWithStep)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);
 BENCHMARK(BM_UndoEdit)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Iterations(40);

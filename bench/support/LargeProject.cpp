@@ -1,6 +1,8 @@
 #include "LargeProject.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +78,19 @@ const std::string& LargeProjectFile() {
 const std::string& LargestProjectFile() {
     static const std::string path = WriteLargeProject(100000, "Largest.biz");
     return path;
+}
+
+bool WriteFlushed(const std::string& file, const std::string& content) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::size_t done = 0;
+    while (fd >= 0 && done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = fd >= 0 && done == content.size() && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return written;
 }
 
 const std::string& SmallProjectFile() {

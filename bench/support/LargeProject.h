@@ -26,6 +26,10 @@ const std::string& LargestProjectFile();
 // The project of 1,000 rows on every page, the small end of the same shape.
 const std::string& SmallProjectFile();
 
+// The bytes written to the file and flushed to the disk, nothing else: the
+// yardstick of a save.
+bool WriteFlushed(const std::string& file, const std::string& content);
+
 class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return c; }

@@ -153,7 +153,12 @@ ImageParts StoredProjectParts(TMainForm& form) {
 
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) { return WriteProjectImage(form, form.FileName); }
 
-std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName) {
+namespace {
+
+// The image built by build(image, pages) once it is known to be one that can
+// be opened again; what fails is told and gives an empty result.
+template <typename Build>
+auto WriteProjectWith(TMainForm& form, const std::string& fileName, Build build) -> decltype(build(ProjectImage(), PageSources())) {
     form.Document.Clear();
     // A cell still being edited belongs to the table being saved.
     form.SG.SetEditorMode(false);
@@ -166,7 +171,7 @@ std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& 
             Warn(form.Dlg, BeyondLimitsWarning(fileName));
             return {};
         }
-        return BuildProjectImage(image, pages);
+        return build(image, pages);
     } catch (const std::bad_alloc&) {
         Warn(form.Dlg, FileBufferWarning());
         return {};
@@ -175,6 +180,21 @@ std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& 
         Warn(form.Dlg, OutOfRangeSaveWarning(fileName));
         return {};
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName) {
+    return WriteProjectWith(form, fileName,
+                            [](const ProjectImage& image, const PageSources& pages) { return BuildProjectImage(image, pages); });
+}
+
+ImageParts WriteProjectParts(TMainForm& form, const std::string& fileName) {
+    return WriteProjectWith(form, fileName, [&form](const ProjectImage& image, const PageSources&) {
+        std::array<SharedBytes, kPageCount> shared;
+        for (std::size_t p = 0; p < shared.size(); ++p) shared[p] = form.PageStore[p].Share();
+        return BuildProjectImageParts(image, shared);
+    });
 }
 
 std::string ReadingPageText(int page) {
@@ -518,15 +538,17 @@ bool TProjectLifecycle::WriteTo(const std::string& path) {
             return false;
         }
     }
-    const std::vector<std::uint8_t> image = WriteProjectImage(form_, path);
-    if (image.empty()) {
+    // Written as it stands in its parts: the page records are not copied
+    // into one image first.
+    const ImageParts image = WriteProjectParts(form_, path);
+    if (image.Empty()) {
         // Its warning has been shown.
         lastWriteError_ = "образ проекта не построен";
         return false;
     }
-    const std::string_view content(reinterpret_cast<const char*>(image.data()), image.size());
     std::string error, reason;
-    if (!WriteFileAtomically(path, content, &error, &reason)) {
+    if (!WriteFileAtomicallyAsMade(
+            path, [&image](const PutPiece& put) { image.ForEachPiece(put); }, &error, &reason)) {
         lastWriteError_ = error.empty() ? path : error;
         // A command prints the failure itself, once.
         if (!CommandLine)

@@ -780,6 +780,22 @@ std::vector<std::uint8_t> ImageParts::Join() const {
 
 void ImageParts::AppendTo(std::string& out) const { JoinParts(*this, out); }
 
+void ImageParts::ForEachPiece(const std::function<bool(std::string_view)>& put) const {
+    if (Empty()) return;
+    auto piece = [&put](const std::vector<std::uint8_t>& bytes) {
+        return put(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    };
+    if (!piece(Head)) return;
+    for (const SharedBytes& page : Pages) {
+        const std::size_t size = page ? page->size() : 0;
+        char length[4];
+        for (std::size_t i = 0; i < 4; ++i) length[i] = static_cast<char>(static_cast<unsigned char>(size >> (8 * i)));
+        if (!put(std::string_view(length, 4))) return;
+        if (page && !piece(*page)) return;
+    }
+    piece(Tail);
+}
+
 bool operator==(const ImageParts& a, const ImageParts& b) {
     if (a.Head != b.Head || a.Tail != b.Tail) return false;
     for (std::size_t p = 0; p < a.Pages.size(); ++p) {

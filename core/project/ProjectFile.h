@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Numbers.h"
@@ -193,6 +194,9 @@ struct ImageParts {
     std::vector<std::uint8_t> Join() const;
     // The joined image appended to out.
     void AppendTo(std::string& out) const;
+    // The joined image handed on in pieces, in order, without joining it;
+    // stops when put returns false.
+    void ForEachPiece(const std::function<bool(std::string_view)>& put) const;
 };
 bool operator==(const ImageParts& a, const ImageParts& b);
 inline bool operator!=(const ImageParts& a, const ImageParts& b) { return !(a == b); }
@@ -213,6 +217,9 @@ bool ImageWithinLimits(const ProjectImage& image, const PageSources& pages);
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form);
 // The same, its warnings naming fileName (the file it is going to).
 std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName);
+// The same in parts, the page records shared with the page store (empty
+// parts on failure), for a save that writes them as they are.
+ImageParts WriteProjectParts(TMainForm& form, const std::string& fileName);
 // A notes line as stored: pieces of at most 255 bytes (Windows-1251), each
 // long line split after its last blank within the limit, or at the limit
 // when it has none, so that every character comes back.

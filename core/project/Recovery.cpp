@@ -310,11 +310,12 @@ public:
         }
         wake_.notify_all();
     }
-    // A write not begun is dropped; one under way is waited for.
+    // A write not begun is dropped; the copy of one under way is deleted
+    // as soon as it is written, so that it does not stay (nobody waits).
     void Cancel() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         pending_.reset();
-        idle_.wait(lock, [this] { return !busy_; });
+        if (busy_) removeWritten_ = true;
     }
     void Wait() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -346,10 +347,18 @@ private:
             } catch (...) {
                 written = false;  // no room for the copy: tried again after the next change
             }
-            job.reset();
             lock.lock();
+            if (removeWritten_) {
+                std::error_code ec;
+                fs::remove(job->Path, ec);
+                removeWritten_ = false;
+                written = true;  // nothing to try again
+            }
             busy_ = false;
             if (!written) failed_ = true;
+            lock.unlock();
+            job.reset();
+            lock.lock();
             idle_.notify_all();
         }
     }
@@ -358,6 +367,7 @@ private:
     std::condition_variable wake_, idle_;
     std::optional<Job> pending_;
     bool busy_ = false;
+    bool removeWritten_ = false;
     bool failed_ = false;
     bool stop_ = false;
     std::thread thread_;  // last: it starts once the rest is made
@@ -452,7 +462,7 @@ std::int64_t TRecovery::Poll() {
 
 void TRecovery::Remove() {
     lastImage_ = ImageParts();
-    // A copy being written would come back after the delete.
+    // A copy being written is deleted by the writer once it is written.
     writer_->Cancel();
     if (ownPath_.empty()) return;
     std::error_code ec;

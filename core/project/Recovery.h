@@ -14,8 +14,9 @@
 // The copy is written by a thread of its own from the image the undo history
 // holds (its records never change once shared), so the window never waits
 // for the disk: a newer copy takes the place of one not yet begun, a copy is
-// never seen half written (a temporary file renamed over it), and deleting
-// the copy or the program's end waits for a write under way.
+// never seen half written (a temporary file renamed over it), a copy being
+// written when the copy is deleted is deleted once written, and the
+// program's end waits for a write under way.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,8 +102,8 @@ public:
     // a waiting copy is due, -1 when nothing waits. Typing not yet a step is
     // taken into the copy as well, once per interval while it goes on.
     std::int64_t Poll();
-    // Deletes this program's copy (a write not begun is dropped, one under
-    // way is waited for).
+    // Deletes this program's copy (a write not begun is dropped, the copy of
+    // one under way is deleted by the writer once written).
     void Remove();
     // Waits until the copy handed over last is written (or has failed).
     void WaitForWrites();

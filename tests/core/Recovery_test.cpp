@@ -170,7 +170,7 @@ protected:
 
 // The copy is written by a thread of its own: changes in a row, each handed
 // over without waiting, leave the newest copy whole; a delete right after a
-// poll leaves none (the write under way ends first and is not made again);
+// poll leaves none once the write under way has ended (nobody waits for it);
 // the end waits for a write under way, and no temporary file stays.
 TEST_F(RecoveryTest, TheCopyIsWrittenAsideWholeAndTheNewestWins) {
     OpenDemo1();
@@ -188,7 +188,6 @@ TEST_F(RecoveryTest, TheCopyIsWrittenAsideWholeAndTheNewestWins) {
     now += TRecovery::kIntervalMs;
     recovery->Poll();
     recovery->Remove();
-    EXPECT_FALSE(fs::exists(recovery->OwnPath()));
     recovery->WaitForWrites();
     EXPECT_FALSE(fs::exists(recovery->OwnPath()));
 
