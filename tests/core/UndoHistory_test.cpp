@@ -174,6 +174,39 @@ TEST_F(UndoTest, ThePlanComesBackWithTheImage) {
     EXPECT_EQ(*form.ProjectPlan, plan);
 }
 
+// The scenarios and the ranges travel with the image as the plan does.
+TEST_F(UndoTest, TheScenariosComeBackWithTheImage) {
+    ProjectImage image;
+    std::string demo;
+    ASSERT_TRUE(ReadWholeFile(test::SourcePath("data/Demos/Demo1.biz"), demo));
+    ASSERT_TRUE(ParseProjectImage(reinterpret_cast<const std::uint8_t*>(demo.data()), demo.size(), "f", image).Accepted);
+    Scenario worse;
+    worse.Name = "Хуже";
+    worse.Changes[0] = Currency::FromUnits(-100000);
+    image.Scenarios = {worse};
+    RiskSettings risk;
+    risk.Ranges[1] = {Currency::FromUnits(-200000), Currency(), Currency::FromUnits(50000)};
+    risk.Seed = 77;
+    image.Risk = risk;
+    const std::vector<std::uint8_t> with = BuildProjectImage(image);
+    ASSERT_TRUE(WriteFileAtomically(Path("scenarios.biz"), std::string(with.begin(), with.end())));
+    life.OpenProject(Path("scenarios.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    ASSERT_EQ(form.ProjectScenarios.size(), 1u);
+    EXPECT_EQ(form.ProjectScenarios[0], worse);
+    EXPECT_EQ(Image(), with);
+
+    Page(2);
+    Cost(3, 1, "777");
+    history->Commit();
+    form.ProjectScenarios.clear();  // as if lost: the undo brings them back with the rest
+    form.ProjectRisk.reset();
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), with);
+    ASSERT_TRUE(form.ProjectRisk);
+    EXPECT_EQ(*form.ProjectRisk, risk);
+}
+
 TEST_F(UndoTest, UndoRecalculatesTheFigures) {
     OpenDemo1();
     Page(2);
