@@ -138,6 +138,7 @@ public:
     // file holds none); changed by the plan window, put in and read back with
     // the project's values. PlanChanged follows each change of them.
     std::optional<PlanSettings> ProjectPlan;
+    FinancingSettings ProjectFinancing;  // the plan's financing, PlanChanged too
     Notifier PlanChanged;
     // The scenarios and the ranges of the risk simulation, kept the same
     // way; ScenariosChanged follows each change of them.

@@ -41,6 +41,7 @@ void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
     AutoWorkingDays = values.AutoWorkingDays;
 
     ProjectPlan = values.Plan;
+    ProjectFinancing = values.Financing;
     ProjectOtherParts = values.OtherParts;
     PlanChanged.Notify();
     ProjectScenarios = values.Scenarios;
@@ -75,6 +76,7 @@ TProjectValues TMainForm::CollectProjectValues() const {
     values.BatchPeriod = CB.ItemIndex();
     values.Price = ECena.TextCurr();
     values.Plan = ProjectPlan;
+    values.Financing = ProjectFinancing;
     values.Scenarios = ProjectScenarios;
     values.Risk = ProjectRisk;
     values.OtherParts = ProjectOtherParts;

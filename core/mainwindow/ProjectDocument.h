@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "economics/Financing.h"
 #include "economics/Plan.h"
 #include "economics/Scenarios.h"
 
@@ -28,6 +29,8 @@ struct TProjectValues {
     std::uint8_t SortOrder = 0;
     // The cash-flow plan's settings; none until the user sets one.
     std::optional<PlanSettings> Plan;
+    // The plan's financing (own funds, loans, the coverage threshold).
+    FinancingSettings Financing;
     std::vector<Scenario> Scenarios;
     std::optional<RiskSettings> Risk;
     // Tagged parts of the diagram block this version does not know, kept as

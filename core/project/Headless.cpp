@@ -339,6 +339,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     // The plan's settings are read before the project: a mistake in them
     // is told at once.
     std::optional<PlanSettings> plan;
+    FinancingSettings financing;
     PlanFileExtras extras;
     if (cmd.planGiven) {
         // No plan's settings come near a megabyte: a larger file is no such file.
@@ -348,7 +349,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             return 1;
         }
         PlanSettings settings;
-        if (!ReadPlanJson(text, settings, extras, why)) {
+        if (!ReadPlanJson(text, settings, extras, why) || !ReadPlanJson(text, settings, financing, why)) {
             err << "kalmeto: " << cmd.planFile << ": " << why << "\n";
             return 1;
         }
@@ -376,7 +377,10 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         default: return 2;  // its warning is on standard error already
     }
     // Given settings replace the project's own: for the report, or in the file written.
-    if (plan) models->form.ProjectPlan = plan;
+    if (plan) {
+        models->form.ProjectPlan = plan;
+        models->form.ProjectFinancing = financing;
+    }
     if (extras.ScenariosGiven) models->form.ProjectScenarios = extras.Scenarios;
     if (extras.RiskGiven) models->form.ProjectRisk = extras.Risk;
 

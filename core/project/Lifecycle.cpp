@@ -108,6 +108,7 @@ ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
     image.Diagram.RotationAngle = values.RotationAngle;
     image.Diagram.SortOrder = values.SortOrder;
     image.Plan = values.Plan;
+    image.Financing = values.Financing;
     image.Scenarios = values.Scenarios;
     image.Risk = values.Risk;
     image.OtherParts = values.OtherParts;
@@ -244,6 +245,7 @@ bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t siz
     values.RotationAngle = image.Diagram.RotationAngle;
     values.SortOrder = image.Diagram.SortOrder;
     values.Plan = image.Plan;
+    values.Financing = image.Financing;
     values.Scenarios = image.Scenarios;
     values.Risk = image.Risk;
     values.OtherParts = image.OtherParts;

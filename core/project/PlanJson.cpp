@@ -394,7 +394,8 @@ bool ReadPlanJson(std::string_view text, PlanSettings& settings, PlanFileExtras&
     static const char* const kKeys[] = {"horizon_years",    "step",              "discount_rate",
                                         "volume",           "seasonality",       "price_growth",
                                         "unit_cost_growth", "fixed_cost_growth", "investment_schedule",
-                                        "residual_percent", "scenarios",         "risk"};
+                                        "residual_percent", "scenarios",         "risk",
+                                        "own_funds",        "dscr_threshold",    "loans"};
     std::map<std::string, const Value*> given;
     for (const auto& [key, value] : doc.members) {
         bool known = false;
@@ -496,6 +497,123 @@ bool ReadPlanJson(std::string_view text, PlanSettings& settings, PlanFileExtras&
     }
     settings = std::move(s);
     extras = std::move(more);
+    return true;
+}
+
+namespace {
+
+// A whole number as the loans count months and years; one that is not whole
+// or far beyond every range reads as -1, which every rule refuses.
+int Whole(double x) { return std::trunc(x) == x && std::fabs(x) < 1e6 ? static_cast<int>(x) : -1; }
+
+bool ReadLoan(const Value& v, const std::string& key, Loan& loan, std::string& error) {
+    if (v.kind != Value::Object) {
+        error = key + ": нужен объект с условиями кредита";
+        return false;
+    }
+    static const char* const kLoanKeys[] = {"name", "amount", "rate", "term_months", "grace_months",
+                                            "kind", "payments_per_year", "start_year"};
+    std::map<std::string, const Value*> given;
+    for (const auto& [name, value] : v.members) {
+        bool known = false;
+        for (const char* k : kLoanKeys) known = known || name == k;
+        if (!known) {
+            error = key + "." + name + ": неизвестный ключ";
+            return false;
+        }
+        if (!given.emplace(name, &value).second) {
+            error = key + "." + name + ": ключ повторяется";
+            return false;
+        }
+    }
+    auto number = [&](const char* name, bool required, double& into) {
+        const auto it = given.find(name);
+        if (it == given.end()) {
+            if (required) error = key + "." + name + ": обязательный ключ";
+            return !required;
+        }
+        if (it->second->kind != Value::Number) {
+            error = key + "." + name + ": " + kNumberRule;
+            return false;
+        }
+        into = it->second->number;
+        return true;
+    };
+    auto text = [&](const char* name, std::string& into, const char* rule) {
+        const auto it = given.find(name);
+        if (it == given.end()) return true;
+        if (it->second->kind != Value::String) {
+            error = key + "." + name + ": " + rule;
+            return false;
+        }
+        into = it->second->text;
+        return true;
+    };
+    double amount = 0, rate = 0, term = 0, grace = 0, perYear = 12, year = 1;
+    std::string kind = "annuity";
+    if (!text("name", loan.Name, "нужна строка") || !number("amount", true, amount) ||
+        !number("rate", true, rate) || !number("term_months", true, term) || !number("grace_months", false, grace) ||
+        !text("kind", kind, "нужна строка \"annuity\" или \"equal_principal\"") ||
+        !number("payments_per_year", false, perYear) || !number("start_year", false, year))
+        return false;
+    if (kind != "annuity" && kind != "equal_principal") {
+        error = key + ".kind: нужна строка \"annuity\" или \"equal_principal\"";
+        return false;
+    }
+    loan.Amount = Percent(amount);
+    loan.Rate = Percent(rate);
+    loan.TermMonths = Whole(term);
+    loan.GraceMonths = Whole(grace);
+    loan.Kind = kind == "annuity" ? LoanKind::Annuity : LoanKind::EqualPrincipal;
+    loan.PaymentsPerYear = Whole(perYear);
+    loan.StartYear = Whole(year);
+    return true;
+}
+
+}  // namespace
+
+bool ReadPlanJson(std::string_view text, PlanSettings& settings, FinancingSettings& financing, std::string& error) {
+    PlanSettings plan;
+    if (!ReadPlanJson(text, plan, error)) return false;
+    Value doc;
+    Reader reader(text);
+    reader.Document(doc);  // read once already
+    FinancingSettings f;
+    for (const auto& [key, value] : doc.members) {
+        if (key == "own_funds" || key == "dscr_threshold") {
+            if (value.kind != Value::Number) {
+                error = key + ": " + kNumberRule;
+                return false;
+            }
+            if (key == "own_funds") {
+                f.OwnFundsGiven = true;
+                f.OwnFunds = Percent(value.number);
+            } else {
+                f.DscrThreshold = Percent(value.number);
+            }
+        } else if (key == "loans") {
+            if (value.kind != Value::Array) {
+                error = "loans: нужен массив кредитов";
+                return false;
+            }
+            if (value.items.size() > static_cast<std::size_t>(kMaxLoans)) {
+                error = "loans: не больше " + FormatWholeNumber(kMaxLoans) + " кредитов";
+                return false;
+            }
+            f.Loans.resize(value.items.size());
+            for (std::size_t i = 0; i < value.items.size(); ++i)
+                if (!ReadLoan(value.items[i], "loans[" + FormatWholeNumber(static_cast<Int64>(i)) + "]", f.Loans[i],
+                              error))
+                    return false;
+        }
+    }
+    const FinancingProblem problem = CheckFinancingSettings(f, plan.HorizonYears);
+    if (problem.Exists()) {
+        error = problem.Key + ": " + problem.Rule;
+        return false;
+    }
+    settings = std::move(plan);
+    financing = std::move(f);
     return true;
 }
 

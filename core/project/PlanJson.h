@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "economics/Financing.h"
 #include "economics/Plan.h"
 #include "economics/Scenarios.h"
 
@@ -16,6 +17,11 @@ namespace kalmeto {
 // stops being JSON); settings are left alone then.
 bool ReadPlanJson(std::string_view text, PlanSettings& settings, std::string& error);
 
+// The same with the plan's financing: "own_funds" and "dscr_threshold" as
+// numbers and "loans" an array of objects with "amount", "rate" and
+// "term_months" (required) and "name", "grace_months", "kind" ("annuity" or
+// "equal_principal"), "payments_per_year" and "start_year".
+bool ReadPlanJson(std::string_view text, PlanSettings& settings, FinancingSettings& financing, std::string& error);
 // The scenarios and the risk simulation the same file may give: "scenarios"
 // a list of {"name", "changes" {factor: percent}, optional "discount_rate"},
 // "risk" {"runs", "seed", "ranges" {factor: [minimum, most likely, maximum]}}

@@ -182,10 +182,73 @@ std::int64_t RoundUnitsToWhole(std::int64_t units) {
     return q;
 }
 
+}  // namespace
+
+// Flags (1: the own funds are given), the own funds and the DSCR threshold
+// as money, the number of loans, then each loan: its name as a short string,
+// the amount and the rate as money, the term and the grace in months (16
+// bits each), the kind, the payments a year and the year it is received.
+std::vector<std::uint8_t> FinancingPartContent(const FinancingSettings& s) {
+    std::vector<std::uint8_t> out;
+    out.push_back(s.OwnFundsGiven ? 1 : 0);
+    PutMoney(out, s.OwnFundsGiven ? s.OwnFunds : Currency());
+    PutMoney(out, s.DscrThreshold);
+    out.push_back(static_cast<std::uint8_t>(s.Loans.size()));
+    for (const Loan& l : s.Loans) {
+        std::string name = Utf8ToCp1251(l.Name);
+        if (name.size() > 255) name.resize(255);
+        out.push_back(static_cast<std::uint8_t>(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        PutMoney(out, l.Amount);
+        PutMoney(out, l.Rate);
+        for (int months : {l.TermMonths, l.GraceMonths}) {
+            out.push_back(static_cast<std::uint8_t>(months & 0xFF));
+            out.push_back(static_cast<std::uint8_t>((months >> 8) & 0xFF));
+        }
+        out.push_back(static_cast<std::uint8_t>(l.Kind));
+        out.push_back(static_cast<std::uint8_t>(l.PaymentsPerYear));
+        out.push_back(static_cast<std::uint8_t>(l.StartYear));
+    }
+    return out;
+}
+
+bool ReadFinancingPart(const std::uint8_t* data, std::size_t size, FinancingSettings& out) {
+    Cursor in(data, size);
+    FinancingSettings s;
+    std::uint8_t flags = 0, count = 0;
+    if (!in.Read(flags) || flags > 1 || !in.ReadMoney(s.OwnFunds) || !in.ReadMoney(s.DscrThreshold) ||
+        !in.Read(count) || count > kMaxLoans)
+        return false;
+    s.OwnFundsGiven = flags == 1;
+    if (!s.OwnFundsGiven && s.OwnFunds.Units() != 0) return false;
+    s.Loans.resize(count);
+    for (Loan& l : s.Loans) {
+        std::uint16_t term = 0, grace = 0;
+        std::uint8_t kind = 0, perYear = 0, year = 0;
+        if (!in.ReadString(l.Name) || !in.ReadMoney(l.Amount) || !in.ReadMoney(l.Rate) || !in.Read(term) ||
+            !in.Read(grace) || !in.Read(kind) || !in.Read(perYear) || !in.Read(year))
+            return false;
+        l.TermMonths = term;
+        l.GraceMonths = grace;
+        l.Kind = static_cast<LoanKind>(kind);
+        l.PaymentsPerYear = perYear;
+        l.StartYear = year;
+    }
+    // The loans' years are checked against the plan's horizon where the
+    // plan is made: the horizon may change after them.
+    if (in.Remaining() != 0 || CheckFinancingSettings(s, 0).Exists()) return false;
+    out = std::move(s);
+    return true;
+}
+
+namespace {
+
 // The tagged parts after the diagram settings, within the block.
 bool ParseBlockParts(const std::uint8_t* data, std::size_t size, ProjectImage& image) {
     Cursor in(data, size);
     image.Plan.reset();
+    image.Financing = FinancingSettings();
+    bool financing = false;
     image.Scenarios.clear();
     image.Risk.reset();
     image.OtherParts.clear();
@@ -200,6 +263,9 @@ bool ParseBlockParts(const std::uint8_t* data, std::size_t size, ProjectImage& i
             PlanSettings plan;
             if (image.Plan || !ReadPlanPart(in.Here(), length, plan)) return false;
             image.Plan = std::move(plan);
+        } else if (tag == kFinancingPartTag) {
+            if (financing || !ReadFinancingPart(in.Here(), length, image.Financing)) return false;
+            financing = true;
         } else if (tag == kScenarioPartTag) {
             if (scenarios || !ReadScenarioPart(in.Here(), length, image.Scenarios, image.Risk)) return false;
             scenarios = true;
@@ -629,6 +695,12 @@ struct ImageFrame {
             Put(parts, kPlanPartTag, 2);
             Put(parts, plan.size(), 2);
             parts.insert(parts.end(), plan.begin(), plan.end());
+        }
+        if (!image.Financing.IsDefault()) {
+            const std::vector<std::uint8_t> financing = FinancingPartContent(image.Financing);
+            Put(parts, kFinancingPartTag, 2);
+            Put(parts, financing.size(), 2);
+            parts.insert(parts.end(), financing.begin(), financing.end());
         }
         if (!image.Scenarios.empty() || image.Risk) {
             const std::vector<std::uint8_t> part = ScenarioPartContent(image.Scenarios, image.Risk);

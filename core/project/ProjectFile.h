@@ -18,6 +18,7 @@
 
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
+#include "economics/Financing.h"
 #include "economics/Plan.h"
 #include "economics/Scenarios.h"
 
@@ -36,6 +37,7 @@ constexpr std::uint16_t kDiagramBlockLength = 20;
 // (not 0), a 16-bit length and that many bytes. A tag of 0 ends them (the
 // rest of the block is padding); a reader skips the tags it does not know.
 constexpr std::uint16_t kPlanPartTag = 1;
+constexpr std::uint16_t kFinancingPartTag = 2;
 constexpr std::size_t kPartHead = 4;
 // Limits no real project comes near; they keep the memory an image costs and
 // the time the window takes to show it bounded. Larger files are refused
@@ -71,6 +73,10 @@ struct DiagramSettings {
 // of another length or with a value out of its range.
 std::vector<std::uint8_t> PlanPartContent(const PlanSettings& settings);
 bool ReadPlanPart(const std::uint8_t* data, std::size_t size, PlanSettings& settings);
+// The financing likewise: false for content that does not end where its
+// loans do or with a value out of its range.
+std::vector<std::uint8_t> FinancingPartContent(const FinancingSettings& settings);
+bool ReadFinancingPart(const std::uint8_t* data, std::size_t size, FinancingSettings& settings);
 
 // The data cells of a grid as they travel in a cell block: one kind per
 // column and the texts the grid shows after loading (UTF-8).
@@ -101,6 +107,8 @@ struct ProjectImage {
     // project has no plan), and the parts of other tags exactly as read,
     // written back after the plan.
     std::optional<PlanSettings> Plan;
+    // The financing of the plan (its defaults: none, and no part written).
+    FinancingSettings Financing;
     // The scenarios and the ranges of the risk simulation (none of either:
     // no part for them).
     std::vector<Scenario> Scenarios;

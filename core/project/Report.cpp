@@ -12,6 +12,7 @@
 #include "mainwindow/MainUnit.h"
 #include "project/AnalysisLink.h"
 #include "windows/AnalysisWindow.h"
+#include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
 #include "windows/ScenarioTexts.h"
 #include "windows/KategorySelect.h"
@@ -232,6 +233,11 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
             p.Plan.Unavailable = PlanUnavailable::CalculationError;
         else
             p.Plan = Plan(ProjectInputs(form), *form.ProjectPlan);
+        if (!form.ProjectFinancing.Loans.empty()) {
+            p.FinancingApplied = form.ProjectFinancing;
+            p.Financing = Financing(p.Plan, *form.ProjectPlan, form.ProjectFinancing,
+                                    InvestmentCategories(diagram.Index(), diagram.Calc()));
+        }
     }
     {
         const EconomicInputs inputs = ProjectInputs(form);
@@ -478,6 +484,128 @@ std::vector<std::string> MoneyTexts(const std::vector<Currency>& values) {
     return texts;
 }
 
+std::string OwnFundsText(const ReportPicture& p) {
+    if (p.Financing.Available()) return PlanMoneyText(p.Financing.OwnFunds);
+    return p.FinancingApplied->OwnFundsGiven ? FormatMoney(p.FinancingApplied->OwnFunds) : std::string();
+}
+
+// The financing of the plan: null without loans.
+void FinancingJson(Json& j, const ReportPicture& p) {
+    if (!p.FinancingApplied || !p.PlanSettingsApplied) {
+        j.Null();
+        return;
+    }
+    const FinancingSettings& s = *p.FinancingApplied;
+    const PlanSettings& plan = *p.PlanSettingsApplied;
+    const FinancingPicture& f = p.Financing;
+    j.Open('{');
+    j.Key("settings"); j.Open('{');
+    j.Key("own_funds"); j.String(OwnFundsText(p));
+    j.Key("dscr_threshold"); j.String(FormatMoney(s.DscrThreshold));
+    j.Key("loans"); j.Open('[');
+    for (const Loan& l : s.Loans) {
+        j.Open('{');
+        j.Key("name"); j.String(l.Name);
+        j.Key("amount"); j.String(FormatMoney(l.Amount));
+        j.Key("rate"); j.String(FormatMoney(l.Rate));
+        j.Key("term_months"); j.String(FormatWholeNumber(l.TermMonths));
+        j.Key("grace_months"); j.String(FormatWholeNumber(l.GraceMonths));
+        j.Key("kind"); j.String(LoanKindKey(l.Kind));
+        j.Key("payments_per_year"); j.String(FormatWholeNumber(l.PaymentsPerYear));
+        j.Key("start_year"); j.String(FormatWholeNumber(l.StartYear));
+        j.Close('}');
+    }
+    j.Close(']');
+    j.Close('}');
+    j.Key("reason"); j.String(FinancingReason(f, p.Plan));
+    j.Key("loans"); j.Open('[');
+    for (std::size_t k = 0; k < s.Loans.size(); ++k) {
+        j.Open('{');
+        j.Key("name"); j.String(LoanTitle(s, k));
+        j.Key("schedule"); j.Open('[');
+        const std::vector<LoanPayment> schedule = LoanSchedule(s.Loans[k], plan.HorizonYears, plan.Step);
+        for (const LoanPayment& pay : schedule) {
+            j.Open('{');
+            j.Key("payment"); j.String(FormatWholeNumber(pay.Number));
+            j.Key("date"); j.String(PaymentDate(pay.Month, p.PlanFirstYear));
+            j.Key("interest"); j.String(PlanMoneyText(pay.Interest));
+            j.Key("principal"); j.String(PlanMoneyText(pay.Principal));
+            j.Key("balance"); j.String(PlanMoneyText(pay.Balance));
+            j.Close('}');
+        }
+        j.Close(']', !schedule.empty());
+        j.Close('}');
+    }
+    j.Close(']');
+    j.Key("periods"); j.Open('[');
+    for (const FinancingPeriod& e : f.Periods) {
+        j.Open('{');
+        j.Key("period"); j.String(FormatWholeNumber(e.Period));
+        j.Key("label"); j.String(FinancingPeriodLabel(e.Period, plan, p.PlanFirstYear));
+        for (const FinancingColumn& c : FinancingColumns()) {
+            if (std::string(c.Key) == "net_profit") {
+                j.Key("dscr");
+                j.String(DscrText(e));
+            }
+            j.Key(c.Key);
+            j.String(PlanMoneyText(e.*c.Field));
+        }
+        j.Close('}');
+    }
+    j.Close(']', !f.Periods.empty());
+    j.Key("indicators");
+    if (!f.Available()) {
+        j.Null();
+    } else {
+        auto period = [&j](int t) {
+            if (t < 0)
+                j.Null();
+            else
+                j.String(FormatWholeNumber(t));
+        };
+        j.Open('{');
+        j.Key("equity_npv"); j.String(PlanFigureText(f.EquityNpv));
+        std::vector<std::string> rates;
+        for (Extended rate : f.EquityIrr) rates.push_back(PlanMoneyText(rate));
+        j.Key("equity_irr"); j.Strings(rates);
+        j.Key("min_dscr"); j.String(PlanFigureText(f.MinDscr));
+        j.Key("min_dscr_period"); period(f.MinDscrPeriod);
+        std::vector<std::string> below;
+        for (int t : f.PeriodsBelowThreshold) below.push_back(FormatWholeNumber(t));
+        j.Key("periods_below_threshold"); j.Strings(below);
+        j.Key("first_cash_gap_period"); period(f.FirstCashGap);
+        j.Key("lowest_cash_balance"); j.String(PlanFigureText(f.LowestCashBalance));
+        j.Key("debt_left_at_horizon"); j.String(PlanFigureText(f.DebtLeftAtHorizon));
+        j.Close('}');
+    }
+    j.Key("sources_and_uses");
+    if (!f.Available()) {
+        j.Null();
+    } else {
+        j.Open('{');
+        j.Key("uses"); j.Open('[');
+        for (const FundsUse& u : f.Uses) {
+            j.Open('{');
+            j.Key("category"); j.String(u.Category);
+            j.Key("year"); j.String(FormatWholeNumber(u.Year));
+            j.Key("amount"); j.String(PlanMoneyText(u.Amount));
+            j.Close('}');
+        }
+        j.Close(']', !f.Uses.empty());
+        j.Key("sources"); j.Open('[');
+        for (std::size_t k = 0; k < f.Sources.size(); ++k) {
+            j.Open('{');
+            j.Key("name"); j.String(k == 0 ? f.Sources[0].Name : LoanTitle(s, k - 1));
+            j.Key("amount"); j.String(PlanMoneyText(f.Sources[k].Amount));
+            j.Close('}');
+        }
+        j.Close(']');
+        j.Key("shortfall"); j.String(PlanFigureText(f.Shortfall));
+        j.Close('}');
+    }
+    j.Close('}');
+}
+
 void PlanJson(Json& j, const ReportPicture& p) {
     if (!p.PlanSettingsApplied) {
         j.Null();
@@ -528,6 +656,8 @@ void PlanJson(Json& j, const ReportPicture& p) {
         }
         j.Close('}');
     }
+    j.Key("financing");
+    FinancingJson(j, p);
     j.Close('}');
 }
 
@@ -1088,6 +1218,97 @@ ReportTable PlanIndicatorRows(const PlanPicture& plan) {
     return rows;
 }
 
+ReportTable FinancingSettingsRows(const ReportPicture& p) {
+    ReportTable rows;
+    if (!p.FinancingApplied) return rows;
+    const FinancingSettings& s = *p.FinancingApplied;
+    rows.push_back({FinancingSettingName("own_funds"), OwnFundsText(p)});
+    rows.push_back({FinancingSettingName("dscr_threshold"), FormatMoney(s.DscrThreshold)});
+    rows.push_back({"Кредит", "Сумма", "Ставка, % в год", "Срок, мес.", "Льготный период, мес.", "Погашение",
+                    "Платежей в год", "Год получения"});
+    for (std::size_t k = 0; k < s.Loans.size(); ++k) {
+        const Loan& l = s.Loans[k];
+        rows.push_back({LoanTitle(s, k), FormatMoney(l.Amount), FormatMoney(l.Rate), FormatWholeNumber(l.TermMonths),
+                        FormatWholeNumber(l.GraceMonths), LoanKindName(l.Kind), FormatWholeNumber(l.PaymentsPerYear),
+                        FormatWholeNumber(l.StartYear)});
+    }
+    return rows;
+}
+
+ReportTable FinancingPeriodRows(const ReportPicture& p) {
+    ReportTable rows;
+    if (!p.FinancingApplied || !p.Financing.Available()) return rows;
+    std::vector<std::string> header = {"Период"};
+    for (const FinancingColumn& c : FinancingColumns()) {
+        if (std::string(c.Key) == "net_profit") header.push_back(kDscrColumnName);
+        header.push_back(c.Name);
+    }
+    rows.push_back(std::move(header));
+    for (const FinancingPeriod& e : p.Financing.Periods) {
+        std::vector<std::string> row = {FinancingPeriodLabel(e.Period, *p.PlanSettingsApplied, p.PlanFirstYear)};
+        for (const FinancingColumn& c : FinancingColumns()) {
+            if (std::string(c.Key) == "net_profit") row.push_back(DscrText(e));
+            row.push_back(PlanMoneyText(e.*c.Field));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ReportTable FinancingIndicatorTable(const ReportPicture& p) {
+    ReportTable rows;
+    if (!p.FinancingApplied) return rows;
+    for (const FinancingIndicatorRow& r :
+         FinancingIndicatorRows(p.Financing, *p.PlanSettingsApplied, p.PlanFirstYear))
+        rows.push_back({r.Name, r.Value, r.Gap});
+    return rows;
+}
+
+ReportTable LoanScheduleRows(const ReportPicture& p, std::size_t loan) {
+    ReportTable rows;
+    if (!p.FinancingApplied || loan >= p.FinancingApplied->Loans.size()) return rows;
+    rows.push_back({"Платёж", "Дата", "Проценты", "Погашение долга", "Остаток долга"});
+    const PlanSettings& plan = *p.PlanSettingsApplied;
+    for (const LoanPayment& pay : LoanSchedule(p.FinancingApplied->Loans[loan], plan.HorizonYears, plan.Step))
+        rows.push_back({FormatWholeNumber(pay.Number), PaymentDate(pay.Month, p.PlanFirstYear),
+                        PlanMoneyText(pay.Interest), PlanMoneyText(pay.Principal), PlanMoneyText(pay.Balance)});
+    return rows;
+}
+
+ReportTable LoanScheduleByYears(const ReportPicture& p, std::size_t loan) {
+    ReportTable rows;
+    if (!p.FinancingApplied || loan >= p.FinancingApplied->Loans.size()) return rows;
+    rows.push_back({"Год", "Проценты", "Погашение долга", "Остаток долга на конец года"});
+    const PlanSettings& plan = *p.PlanSettingsApplied;
+    const std::vector<LoanPayment> schedule = LoanSchedule(p.FinancingApplied->Loans[loan], plan.HorizonYears, plan.Step);
+    for (std::size_t i = 0; i < schedule.size();) {
+        const int year = (schedule[i].Month - 1) / 12;
+        Extended interest = 0, principal = 0, balance = 0;
+        for (; i < schedule.size() && (schedule[i].Month - 1) / 12 == year; ++i) {
+            interest += schedule[i].Interest;
+            principal += schedule[i].Principal;
+            balance = schedule[i].Balance;
+        }
+        rows.push_back({FormatWholeNumber(static_cast<Int64>(p.PlanFirstYear) + year), PlanMoneyText(interest),
+                        PlanMoneyText(principal), PlanMoneyText(balance)});
+    }
+    return rows;
+}
+
+ReportTable SourcesAndUsesRows(const ReportPicture& p) {
+    ReportTable rows;
+    if (!p.FinancingApplied || !p.Financing.Available()) return rows;
+    const FinancingPicture& f = p.Financing;
+    rows.push_back({"Статья", "Год", "Сумма"});
+    for (const FundsUse& u : f.Uses)
+        rows.push_back({"Направление: " + u.Category, FormatWholeNumber(u.Year), PlanMoneyText(u.Amount)});
+    for (std::size_t k = 0; k < f.Sources.size(); ++k)
+        rows.push_back({"Источник: " + (k == 0 ? f.Sources[0].Name : LoanTitle(*p.FinancingApplied, k - 1)), "",
+                        PlanMoneyText(f.Sources[k].Amount)});
+    rows.push_back({"Не хватает источников", "", PlanFigureText(f.Shortfall)});
+    return rows;
+}
+
 const char* AnalysisUnavailable(const ReportPicture& p) {
     return p.CalculationError || p.Analysis.CalculationError ? kAnalysisUnavailableError : kAnalysisUnavailableBatch;
 }
@@ -1111,6 +1332,42 @@ private:
 class TextWriter : public BufferedWriter {
 public:
     explicit TextWriter(std::ostream& stream) : BufferedWriter(stream) {}
+    // The financing's section, only for a plan with loans.
+    void FinancingText(const ReportPicture& p) {
+        if (!p.FinancingApplied || !p.PlanSettingsApplied) return;
+        Heading(out, "Финансирование");
+        out += "  Условия:\n";
+        Aligned(out, FinancingSettingsRows(p), "    ");
+        if (!p.Financing.Available()) {
+            out += "  (" + FinancingReason(p.Financing, p.Plan) + ")\n";
+            return;
+        }
+        for (std::size_t k = 0; k < p.FinancingApplied->Loans.size(); ++k) {
+            out += "  График платежей: " + TerminalText(LoanTitle(*p.FinancingApplied, k)) + "\n";
+            Aligned(out, LoanScheduleRows(p, k), "    ");
+        }
+        out += "  По периодам:\n";
+        Aligned(out, FinancingPeriodRows(p), "    ");
+        out += "  Показатели:\n";
+        // The list of periods below the threshold may be long: it goes on a
+        // line of its own below the figures.
+        ReportTable indicators;
+        std::string below;
+        for (const FinancingIndicatorRow& row :
+             FinancingIndicatorRows(p.Financing, *p.PlanSettingsApplied, p.PlanFirstYear)) {
+            if (std::string(row.Key) == "periods_below_threshold")
+                below = "    " + row.Name + ": " + row.Value + "\n";
+            else
+                indicators.push_back({row.Name, row.Value.empty() ? row.Gap : row.Value});
+        }
+        Aligned(out, indicators, "    ");
+        out += below;
+        out += "  Источники и направления:\n";
+        Aligned(out, SourcesAndUsesRows(p), "    ");
+        for (const std::string& w : FinancingWarnings(p.Financing, *p.FinancingApplied, *p.PlanSettingsApplied,
+                                                      p.PlanFirstYear))
+            out += "  Внимание: " + w + "\n";
+    }
     // The plan's section, only for a project with plan settings.
     void PlanText(const ReportPicture& p) {
         if (!p.PlanSettingsApplied) return;
@@ -1212,6 +1469,7 @@ public:
         }
 
         PlanText(p);
+        FinancingText(p);
         if (!p.Scenarios.empty()) {
             Heading(out, "Сценарии");
             Aligned(out, ScenarioTableRows(p));
@@ -1327,6 +1585,26 @@ void PlanCsv(std::string& out, const ReportPicture& p) {
     CsvBlock(out, "План: показатели", PlanIndicatorRows(p.Plan));
 }
 
+// The financing's blocks, only for a plan with loans.
+void FinancingCsv(std::string& out, const ReportPicture& p) {
+    if (!p.FinancingApplied || !p.PlanSettingsApplied) return;
+    CsvBlock(out, "Финансирование: условия", FinancingSettingsRows(p));
+    if (!p.Financing.Available()) {
+        CsvBlock(out, "Финансирование", {{FinancingReason(p.Financing, p.Plan)}});
+        return;
+    }
+    for (std::size_t k = 0; k < p.FinancingApplied->Loans.size(); ++k)
+        CsvBlock(out, "Финансирование: график платежей: " + LoanTitle(*p.FinancingApplied, k), LoanScheduleRows(p, k));
+    CsvBlock(out, "Финансирование: по периодам", FinancingPeriodRows(p));
+    CsvBlock(out, "Финансирование: показатели", FinancingIndicatorTable(p));
+    CsvBlock(out, "Финансирование: источники и направления", SourcesAndUsesRows(p));
+    ReportTable warnings;
+    for (const std::string& w :
+         FinancingWarnings(p.Financing, *p.FinancingApplied, *p.PlanSettingsApplied, p.PlanFirstYear))
+        warnings.push_back({w});
+    if (!warnings.empty()) CsvBlock(out, "Финансирование: внимание", warnings);
+}
+
 class CsvWriter : public BufferedWriter {
 public:
     explicit CsvWriter(std::ostream& stream) : BufferedWriter(stream) {}
@@ -1376,6 +1654,7 @@ public:
         for (const auto& n : p.Notes) notes.push_back({n});
         CsvBlock(out, "Заметки", notes);
         PlanCsv(out, p);
+        FinancingCsv(out, p);
         if (!p.Scenarios.empty()) CsvBlock(out, "Сценарии", ScenarioTableRows(p));
         if (p.Critical.Available) CsvBlock(out, "Критические значения", CriticalValueRows(p));
         if (p.RiskApplied) CsvBlock(out, "Риск", RiskRows(p));

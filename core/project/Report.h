@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "economics/Analysis.h"
+#include "economics/Financing.h"
 #include "economics/Plan.h"
 #include "economics/Scenarios.h"
 
@@ -89,6 +90,10 @@ struct ReportPicture {
     std::optional<PlanSettings> PlanSettingsApplied;
     int PlanFirstYear = 0;
     PlanPicture Plan;
+    // The plan's financing, when the project's plan has loans: the settings
+    // applied and the financing itself.
+    std::optional<FinancingSettings> FinancingApplied;
+    FinancingPicture Financing;
     // The scenarios (none: the project has none) with their figures, the
     // base first; the critical values; the risk simulation when the project
     // has ranges.
@@ -139,6 +144,19 @@ ReportTable PlanSettingsRows(const PlanSettings& settings);
 ReportTable PlanPeriodRows(const ReportPicture& picture);
 ReportTable PlanIndicatorRows(const PlanPicture& plan);
 
+// The financing as rows: its settings (own funds, threshold, then a header
+// and one row per loan), the periods (a header row, then label and figures),
+// the indicators (name, value, why it is missing), one loan's schedule (a
+// header row, then one row per payment) and sources and uses (a header row,
+// the uses, the sources, the shortfall).
+ReportTable FinancingSettingsRows(const ReportPicture& picture);
+ReportTable FinancingPeriodRows(const ReportPicture& picture);
+ReportTable FinancingIndicatorTable(const ReportPicture& picture);
+ReportTable LoanScheduleRows(const ReportPicture& picture, std::size_t loan);
+// The same by calendar years: interest and principal paid in each, the
+// balance at its end.
+ReportTable LoanScheduleByYears(const ReportPicture& picture, std::size_t loan);
+ReportTable SourcesAndUsesRows(const ReportPicture& picture);
 // The scenarios as a table (a header row of names, then a row per figure),
 // the critical values (factor, the change that brings the profit to 0 and
 // the one for ЧДД) and the risk simulation (its figures, then the factors'

@@ -205,6 +205,26 @@ TEST_F(HeadlessTest, ConvertKeepsThePlan) {
     EXPECT_EQ(Bytes(Path("copy.biz")), withPlan);
 }
 
+// A project with loans is converted byte for byte.
+TEST_F(HeadlessTest, ConvertKeepsTheFinancing) {
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Bytes(demo2), "f", image).Accepted);
+    image.Plan = WithHorizon(PlanSettings(), 4);
+    Loan loan;
+    loan.Name = "Лизинг";
+    loan.Amount = Currency::FromUnits(1000000000);
+    loan.TermMonths = 48;
+    loan.PaymentsPerYear = 4;
+    loan.StartYear = 2;
+    image.Financing.Loans = {loan, loan};
+    image.Financing.OwnFundsGiven = true;
+    const std::vector<std::uint8_t> withLoans = BuildProjectImage(image);
+    Write(Path("loans.biz"), withLoans);
+    const Outcome c = Exec({"--convert", Path("loans.biz"), Path("copy.biz")});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(Bytes(Path("copy.biz")), withLoans);
+}
+
 // The plan's settings from a JSON file: every rule broken is told with its
 // key, the command ends with 1 and writes nothing.
 TEST_F(HeadlessTest, PlanSettingsThatCannotBeTakenAreTold) {
@@ -254,6 +274,99 @@ TEST_F(HeadlessTest, PlanSettingsThatCannotBeTakenAreTold) {
     EXPECT_TRUE(Has(missing.err, "none.json: файл не прочитан")) << missing.err;
     EXPECT_EQ(Exec({"--report", demo1, "--plan"}).status, 1);
     EXPECT_EQ(Exec({"--report", demo1, "--plan", ""}).status, 1);
+}
+
+// The financing's keys of a plan file: each rule broken is told with its key.
+TEST_F(HeadlessTest, FinancingSettingsThatCannotBeTakenAreTold) {
+    // A loan of 1000 at 10 % for 12 months, with keys changed or added.
+    auto loan = [](std::vector<std::pair<std::string, std::string>> changes) {
+        std::vector<std::pair<std::string, std::string>> keys = {
+            {"amount", "1000"}, {"rate", "10"}, {"term_months", "12"}};
+        for (const auto& [key, value] : changes) {
+            bool found = false;
+            for (auto& k : keys)
+                if (k.first == key) {
+                    k.second = value;
+                    found = true;
+                }
+            if (!found) keys.emplace_back(key, value);
+        }
+        std::string json = "{";
+        for (const auto& [key, value] : keys) json += (json.size() > 1 ? ", \"" : "\"") + key + "\": " + value;
+        return json + "}";
+    };
+    auto loans = [](const std::string& items) { return "\"loans\": [" + items + "]"; };
+    struct Case {
+        std::string json;  // after "discount_rate"
+        const char* error;
+    };
+    const Case cases[] = {
+        {"\"own_funds\": \"1\"", "own_funds: нужно число"},
+        {"\"own_funds\": -1", "own_funds: значение должно быть не меньше 0"},
+        {"\"dscr_threshold\": 101", "dscr_threshold: значение должно быть от 0 до 100"},
+        {"\"loans\": {}", "loans: нужен массив кредитов"},
+        {loans("1"), "loans[0]: нужен объект с условиями кредита"},
+        {loans(loan({{"bank", "1"}})), "loans[0].bank: неизвестный ключ"},
+        {loans("{\"rate\": 10, \"term_months\": 12}"), "loans[0].amount: обязательный ключ"},
+        {loans("{\"amount\": 1, \"rate\": 10, \"rate\": 11, \"term_months\": 12}"),
+         "loans[0].rate: ключ повторяется"},
+        {loans(loan({{"name", "5"}})), "loans[0].name: нужна строка"},
+        {loans(loan({}) + ", " + loan({{"amount", "0"}})), "loans[1].amount: сумма кредита должна быть больше 0"},
+        {loans(loan({{"rate", "1000.5"}})), "loans[0].rate: значение должно быть от 0 до 1000"},
+        {loans(loan({{"term_months", "12.5"}})), "loans[0].term_months: целое число месяцев от 1 до 600"},
+        {loans(loan({{"grace_months", "12"}})),
+         "loans[0].grace_months: целое число месяцев от 0 до срока кредита без одного"},
+        {loans(loan({{"kind", "\"bullet\""}})), "loans[0].kind: нужна строка \"annuity\" или \"equal_principal\""},
+        {loans(loan({{"payments_per_year", "2"}})), "loans[0].payments_per_year: платежей в год: 12, 4 или 1"},
+        {loans(loan({{"payments_per_year", "1"}, {"grace_months", "3"}, {"term_months", "24"}})),
+         "loans[0].grace_months: льготный период должен быть кратен 12 мес. (между платежами)"},
+        {loans(loan({{"start_year", "6"}})), "loans[0].start_year: год получения от 1 до 5 (горизонт плана)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::string plan = Path("plan.json");
+        const std::string json = "{\"discount_rate\": 15, " + c.json + "}";
+        Write(plan, std::vector<std::uint8_t>(json.begin(), json.end()));
+        const Outcome r = Exec({"--report", demo1, "--plan", plan});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kalmeto: " + plan + ": " + c.error + "\n");
+    }
+    std::string many = "{\"discount_rate\": 15, \"loans\": [";
+    for (int i = 0; i < 21; ++i) many += (i ? ", " : "") + loan({});
+    many += "]}";
+    Write(Path("plan.json"), std::vector<std::uint8_t>(many.begin(), many.end()));
+    EXPECT_EQ(Exec({"--report", demo1, "--plan", Path("plan.json")}).err,
+              "kalmeto: " + Path("plan.json") + ": loans: не больше 20 кредитов\n");
+}
+
+// Loans given make the plan's financing; without them it is null. Stored by
+// --convert, they make the financing of every later report of the file.
+TEST_F(HeadlessTest, FinancingGivenOrStored) {
+    const std::string plan = Path("plan.json");
+    const std::string json =
+        "{\"discount_rate\": 10, \"horizon_years\": 2, \"loans\": [{\"amount\": 1000000, \"rate\": 12, "
+        "\"term_months\": 12, \"name\": \"Банк\"}]}";
+    Write(plan, std::vector<std::uint8_t>(json.begin(), json.end()));
+    const std::string none = Path("none.json");
+    const std::string plain = "{\"discount_rate\": 10}";
+    Write(none, std::vector<std::uint8_t>(plain.begin(), plain.end()));
+    EXPECT_TRUE(Has(Exec({"--report", demo1, "--format", "json", "--plan", none}).out, "\"financing\": null\n"));
+    EXPECT_FALSE(Has(Exec({"--report", demo1, "--plan", none}).out, "\nФинансирование\n"));
+
+    const Outcome given = Exec({"--report", demo1, "--format", "json", "--plan", plan});
+    ASSERT_EQ(given.status, 0) << given.err;
+    const std::string section = given.out.substr(given.out.find("\"financing\": {"));
+    EXPECT_TRUE(Has(section, "\"date\": \"12.2024\""));
+    EXPECT_TRUE(Has(section, "\"first_cash_gap_period\": \"1\""));
+    EXPECT_TRUE(Has(section, "\"periods_below_threshold\": [\"1\"]"));
+    EXPECT_TRUE(Has(Exec({"--report", demo1, "--plan", plan}).out, "\nФинансирование\n"));
+    EXPECT_TRUE(Has(Exec({"--report", demo1, "--format", "csv", "--plan", plan}).out, "Финансирование: по периодам"));
+
+    ASSERT_EQ(Exec({"--convert", demo1, Path("loans.biz"), "--plan", plan}).status, 0);
+    const Outcome stored = Exec({"--report", Path("loans.biz"), "--format", "json"});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(stored.out.substr(stored.out.find("\"financing\": {")), section);
 }
 
 // The given settings make the report's plan; stored by --convert they make

@@ -168,6 +168,20 @@ TEST(KnownReports, DemosWithAPlan) {
     }
 }
 
+// With loans: three of every kind by years for Demo1 (a cash gap, coverage
+// below the threshold, sources short of the uses), one by months for Demo2
+// (a gap in its low months).
+TEST(KnownReports, DemosWithLoans) {
+    test::TempFolder dir{"reports"};
+    for (const char* demo : {"Demo1", "Demo2"}) {
+        SCOPED_TRACE(demo);
+        const std::string path = dir / (std::string(demo) + ".biz");
+        ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
+        ExpectKnownReport(std::string(demo) + "_loans",
+                          Report(path, test::SourcePath(std::string("tests/data/plans/") + demo + "_loans.json")));
+    }
+}
+
 // Demo1 with its plan, two scenarios and ranges of four factors.
 TEST(KnownReports, DemoWithScenariosAndRisk) {
     test::TempFolder dir{"reports"};

@@ -288,6 +288,115 @@ TEST_F(ProjectFileTest, ABlockWhosePartsRunPastItIsRefused) {
     EXPECT_EQ(CheckPlanSettings(*image.Plan).Key, "investment_schedule");
 }
 
+// The financing as a tagged part, byte by byte: tag 2, own funds of 1500
+// given, a threshold of 1.25 and two loans: "Банк" 10000 at 12.5 % for 36
+// months with 6 of grace, an annuity paid monthly from year 1, and an unnamed
+// 2000 at 0 % for 24 months by equal parts once a year from year 2.
+Buf FinancingPart() {
+    B b;
+    b.u16(2).u16(0);
+    b.u8(1).i64(15000000).i64(12500).u8(2);
+    b.str("Банк").i64(100000000).i64(125000).u16(36).u16(6).u8(0).u8(12).u8(1);
+    b.str("").i64(20000000).i64(0).u16(24).u16(0).u8(1).u8(1).u8(2);
+    const std::size_t length = b.v.size() - 4;
+    b.v[2] = static_cast<std::uint8_t>(length);
+    b.v[3] = static_cast<std::uint8_t>(length >> 8);
+    return b.v;
+}
+
+FinancingSettings TwoLoans() {
+    FinancingSettings s;
+    s.OwnFundsGiven = true;
+    s.OwnFunds = Currency::FromUnits(15000000);
+    s.DscrThreshold = Currency::FromUnits(12500);
+    Loan bank;
+    bank.Name = "Банк";
+    bank.Amount = Currency::FromUnits(100000000);
+    bank.Rate = Currency::FromUnits(125000);
+    bank.TermMonths = 36;
+    bank.GraceMonths = 6;
+    Loan other;
+    other.Amount = Currency::FromUnits(20000000);
+    other.TermMonths = 24;
+    other.Kind = LoanKind::EqualPrincipal;
+    other.PaymentsPerYear = 1;
+    other.StartYear = 2;
+    s.Loans = {bank, other};
+    return s;
+}
+
+TEST_F(ProjectFileTest, TheFinancingIsATaggedPartAfterThePlan) {
+    ImageSpec s = Spec(3);
+    s.blockParts = B().raw(OneYearPlanPart()).raw(FinancingPart()).v;
+    s.diagramLength = static_cast<std::uint16_t>(20 + s.blockParts.size());
+    ProjectImage image;
+    ASSERT_TRUE(ParseProjectImage(Image(s), "f", image).Accepted);
+    ASSERT_TRUE(image.Plan);
+    EXPECT_EQ(image.Financing, TwoLoans());
+    EXPECT_EQ(BuildProjectImage(image), Image(s));
+
+    // Settings at their defaults write no part: the block is as before.
+    image.Financing = FinancingSettings();
+    image.Plan.reset();
+    EXPECT_EQ(BuildProjectImage(image), Image(Spec(3)));
+    // A threshold alone is kept.
+    image.Financing.DscrThreshold = Currency::FromUnits(15000);
+    ProjectImage back;
+    ASSERT_TRUE(ParseProjectImage(BuildProjectImage(image), "f", back).Accepted);
+    EXPECT_EQ(back.Financing, image.Financing);
+    EXPECT_FALSE(back.Plan);
+}
+
+TEST_F(ProjectFileTest, AFinancingPartOutOfItsRulesIsRefused) {
+    const Buf part = FinancingPart();
+    auto withPart = [](const Buf& p) {
+        ImageSpec s = Spec(3);
+        s.blockParts = p;
+        s.diagramLength = static_cast<std::uint16_t>(20 + p.size());
+        return Image(s);
+    };
+    auto changed = [&part](std::size_t at, std::uint8_t byte) {
+        Buf b = part;
+        b[at] = byte;
+        return b;
+    };
+    Buf longer = part;
+    longer.push_back(0);
+    ++longer[2];
+    Buf shorter = part;
+    shorter.pop_back();
+    --shorter[2];
+    // Offsets: 4 flags, 5 own funds, 13 threshold, 21 count, 22 the first name.
+    const std::size_t firstLoan = 22 + 1 + 4;  // after its name
+    const struct {
+        const char* name;
+        Buf bytes;
+    } cases[] = {
+        {"a byte more", longer},
+        {"a byte less", shorter},
+        {"flags 2", changed(4, 2)},
+        {"own funds below 0", changed(12, 0x80)},
+        {"21 loans", changed(21, 21)},
+        {"amount 0", [&] { Buf b = part; for (int i = 0; i < 8; ++i) b[firstLoan + i] = 0; return b; }()},
+        {"term 0", changed(firstLoan + 16, 0)},
+        {"grace as long as the term", changed(firstLoan + 18, 36)},
+        {"kind 2", changed(firstLoan + 20, 2)},
+        {"6 payments a year", changed(firstLoan + 21, 6)},
+        {"year 0", changed(firstLoan + 22, 0)},
+        {"two parts", B().raw(part).raw(part).v},
+    };
+    for (const auto& c : cases) {
+        ProjectImage image;
+        image.ProductName = "untouched";
+        const ImageCheck check = ParseProjectImage(withPart(c.bytes), "/d.biz", image);
+        EXPECT_FALSE(check.Accepted) << c.name;
+        EXPECT_EQ(image.ProductName, "untouched") << c.name;
+    }
+    // A loan after the plan's horizon is the plan's concern, not a damage.
+    ProjectImage image;
+    EXPECT_TRUE(ParseProjectImage(withPart(changed(firstLoan + 22, 30)), "f", image).Accepted);
+}
+
 // One scenario "Хуже" (price −10 %, investments +25 %, its own rate 20 %)
 // and the ranges of the price (−5, 0, 5), 2000 runs, seed 9, as tag 3 byte
 // by byte.

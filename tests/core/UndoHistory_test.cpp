@@ -207,6 +207,37 @@ TEST_F(UndoTest, TheScenariosComeBackWithTheImage) {
     EXPECT_EQ(*form.ProjectRisk, risk);
 }
 
+// The plan's financing travels with the image as the plan does: undone,
+// redone and saved exactly as the file held it.
+TEST_F(UndoTest, TheFinancingComesBackWithTheImage) {
+    ProjectImage image;
+    std::string demo;
+    ASSERT_TRUE(ReadWholeFile(test::SourcePath("data/Demos/Demo1.biz"), demo));
+    ASSERT_TRUE(ParseProjectImage(reinterpret_cast<const std::uint8_t*>(demo.data()), demo.size(), "f", image).Accepted);
+    image.Plan = WithHorizon(PlanSettings(), 3);
+    Loan loan;
+    loan.Name = "Банк";
+    loan.Amount = Currency::FromUnits(5000000000);
+    loan.Rate = Currency::FromUnits(140000);
+    loan.TermMonths = 24;
+    image.Financing.Loans = {loan};
+    image.Financing.DscrThreshold = Currency::FromUnits(13000);
+    const std::vector<std::uint8_t> withLoans = BuildProjectImage(image);
+    ASSERT_TRUE(WriteFileAtomically(Path("loans.biz"), std::string(withLoans.begin(), withLoans.end())));
+    life.OpenProject(Path("loans.biz"));
+    ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
+    EXPECT_EQ(form.ProjectFinancing, image.Financing);
+    EXPECT_EQ(Image(), withLoans);
+
+    Page(2);
+    Cost(3, 1, "777");
+    history->Commit();
+    form.ProjectFinancing = FinancingSettings();  // as if lost: the undo brings it back
+    form.MUndo.Click();
+    EXPECT_EQ(Image(), withLoans);
+    EXPECT_EQ(form.ProjectFinancing, image.Financing);
+}
+
 TEST_F(UndoTest, UndoRecalculatesTheFigures) {
     OpenDemo1();
     Page(2);
