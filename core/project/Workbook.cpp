@@ -1016,6 +1016,39 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             s.Finish(1);
         }
     }
+    // Сценарии: the scenarios side by side, the critical values and the risk
+    // simulation, for a project with scenarios or ranges.
+    if (!steps.Stopped() && (!p.Scenarios.empty() || p.RiskApplied)) {
+        Sheet s = add("Сценарии");
+        int r = 0;
+        const auto block = [&](const char* title, const ReportTable& rows, bool header) {
+            if (rows.empty()) return;
+            s.Text(r++, 0, title, true);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                std::vector<std::string> row = rows[i];
+                // The best figure of a row is marked in bold here, not by a sign.
+                std::vector<int> best;
+                for (std::size_t c = 1; c < row.size(); ++c) {
+                    // A change with the printed minus sign is a number here too.
+                    const std::string minus = "\xE2\x88\x92";
+                    if (row[c].rfind(minus, 0) == 0) row[c] = "-" + row[c].substr(minus.size());
+                    const std::string mark = " *";
+                    if (row[c].size() > mark.size() && row[c].compare(row[c].size() - mark.size(), mark.size(), mark) == 0) {
+                        row[c].resize(row[c].size() - mark.size());
+                        best.push_back(static_cast<int>(c));
+                    }
+                }
+                s.Row(r, row, header && i == 0);
+                for (int c : best) s.Value(r, c, row[static_cast<std::size_t>(c)], true);
+                ++r;
+            }
+            ++r;
+        };
+        block("Сценарии", ScenarioTableRows(p), true);
+        block("Критические значения: изменение фактора, %", CriticalValueRows(p), true);
+        block("Риск", RiskRows(p), false);
+        s.Finish(0, 1);
+    }
     // A stopped book is still closed (its files and memory go with it).
     if (!steps.Stopped()) steps.Tell();
     const lxw_error status = x.workbook_close(book);

@@ -213,5 +213,40 @@ TEST(WorkbookTest, NumbersHaveAFullStopInTheUsersLocale) {
     }
 }
 
+// A project with scenarios gets the sheet "Сценарии" with them, its
+// critical values and its risk figures; one without has no such sheet.
+TEST(WorkbookTest, ScenariosHaveASheetOfTheirOwn) {
+    test::TempFolder folder("workbook");
+    ReportPicture p = FractionPicture();
+    const auto sheets = [&](const ReportPicture& picture) {
+        const std::string book = folder / "book.xlsx";
+        std::string error, bytes;
+        EXPECT_TRUE(WriteReportWorkbook(picture, book, error)) << error;
+        EXPECT_TRUE(ReadWholeFile(book, bytes));
+        const auto entries = test::ZipEntries(bytes);
+        const auto workbook = entries.find("xl/workbook.xml");
+        std::string sheetTexts;
+        for (const auto& [name, content] : entries)
+            if (name.rfind("xl/worksheets/", 0) == 0) sheetTexts += content;
+        return std::make_pair(workbook == entries.end() ? std::string() : workbook->second, sheetTexts);
+    };
+    EXPECT_EQ(sheets(p).first.find("Сценарии"), std::string::npos);
+    Scenario worse;
+    worse.Name = "Пессимистичный";
+    worse.Changes[0] = Currency::FromUnits(-100000);
+    p.Scenarios = {worse};
+    p.ScenarioResults = {ScenarioFigures{}, ScenarioFigures{}};
+    p.ScenarioResults[0].NetPerYear = MoneyFigure(1000);
+    p.ScenarioResults[1].NetPerYear = MoneyFigure(-250);
+    p.Critical.Available = true;
+    p.Critical.ProfitZero[0] = {true, -12.5L};
+    p.RiskApplied = RiskSettings{};
+    p.Risk.Runs = kDefaultRuns;
+    const auto [workbook, strings] = sheets(p);
+    EXPECT_NE(workbook.find("name=\"Сценарии\""), std::string::npos) << workbook;
+    for (const char* text : {"Базовый", "Пессимистичный", "Чистая прибыль за год", "Критические значения", "Риск"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kalmeto
