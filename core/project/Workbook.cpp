@@ -201,7 +201,7 @@ double Rounded(Extended x) {
 
 struct Formats {
     lxw_format *bold = nullptr, *note = nullptr, *inputNumber = nullptr, *inputText = nullptr, *number = nullptr,
-               *whole = nullptr, *inputWhole = nullptr;
+               *whole = nullptr, *inputWhole = nullptr, *percent = nullptr, *boldNumber = nullptr;
 };
 
 class Sheet {
@@ -215,7 +215,26 @@ public:
         x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), format);
         if (widen) Widen(col, Chars(t));
     }
+    void Text(int row, int col, const std::string& text, bool bold) { Text(row, col, text, bold ? f_.bold : nullptr); }
     void Bold(int row, int col, const std::string& text, bool widen = true) { Text(row, col, text, f_.bold, widen); }
+    // A table as the program shows it, its figures as fixed numbers: a number
+    // where the text is one (a percentage as its fraction), else the text.
+    void Value(int row, int col, const std::string& text, bool bold = false) {
+        double v = 0;
+        bool percent = false, fraction = false;
+        if (!ReadShownNumber(text, v, percent, fraction)) {
+            Text(row, col, text, bold);
+            return;
+        }
+        Number(row, col, v, percent ? f_.percent : bold ? f_.boldNumber : f_.number);
+    }
+    void Row(int row, const std::vector<std::string>& cells, bool header = false, int firstCol = 0) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const int col = firstCol + static_cast<int>(c);
+            if (header || c == 0) Text(row, col, cells[c], true);
+            else Value(row, col, cells[c]);
+        }
+    }
     // A header row: bold texts from column 0 on.
     void Header(int row, const std::vector<std::string>& texts) {
         for (std::size_t c = 0; c < texts.size(); ++c) Bold(row, static_cast<int>(c), texts[c]);
@@ -468,6 +487,12 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     x.format_set_bg_color(f.inputText, kInputFill);
     f.number = x.workbook_add_format(book);
     x.format_set_num_format(f.number, "#,##0.00##");
+    f.percent = x.workbook_add_format(book);
+    x.format_set_num_format(f.percent, "0.00##%");
+    f.boldNumber = x.workbook_add_format(book);
+    x.format_set_num_format(f.boldNumber, "#,##0.00##");
+    x.format_set_bold(f.boldNumber);
+    const auto add = [&](const char* name) { return Sheet(x, book, name, f); };
     f.whole = x.workbook_add_format(book);
     x.format_set_num_format(f.whole, "#,##0");
 
