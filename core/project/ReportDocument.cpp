@@ -217,6 +217,52 @@ ReportDocument BuildReportDocument(const ReportPicture& p, const ReportDocumentI
     }
     if (ReportHasBreakEvenChart(p)) h.Add(ReportBlock::Picture, kBreakEvenPicture).Height = 625;
 
+    // The scenarios side by side, the critical values and the risk
+    // simulation, for a project with scenarios or ranges.
+    if (!p.Scenarios.empty() || p.RiskApplied) {
+        h.Add(ReportBlock::PageBreak);
+        h.Add(ReportBlock::Heading, "Сценарии");
+        const ReportTable scenarios = ScenarioTableRows(p);
+        if (!scenarios.empty()) {
+            const int columns = static_cast<int>(scenarios.front().size()) - 1;
+            const int each = 64 / columns;
+            std::vector<int> widths(static_cast<std::size_t>(columns), each);
+            widths.insert(widths.begin(), 100 - each * columns);
+            h.Grid(scenarios, widths, columns > 4);
+            h.Paragraph("* — лучшее значение строки");
+        }
+        const ReportTable critical = CriticalValueRows(p);
+        if (!critical.empty()) {
+            h.Add(ReportBlock::Subheading, "Критические значения: изменение фактора, при котором показатель равен нулю");
+            h.Grid(critical, critical.front().size() == 3 ? std::vector<int>{40, 30, 30} : std::vector<int>{50, 50},
+                   false);
+        }
+        if (p.RiskApplied) {
+            h.Add(ReportBlock::Subheading, "Риск");
+            // Its label and value lines, and the table of the figures' quantiles.
+            const ReportTable risk = RiskRows(p);
+            ReportTable pairs, quantiles;
+            const auto flushPairs = [&] {
+                if (!pairs.empty()) h.Pairs(pairs, 60);
+                pairs.clear();
+            };
+            for (const auto& row : risk) {
+                if (row.size() == 5) {
+                    flushPairs();
+                    quantiles.push_back(row);
+                    continue;
+                }
+                if (!quantiles.empty()) {
+                    h.Grid(quantiles, {28, 18, 18, 18, 18}, false);
+                    quantiles.clear();
+                }
+                pairs.push_back(row.size() == 1 ? std::vector<std::string>{row[0], ""} : row);
+            }
+            if (!quantiles.empty()) h.Grid(quantiles, {28, 18, 18, 18, 18}, false);
+            flushPairs();
+        }
+    }
+
     if (std::any_of(p.Notes.begin(), p.Notes.end(), [](const auto& n) { return !n.empty(); })) {
         h.Add(ReportBlock::Heading, "Заметки");
         for (const auto& n : p.Notes) h.Paragraph(n);
