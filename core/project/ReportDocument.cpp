@@ -566,11 +566,10 @@ void CategoriesSection(Builder& h, const ReportPicture& p) {
     }
 }
 
+// The scenarios side by side, the critical values and the risk simulation,
+// for a project with scenarios or ranges.
 void ScenariosSection(Builder& h, const ReportPicture& p) {
-    // The scenarios side by side, the critical values and the risk
-    // simulation, for a project with scenarios or ranges.
     if (p.Scenarios.empty() && !p.RiskApplied) return;
-    h.Add(ReportBlock::PageBreak);
     h.Add(ReportBlock::Heading, "Сценарии");
     const ReportTable scenarios = ScenarioTableRows(p);
     if (!scenarios.empty()) {
