@@ -224,6 +224,8 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     diagram.FormClose();
 
     p.TargetAsked = targetProfit.has_value();
+    p.Inputs = ProjectInputs(form);
+    p.Economics = Evaluate(p.Inputs);
     if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
     if (form.ProjectPlan) {
         p.PlanSettingsApplied = form.ProjectPlan;

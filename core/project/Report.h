@@ -81,6 +81,10 @@ struct ReportPicture {
     // was asked for a target profit.
     EconomicAnalysis Analysis;
     bool TargetAsked = false;
+    // The figures the calculation took and what it made of them, for the
+    // workbook's formulas and their values.
+    EconomicInputs Inputs;
+    EconomicPicture Economics;
     // The cash-flow plan, when the project has plan settings (or the report
     // was given some): the settings applied, the project's year (the first
     // year of the plan) and the plan itself.

@@ -20,6 +20,8 @@
 #include "UserLocale.h"
 #include "ZipEntries.h"
 #include "base/ProgramPaths.h"
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
 #include "project/Workbook.h"
 
 namespace kalmeto {
@@ -156,21 +158,28 @@ TEST(WorkbookTest, ScratchFoldersOfEndedExportsGoAtTheNextExport) {
     EXPECT_EQ(Entries(tmp), kept.size() + 1);
 }
 
-// A small picture whose every kind of number has a fraction: a value, a
-// percentage, a formula's cached value, the column widths.
+// A small picture whose every kind of number has a fraction: an input, a
+// formula's cached value, the column widths.
 ReportPicture FractionPicture() {
     ReportPicture p;
     p.ProjectName = "Пекарня";
     p.Batch = "0,33";
-    p.BreakEvenValue = "330,9195";
-    ReportPage page;
-    page.Tab = "Месяц";
-    page.UnforeseenEnabled = true;
-    page.UnforeseenPercent = "10";
-    page.Rows = {{"1", "12,5", "0,33", "4,125", "Сырьё", "Мука"}};
-    page.Totals = {"4,125", "0,4125", "4,5375"};
-    p.Pages.push_back(page);
-    p.ProfitTable = {{"", "Год"}, {"Выручка", "1 500 000,25"}};
+    p.Price = "12,5";
+    p.Inputs.Batch = ReadMoney("0,33");
+    p.Inputs.Price = ReadMoney("12,5");
+    p.Inputs.BatchPeriod = 1;
+    p.Inputs.DaysPerPeriod = PeriodLengths(365, 250, 1, 8);
+    for (int n = 0; n < kEconomicPages; ++n) {
+        ReportPage& page = p.Pages.emplace_back();
+        page.Tab = PageTabNames()[static_cast<std::size_t>(n)];
+        page.Rows = {{"1", "", "", "", "", ""}};
+    }
+    ReportPage& month = p.Pages[3];
+    month.UnforeseenEnabled = true;
+    month.UnforeseenPercent = "10";
+    month.Rows = {{"1", "12,5", "0,33", "4,125", "Сырьё", "Мука"}};
+    p.Inputs.PageTotal[3] = 4.125L * 1.1L;
+    p.Economics = Evaluate(p.Inputs);
     return p;
 }
 
@@ -199,7 +208,7 @@ TEST(WorkbookTest, NumbersHaveAFullStopInTheUsersLocale) {
         std::vector<std::string> wrong;
         const std::set<std::string> values = test::WorkbookNumbers(bytes, wrong);
         EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
-        for (const char* wanted : {"0.33", "330.9195", "12.5", "4.125", "0.1", "0.4125", "4.5375", "1500000.25"})
+        for (const char* wanted : {"0.33", "12.5", "4.125", "0.4125", "4.5375"})
             EXPECT_EQ(values.count(wanted), 1u) << wanted;
     }
 }

@@ -158,75 +158,64 @@ for s in d["diagram"]["slices"]:
 PY
 done
 
-# The workbook of Demo1: numbers as numbers, equal to the report's figures,
-# the page totals as formulas over the page's costs.
+# The workbook of Demo1: the inputs as numbers equal to the report's, every
+# result a formula whose stored value is the report's figure (LibreOffice's
+# recalculation of the same formulas is WorkbookRecalculation's test).
 demo="$source_dir/data/Demos/Demo1.biz"
 "$program" --report "$demo" --format json --decimal-separator , >"$tmp/r.json"
 "$program" --report "$demo" --format xlsx --decimal-separator , --output "$tmp/r.xlsx"
 $python - "$tmp/r.json" "$tmp/r.xlsx" <<'PY'
-import json, re, sys
+import json, sys
 import openpyxl
 d = json.load(open(sys.argv[1], encoding="utf-8"))
 book = openpyxl.load_workbook(sys.argv[2])
 cached = openpyxl.load_workbook(sys.argv[2], data_only=True)
-assert book.sheetnames == ["Итоги", "Затраты", "Прибыль по периодам", "Затраты по периодам", "Категории"], book.sheetnames
+assert book.sheetnames == ["Исходные данные", "Расчёт", "Категории", "Анализ"], book.sheetnames
 def num(text):
     t = text.replace(" ", "").replace("\xa0", "").replace(",", ".")
-    return float(t[:-1]) / 100 if t.endswith("%") else float(t)
+    return float(t[:-1]) if t.endswith("%") else float(t)
 def same(a, b):
     return abs(a - b) <= 1e-9 * max(1.0, abs(b))
+def named(name, values=cached):
+    sheet, ref = next(values.defined_names[name].destinations)
+    return values[sheet][ref.replace("$", "")]
 
-costs = book["Затраты"]
-assert costs.freeze_panes == "A2", costs.freeze_panes
-assert all(c.font.b for c in costs[1] if c.value)
-rows = list(costs.iter_rows(min_row=2))
-i = 0
-for p in d["pages"]:
-    shown = [r for r in p["rows"] if any(r[1:])]
-    if not shown:
-        continue
-    first = rows[i][0].row
-    for r in shown:
-        cells = rows[i]
-        assert cells[0].value == p["tab"], (cells[0].value, p["tab"])
-        for col in (2, 3, 4):  # price, quantity, cost
-            if r[col - 1]:
-                v = cells[col].value
-                assert isinstance(v, (int, float)), (p["tab"], r, v)
-                assert same(v, num(r[col - 1])), (p["tab"], r, v)
-        assert (cells[5].value or "") == r[4] and (cells[6].value or "") == r[5]
-        i += 1
-    last = rows[i - 1][0].row
-    total_row, share_row, all_row = rows[i], rows[i + 1], rows[i + 2]
-    formula = total_row[4].value
-    assert formula == f"=SUM(E{first}:E{last})", formula
-    # The formula worked out over the sheet's own cells gives the page's sum.
-    m = re.fullmatch(r"=SUM\(E(\d+):E(\d+)\)", formula)
-    total = sum(costs[f"E{k}"].value or 0 for k in range(int(m.group(1)), int(m.group(2)) + 1))
-    assert same(round(total, 4), num(p["totals"][0])), (p["tab"], total, p["totals"][0])
-    c = cached["Затраты"]
-    assert same(c.cell(total_row[4].row, 5).value, num(p["totals"][0]))
-    assert same(c.cell(share_row[4].row, 5).value, num(p["totals"][1] or "0"))
-    assert same(c.cell(all_row[4].row, 5).value, num(p["totals"][2]))
-    if p["unforeseen_enabled"]:
-        assert same(round(total * share_row[2].value, 4), num(p["totals"][1])), p["tab"]
-    assert all_row[4].value == f"=E{total_row[4].row}+E{share_row[4].row}", all_row[4].value
-    i += 4
-
-profit = book["Прибыль по периодам"]
-for r, row in enumerate(d["profit_table"][1:], start=2):
-    for c, cell in enumerate(row[1:], start=2):
-        v = profit.cell(r, c).value
-        assert isinstance(v, (int, float)) and same(v, num(cell)), (r, c, v, cell)
-summary = book["Итоги"]
-values = {row[0].value: row[1].value for row in summary.iter_rows(min_row=2) if row[0].value}
-assert same(values["Точка безубыточности"], num(d["break_even"]["value"]))
-assert same(values["Разовые вложения"], num(d["payback"]["investments"]))
-assert same(values["Годовая прибыль"], num(d["payback"]["annual_profit"]))
-cats = book["Категории"]
-assert [r[0].value for r in cats.iter_rows(min_row=2)] == [s.strip(" \xa0") for s in d["diagram"]["list"]]
+# Nothing hidden, protected or linked; no macros.
 for sheet in book.worksheets:
-    assert sheet.freeze_panes, sheet.title
+    assert sheet.sheet_state == "visible" and not sheet.protection.sheet, sheet.title
+assert not book._external_links
+# The inputs: each cost of each page, as the report has it, with one fill.
+inputs = book["Исходные данные"]
+fill = named("Цена", book).fill.fgColor.rgb
+assert named("Цена").value == num(d["product"]["price"])
+for p in d["pages"]:
+    key = p["tab"].replace(" ", "_")
+    sheet, ref = next(book.defined_names["Стоимость_" + key].destinations)
+    first, last = (ref.replace("$", "").split(":") + [ref.replace("$", "")])[:2]
+    col = "".join(c for c in first if c.isalpha())
+    costs = [inputs[f"{col}{r}"].value for r in range(int(first[len(col):]), int(last[len(col):]) + 1)]
+    wanted = [num(r[3]) for r in p["rows"] if any(r[1:]) and r[3]]
+    assert [c for c in costs if c is not None] == wanted, (p["tab"], costs[:5], wanted[:5])
+    assert all(inputs[f"{col}{r}"].fill.fgColor.rgb == fill for r in range(int(first[len(col):]), int(last[len(col):]) + 1) if inputs[f"{col}{r}"].value is not None)
+    total = named("Итог_" + key)
+    assert book[total.parent.title][total.coordinate].value.startswith("=")
+# The results are formulas with the report's figures.
+for name, figure in (("Точка_безубыточности", d["break_even"]["value"]), ("Разовые_вложения", d["payback"]["investments"]),
+                     ("Годовая_прибыль", d["payback"]["annual_profit"])):
+    assert str(named(name, book).value).startswith("="), name
+    assert same(named(name).value, num(figure)), (name, named(name).value, figure)
+calc = cached["Расчёт"]
+rows = {r[0].value: r for r in calc.iter_rows() if r[0].value}
+for row in d["profit_table"][1:]:
+    cells = rows[row[0]]
+    for c, cell in enumerate(row[1:], start=1):
+        v = cells[c].value
+        assert (v in (None, "") and not cell) or same(v, num(cell)), (row[0], c, v, cell)
+        assert str(book["Расчёт"][cells[c].coordinate].value).startswith("="), cells[c].coordinate
+cats = cached["Категории"]
+names = [r[0].value for r in cats.iter_rows(min_row=3)]
+assert names == [s.strip(" \xa0") for s in d["diagram"]["list"]], names
+for sheet in book.worksheets:
     assert all(sheet.column_dimensions[k].width >= 6 for k in sheet.column_dimensions), sheet.title
 PY
 
