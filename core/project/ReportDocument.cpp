@@ -566,6 +566,51 @@ void CategoriesSection(Builder& h, const ReportPicture& p) {
     }
 }
 
+// The scenarios side by side, the critical values and the risk simulation,
+// for a project with scenarios or ranges.
+void ScenariosSection(Builder& h, const ReportPicture& p) {
+    if (p.Scenarios.empty() && !p.RiskApplied) return;
+    h.Add(ReportBlock::Heading, "Сценарии");
+    const ReportTable scenarios = ScenarioTableRows(p);
+    if (!scenarios.empty()) {
+        const int columns = static_cast<int>(scenarios.front().size()) - 1;
+        const int each = 64 / columns;
+        std::vector<int> widths(static_cast<std::size_t>(columns), each);
+        widths.insert(widths.begin(), 100 - each * columns);
+        h.Grid(scenarios, widths, {});
+        h.Paragraph("* — лучшее значение строки");
+    }
+    const ReportTable critical = CriticalValueRows(p);
+    if (!critical.empty()) {
+        h.Add(ReportBlock::Subheading, "Критические значения: изменение фактора, при котором показатель равен нулю");
+        h.Grid(critical, critical.front().size() == 3 ? std::vector<int>{40, 30, 30} : std::vector<int>{50, 50}, {});
+    }
+    if (p.RiskApplied) {
+        h.Add(ReportBlock::Subheading, "Риск");
+        // Its label and value lines, and the table of the figures' quantiles.
+        const ReportTable risk = RiskRows(p);
+        ReportTable pairs, quantiles;
+        const auto flushPairs = [&] {
+            if (!pairs.empty()) h.Pairs(pairs, 60);
+            pairs.clear();
+        };
+        for (const auto& row : risk) {
+            if (row.size() == 5) {
+                flushPairs();
+                quantiles.push_back(row);
+                continue;
+            }
+            if (!quantiles.empty()) {
+                h.Grid(quantiles, {28, 18, 18, 18, 18}, {});
+                quantiles.clear();
+            }
+            pairs.push_back(row.size() == 1 ? std::vector<std::string>{row[0], ""} : row);
+        }
+        if (!quantiles.empty()) h.Grid(quantiles, {28, 18, 18, 18, 18}, {});
+        flushPairs();
+    }
+}
+
 void NotesSection(Builder& h, const ReportPicture& p) {
     if (std::none_of(p.Notes.begin(), p.Notes.end(), [](const auto& n) { return !n.empty(); })) return;
     h.Add(ReportBlock::Heading, "Заметки");
@@ -584,7 +629,8 @@ ReportDocument BuildReportDocument(const ReportPicture& p, const ReportDocumentI
     InputsSection(h, p);
     ResultsSection(h, p);
     AnalysisSection(h, p);
-    // The sections of the plan, the financing and the scenarios go here.
+    // The sections of the plan and the financing go here.
+    ScenariosSection(h, p);
     CostsSection(h, p);
     CategoriesSection(h, p);
     NotesSection(h, p);
