@@ -477,7 +477,7 @@ void AnalysisSection(Builder& h, const ReportPicture& p) {
     h.Paragraph("Что будет с результатами, если один фактор изменится, а всё остальное останется как в проекте.");
     ReportBlock& b = h.Add(ReportBlock::Table);
     b.Header = {"Фактор", "Изменение", "Годовая прибыль", "Чистая прибыль", "Безубыточность", "Окупаемость"};
-    b.Widths = {20, 12, 14, 14, 17, 23};
+    b.Widths = {22, 12, 13, 14, 17, 22};
     b.Figures = {false, true, true, true, true, true};
     b.FirstColumnBold = true;
     for (const SensitivityRow& row : a.Sensitivity) {
