@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -72,6 +73,17 @@ DetailsView::DetailsView(TFDetails& model, QWidget* parent)
     groups->setObjectName(QStringLiteral("cbDigitGroups"));
     BindCheckBox(*groups, model.cbDigitGroups);
     column->addWidget(groups);
+    auto* authorRow = new QHBoxLayout;
+    auto* authorLabel = new QLabel(this);
+    BindLabel(*authorLabel, model.LAuthor);
+    auto* author = new QLineEdit(this);
+    author->setObjectName(QStringLiteral("EAuthor"));
+    author->setMaxLength(255);
+    BindEdit(*author, model.EAuthor);
+    authorLabel->setBuddy(author);
+    authorRow->addWidget(authorLabel);
+    authorRow->addWidget(author, 1);
+    column->addLayout(authorRow);
     column->addStretch(1);
 
     auto* bevel = new QFrame(this);

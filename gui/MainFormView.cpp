@@ -208,6 +208,20 @@ void MainFormView::BuildMenus() {
     redo->setShortcutContext(Qt::WindowShortcut);
     addAction(redo);
     connect(redo, &QAction::triggered, this, [this] { Guard([this] { model_.MRedo.Click(); }); });
+
+    // The row commands act on the cost table, so their keys count only while
+    // this window is the active one: a tool window (product, cost summary,
+    // analysis) shares the main window's keys, and there the cost table is
+    // not what the user is working on.
+    for (const TMenuItem* item :
+         {&model_.MAddRow, &model_.MDelRow, &model_.MClearTable, &model_.MRowUp, &model_.MRowDown}) {
+        for (const auto* keys : {&actions_, &hiddenShortcuts_}) {
+            const auto found = keys->find(item);
+            if (found == keys->end()) continue;
+            found->second->installEventFilter(this);
+            costRowKeys_.insert(found->second);
+        }
+    }
 }
 
 void MainFormView::AddMenuItems(QMenu* menu, const std::vector<TMenuItem*>& items) {
@@ -732,6 +746,8 @@ void MainFormView::closeEvent(QCloseEvent* event) {
 }
 
 bool MainFormView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut && costRowKeys_.count(watched) && QApplication::activeWindow() != this)
+        return true;
     if (watched == sg_ && event->type() == QEvent::ContextMenu) {
         costPopup_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -92,6 +93,7 @@ private:
     std::vector<std::pair<Notifier*, int>> links_;
     std::map<const TMenuItem*, QAction*> actions_;
     std::map<const TMenuItem*, QAction*> hiddenShortcuts_;
+    std::set<const QObject*> costRowKeys_;  // the row commands' actions
     std::map<const TMenuItem*, QToolButton*> toolButtons_;
     std::map<const THidePanel*, HidePanelView*> panels_;
     QMenu* recentMenu_ = nullptr;

@@ -262,6 +262,15 @@ protected:
         auto* editor = qobject_cast<QLineEdit*>(watched);
         if (!editor) return false;
         if (event->type() == QEvent::KeyPress) return view_->EditorKey(editor, static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The editor keeps the keys it uses itself; of the others, those
+            // the table takes come to it instead of to the window's menu.
+            auto* key = static_cast<QKeyEvent*>(event);
+            key->ignore();
+            static_cast<QObject*>(editor)->event(key);
+            if (!key->isAccepted() && view_->TakesKey(key)) key->accept();
+            return true;
+        }
         if (event->type() == QEvent::FocusOut &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             view_->EditorFocusOut();
@@ -909,6 +918,19 @@ void MathSGView::resizeEvent(QResizeEvent* event) {
 void MathSGView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     Guard([&] { model_.Paint(); });
+}
+
+bool MathSGView::TakesKey(const QKeyEvent* event) const {
+    const int key = VirtualKeyFromQt(event->key());
+    return key != 0 && model_.TakesKey && model_.TakesKey(key, ShiftFromQt(event->modifiers()));
+}
+
+bool MathSGView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && TakesKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
 }
 
 bool MathSGView::viewportEvent(QEvent* event) {

@@ -68,6 +68,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -103,6 +104,8 @@ private:
     bool TypeCharacter(char32_t key);
     // Keys of the open editor: Enter, Escape and the keys that leave the cell.
     bool EditorKey(QLineEdit* editor, QKeyEvent* event);
+    // Whether the model takes this key ahead of the window's menu keys.
+    bool TakesKey(const QKeyEvent* event) const;
     void EditorFocusOut();
     QModelIndex IndexOfCell(int col, int row) const;
     bool CellOfIndex(const QModelIndex& index, int& col, int& row) const;

@@ -56,6 +56,45 @@ QPageLayout ReportPageLayout() {
 
 std::string TodayText() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString(); }
 
+namespace {
+
+// A number in a small outlined disc, readable on any colour.
+void NumberDisc(QPainter& painter, const QPointF& at, double radius, const QString& number) {
+    painter.save();
+    painter.setPen(QPen(QColor(40, 40, 40), std::max(1.0, radius / 8)));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(at, radius, radius);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::max(6, static_cast<int>(radius * 1.15)));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter, number);
+    painter.restore();
+}
+
+// Black or white, whichever reads on the colour.
+QColor TextOn(const QColor& c) {
+    return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue() > 140 ? Qt::black : Qt::white;
+}
+
+// Whether a polyline passes through a rectangle.
+bool Crosses(const QPolygonF& line, const QRectF& rect) {
+    const QLineF edges[] = {{rect.topLeft(), rect.topRight()},
+                            {rect.topRight(), rect.bottomRight()},
+                            {rect.bottomRight(), rect.bottomLeft()},
+                            {rect.bottomLeft(), rect.topLeft()}};
+    for (int i = 0; i + 1 < line.size(); ++i) {
+        const QLineF segment(line[i], line[i + 1]);
+        if (rect.contains(segment.p1()) || rect.contains(segment.p2())) return true;
+        for (const QLineF& edge : edges)
+            if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QImage PiePicture(const ReportPicture& picture, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -71,39 +110,85 @@ QImage PiePicture(const ReportPicture& picture, QSize size) {
         values.push_back(ok ? v : 0);
         total += ok ? v : 0;
     }
+    const std::vector<std::string> numbers = PieSliceNumbers(picture);
     const int h = size.height(), w = size.width();
-    const int diameter = std::min(h * 92 / 100, w * 44 / 100);
+    const int diameter = std::min(h * 74 / 100, w * 38 / 100);
     const QRectF pie((w * 0.48 - diameter) / 2.0, (h - diameter) / 2.0, diameter, diameter);
-    painter.setPen(QPen(QColor(60, 60, 60), std::max(1, diameter / 400)));
+    const double outline = std::max(1.0, diameter / 300.0);
+    const auto own = [&](std::size_t i) {
+        return ColorOf(picture.Slices[i].OwnColor.empty() ? picture.Slices[i].Color : picture.Slices[i].OwnColor);
+    };
+    const int n = static_cast<int>(picture.Slices.size());
+    const double row = n > 0 ? std::min(h * 0.075, h * 0.94 / n) : 0;
     if (total > 0) {
-        // Counter-clockwise from the window's rotation, as the window's pie.
+        // Counter-clockwise from the window's rotation, as the window's pie;
+        // every slice outlined, so that a white one shows on white paper.
+        painter.setPen(QPen(QColor(60, 60, 60), outline));
         double start = 90 - picture.RotationAngle;
+        std::vector<std::pair<double, double>> spans;
         for (std::size_t i = 0; i < values.size(); ++i) {
             const double span = values[i] / total * 360.0;
-            painter.setBrush(ColorOf(picture.Slices[i].OwnColor.empty() ? picture.Slices[i].Color
-                                                                        : picture.Slices[i].OwnColor));
+            painter.setBrush(own(i));
             painter.drawPie(pie, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16)));
+            spans.emplace_back(start, span);
             start += span;
         }
+        // Where the palette repeats a colour the slice carries its number:
+        // inside a wide slice, beside a narrow one.
+        const QPointF centre = pie.center();
+        const double radius = diameter / 2.0, disc = std::max(6.0, row * 0.3);
+        // Narrow slices get theirs on a ring beside the pie, spread apart
+        // along it so that no two numbers touch, each led to its slice.
+        const double ring = radius + disc * 1.9, apart = disc * 2.3 / ring * 180 / M_PI;
+        std::vector<std::pair<double, std::size_t>> outside;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (numbers[i].empty() || values[i] <= 0) continue;
+            const double mid = spans[i].first + spans[i].second / 2;
+            const bool inside = spans[i].second * M_PI / 180 * radius * 0.68 > disc * 2.6;
+            const QPointF dir(std::cos(mid * M_PI / 180), -std::sin(mid * M_PI / 180));
+            if (inside) NumberDisc(painter, centre + dir * radius * 0.68, disc, Q(numbers[i]));
+            else outside.emplace_back(mid, i);
+        }
+        std::sort(outside.begin(), outside.end());
+        std::vector<double> angles;
+        for (const auto& o : outside) angles.push_back(angles.empty() ? o.first : std::max(o.first, angles.back() + apart));
+        for (std::size_t k = 0; k < outside.size(); ++k) {
+            const double mid = outside[k].first * M_PI / 180, at = angles[k] * M_PI / 180;
+            const QPointF from = centre + QPointF(std::cos(mid), -std::sin(mid)) * radius;
+            const QPointF to = centre + QPointF(std::cos(at), -std::sin(at)) * ring;
+            painter.setPen(QPen(QColor(60, 60, 60), outline));
+            painter.drawLine(from, to);
+            NumberDisc(painter, to, disc, Q(numbers[outside[k].second]));
+        }
     }
-    // The legend: a swatch and the slice's label per slice.
-    const int n = static_cast<int>(picture.Slices.size());
+    // The legend: an outlined swatch (with the slice's number where its
+    // colour repeats) and the slice's label per slice.
     if (n > 0) {
-        const double row = std::min(h * 0.075, h * 0.94 / n);
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(std::max(6, static_cast<int>(row * 0.58)));
-        painter.setFont(font);
         const double left = w * 0.5;
         double y = (h - row * n) / 2;
         for (int i = 0; i < n; ++i, y += row) {
-            const ReportSlice& s = picture.Slices[static_cast<std::size_t>(i)];
-            painter.setBrush(ColorOf(s.OwnColor.empty() ? s.Color : s.OwnColor));
-            painter.setPen(QPen(QColor(60, 60, 60), 1));
-            painter.drawRect(QRectF(left, y + row * 0.15, row * 0.7, row * 0.7));
+            const auto k = static_cast<std::size_t>(i);
+            const ReportSlice& s = picture.Slices[k];
+            const QRectF swatch(left, y + row * 0.1, row * 0.8, row * 0.8);
+            painter.setBrush(own(k));
+            painter.setPen(QPen(QColor(60, 60, 60), outline));
+            painter.drawRect(swatch);
+            painter.setFont(font);
+            if (!numbers[k].empty()) {
+                QFont bold = font;
+                bold.setBold(true);
+                bold.setPixelSize(std::max(6, static_cast<int>(row * 0.5)));
+                painter.setFont(bold);
+                painter.setPen(TextOn(own(k)));
+                painter.drawText(swatch, Qt::AlignCenter, Q(numbers[k]));
+                painter.setFont(font);
+            }
             painter.setPen(Qt::black);
-            painter.drawText(QRectF(left + row, y, w - left - row - 4, row), Qt::AlignVCenter | Qt::AlignLeft,
-                             painter.fontMetrics().elidedText(Q(s.Label).trimmed(), Qt::ElideRight,
-                                                               static_cast<int>(w - left - row - 4)));
+            painter.drawText(QRectF(left + row * 1.1, y, w - left - row * 1.1 - 4, row), Qt::AlignVCenter | Qt::AlignLeft,
+                             painter.fontMetrics().elidedText(Q(PrintedSliceLabel(s.Label)), Qt::ElideRight,
+                                                               static_cast<int>(w - left - row * 1.1 - 4)));
         }
     }
     return image;
@@ -147,7 +232,8 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size) {
     auto label = [](double v) { return QLocale(QLocale::Russian).toString(v, 'f', 0); };
     int labelWidth = 0;
     for (double v = yLow; v <= yHigh + yStep / 2; v += yStep) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label(v)));
-    const QRectF plot(labelWidth + unit * 8, unit * 17, w - labelWidth - unit * 12, h - unit * 29);
+    // Under the legend; the title is the document's.
+    const QRectF plot(labelWidth + unit * 8, unit * 9, w - labelWidth - unit * 12, h - unit * 21);
     auto X = [&](double x) { return plot.left() + x / xMax * plot.width(); };
     auto Y = [&](double y) { return plot.bottom() - (y - yLow) / (yHigh - yLow) * plot.height(); };
 
@@ -165,15 +251,6 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size) {
     bold.setBold(true);
     painter.setFont(bold);
     painter.drawText(QRectF(plot.left(), h - unit * 6, plot.width(), unit * 5), Qt::AlignHCenter, Q(chart.AxisBatch));
-    {
-        QFont title = bold;
-        title.setPixelSize(unit * 5);
-        painter.setFont(title);
-        painter.setPen(QColor(0x1f, 0x3f, 0x7f));
-        painter.drawText(QRectF(0, 0, w, unit * 8), Qt::AlignLeft | Qt::AlignVCenter, Q(chart.Title));
-        painter.setPen(Qt::black);
-        painter.setFont(bold);
-    }
     painter.save();
     painter.translate(unit * 2, plot.center().y());
     painter.rotate(-90);
@@ -192,6 +269,7 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size) {
                           {"Постоянные затраты", QColor(0x7f, 0x7f, 0x7f), &ChartPoint::FixedCosts, Qt::DashLine},
                           {"Прибыль", QColor(0x2c, 0xa0, 0x2c), &ChartPoint::Profit, Qt::SolidLine}};
     painter.setClipRect(plot.adjusted(-unit, -unit, unit, unit));
+    std::vector<QPolygonF> drawn;
     for (const Line& line : lines) {
         QPen pen(line.color, unit * 0.6);
         pen.setStyle(line.style);
@@ -199,20 +277,60 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size) {
         QPolygonF poly;
         for (const ChartPoint& pt : chart.Line) poly << QPointF(X(static_cast<double>(pt.Batch)), Y(static_cast<double>(pt.*line.value)));
         painter.drawPolyline(poly);
+        drawn.push_back(poly);
     }
+    if (yLow < 0) drawn.push_back(QPolygonF({QPointF(plot.left(), Y(0)), QPointF(plot.right(), Y(0))}));
     painter.setClipping(false);
+    // The marks, then their labels where they cross no line and no other
+    // label: tried around the mark, nearest first. A label that finds no
+    // such place is set on a white box over the lines.
+    std::vector<QPointF> dots;
     for (std::size_t i = 0; i < chart.Marks.size(); ++i) {
-        const ReportChartMark& m = chart.Marks[i];
-        const QPointF at(X(m.X), Y(m.Y));
+        const QPointF at(X(chart.Marks[i].X), Y(chart.Marks[i].Y));
+        dots.push_back(at);
         painter.setPen(QPen(Qt::white, unit * 0.4));
         painter.setBrush(i == 0 && chart.Marks.size() == 2 ? QColor(0xd6, 0x27, 0x28).darker(130) : QColor(0x2c, 0xa0, 0x2c).darker(130));
         painter.drawEllipse(at, unit * 1.6, unit * 1.6);
+    }
+    const QFontMetricsF boldMetrics(bold);
+    std::vector<QRectF> taken;
+    for (std::size_t i = 0; i < chart.Marks.size(); ++i) {
+        const QPointF at = dots[i];
+        const QString text = Q(chart.Marks[i].Label);
+        const double tw = boldMetrics.horizontalAdvance(text) + unit, th = boldMetrics.height();
+        auto clear = [&](const QRectF& r) {
+            if (!plot.contains(r)) return false;
+            const QRectF room = r.adjusted(-unit * 0.5, -unit * 0.5, unit * 0.5, unit * 0.5);
+            for (const QPolygonF& poly : drawn)
+                if (Crosses(poly, room)) return false;
+            for (const QRectF& other : taken)
+                if (other.intersects(room)) return false;
+            for (const QPointF& dot : dots)
+                if (room.adjusted(-unit * 1.6, -unit * 1.6, unit * 1.6, unit * 1.6).contains(dot)) return false;
+            return true;
+        };
+        QRectF chosen, fallback;
+        for (double d : {2.0, 3.5, 5.5, 8.0, 12.0, 17.0, 24.0}) {
+            const double o = d * unit;
+            const QPointF offsets[] = {{o, -o - th},      {o, o},           {-o - tw, -o - th}, {-o - tw, o},
+                                       {-tw / 2, -o - th}, {-tw / 2, o},     {o, -th / 2},       {-o - tw, -th / 2}};
+            for (const QPointF& off : offsets) {
+                const QRectF r(at + off, QSizeF(tw, th));
+                if (fallback.isNull() && plot.contains(r)) fallback = r;
+                if (chosen.isNull() && clear(r)) chosen = r;
+            }
+            if (!chosen.isNull()) break;
+        }
+        const bool boxed = chosen.isNull();
+        if (boxed) chosen = fallback.isNull() ? QRectF(plot.topLeft() + QPointF(unit, unit), QSizeF(tw, th)) : fallback;
+        if (boxed) {
+            painter.setPen(QPen(QColor(120, 120, 120), unit * 0.2));
+            painter.setBrush(Qt::white);
+            painter.drawRect(chosen);
+        }
+        taken.push_back(chosen);
         painter.setPen(QColor(0x20, 0x20, 0x20));
-        const QString text = Q(m.Label);
-        const double tw = QFontMetrics(bold).horizontalAdvance(text);
-        double left = at.x() + unit * 2;
-        if (left + tw > plot.right()) left = at.x() - unit * 2 - tw;
-        painter.drawText(QPointF(std::max(plot.left() + unit, left), at.y() - unit * 2), text);
+        painter.drawText(chosen, Qt::AlignCenter, text);
     }
     // The legend above the plot.
     painter.setFont(font);
@@ -221,21 +339,106 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size) {
         QPen pen(line.color, unit * 0.6);
         pen.setStyle(line.style);
         painter.setPen(pen);
-        painter.drawLine(QPointF(x, unit * 12), QPointF(x + unit * 6, unit * 12));
+        painter.drawLine(QPointF(x, unit * 4), QPointF(x + unit * 6, unit * 4));
         painter.setPen(Qt::black);
         const QString name = QString::fromUtf8(line.name);
-        painter.drawText(QPointF(x + unit * 7.5, unit * 13), name);
+        painter.drawText(QPointF(x + unit * 7.5, unit * 5), name);
         x += unit * 10 + metrics.horizontalAdvance(name);
     }
     return image;
 }
 
+QImage TornadoPicture(const ReportPicture& picture, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const ReportTornado chart = TornadoChart(picture);
+    if (chart.Bars.empty()) return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width(), h = size.height();
+    const double unit = w / 160.0;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(static_cast<int>(unit * 3));
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetricsF metrics(font), boldMetrics(bold);
+    const QColor minusColor(0xff, 0x7f, 0x0e), plusColor(0x1f, 0x77, 0xb4);
+
+
+    double labelWidth = 0, valueWidth = 0, extent = 0;
+    for (const ReportTornadoBar& b : chart.Bars) {
+        labelWidth = std::max(labelWidth, boldMetrics.horizontalAdvance(Q(b.Factor)));
+        valueWidth = std::max({valueWidth, metrics.horizontalAdvance(Q(b.MinusText)), metrics.horizontalAdvance(Q(b.PlusText))});
+        if (b.HasMinus) extent = std::max(extent, std::fabs(b.Minus));
+        if (b.HasPlus) extent = std::max(extent, std::fabs(b.Plus));
+    }
+    if (extent <= 0) extent = 1;
+    const double left = labelWidth + unit * 3 + valueWidth + unit, right = w - valueWidth - unit * 2;
+    const double top = unit * 8, bottom = h - unit * 9;
+    const double centre = (left + right) / 2, half = (right - left) / 2;
+    auto X = [&](double v) { return centre + v / extent * half; };
+
+    // The legend under the title.
+    painter.setFont(font);
+    double lx = left;
+    for (int k = 0; k < 2; ++k) {
+        painter.setPen(QPen(QColor(60, 60, 60), unit * 0.15));
+        painter.setBrush(k == 0 ? minusColor : plusColor);
+        painter.drawRect(QRectF(lx, unit * 2, unit * 5, unit * 2.5));
+        painter.setPen(Qt::black);
+        const QString name = QString::fromUtf8(k == 0 ? "фактор −10 %" : "фактор +10 %");
+        painter.drawText(QPointF(lx + unit * 6.5, unit * 4.2), name);
+        lx += unit * 10 + metrics.horizontalAdvance(name);
+    }
+
+    const double band = (bottom - top) / static_cast<double>(chart.Bars.size());
+    for (std::size_t i = 0; i < chart.Bars.size(); ++i) {
+        const ReportTornadoBar& b = chart.Bars[i];
+        const double y = top + band * static_cast<double>(i);
+        painter.setFont(bold);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, y, labelWidth + unit, band), Qt::AlignRight | Qt::AlignVCenter, Q(b.Factor));
+        painter.setFont(font);
+        const double barHeight = band * 0.34;
+        for (int k = 0; k < 2; ++k) {
+            const bool has = k == 0 ? b.HasMinus : b.HasPlus;
+            if (!has) continue;
+            const double v = k == 0 ? b.Minus : b.Plus;
+            const double by = y + band * 0.14 + k * barHeight;
+            const QRectF bar(QPointF(std::min(X(0), X(v)), by), QPointF(std::max(X(0), X(v)), by + barHeight));
+            painter.setPen(QPen(QColor(60, 60, 60), unit * 0.12));
+            painter.setBrush(k == 0 ? minusColor : plusColor);
+            painter.drawRect(bar);
+            painter.setPen(Qt::black);
+            const QString text = Q(k == 0 ? b.MinusText : b.PlusText);
+            if (v >= 0)
+                painter.drawText(QRectF(bar.right() + unit, by - unit, valueWidth + unit, barHeight + 2 * unit),
+                                 Qt::AlignLeft | Qt::AlignVCenter, text);
+            else
+                painter.drawText(QRectF(bar.left() - unit - valueWidth - unit, by - unit, valueWidth + unit, barHeight + 2 * unit),
+                                 Qt::AlignRight | Qt::AlignVCenter, text);
+        }
+    }
+    painter.setPen(QPen(Qt::black, unit * 0.3));
+    painter.drawLine(QPointF(X(0), top - unit), QPointF(X(0), bottom));
+    painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
+    const auto tick = [](double v) { return QLocale(QLocale::Russian).toString(v, 'f', 0); };
+    for (double v : {-extent, 0.0, extent}) {
+        painter.drawLine(QPointF(X(v), bottom), QPointF(X(v), bottom + unit));
+        painter.drawText(QRectF(X(v) - unit * 15, bottom + unit, unit * 30, unit * 4), Qt::AlignHCenter | Qt::AlignTop,
+                         tick(std::round(v)));
+    }
+    painter.setFont(bold);
+    painter.drawText(QRectF(left, h - unit * 4.5, right - left, unit * 4.5), Qt::AlignHCenter | Qt::AlignVCenter, Q(chart.Axis));
+    return image;
+}
+
+// At 96 pixels an inch: 11 pixels are 8.25 pt, the least any table is set in.
 struct ReportLayout::Fonts {
     QFont title = Font(22, true), heading = Font(17, true), subheading = Font(13, true), body = Font(11),
-          bold = Font(11, true), small = Font(8), smallBold = Font(8, true), footer = Font(10);
-    const QFont& Cell(const ReportBlock& b, bool boldCell) const {
-        return b.Small ? (boldCell ? smallBold : small) : (boldCell ? bold : body);
-    }
+          bold = Font(11, true), meaning = Font(11), footer = Font(10);
+    Fonts() { meaning.setItalic(true); }
+    const QFont& Cell(const ReportBlock&, bool boldCell) const { return boldCell ? bold : body; }
 };
 
 ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInfo& info, const Progress& progress)
@@ -256,6 +459,7 @@ ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInf
         const QSize size(w, w * b.Height / 1000);
         if (b.Text == kPiePicture) pictures_[b.Text] = PiePicture(picture, size);
         else if (b.Text == kBreakEvenPicture) pictures_[b.Text] = BreakEvenPicture(picture, size);
+        else if (b.Text == kTornadoPicture) pictures_[b.Text] = TornadoPicture(picture, size);
     }
     Layout(progress);
 }
@@ -302,12 +506,84 @@ double ReportLayout::TextHeight(const QFont& font, double width, const std::stri
     return std::max(height, metrics.height());
 }
 
+double ReportLayout::TableRowHeight(const ReportBlock& b, const std::vector<std::string>& row, bool header) const {
+    const Fonts& f = *fonts_;
+    double h = 0;
+    for (std::size_t c = 0; c < row.size() && c < b.Widths.size(); ++c) {
+        const bool boldCell = header || (b.FirstColumnBold && c == 0);
+        const QFont& font = f.Cell(b, boldCell);
+        // A figure stays on one line.
+        const bool figure = !header && c < b.Figures.size() && b.Figures[c];
+        h = std::max(h, figure ? QFontMetricsF(font, dpi_.get()).height()
+                               : TextHeight(font, width_ * b.Widths[c] / 100.0 - 2 * kPad, row[c]));
+    }
+    return h + 2 * kPad - 1;
+}
+
+// The name and the figure on a line, the meaning under them.
+double ReportLayout::IndicatorHeight(const ReportBlock& b) const {
+    const Fonts& f = *fonts_;
+    return std::max(TextHeight(f.bold, width_ * 0.5, b.Text), TextHeight(f.bold, width_ * 0.48, b.Value)) +
+           TextHeight(f.meaning, width_ - 14, b.Meaning) + 9;
+}
+
 void ReportLayout::Layout(const Progress& progress) {
     pages_.assign(1, {});
     rowHeights_.assign(doc_.Blocks.size(), {});
     headerHeights_.assign(doc_.Blocks.size(), 0);
+    const Fonts& f = *fonts_;
     int totalRows = 0, doneRows = 0;
     for (const ReportBlock& b : doc_.Blocks) totalRows += static_cast<int>(b.Rows.size());
+
+    // Every block measured first: a part is kept together when it fits.
+    std::vector<double> natural(doc_.Blocks.size(), 0);
+    const double lineHeight = QFontMetricsF(f.body, dpi_.get()).height() + 3;
+    for (std::size_t i = 0; i < doc_.Blocks.size(); ++i) {
+        const ReportBlock& b = doc_.Blocks[i];
+        switch (b.Type) {
+            case ReportBlock::Title: natural[i] = TextHeight(f.title, width_ * 0.8, b.Text) + 4; break;
+            case ReportBlock::Heading: natural[i] = 16 + TextHeight(f.heading, width_, b.Text) + 4; break;
+            case ReportBlock::Subheading: natural[i] = 10 + TextHeight(f.subheading, width_, b.Text) + 4; break;
+            case ReportBlock::Paragraph:
+                natural[i] = b.Right ? 0 : TextHeight(b.Bold ? f.bold : f.body, width_, b.Text) + 3;
+                break;
+            case ReportBlock::Picture: natural[i] = std::min(width_, kPictureWidth) * b.Height / 1000.0 + 8; break;
+            case ReportBlock::Contents: natural[i] = lineHeight * static_cast<double>(b.Targets.size()) + 4; break;
+            case ReportBlock::Indicator: natural[i] = IndicatorHeight(b); break;
+            case ReportBlock::PageBreak: break;
+            case ReportBlock::Table: {
+                const double header = b.Header.empty() ? 0 : TableRowHeight(b, b.Header, true);
+                headerHeights_[i] = static_cast<float>(header);
+                auto& heights = rowHeights_[i];
+                heights.reserve(b.Rows.size());
+                double sum = header + 4;
+                for (const auto& row : b.Rows) {
+                    heights.push_back(static_cast<float>(TableRowHeight(b, row, false)));
+                    sum += heights.back();
+                    if (progress && ++doneRows % 2000 == 0 && !progress(doneRows, totalRows)) {
+                        complete_ = false;
+                        return;
+                    }
+                }
+                natural[i] = sum;
+                break;
+            }
+        }
+    }
+    auto isHeading = [&](std::size_t k) {
+        return doc_.Blocks[k].Type == ReportBlock::Heading || doc_.Blocks[k].Type == ReportBlock::Subheading;
+    };
+    // A part: a heading and what follows it up to the next heading; a
+    // section's heading right above a subheading goes with that part.
+    auto partHeight = [&](std::size_t i) {
+        double h = natural[i];
+        std::size_t k = i + 1;
+        if (k < natural.size() && doc_.Blocks[i].Type == ReportBlock::Heading && doc_.Blocks[k].Type == ReportBlock::Subheading)
+            h += natural[k++];
+        for (; k < natural.size() && !isHeading(k); ++k) h += natural[k];
+        return h;
+    };
+
     double y = 0;
     auto newPage = [&] {
         pages_.emplace_back();
@@ -322,11 +598,11 @@ void ReportLayout::Layout(const Progress& progress) {
     auto keepWithNext = [&](std::size_t next) -> double {
         if (next >= doc_.Blocks.size()) return 0;
         const ReportBlock& b = doc_.Blocks[next];
-        if (b.Type == ReportBlock::Picture) return width_ * b.Height / 1000.0 * std::min(1.0, kPictureWidth / width_);
+        if (b.Type == ReportBlock::Picture) return natural[next];
         if (b.Type == ReportBlock::Table) return 60;
+        if (b.Type == ReportBlock::Subheading) return natural[next] + 60;
         return 24;
     };
-    const Fonts& f = *fonts_;
     for (std::size_t i = 0; i < doc_.Blocks.size(); ++i) {
         const ReportBlock& b = doc_.Blocks[i];
         const int index = static_cast<int>(i);
@@ -335,15 +611,20 @@ void ReportLayout::Layout(const Progress& progress) {
                 if (y > 0) newPage();
                 break;
             case ReportBlock::Title:
-                place({index, 0, TextHeight(f.title, width_ * 0.8, b.Text) + 4});
+                place({index, 0, natural[i]});
                 break;
             case ReportBlock::Heading:
             case ReportBlock::Subheading: {
                 const bool heading = b.Type == ReportBlock::Heading;
-                const double before = y > 0 ? (heading ? 16 : 10) : 0;
-                const double h = TextHeight(heading ? f.heading : f.subheading, width_, b.Text) + 4;
-                if (y > 0 && y + before + h + keepWithNext(i + 1) > height_) newPage();
-                else y += before;
+                const double before = heading ? 16 : 10;
+                const double h = natural[i] - before;
+                // A part that fits on a page is begun on a new one rather
+                // than parted; a longer one only needs its first lines here.
+                const double part = partHeight(i);
+                if (y > 0 && ((part <= height_ && y + part > height_) || y + before + h + keepWithNext(i + 1) > height_))
+                    newPage();
+                else if (y > 0)
+                    y += before;
                 place({index, 0, h});
                 break;
             }
@@ -356,44 +637,19 @@ void ReportLayout::Layout(const Progress& progress) {
                     }
                     break;
                 }
-                const double h = TextHeight(b.Bold ? f.bold : f.body, width_, b.Text) + 3;
-                if (y > 0 && y + h > height_) newPage();
-                place({index, 0, h});
+                if (y > 0 && y + natural[i] > height_) newPage();
+                place({index, 0, natural[i]});
                 break;
             }
-            case ReportBlock::Picture: {
-                const double w = std::min(width_, kPictureWidth);
-                const double h = w * b.Height / 1000.0 + 8;
-                if (y > 0 && y + h > height_) newPage();
-                place({index, 0, h});
+            case ReportBlock::Picture:
+            case ReportBlock::Contents:
+            case ReportBlock::Indicator:
+                if (y > 0 && y + natural[i] > height_) newPage();
+                place({index, 0, natural[i]});
                 break;
-            }
             case ReportBlock::Table: {
-                std::vector<double> widths;
-                for (int share : b.Widths) widths.push_back(width_ * share / 100.0);
-                auto rowHeight = [&](const std::vector<std::string>& row, bool header) {
-                    double h = 0;
-                    for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-                        const bool boldCell = header || (b.FirstColumnBold && c == 0);
-                        const QFont& font = f.Cell(b, boldCell);
-                        // A figure stays on one line.
-                        const bool figure = !header && c < b.Figures.size() && b.Figures[c];
-                        h = std::max(h, figure ? QFontMetricsF(font, dpi_.get()).height()
-                                               : TextHeight(font, widths[c] - 2 * kPad, row[c]));
-                    }
-                    return h + 2 * kPad - 1;
-                };
-                const double header = b.Header.empty() ? 0 : rowHeight(b.Header, true);
-                headerHeights_[i] = static_cast<float>(header);
-                auto& heights = rowHeights_[i];
-                heights.reserve(b.Rows.size());
-                for (const auto& row : b.Rows) {
-                    heights.push_back(static_cast<float>(rowHeight(row, false)));
-                    if (progress && ++doneRows % 2000 == 0 && !progress(doneRows, totalRows)) {
-                        complete_ = false;
-                        return;
-                    }
-                }
+                const double header = headerHeights_[i];
+                const auto& heights = rowHeights_[i];
                 // Runs of whole rows, each under the header.
                 std::size_t r = 0;
                 while (r < b.Rows.size()) {
@@ -414,6 +670,25 @@ void ReportLayout::Layout(const Progress& progress) {
         }
     }
     if (pages_.size() > 1 && pages_.back().empty()) pages_.pop_back();
+
+    // The contents' pages and each page's section.
+    blockPages_.clear();
+    pageSections_.assign(pages_.size(), {});
+    std::string section;
+    for (std::size_t page = 0; page < pages_.size(); ++page) {
+        bool first = true;
+        for (const Piece& piece : pages_[page]) {
+            const ReportBlock& b = doc_.Blocks[static_cast<std::size_t>(piece.block)];
+            if (b.Type == ReportBlock::Heading) {
+                blockPages_.emplace(piece.block, static_cast<int>(page) + 1);
+                if (first) section = b.Text;
+            }
+            if (first) pageSections_[page] = section;
+            if (b.Type == ReportBlock::Heading) section = b.Text;
+            first = false;
+        }
+        if (first) pageSections_[page] = section;
+    }
     if (progress) progress(totalRows, totalRows);
 }
 
@@ -449,10 +724,22 @@ void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
             for (int share : b.Widths) lefts.push_back(lefts.back() + width_ * share / 100.0);
             const QPen grid(QColor(0xa0, 0xa0, 0xa0), 0.6);
             auto drawRow = [&](const std::vector<std::string>& row, double top, double h, bool header,
-                               const std::string* swatch) {
+                               const std::string* swatch, const std::string* number) {
                 if (header) painter.fillRect(QRectF(0, top, width_, h), QColor(0xe8, 0xe8, 0xe8));
-                if (swatch && !swatch->empty())
-                    painter.fillRect(QRectF(lefts[0], top, lefts[1] - lefts[0], h), ColorOf(*swatch));
+                if (swatch && !swatch->empty()) {
+                    // Outlined, so that a white swatch shows; with the
+                    // category's number where the pie repeats its colour.
+                    const QRectF box = QRectF(lefts[0], top, lefts[1] - lefts[0], h).adjusted(2, 2, -2, -2);
+                    painter.setPen(QPen(QColor(60, 60, 60), 0.7));
+                    painter.setBrush(ColorOf(*swatch));
+                    painter.drawRect(box);
+                    painter.setBrush(Qt::NoBrush);
+                    if (number && !number->empty()) {
+                        painter.setFont(f.bold);
+                        painter.setPen(TextOn(ColorOf(*swatch)));
+                        painter.drawText(box, Qt::AlignCenter, Q(*number));
+                    }
+                }
                 for (std::size_t c = 0; c < row.size() && c + 1 < lefts.size(); ++c) {
                     const bool boldCell = header || (b.FirstColumnBold && c == 0);
                     const QFont& font = f.Cell(b, boldCell);
@@ -471,19 +758,54 @@ void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
             double top = piece.y;
             const double header = headerHeights_[static_cast<std::size_t>(piece.block)];
             if (piece.header) {
-                drawRow(b.Header, top, header, true, nullptr);
+                drawRow(b.Header, top, header, true, nullptr, nullptr);
                 top += header;
             }
             const auto& heights = rowHeights_[static_cast<std::size_t>(piece.block)];
             for (int r = piece.first; r < piece.last; ++r) {
                 const auto ri = static_cast<std::size_t>(r);
-                drawRow(b.Rows[ri], top, heights[ri], false, ri < b.Swatches.size() ? &b.Swatches[ri] : nullptr);
+                drawRow(b.Rows[ri], top, heights[ri], false, ri < b.Swatches.size() ? &b.Swatches[ri] : nullptr,
+                        ri < b.SwatchNumbers.size() ? &b.SwatchNumbers[ri] : nullptr);
                 top += heights[ri];
             }
             painter.setPen(grid);
             painter.setBrush(Qt::NoBrush);
             painter.drawLine(QPointF(0, piece.y), QPointF(width_, piece.y));
             for (double x : lefts) painter.drawLine(QPointF(x, piece.y), QPointF(x, top));
+            break;
+        }
+        case ReportBlock::Contents: {
+            // Each section with its page, a dotted leader between them.
+            const QFontMetricsF metrics(f.body, dpi_.get());
+            const double line = metrics.height() + 3;
+            double y = piece.y;
+            painter.setFont(f.body);
+            for (std::size_t k = 0; k < b.Targets.size(); ++k, y += line) {
+                const ReportBlock& target = doc_.Blocks[static_cast<std::size_t>(b.Targets[k])];
+                const auto page = blockPages_.find(b.Targets[k]);
+                const QString number = page == blockPages_.end() ? QString() : QString::number(page->second);
+                const QString name = QString::number(static_cast<int>(k) + 1) + QStringLiteral(". ") + Q(target.Text);
+                const double nameWidth = metrics.horizontalAdvance(name), numberWidth = metrics.horizontalAdvance(number);
+                painter.setPen(Qt::black);
+                painter.drawText(QRectF(12, y, width_ - 12, line), Qt::AlignLeft | Qt::AlignVCenter, name);
+                painter.drawText(QRectF(0, y, width_, line), Qt::AlignRight | Qt::AlignVCenter, number);
+                painter.setPen(QPen(QColor(150, 150, 150), 0.8, Qt::DotLine));
+                const double base = y + line * 0.7;
+                if (12 + nameWidth + 8 < width_ - numberWidth - 8)
+                    painter.drawLine(QPointF(12 + nameWidth + 4, base), QPointF(width_ - numberWidth - 4, base));
+            }
+            break;
+        }
+        case ReportBlock::Indicator: {
+            const double top = piece.y + 3;
+            const double head = std::max(TextHeight(f.bold, width_ * 0.5, b.Text), TextHeight(f.bold, width_ * 0.48, b.Value));
+            DrawText(painter, f.bold, QRectF(0, top, width_ * 0.5, head), b.Text, Qt::AlignLeft);
+            DrawText(painter, f.bold, QRectF(width_ * 0.52, top, width_ * 0.48, head), b.Value, Qt::AlignRight);
+            painter.setPen(QColor(70, 70, 70));
+            DrawText(painter, f.meaning, QRectF(14, top + head + 1, width_ - 14, piece.height - head - 4), b.Meaning,
+                     Qt::AlignLeft);
+            painter.setPen(QPen(QColor(0xd0, 0xd0, 0xd0), 0.6));
+            painter.drawLine(QPointF(0, piece.y + piece.height - 1), QPointF(width_, piece.y + piece.height - 1));
             break;
         }
         case ReportBlock::PageBreak: break;
@@ -505,6 +827,21 @@ bool ReportLayout::Paint(QPagedPaintDevice& device, const Progress& progress) co
         painter.save();
         painter.scale(scale, scale);
         for (const Piece& piece : pages_[static_cast<std::size_t>(i)]) PaintPiece(painter, piece);
+        // The header line in the top margin: the project and the section,
+        // on every page after the title page.
+        if (i > 0) {
+            painter.setPen(QColor(90, 90, 90));
+            painter.setFont(fonts_->footer);
+            const QRectF header(0, -22, width_, 16);
+            const QFontMetricsF metrics(fonts_->footer, dpi_.get());
+            const QString section = Q(pageSections_[static_cast<std::size_t>(i)]);
+            const double room = width_ - metrics.horizontalAdvance(section) - 24;
+            painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(Q(doc_.Title), Qt::ElideRight, std::max(40.0, room)));
+            painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, section);
+            painter.setPen(QPen(QColor(90, 90, 90), 0.6));
+            painter.drawLine(QPointF(0, -4), QPointF(width_, -4));
+        }
         // The footer in the bottom margin.
         const double top = height_ + 10;
         painter.setPen(QPen(QColor(90, 90, 90), 0.6));

@@ -2,7 +2,8 @@
 // The report document laid out on A4 pages and painted with Qt: onto a
 // printer, a PDF writer or a print preview, one layout for all three. A
 // table row never parts over two pages, a table's header repeats on every
-// page it reaches, long texts wrap; each page gets "стр. N из M".
+// page it reaches, long texts wrap; each page gets a header line with the
+// project and its section, and "стр. N из M".
 #include <QFont>
 #include <QImage>
 #include <QPageLayout>
@@ -32,6 +33,9 @@ QImage PiePicture(const ReportPicture& picture, QSize size);
 // The break-even chart of the analysis window: revenue, costs, fixed costs and
 // profit over the batch, with the break-even point and the project's batch.
 QImage BreakEvenPicture(const ReportPicture& picture, QSize size);
+// The tornado chart of the analysis window: the change of the annual net
+// profit at -10 % and +10 % of each factor, the largest swing first.
+QImage TornadoPicture(const ReportPicture& picture, QSize size);
 
 class ReportLayout {
 public:
@@ -60,6 +64,8 @@ private:
     void Layout(const Progress& progress);
     void PaintPiece(QPainter& painter, const Piece& piece) const;
     double TextHeight(const QFont& font, double width, const std::string& text) const;
+    double TableRowHeight(const ReportBlock& b, const std::vector<std::string>& row, bool header) const;
+    double IndicatorHeight(const ReportBlock& b) const;
     void DrawText(QPainter& painter, const QFont& font, const QRectF& rect, const std::string& text,
                   Qt::Alignment align) const;
 
@@ -68,6 +74,8 @@ private:
     std::vector<std::vector<Piece>> pages_;
     std::vector<std::vector<float>> rowHeights_;  // per block, per table row
     std::vector<float> headerHeights_;            // per block
+    std::map<int, int> blockPages_;               // the page (from 1) each heading starts on
+    std::vector<std::string> pageSections_;       // per page, the section it is in
     std::unique_ptr<QImage> dpi_;  // the 96 dpi device the text is measured on
     std::unique_ptr<Fonts> fonts_;
     double width_ = 0, height_ = 0;  // the text area in the document's pixels

@@ -229,6 +229,9 @@ public:
     NotifyEvent OnClick;
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
+    // Keys the table answers itself ahead of its window's menu keys (a tool
+    // window shares those of the window it belongs to); they reach OnKeyDown.
+    std::function<bool(int key, TShiftState shift)> TakesKey;
     TMouseMoveEvent OnMouseMove;
 
     // The view's notification (TControl::Changed covers visibility, enabled

@@ -352,7 +352,7 @@ void TMainForm::BuildMenus() {
     MCosts.Items = {&MAddRow, &MDelRow, &MClearTable, &NCostsSep1, &MRowUp, &MRowDown,
                     &NCostsSep2, &MRefresh};
 
-    SetItem(MEdit, "MEdit", "&Правка");
+    SetItem(MEdit, "MEdit", "Прав&ка");
     SetItem(MUndo, "MUndo", "&Отменить", "Ctrl+Z", 11);
     MUndo.OnClick = run(&Commands.Undo);
     MUndo.Enabled = false;

@@ -52,6 +52,10 @@ TFDetails::TFDetails() {
     cbDigitGroups.Caption = "Разделять разряды";
     cbDigitGroups.OnClick = [this] { EnableAccept(); };
 
+    LAuthor.SetCaption("Составитель отчёта");
+    EAuthor.SetHint("Кто составил отчёт: печатается на его первой странице");
+    EAuthor.OnChange = [this] { EnableAccept(); };
+
     bOk.Caption = "Принять";
     bOk.SetEnabled(false);
     bOk.OnClick = [this] {
@@ -84,6 +88,7 @@ void TFDetails::Fill(const TProgramOptions& options, bool hints, int maxCount) {
     cbLastProject.SetItemIndex(options.autoload);
     cbShowHint.SetChecked(hints);
     cbDigitGroups.SetChecked(options.DigitGroups);
+    EAuthor.SetText(options.Author);
     meFMaxCount.SetText(FormatWholeNumber(maxCount));
     // Filling is not a change by the user.
     bOk.SetEnabled(false);
@@ -116,6 +121,7 @@ void TFDetails::Apply(TProgramOptions& options, bool* hints, TMenuList* list) co
     if (cbLastProject.ItemIndex() >= 0) options.autoload = static_cast<std::uint8_t>(cbLastProject.ItemIndex());
     if (hints) *hints = cbShowHint.Checked();
     options.DigitGroups = cbDigitGroups.Checked();
+    options.Author = CutTo255(EAuthor.Text());
     if (list) {
         // Far outside the range is still outside: the list says so and limits it.
         const int value = maxCount < -1000 ? -1000 : maxCount > 1000 ? 1000 : static_cast<int>(maxCount);

@@ -35,6 +35,8 @@ public:
     TRadioGroup cbLastProject{"cbLastProject"};
     TCheckBox cbShowHint{"cbShowHint"};
     TCheckBox cbDigitGroups{"cbDigitGroups"};
+    TLabel LAuthor{"LAuthor"};
+    TEdit EAuthor{"EAuthor"};  // "Составитель" of the printed report
     TButton bOk{"bOk"};
     TButton bCancel{"bCancel"};
 

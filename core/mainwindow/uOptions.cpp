@@ -50,6 +50,7 @@ void TProgramOptions::Read() {
         RealToMoney(f.ReadFloat("Defaults", "dfRiskProcent", 20), Currency::FromUnits(200000));
     autoload = static_cast<std::uint8_t>(f.ReadInteger("Options", "autoload", 0));
     DigitGroups = f.ReadBool("Options", "digitgroups", true);
+    Author = CutTo255(f.ReadString("Options", "author", ""));
     const bool hints = f.ReadBool("Options", "showhint", true);
     if (hintSwitch_) *hintSwitch_ = hints;
 }
@@ -66,6 +67,7 @@ void TProgramOptions::Write() {
     f.WriteFloat("Defaults", "dfRiskProcent", dfRiskProcent.ToExtended());
     f.WriteInteger("Options", "autoload", autoload);
     f.WriteBool("Options", "digitgroups", DigitGroups);
+    f.WriteString("Options", "author", Author);
     f.WriteBool("Options", "showhint", hintSwitch_ ? *hintSwitch_ : true);
 }
 

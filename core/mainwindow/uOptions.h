@@ -42,6 +42,9 @@ public:
     std::uint8_t autoload = 0;
     // "Разделять разряды": the windows show figures in digit groups.
     bool DigitGroups = true;
+    // "Составитель": who prepared the printed report, named on its first
+    // page; none when empty. At most 255 characters.
+    std::string Author;
 
     // The batch period a new project gets: dfCBItem, or 0 when the stored
     // value lies outside the seven periods.

@@ -156,6 +156,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     ReportPicture p;
     p.File = file;
     p.ProjectName = form.ProjectName;
+    if (form.Options) p.Author = form.Options->Author;
     p.FormatVersion = formatVersion;
     p.CalculationError = form.ErrorIndicatorOn();
     for (int r = 0; r < form.SGDano.RowCount(); ++r) p.Calendar.push_back({form.SGDano.Cells(0, r), form.SGDano.Cells(1, r)});
@@ -223,6 +224,8 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     diagram.FormClose();
 
     p.TargetAsked = targetProfit.has_value();
+    p.Inputs = ProjectInputs(form);
+    p.Economics = Evaluate(p.Inputs);
     if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
     if (form.ProjectPlan) {
         p.PlanSettingsApplied = form.ProjectPlan;

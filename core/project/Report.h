@@ -58,6 +58,7 @@ struct ReportCategory {
 struct ReportPicture {
     std::string File;
     std::string ProjectName;  // as the window's caption names the project
+    std::string Author;       // "Составитель" of the options, for the printed report only
     int FormatVersion = 3;
     bool CalculationError = false;
     ReportTable Calendar;
@@ -80,6 +81,10 @@ struct ReportPicture {
     // was asked for a target profit.
     EconomicAnalysis Analysis;
     bool TargetAsked = false;
+    // The figures the calculation took and what it made of them, for the
+    // workbook's formulas and their values.
+    EconomicInputs Inputs;
+    EconomicPicture Economics;
     // The cash-flow plan, when the project has plan settings (or the report
     // was given some): the settings applied, the project's year (the first
     // year of the plan) and the plan itself.

@@ -4,8 +4,16 @@
 // the same for the printer, the print preview and the PDF. Whoever prints it
 // lays the blocks out on pages: a table row never parts over two pages, a
 // table's header row repeats on every page the table reaches, long texts
-// wrap, and every page gets its footer (ReportPageFooter). The pictures are
-// named (kPiePicture, kBreakEvenPicture) and drawn by the printer.
+// wrap, a part that fits on a page is not begun at the foot of another, and
+// every page gets its header line (the project and the section) and its
+// footer (ReportPageFooter). The pictures are named (kPiePicture,
+// kBreakEvenPicture, kTornadoPicture) and drawn by the printer.
+//
+// Figures are written as an accountant writes them, whatever the windows
+// show: digit groups parted by a no-break space, the program's decimal
+// separator, money with two decimals (rounded half away from zero), a
+// per-unit amount with four where two would hide part of it (see
+// PrintedPerUnit), percentages with two, quantities with their own decimals.
 #include <string>
 #include <vector>
 
@@ -16,11 +24,31 @@ namespace kalmeto {
 
 inline constexpr const char* kPiePicture = "pie";
 inline constexpr const char* kBreakEvenPicture = "break-even";
+inline constexpr const char* kTornadoPicture = "tornado";
 
 struct ReportDocumentInfo {
     std::string PrintDate;   // "22.12.2026"
     std::string ProgramName = "Kalmeto";
 };
+
+// The group separator of printed figures: a no-break space (U+00A0).
+inline constexpr const char* kPrintedGroupSeparator = "\xC2\xA0";
+// A figure text of the program ("17220154.7661", either separator) as the
+// report prints it; any other text ("нет прибыли", "—", "") as it is.
+// Money: "17 220 154,77".
+std::string PrintedMoney(const std::string& text);
+// A per-unit amount: two decimals, or four when rounding to two would change
+// it by more than a thousandth of its value ("13.8782" -> "13,88",
+// "0.4042" -> "0,4042", "0.084" -> "0,0840", "48" -> "48,00").
+std::string PrintedPerUnit(const std::string& text);
+// A percentage with two decimals, its sign kept: "95.6341%" -> "95,63 %",
+// "6" -> "6,00".
+std::string PrintedPercent(const std::string& text);
+// A count or a quantity: grouped, its decimals as they are ("7086.0656" ->
+// "7 086,0656", "370500" -> "370 500").
+std::string PrintedQuantity(const std::string& text);
+// A plain figure with two decimals, not grouped by kind ("13.1815" -> "13,18").
+std::string PrintedRatio(const std::string& text);
 
 struct ReportBlock {
     enum Kind {
@@ -31,6 +59,8 @@ struct ReportBlock {
         Table,       // Header repeats on each page; a row stays whole
         Picture,     // Text: the picture's name; Height: its height per 1000 of the width
         PageBreak,
+        Contents,    // the sections (Targets: their Heading blocks) with their pages
+        Indicator,   // Text: the name, Value: the figure, Meaning: one line in plain words
     };
     Kind Type = Paragraph;
     std::string Text;
@@ -38,22 +68,32 @@ struct ReportBlock {
     bool Right = false;  // the paragraph to the right (beside the title)
     // A table: its header row, rows, the columns' shares of the width (in
     // percent, summing to 100), which columns hold figures (aligned to the
-    // right, never broken), a bold first column, a smaller type, and per
-    // row a colour swatch ("#rrggbb" or empty) drawn as the first column.
+    // right, never broken), a bold first column, and per row a colour swatch
+    // ("#rrggbb" or empty) drawn outlined as the first column, with the
+    // category's number in it where the pie's palette repeats its colour.
     std::vector<std::string> Header;
     ReportTable Rows;
     std::vector<int> Widths;
     std::vector<bool> Figures;
     bool FirstColumnBold = false;
-    bool Small = false;
     std::vector<std::string> Swatches;
+    std::vector<std::string> SwatchNumbers;
     int Height = 0;
+    std::vector<int> Targets;
+    std::string Value, Meaning;
 };
 
 struct ReportDocument {
-    std::string Title;  // for the PDF's properties
+    std::string Title;        // for the PDF's properties and the header line
     std::vector<ReportBlock> Blocks;
 };
+
+// The number each slice of the pie carries, by slice: "" for a slice whose
+// colour no other slice has, else its place in the legend ("3").
+std::vector<std::string> PieSliceNumbers(const ReportPicture& picture);
+// A slice's label with its percentage as printed: "Персонал 33.3908%" ->
+// "Персонал 33,39 %".
+std::string PrintedSliceLabel(const std::string& label);
 
 ReportDocument BuildReportDocument(const ReportPicture& picture, const ReportDocumentInfo& info);
 
@@ -78,6 +118,22 @@ ReportChart BreakEvenChart(const ReportPicture& picture);
 
 // True when the picture has a pie to draw (a category with periodic costs).
 bool ReportHasPie(const ReportPicture& picture);
+
+// The tornado chart: per factor the change of the annual net profit at -10 %
+// and +10 % of it, the largest swing first.
+struct ReportTornadoBar {
+    std::string Factor;
+    bool HasMinus = false, HasPlus = false;
+    double Minus = 0, Plus = 0;
+    std::string MinusText, PlusText;  // as printed, with their sign
+};
+struct ReportTornado {
+    std::string Title = "Влияние факторов на годовую прибыль (±10 %)";
+    std::string Axis;
+    std::vector<ReportTornadoBar> Bars;
+};
+bool ReportHasTornado(const ReportPicture& picture);
+ReportTornado TornadoChart(const ReportPicture& picture);
 
 // A text as it may be drawn: broken UTF-8 becomes the replacement
 // character, control characters other than line ends are dropped.

@@ -17,12 +17,16 @@
 #include <cmath>
 #include <string>
 #include <type_traits>
+#include <array>
+#include <map>
 #include <vector>
 
 #include "base/ProgramPaths.h"
+#include "base/Numbers.h"
 #include "base/StringConstant.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
+#include "windows/AnalysisWindow.h"
 
 namespace kalmeto {
 
@@ -70,9 +74,11 @@ namespace {
 // start of the program wait, though few runs write a workbook. The functions
 // the writer calls are named once, for the table and for their lookup.
 #define KALMETO_XLSXWRITER_FUNCTIONS(X)                                                                   \
-    X(workbook_new_opt) X(workbook_add_format) X(workbook_add_worksheet) X(workbook_close) X(format_set_bold) \
-    X(format_set_num_format) X(worksheet_write_string) X(worksheet_write_number)                        \
-    X(worksheet_write_formula_num) X(worksheet_freeze_panes) X(worksheet_set_column) X(lxw_strerror)
+    X(workbook_new_opt) X(workbook_add_format) X(workbook_add_worksheet) X(workbook_close)               \
+    X(workbook_define_name) X(format_set_bold) X(format_set_italic) X(format_set_font_color)             \
+    X(format_set_pattern) X(format_set_bg_color) X(format_set_num_format) X(worksheet_write_string)      \
+    X(worksheet_write_number) X(worksheet_write_formula_num) X(worksheet_write_formula_str)             \
+    X(worksheet_freeze_panes) X(worksheet_set_column) X(lxw_strerror)
 
 struct XlsxWriter {
 #define KALMETO_XLSXWRITER_FIELD(name) decltype(&::name) name;
@@ -160,21 +166,61 @@ std::string CellText(const std::string& s) {
     return out;
 }
 
+// ---- the book's cells --------------------------------------------------------------
+
+std::string CellName(int row, int col) {
+    std::string name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return name + std::to_string(row + 1);
+}
+
+std::string AbsoluteCell(int row, int col) {
+    std::string letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return "$" + letters + "$" + std::to_string(row + 1);
+}
+
+// A text as a formula's string literal.
+std::string Literal(const std::string& text) {
+    std::string out = "\"";
+    for (char c : CellText(text)) {
+        if (c == '"') out += "\"\"";
+        else out.push_back(c);
+    }
+    return out + "\"";
+}
+
+double D(Extended x) { return static_cast<double>(x); }
+double D(Currency c) { return static_cast<double>(c.ToExtended()); }
+// Rounded as money where it is one, else as it is (the program then shows none).
+double Rounded(Extended x) {
+    try {
+        return D(RoundMoney(x));
+    } catch (const ArithmeticError&) {
+        return D(x);
+    }
+}
+
+struct Formats {
+    lxw_format *bold = nullptr, *note = nullptr, *inputNumber = nullptr, *inputText = nullptr, *number = nullptr,
+               *whole = nullptr, *inputWhole = nullptr, *percent = nullptr, *boldNumber = nullptr;
+};
+
 class Sheet {
 public:
-    Sheet(const XlsxWriter& x, lxw_workbook* book, lxw_worksheet* sheet, lxw_format* bold, lxw_format* whole,
-          lxw_format* decimal, lxw_format* percent, lxw_format* boldDecimal)
-        : x_(x), book_(book), sheet_(sheet), bold_(bold), whole_(whole), decimal_(decimal), percent_(percent),
-          boldDecimal_(boldDecimal) {}
+    Sheet(const XlsxWriter& x, lxw_workbook* book, const std::string& name, const Formats& f)
+        : x_(x), book_(book), sheet_(x.workbook_add_worksheet(book, name.c_str())), f_(f), quoted_("'" + name + "'!") {}
 
-    void Text(int row, int col, const std::string& text, bool bold = false) {
+    void Text(int row, int col, const std::string& text, lxw_format* format = nullptr, bool widen = true) {
         if (text.empty()) return;
         const std::string t = CellText(text);
-        x_.worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), t.c_str(),
-                               bold ? bold_ : nullptr);
-        Widen(col, Chars(t));
+        x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), format);
+        if (widen) Widen(col, Chars(t));
     }
-    // A number where the text is one, else the text.
+    void Text(int row, int col, const std::string& text, bool bold) { Text(row, col, text, bold ? f_.bold : nullptr); }
+    void Bold(int row, int col, const std::string& text, bool widen = true) { Text(row, col, text, f_.bold, widen); }
+    // A table as the program shows it, its figures as fixed numbers: a number
+    // where the text is one (a percentage as its fraction), else the text.
     void Value(int row, int col, const std::string& text, bool bold = false) {
         double v = 0;
         bool percent = false, fraction = false;
@@ -182,17 +228,7 @@ public:
             Text(row, col, text, bold);
             return;
         }
-        lxw_format* format = percent ? percent_ : fraction ? (bold ? boldDecimal_ : decimal_) : whole_;
-        x_.worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), v, format);
-        Widen(col, Chars(text) + 2);
-    }
-    void Formula(int row, int col, const std::string& formula, const std::string& shown, bool bold = true) {
-        double v = 0;
-        bool percent = false, fraction = false;
-        if (!ReadShownNumber(shown, v, percent, fraction)) v = 0;
-        x_.worksheet_write_formula_num(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), formula.c_str(),
-                                    bold ? boldDecimal_ : decimal_, v);
-        Widen(col, Chars(shown) + 2);
+        Number(row, col, v, percent ? f_.percent : bold ? f_.boldNumber : f_.number);
     }
     void Row(int row, const std::vector<std::string>& cells, bool header = false, int firstCol = 0) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -201,17 +237,76 @@ public:
             else Value(row, col, cells[c]);
         }
     }
+    // A header row: bold texts from column 0 on.
+    void Header(int row, const std::vector<std::string>& texts) {
+        for (std::size_t c = 0; c < texts.size(); ++c) Bold(row, static_cast<int>(c), texts[c]);
+    }
+    void Note(int row, int col, const std::string& text) { Text(row, col, text, f_.note, false); }
+    void Number(int row, int col, double v, lxw_format* format) {
+        x_.worksheet_write_number(sheet_, R(row), C(col), v, format);
+        Widen(col, 12);
+    }
+    // An input of the project: its fill tells it from what is computed.
+    void Input(int row, int col, double v) { Number(row, col, v, f_.inputNumber); }
+    void InputWhole(int row, int col, double v) { Number(row, col, v, f_.inputWhole); }
+    void InputText(int row, int col, const std::string& text) {
+        const std::string t = CellText(text);
+        x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), f_.inputText);
+        Widen(col, Chars(t));
+    }
+    // A number as the table shows it: a number where the text is one, else the text.
+    void Shown(int row, int col, const std::string& text, bool input) {
+        double v = 0;
+        bool percent = false, fraction = false;
+        if (text.empty()) return;
+        if (!ReadShownNumber(text, v, percent, fraction) || percent) {
+            input ? InputText(row, col, text) : Text(row, col, text);
+            return;
+        }
+        Number(row, col, v, input ? f_.inputNumber : f_.number);
+    }
+    void Formula(int row, int col, const std::string& formula, double cached, lxw_format* format = nullptr) {
+        x_.worksheet_write_formula_num(sheet_, R(row), C(col), formula.c_str(), format ? format : f_.number,
+                                       std::isfinite(cached) ? cached : 0);
+        Widen(col, 12);
+    }
+    void FormulaText(int row, int col, const std::string& formula, const std::string& cached) {
+        const std::string t = CellText(cached);
+        x_.worksheet_write_formula_str(sheet_, R(row), C(col), formula.c_str(), f_.note, t.c_str());
+    }
+    // A figure that exists only when condition holds: the cell is empty
+    // (an empty text) otherwise.
+    void Figure(int row, int col, const std::string& condition, const std::string& value, bool exists, double cached,
+                lxw_format* format = nullptr) {
+        const std::string formula = "IF(" + condition + "," + value + ",\"\")";
+        if (exists) Formula(row, col, formula, cached, format);
+        else FormulaText(row, col, formula, "");
+    }
+    // The note beside such a figure: empty while it exists, why not else.
+    void Why(int row, int col, const std::string& condition, bool exists, const std::string& why) {
+        FormulaText(row, col, "IF(" + condition + ",\"\"," + Literal(why) + ")", exists ? std::string() : why);
+    }
+    // A name of the book for a cell or a column of cells of this sheet.
+    void Name(const std::string& name, int row, int col, int lastRow = -1) {
+        std::string ref = "=" + quoted_ + AbsoluteCell(row, col);
+        if (lastRow > row) ref += ":" + AbsoluteCell(lastRow, col);
+        x_.workbook_define_name(book_, name.c_str(), ref.c_str());
+    }
+    std::string Ref(int row, int col) const { return quoted_ + AbsoluteCell(row, col); }
+    void Width(int col, std::size_t chars) { Widen(col, chars); }
     // Frozen header rows (and columns), widths fitted to the contents.
     void Finish(int frozenRows, int frozenCols = 0) {
-        x_.worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(frozenRows), static_cast<lxw_col_t>(frozenCols));
+        x_.worksheet_freeze_panes(sheet_, R(frozenRows), C(frozenCols));
         for (std::size_t c = 0; c < widths_.size(); ++c) {
             const double width = std::min<double>(60, std::max<double>(6, static_cast<double>(widths_[c]) * 1.1 + 2));
             x_.worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         }
     }
-    lxw_worksheet* Raw() { return sheet_; }
+    const Formats& F() const { return f_; }
 
 private:
+    static lxw_row_t R(int row) { return static_cast<lxw_row_t>(row); }
+    static lxw_col_t C(int col) { return static_cast<lxw_col_t>(col); }
     void Widen(int col, std::size_t chars) {
         if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1, 0);
         widths_[static_cast<std::size_t>(col)] = std::max(widths_[static_cast<std::size_t>(col)], chars);
@@ -219,15 +314,10 @@ private:
     const XlsxWriter& x_;
     lxw_workbook* book_;
     lxw_worksheet* sheet_;
-    lxw_format *bold_, *whole_, *decimal_, *percent_, *boldDecimal_;
+    const Formats& f_;
+    std::string quoted_;
     std::vector<std::size_t> widths_;
 };
-
-std::string CellName(int row, int col) {
-    std::string name;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return name + std::to_string(row + 1);
-}
 
 bool HasContent(const std::vector<std::string>& row, std::size_t from) {
     for (std::size_t i = from; i < row.size(); ++i)
@@ -266,13 +356,102 @@ private:
     bool stopped_ = false;
 };
 
-bool Grid(Sheet& sheet, const ReportTable& grid, Steps& steps) {
-    for (std::size_t r = 0; r < grid.size(); ++r) {
-        sheet.Row(static_cast<int>(r), grid[r], r == 0);
-        if (!steps.Row()) return false;
+// ---- what the sheets say ----------------------------------------------------------
+
+constexpr int kPeriods = kEconomicPeriods;
+const std::array<const char*, kPeriods> kPeriodLabels = {"год", "месяц", "неделя", "сутки", "р. день", "смена", "р. час"};
+const std::array<const char*, kPeriods> kPeriodKeys = {"год", "месяц", "неделя", "сутки", "р_день", "смена", "р_час"};
+const std::array<const char*, 8> kColumnTitles = {"за год",     "за месяц", "за неделю", "за сутки",
+                                                  "за р. день", "за смену", "за р. час", "ед. продукции"};
+const char* const kInputsSheet = "Исходные данные";
+
+// A page in the book's names: its tab with "_" for a blank.
+std::string PageKey(int page) {
+    std::string key = PageTabNames()[static_cast<std::size_t>(page)];
+    for (char& c : key)
+        if (c == ' ') c = '_';
+    return key;
+}
+// The units of value column k (1..8): a name, or 1 for one unit.
+std::string Units(int k) { return k == 8 ? std::string("1") : std::string("Ед_") + kPeriodKeys[static_cast<std::size_t>(k - 1)]; }
+
+// The program's money reading of a cell, as it counts it; false beyond the money range.
+bool MoneyOf(const std::string& text, Currency& value) {
+    try {
+        value = ReadMoney(text);
+        return true;
+    } catch (const ArithmeticError&) {
+        return false;
     }
-    sheet.Finish(1, 1);
-    return true;
+}
+
+std::string Bare(std::string name) {
+    for (;;) {
+        const auto first = name.find_first_not_of(' ');
+        name = first == std::string::npos ? std::string() : name.substr(first);
+        if (name.rfind("\xC2\xA0", 0) != 0) break;
+        name.erase(0, 2);
+    }
+    const auto last = name.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : name.substr(0, last + 1);
+}
+
+double CachedOf(const MoneyCell& cell) { return D(cell.Value); }
+
+// One row of a per-period table: the share of the revenue (when share) and
+// the eight value columns, each a formula over the per-unit figure x. Empty
+// cells where the program shows none: without revenue (share rows), in a
+// period without units, and everywhere when alsoEmpty holds.
+void PeriodFormulas(Sheet& s, int row, int col, const std::string& x, const PeriodRow& shown, bool share,
+                    const std::string& alsoEmpty = {}) {
+    auto cell = [&](int i) -> const MoneyCell& { return shown.Cells[static_cast<std::size_t>(i)]; };
+    std::vector<std::string> none;
+    if (share) none.push_back("Выручка_на_единицу=0");
+    if (!alsoEmpty.empty()) none.push_back(alsoEmpty);
+    auto condition = [&](const std::string& extra) {
+        std::vector<std::string> all = none;
+        if (!extra.empty()) all.push_back(extra);
+        std::string c;
+        for (const auto& a : all) c += (c.empty() ? "" : ",") + a;
+        if (all.empty()) return std::string("TRUE");
+        return all.size() == 1 ? "NOT(" + c + ")" : "NOT(OR(" + c + "))";
+    };
+    int c = col;
+    if (share) {
+        s.Figure(row, c++, condition(""), "ROUND(" + x + "/Выручка_на_единицу*100,4)", cell(0).Shown, CachedOf(cell(0)));
+    }
+    for (int k = 1; k <= 8; ++k) {
+        const std::string units = Units(k);
+        const std::string value = k == 8 ? "ROUND(" + x + ",4)" : "ROUND(" + x + "*" + units + ",4)";
+        const std::string cond = condition(k == 8 ? "" : units + "=0");
+        if (cond == "TRUE") s.Formula(row, c++, value, CachedOf(cell(k)));
+        else s.Figure(row, c++, cond, value, cell(k).Shown, CachedOf(cell(k)));
+    }
+}
+
+void PeriodHeader(Sheet& s, int row, const std::string& first, bool share) {
+    s.Bold(row, 0, first);
+    int c = 1;
+    if (share) s.Bold(row, c++, "%");
+    for (const char* t : kColumnTitles) s.Bold(row, c++, t);
+}
+
+// Where the cost pages are on the first sheet.
+struct PageBlock {
+    int firstRow = 0, lastRow = 0;  // the rows of the costs (lastRow >= firstRow)
+    int col = 0;                    // its first column
+    std::vector<std::size_t> rows;  // the page's rows shown, by index
+    Currency sum;                   // the program's page sum
+    bool sumFits = true;
+    bool unforeseenOn = false;
+    Currency percent;
+};
+
+// A number as a formula takes it: a full stop whatever the locale.
+std::string FormatForFormula(Extended x) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x));
+    return std::string(buf, r.ptr);
 }
 
 // The plan's financing: own funds and the threshold, then the periods, whose
@@ -280,6 +459,11 @@ bool Grid(Sheet& sheet, const ReportTable& grid, Steps& steps) {
 // beside them, then the indicators as formulas over those columns; every
 // formula's cached value is the program's.
 void FinancingSheet(Sheet& s, const ReportPicture& p) {
+    auto cached = [](const std::string& text) {
+        double v = 0;
+        bool percent = false, fraction = false;
+        return ReadShownNumber(text, v, percent, fraction) ? v : 0.0;
+    };
     const FinancingPicture& f = p.Financing;
     const FinancingSettings& settings = *p.FinancingApplied;
     s.Text(0, 0, FinancingSettingName("own_funds"), true);
@@ -299,12 +483,11 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
         const int r = first + static_cast<int>(t);
         s.Text(r, 0, cells[0], true);
         for (int c : {1, 2, 3, 7, 8}) s.Value(r, c, cells[static_cast<std::size_t>(c)]);
-        s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), cells[4]);
-        s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3),
-                  cells[5]);
+        s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), cached(cells[4]));
+        s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3), cached(cells[5]));
         if (e.HasDscr)
-            s.Formula(r, 6, "=(" + CellName(r, 7) + "+" + CellName(r, 2) + ")/" + CellName(r, 4), cells[6]);
-        s.Formula(r, 9, "=" + (t == 0 ? CellName(0, 1) : CellName(r - 1, 9)) + "+" + CellName(r, 8), cells[9]);
+            s.Formula(r, 6, "=(" + CellName(r, 7) + "+" + CellName(r, 2) + ")/" + CellName(r, 4), cached(cells[6]));
+        s.Formula(r, 9, "=" + (t == 0 ? CellName(0, 1) : CellName(r - 1, 9)) + "+" + CellName(r, 8), cached(cells[9]));
     }
     const int last = first + static_cast<int>(f.Periods.size()) - 1;
     int r = last + 2;
@@ -316,23 +499,16 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
     if (f.Periods.size() > 1)
         s.Formula(r++, 1, "=" + CellName(first, 8) + "+NPV(" + rate + "," + CellName(first + 1, 8) + ":" +
                               CellName(last, 8) + ")",
-                  PlanFigureText(f.EquityNpv));
+                  cached(PlanFigureText(f.EquityNpv)));
     if (f.MinDscrPeriod >= 0) {
         s.Text(r, 0, "Наименьший DSCR", true);
-        s.Formula(r++, 1, "=MIN(" + range(6) + ")", PlanFigureText(f.MinDscr));
+        s.Formula(r++, 1, "=MIN(" + range(6) + ")", cached(PlanFigureText(f.MinDscr)));
     }
     s.Text(r, 0, "Наименьший остаток денежных средств", true);
-    s.Formula(r++, 1, "=MIN(" + range(9) + ")", PlanFigureText(f.LowestCashBalance));
+    s.Formula(r++, 1, "=MIN(" + range(9) + ")", cached(PlanFigureText(f.LowestCashBalance)));
     s.Text(r, 0, "Остаток долга на конец горизонта", true);
-    s.Formula(r++, 1, "=" + CellName(last, 5), PlanFigureText(f.DebtLeftAtHorizon));
+    s.Formula(r++, 1, "=" + CellName(last, 5), cached(PlanFigureText(f.DebtLeftAtHorizon)));
     s.Finish(first, 1);
-}
-
-// A number as a formula takes it: a full stop whatever the locale.
-std::string FormatForFormula(Extended x) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x));
-    return std::string(buf, r.ptr);
 }
 
 // The plan: its settings, the periods with the flows as formulas over the
@@ -340,6 +516,13 @@ std::string FormatForFormula(Extended x) {
 // functions (NPV with period 0 outside it, IRR, MIRR), their cached values
 // the program's. The paybacks are the program's figures.
 void PlanSheet(Sheet s, const ReportPicture& p) {
+    // A formula with the program's figure as its value.
+    const auto formula = [&s](int row, int col, const std::string& text, const std::string& shown, bool = false) {
+        double v = 0;
+        bool percent = false, fraction = false;
+        if (!ReadShownNumber(shown, v, percent, fraction)) v = 0;
+        s.Formula(row, col, text, v);
+    };
     const PlanSettings& settings = *p.PlanSettingsApplied;
     const PlanPicture& plan = p.Plan;
     int r = 0;
@@ -348,7 +531,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
     s.Row(r++, {PlanSettingName("discount_rate"), FormatMoney(settings.DiscountRate)});
     const int lengthRow = r;
     s.Text(r, 0, "Длина периода, лет", true);
-    s.Formula(r++, 1, settings.Step == PlanStep::Month ? "=1/12" : "=1", PlanMoneyText(plan.PeriodYears), false);
+    formula(r++, 1, settings.Step == PlanStep::Month ? "=1/12" : "=1", PlanMoneyText(plan.PeriodYears), false);
     for (const auto& row : PlanSettingsRows(settings))
         if (row.size() >= 2 && row[0] != PlanSettingName("discount_rate")) s.Row(r++, row);
     ++r;
@@ -388,14 +571,14 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
                 continue;
             s.Value(r, col, PlanMoneyText(e.*columns[c].Field));
         }
-        s.Formula(r, net, "=" + at(revenue) + "-" + at(unitCosts) + "-" + at(turnover) + "-" + at(fixed) + "-" + at(profitCosts),
+        formula(r, net, "=" + at(revenue) + "-" + at(unitCosts) + "-" + at(turnover) + "-" + at(fixed) + "-" + at(profitCosts),
                   PlanMoneyText(e.NetProfit), false);
-        s.Formula(r, flow, "=" + at(net) + "-" + at(investments) + "+" + at(residual), PlanMoneyText(e.CashFlow), false);
-        s.Formula(r, cumulative, r == first ? "=" + at(flow) : "=" + CellName(r - 1, cumulative) + "+" + at(flow),
+        formula(r, flow, "=" + at(net) + "-" + at(investments) + "+" + at(residual), PlanMoneyText(e.CashFlow), false);
+        formula(r, cumulative, r == first ? "=" + at(flow) : "=" + CellName(r - 1, cumulative) + "+" + at(flow),
                   PlanMoneyText(e.Cumulative), false);
-        s.Formula(r, factor, "=(1+" + rate + "/100)^(-" + at(1) + "*" + length + ")", PlanMoneyText(e.DiscountFactor), false);
-        s.Formula(r, discounted, "=" + at(flow) + "*" + at(factor), PlanMoneyText(e.Discounted), false);
-        s.Formula(r, discountedCumulative,
+        formula(r, factor, "=(1+" + rate + "/100)^(-" + at(1) + "*" + length + ")", PlanMoneyText(e.DiscountFactor), false);
+        formula(r, discounted, "=" + at(flow) + "*" + at(factor), PlanMoneyText(e.Discounted), false);
+        formula(r, discountedCumulative,
                   r == first ? "=" + at(discounted) : "=" + CellName(r - 1, discountedCumulative) + "+" + at(discounted),
                   PlanMoneyText(e.DiscountedCumulative), false);
         ++r;
@@ -408,26 +591,26 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
         const std::string value = PlanIndicatorValue(plan, t.Indicator);
         const std::string gap = PlanIndicatorGap(plan, t.Indicator);
         s.Text(r, 0, t.Name, true);
-        std::string formula;
+        std::string cell;
         switch (t.Indicator) {
-            case PlanIndicator::NetCash: formula = "=SUM(" + flows + ")"; break;
+            case PlanIndicator::NetCash: cell = "=SUM(" + flows + ")"; break;
             case PlanIndicator::Npv:
                 // Period 0 is not discounted: it stands outside NPV().
-                formula = last > first ? "=" + CellName(first, flow) + "+NPV(" + periodRate + "," +
+                cell = last > first ? "=" + CellName(first, flow) + "+NPV(" + periodRate + "," +
                                              CellName(first + 1, flow) + ":" + CellName(last, flow) + ")"
                                        : "=" + CellName(first, flow);
                 break;
             case PlanIndicator::Irr:
                 if (!plan.Irr.empty()) {
                     const Extended guess = std::pow(1 + plan.Irr.front() / 100, plan.PeriodYears) - 1;
-                    formula = "=((1+IRR(" + flows + "," + FormatForFormula(guess) + "))^(1/" + length + ")-1)*100";
+                    cell = "=((1+IRR(" + flows + "," + FormatForFormula(guess) + "))^(1/" + length + ")-1)*100";
                 }
                 break;
             case PlanIndicator::Mirr:
-                formula = "=((1+MIRR(" + flows + "," + periodRate + "," + periodRate + "))^(1/" + length + ")-1)*100";
+                cell = "=((1+MIRR(" + flows + "," + periodRate + "," + periodRate + "))^(1/" + length + ")-1)*100";
                 break;
             case PlanIndicator::Pi:
-                formula = "=1+" + CellName(r - 1, 1) + "/SUMPRODUCT(" + CellName(first, investments) + ":" +
+                cell = "=1+" + CellName(r - 1, 1) + "/SUMPRODUCT(" + CellName(first, investments) + ":" +
                           CellName(last, investments) + "," + CellName(first, factor) + ":" + CellName(last, factor) + ")";
                 break;
             case PlanIndicator::Payback:
@@ -435,8 +618,8 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
         }
         // The first rate of several is the formula's; the note names the rest.
         const std::string shown = t.Indicator == PlanIndicator::Irr && !plan.Irr.empty() ? PlanMoneyText(plan.Irr.front()) : value;
-        if (!formula.empty() && !shown.empty())
-            s.Formula(r, 1, formula, shown);
+        if (!cell.empty() && !shown.empty())
+            formula(r, 1, cell, shown);
         else
             s.Value(r, 1, value, true);
         if (t.Indicator == PlanIndicator::Irr && plan.Irr.size() > 1)
@@ -470,117 +653,612 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         error = "книга не создана";
         return false;
     }
-    lxw_format* bold = x.workbook_add_format(book);
-    x.format_set_bold(bold);
-    lxw_format* whole = x.workbook_add_format(book);
-    x.format_set_num_format(whole, "#,##0");
-    lxw_format* decimal = x.workbook_add_format(book);
-    x.format_set_num_format(decimal, "#,##0.00##");
-    lxw_format* percent = x.workbook_add_format(book);
-    x.format_set_num_format(percent, "0.00##%");
-    lxw_format* boldDecimal = x.workbook_add_format(book);
-    x.format_set_num_format(boldDecimal, "#,##0.00##");
-    x.format_set_bold(boldDecimal);
-    auto add = [&](const char* name) {
-        return Sheet(x, book, x.workbook_add_worksheet(book, name), bold, whole, decimal, percent, boldDecimal);
-    };
+    Formats f;
+    f.bold = x.workbook_add_format(book);
+    x.format_set_bold(f.bold);
+    f.note = x.workbook_add_format(book);
+    x.format_set_italic(f.note);
+    x.format_set_font_color(f.note, 0x595959);
+    constexpr lxw_color_t kInputFill = 0xFFF2CC;
+    f.inputNumber = x.workbook_add_format(book);
+    x.format_set_num_format(f.inputNumber, "#,##0.####");
+    x.format_set_pattern(f.inputNumber, LXW_PATTERN_SOLID);
+    x.format_set_bg_color(f.inputNumber, kInputFill);
+    f.inputWhole = x.workbook_add_format(book);
+    x.format_set_num_format(f.inputWhole, "0");
+    x.format_set_pattern(f.inputWhole, LXW_PATTERN_SOLID);
+    x.format_set_bg_color(f.inputWhole, kInputFill);
+    f.inputText = x.workbook_add_format(book);
+    x.format_set_pattern(f.inputText, LXW_PATTERN_SOLID);
+    x.format_set_bg_color(f.inputText, kInputFill);
+    f.number = x.workbook_add_format(book);
+    x.format_set_num_format(f.number, "#,##0.00##");
+    f.percent = x.workbook_add_format(book);
+    x.format_set_num_format(f.percent, "0.00##%");
+    f.boldNumber = x.workbook_add_format(book);
+    x.format_set_num_format(f.boldNumber, "#,##0.00##");
+    x.format_set_bold(f.boldNumber);
+    const auto add = [&](const char* name) { return Sheet(x, book, name, f); };
+    f.whole = x.workbook_add_format(book);
+    x.format_set_num_format(f.whole, "#,##0");
 
-    // Итоги: the inputs and the results, a label and a value a line.
+    const EconomicInputs& in = p.Inputs;
+    const EconomicPicture& e = p.Economics;
+    const std::size_t pageCount = std::min<std::size_t>(p.Pages.size(), kEconomicPages);
+    std::vector<PageBlock> blocks(pageCount);
+
+    // Исходные данные: every figure the calculation starts from.
     {
-        Sheet s = add("Итоги");
+        Sheet s(x, book, kInputsSheet, f);
         int r = 0;
-        s.Row(r++, {"Показатель", "Значение", ""}, true);
-        s.Text(r, 0, "Проект", true);
-        s.Text(r++, 1, p.ProjectName);
-        s.Text(r, 0, "Продукция", true);
-        s.Text(r++, 1, p.ProductName);
-        for (const auto& row : p.Calendar)
-            if (row.size() >= 2) s.Row(r++, {row[0], row[1]});
-        s.Text(r, 0, "Партия", true);
-        s.Value(r, 1, p.Batch);
-        s.Text(r++, 2, p.BatchPeriod);
-        s.Row(r++, {"Цена за единицу", p.Price});
-        if (p.CalculationError) s.Row(r++, {"Ошибка расчёта", texts::InputError});
+        s.Bold(r++, 0, "Исходные данные проекта " + Quoted(p.ProjectName), false);
+        s.Text(r++, 0, "Ячейки с цветной заливкой — исходные данные: их можно менять.", nullptr, false);
+        s.Text(r++, 0, "Всё остальное в книге вычисляется формулами из них (листы «Расчёт», «Категории», «Анализ»).",
+               nullptr, false);
         ++r;
-        s.Text(r, 0, "Точка безубыточности", true);
-        s.Value(r, 1, p.BreakEvenValue);
-        if (!p.BreakEvenValue.empty()) s.Text(r, 2, "ед. " + p.BreakEvenPeriod);
-        ++r;
-        s.Row(r++, {"Разовые вложения", p.Investments});
-        s.Row(r++, {"Годовая прибыль", p.AnnualProfit});
-        for (const auto& row : p.PaybackTable)
-            if (row.size() >= 2) s.Row(r++, {"Окупаемость, " + row[0], row[1]});
-        ++r;
-        if (p.Analysis.Available) {
-            for (const auto& row : AnalysisFigureRows(p)) s.Row(r++, row);
-        } else {
-            s.Row(r++, {"Анализ", AnalysisUnavailable(p)});
+        s.Bold(r++, 0, "Календарь");
+        auto calendar = [&](std::size_t i) { return i < p.Calendar.size() && p.Calendar[i].size() > 1 ? p.Calendar[i][1] : std::string(); };
+        auto label = [&](std::size_t i, const char* fallback) {
+            return i < p.Calendar.size() && !p.Calendar[i].empty() && !p.Calendar[i][0].empty() ? p.Calendar[i][0] : std::string(fallback);
+        };
+        s.Bold(r, 0, label(0, "Год"));
+        s.InputWhole(r, 1, static_cast<double>(ReadWholeNumber(calendar(0))));
+        s.Name("Год", r++, 1);
+        s.Bold(r, 0, label(1, "Рабочих дней"));
+        s.InputWhole(r, 1, static_cast<double>(ReadWholeNumber(calendar(1))));
+        s.Name("Рабочих_дней", r++, 1);
+        const std::array<const char*, 2> moneyRows = {"Смен_в_день", "Часов_в_смену"};
+        for (std::size_t i = 2; i <= 3; ++i) {
+            s.Bold(r, 0, label(i, i == 2 ? "Смен в рабочий день" : "Рабочих часов в смену"));
+            Currency v;
+            if (MoneyOf(calendar(i), v)) s.Input(r, 1, D(v));
+            else s.InputText(r, 1, calendar(i));
+            s.Name(moneyRows[i - 2], r++, 1);
         }
-        s.Finish(1);
+        s.Bold(r, 0, label(4, "Денежная единица"));
+        s.InputText(r++, 1, calendar(4));
+        ++r;
+        s.Bold(r++, 0, "Продукция");
+        s.Bold(r, 0, "Наименование");
+        s.InputText(r++, 1, p.ProductName);
+        s.Bold(r, 0, "Расчётная партия");
+        if (in.BatchBeyondMoney) s.InputText(r, 1, p.Batch);
+        else s.Input(r, 1, D(in.Batch));
+        s.Name("Партия", r++, 1);
+        s.Bold(r, 0, "Период партии");
+        s.InputWhole(r, 1, in.BatchPeriod + 1);
+        s.Note(r, 2, "1 — в год, 2 — в месяц, 3 — в неделю, 4 — в сутки, 5 — в р. день, 6 — в смену, 7 — в р. час");
+        s.Name("Период_партии", r++, 1);
+        s.Bold(r, 0, "Цена за единицу");
+        if (in.PriceBeyondMoney) s.InputText(r, 1, p.Price);
+        else s.Input(r, 1, D(in.Price));
+        s.Name("Цена", r++, 1);
+        ++r;
+        s.Bold(r++, 0, "Вспомогательная продукция на единицу основной");
+        s.Header(r++, {"Наименование", "Цена", "Количество", "Стоимость"});
+        const int auxFirst = r;
+        for (std::size_t i = 1; i < p.AuxProducts.size(); ++i) {
+            const auto& row = p.AuxProducts[i];
+            if (!HasContent(row, 0)) continue;
+            if (!row.empty()) s.InputText(r, 0, row[0]);
+            if (row.size() > 1) s.Shown(r, 1, row[1], true);
+            if (row.size() > 2) s.Shown(r, 2, row[2], true);
+            Currency cost;
+            if (row.size() > 3 && !row[3].empty()) {
+                if (MoneyOf(row[3], cost)) s.Input(r, 3, D(cost));
+                else s.InputText(r, 3, row[3]);
+            }
+            ++r;
+        }
+        if (r == auxFirst) ++r;  // an empty row: the sum of none is 0
+        s.Name("Стоимость_вспомогательной", auxFirst, 3, r - 1);
+        ++r;
+        s.Bold(r++, 0, "Страницы затрат (Стоимость — то, что входит в сумму страницы)");
+
+        // The pages side by side, each in its block of columns: a page may
+        // hold up to 100,000 rows, eleven of them one under the other would
+        // not fit a sheet.
+        const int top = r;
+        std::size_t longest = 0;
+        for (std::size_t pg = 0; pg < pageCount; ++pg) {
+            PageBlock& b = blocks[pg];
+            const ReportPage& page = p.Pages[pg];
+            b.col = static_cast<int>(pg) * 7;
+            long long units = 0;
+            for (std::size_t i = 0; i < page.Rows.size(); ++i) {
+                const auto& row = page.Rows[i];
+                if (HasContent(row, 1)) b.rows.push_back(i);
+                Currency cost;
+                if (row.size() > 3 && !row[3].empty()) {
+                    if (MoneyOf(row[3], cost)) units += cost.Units();
+                    else b.sumFits = false;
+                }
+            }
+            b.sum = Currency::FromUnits(units);
+            b.unforeseenOn = page.UnforeseenEnabled;
+            if (!MoneyOf(page.UnforeseenPercent, b.percent)) b.percent = Currency();
+            longest = std::max(longest, b.rows.size());
+            b.firstRow = top + 4;
+            b.lastRow = b.firstRow + std::max<int>(1, static_cast<int>(b.rows.size())) - 1;
+        }
+        for (std::size_t pg = 0; pg < pageCount; ++pg) {
+            const ReportPage& page = p.Pages[pg];
+            const int c = blocks[pg].col;
+            const std::string title = page.Title.empty() ? PageTitles()[pg] : page.Title;
+            s.Bold(top, c, Quoted(page.Tab) + " — " + PageTitles()[pg], false);
+        }
+        for (std::size_t pg = 0; pg < pageCount; ++pg) {
+            const int c = blocks[pg].col;
+            s.Text(top + 1, c, "Непредвиденные включены (1 — да, 0 — нет)", nullptr, false);
+            s.InputWhole(top + 1, c + 3, blocks[pg].unforeseenOn ? 1 : 0);
+            s.Name("Непредвиденные_" + PageKey(static_cast<int>(pg)), top + 1, c + 3);
+        }
+        for (std::size_t pg = 0; pg < pageCount; ++pg) {
+            const int c = blocks[pg].col;
+            s.Text(top + 2, c, "Непредвиденные, %", nullptr, false);
+            s.Input(top + 2, c + 3, D(blocks[pg].percent));
+            s.Name("Процент_" + PageKey(static_cast<int>(pg)), top + 2, c + 3);
+        }
+        for (std::size_t pg = 0; pg < pageCount; ++pg) {
+            const int c = blocks[pg].col;
+            const auto& headers = CostTableHeaders();
+            for (std::size_t h = 0; h < headers.size() && h < 6; ++h) s.Bold(top + 3, c + static_cast<int>(h), headers[h]);
+        }
+        for (std::size_t i = 0; i < longest && !steps.Stopped(); ++i) {
+            const int row = top + 4 + static_cast<int>(i);
+            for (std::size_t pg = 0; pg < pageCount; ++pg) {
+                const PageBlock& b = blocks[pg];
+                if (i >= b.rows.size()) continue;
+                if (!steps.Row()) break;
+                const auto& cells = p.Pages[pg].Rows[b.rows[i]];
+                const int c = b.col;
+                if (!cells.empty()) s.Text(row, c, cells[0]);
+                if (cells.size() > 1) s.Shown(row, c + 1, cells[1], true);
+                if (cells.size() > 2) s.Shown(row, c + 2, cells[2], true);
+                Currency cost;
+                if (cells.size() > 3 && !cells[3].empty()) {
+                    if (MoneyOf(cells[3], cost)) s.Input(row, c + 3, D(cost));
+                    else s.InputText(row, c + 3, cells[3]);
+                }
+                if (cells.size() > 4 && !cells[4].empty()) s.InputText(row, c + 4, cells[4]);
+                if (cells.size() > 5 && !cells[5].empty()) s.InputText(row, c + 5, cells[5]);
+            }
+        }
+        for (std::size_t pg = 0; pg < pageCount; ++pg) {
+            const PageBlock& b = blocks[pg];
+            s.Name("Стоимость_" + PageKey(static_cast<int>(pg)), b.firstRow, b.col + 3, b.lastRow);
+            s.Name("Категория_" + PageKey(static_cast<int>(pg)), b.firstRow, b.col + 4, b.lastRow);
+        }
+        s.Finish(0);
+    }
+    if (steps.Stopped()) {
+        x.workbook_close(book);
+        return false;
     }
 
-    // Затраты: every cost row of every page, each page closed by its totals.
+    // Расчёт: the calculation step after step, each figure from the ones before.
+    const bool failed = e.Failed();
     {
-        Sheet s = add("Затраты");
-        std::vector<std::string> header = {"Страница"};
-        header.insert(header.end(), CostTableHeaders().begin(), CostTableHeaders().end());
-        s.Row(0, header, true);
-        int r = 1;
-        for (const ReportPage& page : p.Pages) {
-            const int first = r;
-            for (const auto& row : page.Rows) {
-                if (!steps.Row()) break;
-                if (!HasContent(row, 1)) continue;
-                s.Text(r, 0, page.Tab);
-                for (std::size_t c = 0; c < row.size() && c < 6; ++c) {
-                    const int col = static_cast<int>(c) + 1;
-                    if (c >= 4) s.Text(r, col, row[c]);
-                    else s.Value(r, col, row[c]);
+        Sheet s(x, book, "Расчёт", f);
+        int r = 0;
+        s.Bold(r++, 0, "Расчёт: каждая цифра — формула из исходных данных и строк выше", false);
+        ++r;
+        s.Bold(r++, 0, "Страницы затрат");
+        s.Header(r++, {"Страница", "Затраты", "Непредвиденные", "Всего затрат", "Всего без округления", "На ед. продукции"});
+        int perUnitFirst = 0;
+        for (std::size_t pg = 0; pg < pageCount; ++pg) {
+            const PageBlock& b = blocks[pg];
+            const std::string key = PageKey(static_cast<int>(pg));
+            const Extended multiplier = UnforeseenMultiplier(b.percent, b.unforeseenOn);
+            const Extended sum = b.sum.ToExtended();
+            s.Bold(r, 0, Quoted(p.Pages[pg].Tab));
+            s.Formula(r, 1, "ROUND(SUM(Стоимость_" + key + "),4)", D(b.sum));
+            s.Name("Сумма_" + key, r, 1);
+            const double unforeseen = Rounded((multiplier - 1) * sum), total = Rounded(in.PageTotal[pg]);
+            s.Formula(r, 2, "ROUND(Сумма_" + key + "*IF(Непредвиденные_" + key + "<>0,Процент_" + key + "/100,0),4)",
+                      unforeseen);
+            s.Formula(r, 3, "ROUND(Итог_" + key + ",4)", total);
+            s.Formula(r, 4, "Сумма_" + key + "*IF(Непредвиденные_" + key + "<>0,1+Процент_" + key + "/100,1)",
+                      D(in.PageTotal[pg]));
+            s.Name("Итог_" + key, r, 4);
+            if (pg >= 1 && !failed) {
+                std::string formula;
+                if (pg == 1) formula = "Итог_" + key;
+                else if (pg == 9) formula = "Итог_" + key + "/100*Выручка_на_единицу";
+                else if (pg == 10) formula = "IF(Прибыль_до_отчислений>0,Итог_" + key + "/100*Прибыль_до_отчислений,0)";
+                else {
+                    const std::string units = Units(static_cast<int>(pg) - 1);
+                    formula = "IF(" + units + "=0,0,Итог_" + key + "/" + units + ")";
                 }
+                s.Formula(r, 5, formula, D(e.PageCostPerUnit[pg]));
+                s.Name("На_ед_" + key, r, 5);
+                if (pg == 2) perUnitFirst = r;
+            }
+            ++r;
+        }
+        ++r;
+        if (failed) {
+            s.Bold(r, 0, texts::InputError);
+            s.Note(r + 1, 0, "Расчёт программы остановился на ошибке: дальнейших цифр нет.");
+            s.Finish(0);
+        } else {
+            s.Bold(r++, 0, "Календарь и выпуск");
+            s.Header(r++, {"Период", "Длина, сутки", "Единиц продукции", "Доля единицы в периоде"});
+            const int lengthsFirst = r;
+            const std::array<std::string, kPeriods> lengths = {
+                "IF(MOD(Год,4)=0,366,365)",
+                "Длина_год/12",
+                "7",
+                "1",
+                "IF(Рабочих_дней=0,0,Длина_год/Рабочих_дней)",
+                "IF(Смен_в_день=0,0,Длина_р_день/Смен_в_день)",
+                "IF(Часов_в_смену=0,0,Длина_смена/Часов_в_смену)"};
+            for (int i = 0; i < kPeriods; ++i) {
+                const std::string key = kPeriodKeys[static_cast<std::size_t>(i)];
+                s.Bold(r, 0, kPeriodLabels[static_cast<std::size_t>(i)]);
+                s.Formula(r, 1, lengths[static_cast<std::size_t>(i)], D(in.DaysPerPeriod[static_cast<std::size_t>(i)]));
+                s.Name("Длина_" + key, r, 1);
+                s.Formula(r, 2, "Ед_в_сутки*Длина_" + key, D(e.UnitsPerPeriod[static_cast<std::size_t>(i + 1)]));
+                s.Name("Ед_" + key, r, 2);
+                s.Formula(r, 3, "IF(Ед_" + key + "=0,0,1/Ед_" + key + ")", D(e.PerUnitFactor[static_cast<std::size_t>(i + 2)]));
                 ++r;
             }
-            if (steps.Stopped()) break;
-            if (r == first) continue;
-            const int sum = r;
-            s.Text(r, 0, page.Tab, true);
-            s.Text(r, 1, "Сумма", true);
-            s.Formula(r, 4, "=SUM(" + CellName(first, 4) + ":" + CellName(r - 1, 4) + ")",
-                      page.Totals.size() > 0 ? page.Totals[0] : "");
+            s.Name("Длины_периодов", lengthsFirst, 1, r - 1);
+            s.Bold(r, 0, "Единиц продукции в сутки");
+            s.Formula(r, 1, "Партия/INDEX(Длины_периодов,Период_партии)", D(e.UnitsPerDay));
+            s.Name("Ед_в_сутки", r++, 1);
             ++r;
-            const int unforeseen = r;
-            s.Text(r, 0, page.Tab, true);
-            s.Text(r, 1, "Непредвиденные", true);
-            if (page.UnforeseenEnabled) s.Value(r, 2, page.UnforeseenPercent + "%");
-            s.Formula(r, 4,
-                      page.UnforeseenEnabled ? "=ROUND(" + CellName(sum, 4) + "*" + CellName(r, 2) + ",4)" : "=0",
-                      page.Totals.size() > 1 ? page.Totals[1] : "");
+            s.Bold(r++, 0, "Выручка");
+            s.Bold(r, 0, "Вспомогательная продукция на единицу");
+            s.Formula(r, 1, "SUM(Стоимость_вспомогательной)", D(in.AuxPerUnit));
+            s.Name("Вспомогательная", r++, 1);
+            s.Bold(r, 0, "Выручка на единицу");
+            s.Formula(r, 1, "Цена+Вспомогательная", D(e.RevenuePerUnit));
+            s.Name("Выручка_на_единицу", r++, 1);
             ++r;
-            s.Text(r, 0, page.Tab, true);
-            s.Text(r, 1, "Всего", true);
-            s.Formula(r, 4, "=" + CellName(sum, 4) + "+" + CellName(unforeseen, 4),
-                      page.Totals.size() > 2 ? page.Totals[2] : "");
-            r += 2;
+            PeriodHeader(s, r++, "Основная продукция", false);
+            s.Bold(r, 0, "Единиц продукции");
+            PeriodFormulas(s, r++, 1, "1", e.Units, false);
+            s.Bold(r, 0, "Выручка");
+            PeriodFormulas(s, r++, 1, "Выручка_на_единицу", e.Revenue, false);
+            ++r;
+            s.Bold(r++, 0, "Прибыль на единицу продукции");
+            auto line = [&](const char* label, const char* name, const std::string& formula, Extended cached) {
+                s.Bold(r, 0, label);
+                s.Formula(r, 1, formula, D(cached));
+                if (name) s.Name(name, r, 1);
+                ++r;
+            };
+            line("Маржинальный доход (выручка − «На единицу» − «Оборот»)", "Маржа",
+                 "Выручка_на_единицу-На_ед_На_единицу-На_ед_Оборот", e.Margin);
+            line("Постоянные затраты («Год» … «Час»)", "Постоянные_на_единицу",
+                 "SUM(" + CellName(perUnitFirst, 5) + ":" + CellName(perUnitFirst + 6, 5) + ")",
+                 e.Margin - e.ProfitAfterFixed);
+            line("Прибыль до затрат «Прибыль»", "Прибыль_до_отчислений", "Маржа-Постоянные_на_единицу", e.ProfitAfterFixed);
+            line("Чистая прибыль", "Чистая_прибыль_на_единицу", "Прибыль_до_отчислений-На_ед_Прибыль", e.NetProfitPerUnit);
+            line("Затраты всего", "Затраты_на_единицу", "Выручка_на_единицу-Чистая_прибыль_на_единицу", e.TotalCostPerUnit);
+            ++r;
+            PeriodHeader(s, r++, "Прибыль", true);
+            s.Bold(r, 0, "Прибыль от продукции");
+            PeriodFormulas(s, r++, 1, "Выручка_на_единицу", e.RevenueRow, true);
+            s.Bold(r, 0, "Затраты");
+            PeriodFormulas(s, r++, 1, "Затраты_на_единицу", e.TotalCostRow, true);
+            s.Bold(r, 0, "Чистая прибыль");
+            PeriodFormulas(s, r++, 1, "Чистая_прибыль_на_единицу", e.NetProfitRow, true);
+            steps.Row();
+            ++r;
+            PeriodHeader(s, r++, "Затраты по страницам", true);
+            for (std::size_t pg = 1; pg < pageCount; ++pg) {
+                s.Bold(r, 0, Quoted(p.Pages[pg].Tab));
+                const std::string none = pg >= 2 && pg <= 8 ? Units(static_cast<int>(pg) - 1) + "=0" : std::string();
+                PeriodFormulas(s, r++, 1, "На_ед_" + PageKey(static_cast<int>(pg)), e.CostRows[pg], true, none);
+                steps.Row();
+            }
+            s.Bold(r, 0, "Всего");
+            PeriodFormulas(s, r++, 1, "Затраты_на_единицу", e.TotalCostRow, true);
+            ++r;
+            s.Bold(r++, 0, "Результаты");
+            const std::string breakEven = "AND(Маржа>0,Постоянные_на_единицу>0)";
+            s.Bold(r, 0, "Точка безубыточности, ед. " + p.BreakEvenPeriod);
+            s.Figure(r, 1, breakEven, "ROUND(Постоянные_на_единицу*Партия/Маржа,4)", e.HasBreakEven, D(e.BreakEvenShown));
+            s.Name("Точка_безубыточности", r, 1);
+            s.Why(r++, 2, breakEven, e.HasBreakEven, "нет: нет маржинального дохода или постоянных затрат");
+            s.Bold(r, 0, "Разовые вложения");
+            s.Formula(r, 1, "ROUND(Итог_Вклады,4)", Rounded(in.PageTotal[0]));
+            s.Name("Разовые_вложения", r++, 1);
+            s.Bold(r, 0, "Годовая прибыль");
+            s.Figure(r, 1, "Чистая_прибыль_на_единицу>0", "ROUND(Чистая_прибыль_на_единицу*Ед_год,4)",
+                     e.HasAnnualProfit, D(e.AnnualProfitShown));
+            s.Name("Годовая_прибыль", r, 1);
+            s.Why(r++, 2, "Чистая_прибыль_на_единицу>0", e.HasAnnualProfit, texts::NoProfit);
+            const std::string payback = "AND(Чистая_прибыль_на_единицу>0,Итог_Вклады>=0)";
+            s.Bold(r, 0, "Окупаемость, сутки");
+            s.Figure(r, 1, payback, "Итог_Вклады/(Чистая_прибыль_на_единицу*Ед_сутки)", e.HasPayback,
+                     D(e.PaybackCalendarDays));
+            s.Name("Окупаемость_сутки", r, 1);
+            s.Why(r++, 2, payback, e.HasPayback, "нет: нет прибыли или вложения меньше нуля");
+            // Whole days split into years of 365 days and months of 31.
+            const std::string whole = "TRUNC(Окупаемость_сутки)";
+            const std::string rest = "(" + whole + "-365*TRUNC(" + whole + "/365))";
+            s.Bold(r, 0, "Окупаемость, лет");
+            s.Figure(r, 1, payback, "TRUNC(" + whole + "/365)", e.HasPayback, e.PaybackYears, f.whole);
+            s.Name("Окупаемость_лет", r++, 1);
+            s.Bold(r, 0, "Окупаемость, месяцев");
+            s.Figure(r, 1, payback, "TRUNC(" + rest + "/31)", e.HasPayback, e.PaybackMonths, f.whole);
+            s.Name("Окупаемость_месяцев", r++, 1);
+            s.Bold(r, 0, "Окупаемость, дней");
+            s.Figure(r, 1, payback,
+                     "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(Окупаемость_сутки-" + whole + "),4)", e.HasPayback,
+                     D(e.PaybackDaysShown));
+            s.Name("Окупаемость_дней", r++, 1);
+            s.Finish(0);
         }
-        s.Finish(1);
+    }
+    if (steps.Stopped()) {
+        x.workbook_close(book);
+        return false;
     }
 
-    if (!steps.Stopped()) {
-        Sheet s = add("Прибыль по периодам");
-        Grid(s, p.ProfitTable, steps);
-    }
-    if (!steps.Stopped()) {
-        Sheet s = add("Затраты по периодам");
-        Grid(s, p.CostSummary, steps);
-    }
-    if (!steps.Stopped()) {
-        Sheet s = add("Категории");
-        s.Row(0, {"Категория", "Доля", "Затраты за год", "На ед. продукции", "Разовые вложения"}, true);
-        int r = 1;
-        for (const ReportCategory& c : p.CategorySums) {
-            s.Row(r++, {c.Name, c.Share, c.PerYear, c.PerUnit, c.OneTime});
-            if (!steps.Row()) break;
+    // Категории: each category's costs on every page, turned into money per unit.
+    {
+        Sheet s(x, book, "Категории", f);
+        int r = 0;
+        s.Header(r, {"Категория", "Доля, %", "Затраты за год", "На ед. продукции", "Разовые вложения"});
+        constexpr int kFirstPage = 5;
+        for (std::size_t pg = 0; pg < pageCount; ++pg) s.Bold(r, kFirstPage + static_cast<int>(pg), Quoted(p.Pages[pg].Tab));
+        ++r;
+        if (failed) {
+            s.Note(r, 0, texts::InputError);
+        } else {
+            const int factors = r;
+            s.Note(r, 0, "Пересчёт затрат страницы на ед. продукции");
+            for (std::size_t pg = 1; pg < pageCount; ++pg) {
+                std::string formula;
+                double cached = D(e.PerUnitFactor[pg]);
+                if (pg == 1) formula = "1";
+                else if (pg == 9) formula = "Выручка_на_единицу*0.01", cached = D(e.RevenuePerUnit * 0.01L);
+                else if (pg == 10) formula = "IF(AND(Прибыль_до_отчислений>0,Выручка_на_единицу<>0),Прибыль_до_отчислений*0.01,0)";
+                else formula = "IF(" + Units(static_cast<int>(pg) - 1) + "=0,0,1/" + Units(static_cast<int>(pg) - 1) + ")";
+                s.Formula(r, kFirstPage + static_cast<int>(pg), formula, cached);
+            }
+            ++r;
+            // The program's sums of each category on each page, for the values.
+            std::map<std::string, std::array<long long, kEconomicPages>> byCategory;
+            for (std::size_t pg = 0; pg < pageCount; ++pg)
+                for (const auto& row : p.Pages[pg].Rows) {
+                    Currency cost;
+                    if (row.size() < 4 || row[3].empty() || !MoneyOf(row[3], cost)) continue;
+                    byCategory[row.size() > 4 ? row[4] : std::string()][pg] += cost.Units();
+                }
+            const std::string untitled = Bare(UntitledCategoryName()), unforeseen = Bare(UnforeseenCategoryName());
+            for (const ReportCategory& c : p.CategorySums) {
+                if (!steps.Row()) break;
+                s.InputText(r, 0, c.Name);
+                const bool isUnforeseen = c.Name == unforeseen;
+                const std::string key = c.Name == untitled ? std::string() : c.Name;
+                Extended periodic = 0, oneTime = 0;
+                for (std::size_t pg = 0; pg < pageCount; ++pg) {
+                    const std::string pk = PageKey(static_cast<int>(pg));
+                    std::string formula;
+                    Extended amount = 0;
+                    if (isUnforeseen) {
+                        formula = "Итог_" + pk + "-Сумма_" + pk;
+                        const Extended m = UnforeseenMultiplier(blocks[pg].percent, blocks[pg].unforeseenOn);
+                        if (m != 1) amount = in.PageTotal[pg] - blocks[pg].sum.ToExtended();
+                    } else {
+                        formula = "SUMPRODUCT(EXACT(Категория_" + pk + "," + Literal(key) + ")*Стоимость_" + pk + ")";
+                        const auto found = byCategory.find(key);
+                        if (found != byCategory.end()) amount = Currency::FromUnits(found->second[pg]).ToExtended();
+                    }
+                    s.Formula(r, kFirstPage + static_cast<int>(pg), formula, D(amount));
+                    if (pg == 0) oneTime = amount;
+                    else periodic += amount * (pg == 9 ? e.RevenuePerUnit * 0.01L : e.PerUnitFactor[pg]);
+                }
+                (void)periodic;
+                const std::string firstPage = CellName(r, kFirstPage + 1);
+                const std::string lastPage = CellName(r, kFirstPage + static_cast<int>(pageCount) - 1);
+                const std::string sum = "SUMPRODUCT(" + firstPage + ":" + lastPage + "," + AbsoluteCell(factors, kFirstPage + 1) + ":" +
+                                        AbsoluteCell(factors, kFirstPage + static_cast<int>(pageCount) - 1) + ")";
+                auto shown = [](const std::string& text, double& v) {
+                    bool percent = false, fraction = false;
+                    return ReadShownNumber(text, v, percent, fraction);
+                };
+                double v = 0;
+                const bool hasShare = shown(c.Share.empty() ? std::string() : c.Share.substr(0, c.Share.size() - 1), v);
+                s.Figure(r, 1, "AND(" + sum + "<>0,Затраты_на_единицу<>0)", "ROUND(" + sum + "/Затраты_на_единицу*100,4)",
+                         hasShare, v);
+                bool has = shown(c.PerYear, v);
+                s.Figure(r, 2, "AND(Выручка_на_единицу<>0,Ед_год<>0)", "ROUND(" + sum + "*Ед_год,4)", has, v);
+                has = shown(c.PerUnit, v);
+                s.Figure(r, 3, "Выручка_на_единицу<>0", "ROUND(" + sum + ",4)", has, v);
+                if (!shown(c.OneTime, v)) v = D(oneTime);
+                s.Formula(r, 4, "ROUND(" + CellName(r, kFirstPage) + ",4)", v);
+                ++r;
+            }
         }
-        s.Finish(1);
+        s.Finish(1, 1);
+    }
+    if (steps.Stopped()) {
+        x.workbook_close(book);
+        return false;
+    }
+
+    // Анализ: the analysis' figures, the sensitivity and the chart's points.
+    {
+        Sheet s(x, book, "Анализ", f);
+        const EconomicAnalysis& a = p.Analysis;
+        int r = 0;
+        s.Bold(r++, 0, "Анализ");
+        if (!a.Available) {
+            s.Note(r, 0, AnalysisUnavailable(p));
+            s.Finish(1);
+        } else {
+            const std::string F = "(Постоянные_на_единицу*Ед_год)";
+            auto figure = [&](const char* label, const std::string& condition, const std::string& value,
+                              const AnalysisFigure& fig, const char* name, const char* why) {
+                s.Bold(r, 0, label);
+                double cached = 0;
+                bool exists = fig.Exists();
+                if (exists) {
+                    try {
+                        cached = D(RoundMoney(fig.Value));
+                    } catch (const ArithmeticError&) {
+                        exists = false;
+                    }
+                }
+                if (condition.empty()) s.Formula(r, 1, value, cached);
+                else s.Figure(r, 1, condition, value, exists, cached);
+                if (name) s.Name(name, r, 1);
+                if (!condition.empty() && why) s.Why(r, 2, condition, exists, why);
+                ++r;
+            };
+            s.Bold(r, 0, "Партий в год");
+            s.Formula(r, 1, "Ед_год/Партия", D(a.BatchesPerYear));
+            s.Name("Партий_в_год", r++, 1);
+            figure("Маржинальный доход на единицу", "", "ROUND(Маржа,4)", a.Margin, nullptr, nullptr);
+            figure("Постоянные затраты за год", "", "ROUND(" + F + ",4)", a.FixedCosts, "Постоянные_за_год", nullptr);
+            figure("Продукции за год, ед.", "", "ROUND(Ед_год,4)", a.Units, nullptr, nullptr);
+            const std::string be = "AND(Маржа>0,Постоянные_на_единицу>0)";
+            const std::string exactBe = "(Постоянные_на_единицу*Партия/Маржа)";
+            const AnalysisFigure none = MissingFigure(AnalysisGap::NoBreakEven);
+            const auto& safety = a.MarginOfSafety;
+            figure("Запас финансовой прочности, %", be, "ROUND((Партия-" + exactBe + ")/Партия*100,4)",
+                   safety ? safety->Percent : none, "Запас_прочности", "нет точки безубыточности");
+            figure("Запас финансовой прочности, ед.", be, "ROUND(Партия-" + exactBe + ",4)", safety ? safety->Units : none,
+                   nullptr, "нет точки безубыточности");
+            figure("Запас финансовой прочности в выручке за год", be,
+                   "ROUND(Выручка_на_единицу*Партий_в_год*(Партия-" + exactBe + "),4)",
+                   safety ? safety->RevenuePerYear : none, nullptr, "нет точки безубыточности");
+            figure("Операционный рычаг", "Маржа*Ед_год-" + F + "<>0",
+                   "ROUND(Маржа*Ед_год/(Маржа*Ед_год-" + F + "),4)", a.OperatingLeverage, "Операционный_рычаг",
+                   "нет: прибыль равна нулю");
+            const std::string s9 = "(Итог_Оборот/100)", r10 = "(Итог_Прибыль/100)";
+            figure("Минимальная цена", "AND(Ед_год>0," + s9 + "<1)",
+                   "ROUND((" + F + "/Ед_год+Итог_На_единицу)/(1-" + s9 + ")-Вспомогательная,4)", a.MinimumPrice,
+                   "Минимальная_цена", "нет: нет выпуска или «Оборот» берёт 100 % выручки");
+            if (p.TargetAsked && a.TargetProfit) {
+                s.Bold(r, 0, "Целевая прибыль за год");
+                s.Input(r, 1, D(*a.TargetProfit));
+                s.Name("Целевая_прибыль", r++, 1);
+                figure("Партия для целевой прибыли", "AND(" + r10 + "<1,Маржа>0)",
+                       "ROUND((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/(Маржа*Партий_в_год),4)", a.TargetBatch,
+                       nullptr, "нет: нет маржинального дохода или «Прибыль» берёт 100 %");
+                figure("Цена для целевой прибыли", "AND(Ед_год>0," + r10 + "<1," + s9 + "<1)",
+                       "ROUND(((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/Ед_год+Итог_На_единицу)/(1-" + s9 +
+                           ")-Вспомогательная,4)",
+                       a.TargetPrice, nullptr, "нет: нет выпуска или доля затрат 100 %");
+            }
+            ++r;
+            // Sensitivity: each row the calculation again with one factor changed.
+            s.Bold(r++, 0, "Чувствительность");
+            const std::vector<std::string> head = {"Фактор", "Изменение, %", "Выручка на ед.", "Партия",
+                                                   "Затраты «На единицу»", "Постоянные на ед.", "Разовые вложения",
+                                                   "Маржинальный доход на ед.", "Прибыль до «Прибыль» на ед.",
+                                                   "Чистая прибыль на ед.", "Годовая прибыль", "Чистая прибыль за год",
+                                                   "Безубыточность", "Окупаемость, сутки", "лет", "месяцев", "дней"};
+            s.Header(r++, head);
+            for (const SensitivityRow& row : a.Sensitivity) {
+                s.Bold(r, 0, FactorName(row.Factor));
+                s.Number(r, 1, row.ChangePercent, f.whole);
+                if (row.CalculationError) {
+                    s.Note(r++, 2, "ошибка расчета");
+                    continue;
+                }
+                const EconomicInputs changed = ChangedInputs(in, row.Factor, row.ChangePercent);
+                const EconomicPicture q = Evaluate(changed);
+                const std::string change = "(1+" + CellName(r, 1) + "/100)";
+                auto cell = [&](int col) { return CellName(r, col); };
+                const SensitivityFactor fa = row.Factor;
+                s.Formula(r, 2, fa == SensitivityFactor::Price ? "Выручка_на_единицу+Цена*" + cell(1) + "/100" : "Выручка_на_единицу",
+                          D(q.RevenuePerUnit));
+                s.Formula(r, 3, fa == SensitivityFactor::Batch ? "ROUND(Партия*" + change + ",4)" : "Партия", D(changed.Batch));
+                s.Formula(r, 4, fa == SensitivityFactor::UnitCosts ? "Итог_На_единицу*" + change : "Итог_На_единицу",
+                          D(q.PageCostPerUnit[1]));
+                s.Formula(r, 5,
+                          fa == SensitivityFactor::FixedCosts ? "Постоянные_на_единицу*" + change
+                          : fa == SensitivityFactor::Batch    ? "Постоянные_на_единицу*Партия/" + cell(3)
+                                                              : "Постоянные_на_единицу",
+                          D(q.Margin - q.ProfitAfterFixed));
+                s.Formula(r, 6, fa == SensitivityFactor::Investments ? "Итог_Вклады*" + change : "Итог_Вклады",
+                          D(changed.PageTotal[0]));
+                s.Formula(r, 7, cell(2) + "-" + cell(4) + "-" + s9 + "*" + cell(2), D(q.Margin));
+                s.Formula(r, 8, cell(7) + "-" + cell(5), D(q.ProfitAfterFixed));
+                s.Formula(r, 9, cell(8) + "-IF(" + cell(8) + ">0," + r10 + "*" + cell(8) + ",0)", D(q.NetProfitPerUnit));
+                const std::string units = "(Ед_год*" + cell(3) + "/Партия)";
+                s.Figure(r, 10, cell(9) + ">0", "ROUND(" + cell(9) + "*" + units + ",4)", row.HasAnnualProfit,
+                         D(row.AnnualProfit));
+                s.Formula(r, 11, "ROUND(" + cell(9) + "*" + units + ",4)", Rounded(row.NetPerYear));
+                s.Figure(r, 12, "AND(" + cell(7) + ">0," + cell(5) + ">0)", "ROUND(" + cell(5) + "*" + cell(3) + "/" + cell(7) + ",4)",
+                         row.HasBreakEven, D(row.BreakEven));
+                const std::string pays = "AND(" + cell(9) + ">0," + cell(6) + ">=0)";
+                s.Figure(r, 13, pays, cell(6) + "/(" + cell(9) + "*Ед_в_сутки*" + cell(3) + "/Партия)", row.HasPayback,
+                         D(q.PaybackCalendarDays));
+                const std::string w = "TRUNC(" + cell(13) + ")", rest = "(" + w + "-365*TRUNC(" + w + "/365))";
+                s.Figure(r, 14, pays, "TRUNC(" + w + "/365)", row.HasPayback, row.PaybackYears, f.whole);
+                s.Figure(r, 15, pays, "TRUNC(" + rest + "/31)", row.HasPayback, row.PaybackMonths, f.whole);
+                s.Figure(r, 16, pays, "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(" + cell(13) + "-" + w + "),4)",
+                         row.HasPayback, D(row.PaybackDays));
+                ++r;
+            }
+            ++r;
+            // The break-even chart's points over a year.
+            s.Bold(r++, 0, "График безубыточности (за год)");
+            s.Bold(r, 0, "Конец графика, партия");
+            s.Formula(r, 1, "2*IF(" + be + ",MAX(Партия," + exactBe + "),Партия)", D(a.ChartEnd));
+            s.Name("Конец_графика", r++, 1);
+            const std::vector<std::string> chartHead = {"Точка", "Партия", "Выручка", "Затраты", "Постоянные", "Прибыль"};
+            s.Header(r++, chartHead);
+            for (std::size_t i = 0; i < a.Chart.size(); ++i) {
+                const ChartPoint& pt = a.Chart[i];
+                s.Number(r, 0, static_cast<double>(i), f.whole);
+                const std::string q = "(Конец_графика*" + CellName(r, 0) + "/20)";
+                const std::string units = "(Партий_в_год*" + q + ")";
+                const std::string revenue = "Выручка_на_единицу*" + units;
+                const std::string total = F + "+(Выручка_на_единицу-Маржа)*" + units + "+" + r10 + "*MAX(0,Маржа*" +
+                                          units + "-" + F + ")";
+                const auto money = Rounded;
+                s.Formula(r, 1, "ROUND(" + q + ",4)", money(pt.Batch));
+                s.Formula(r, 2, "ROUND(" + revenue + ",4)", money(pt.Revenue));
+                s.Formula(r, 3, "ROUND(" + total + ",4)", money(pt.TotalCosts));
+                s.Formula(r, 4, "ROUND(" + F + ",4)", money(pt.FixedCosts));
+                s.Formula(r, 5, "ROUND(" + revenue + "-(" + total + "),4)", money(pt.Profit));
+                ++r;
+            }
+            s.Finish(1);
+        }
+    }
+    // Сценарии: the scenarios side by side, the critical values and the risk
+    // simulation, for a project with scenarios or ranges.
+    if (!steps.Stopped() && (!p.Scenarios.empty() || p.RiskApplied)) {
+        Sheet s = add("Сценарии");
+        int r = 0;
+        const auto block = [&](const char* title, const ReportTable& rows, bool header) {
+            if (rows.empty()) return;
+            s.Text(r++, 0, title, true);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                std::vector<std::string> row = rows[i];
+                // The best figure of a row is marked in bold here, not by a sign.
+                std::vector<int> best;
+                for (std::size_t c = 1; c < row.size(); ++c) {
+                    // A change with the printed minus sign is a number here too.
+                    const std::string minus = "\xE2\x88\x92";
+                    if (row[c].rfind(minus, 0) == 0) row[c] = "-" + row[c].substr(minus.size());
+                    const std::string mark = " *";
+                    if (row[c].size() > mark.size() && row[c].compare(row[c].size() - mark.size(), mark.size(), mark) == 0) {
+                        row[c].resize(row[c].size() - mark.size());
+                        best.push_back(static_cast<int>(c));
+                    }
+                }
+                s.Row(r, row, header && i == 0);
+                for (int c : best) s.Value(r, c, row[static_cast<std::size_t>(c)], true);
+                ++r;
+            }
+            ++r;
+        };
+        block("Сценарии", ScenarioTableRows(p), true);
+        block("Критические значения: изменение фактора, %", CriticalValueRows(p), true);
+        block("Риск", RiskRows(p), false);
+        s.Finish(0, 1);
     }
     if (!steps.Stopped() && p.PlanSettingsApplied) PlanSheet(add("План"), p);
     if (!steps.Stopped() && p.FinancingApplied && p.PlanSettingsApplied && p.Financing.Available()) {

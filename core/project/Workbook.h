@@ -1,7 +1,11 @@
 #pragma once
-// The report as a spreadsheet workbook (.xlsx): the results, every cost row
-// with formulas for the page totals, the two period tables and the
-// categories; numbers stored as numbers with number formats.
+// The report as a spreadsheet workbook (.xlsx) that computes by itself: the
+// sheet "Исходные данные" holds the project's inputs (the filled cells), and
+// "Расчёт", "Категории" and "Анализ" every figure of the program as a formula
+// leading back to them, through named cells ("Цена", "Партия",
+// "Годовая_прибыль", ...), its stored value the program's figure. A further
+// sheet is one more block in the writer; its formulas may use the names of
+// the sheets before it.
 #include <functional>
 #include <string>
 

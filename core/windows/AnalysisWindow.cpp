@@ -322,7 +322,12 @@ void TFormAnalysis::ShowSensitivity() {
     }
     SGSens.EndUpdate();
 
-    Tornado.clear();
+    Tornado = TornadoBars(a);
+    TornadoChanged.Notify();
+}
+
+std::vector<TTornadoBar> TornadoBars(const EconomicAnalysis& a) {
+    std::vector<TTornadoBar> bars;
     for (SensitivityFactor f : kSensitivityFactors) {
         TTornadoBar bar;
         bar.Factor = FactorName(f);
@@ -337,14 +342,14 @@ void TFormAnalysis::ShowSensitivity() {
                 bar.PlusProfit = s.NetPerYear;
             }
         }
-        Tornado.push_back(bar);
+        bars.push_back(bar);
     }
     auto swing = [](const TTornadoBar& b) {
         return std::max(b.Minus ? std::fabs(*b.Minus) : 0.0L, b.Plus ? std::fabs(*b.Plus) : 0.0L);
     };
-    std::stable_sort(Tornado.begin(), Tornado.end(),
+    std::stable_sort(bars.begin(), bars.end(),
                      [&](const TTornadoBar& x, const TTornadoBar& y) { return swing(x) > swing(y); });
-    TornadoChanged.Notify();
+    return bars;
 }
 
 std::string TFormAnalysis::SensitivityHintAt(int col, int row) const {

@@ -57,6 +57,8 @@ struct TTornadoBar {
     std::optional<Extended> Minus, Plus;
     std::optional<Extended> MinusProfit, PlusProfit;
 };
+// The bars of an analysis, the largest swing first.
+std::vector<TTornadoBar> TornadoBars(const EconomicAnalysis& analysis);
 
 class TFormAnalysis : public TForm {
 public:

@@ -28,6 +28,16 @@ Extended CellUnits(const TMathSG& grid, int col, int row) {
     return std::nearbyint(ReadRealNumber(grid.Cells(col, row)) * 10000.0L);
 }
 
+// The keys of the main window's row commands (Shift+Ins, Shift+Del, Ctrl+Del,
+// Ctrl+Up, Ctrl+Down). This window shares the main window's menu keys, so its
+// tables take these themselves: the cost table is not in view here.
+bool IsRowCommandKey(int key, TShiftState shift) {
+    const TShiftState mods = shift & (ssShift | ssAlt | ssCtrl);
+    if (mods == ssShift) return key == vk::Insert || key == vk::Delete;
+    if (mods == ssCtrl) return key == vk::Delete || key == vk::Up || key == vk::Down;
+    return false;
+}
+
 }  // namespace
 
 TFormProduct::TFormProduct(Dialogs* dialogs)
@@ -71,6 +81,11 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG.SetScrollBars(TScrollStyle::ssNone);
     SG.SetOption(goEditing, false);
     SG.OnMouseMove = [this](TShiftState shift, int x, int y) { SGMouseMove(shift, x, y); };
+    // The main product's rows are fixed: the row keys do nothing there.
+    SG.TakesKey = IsRowCommandKey;
+    SG.OnKeyDown = [](int& key, TShiftState shift) {
+        if (IsRowCommandKey(key, shift)) key = 0;
+    };
 
     Panel1.Left = 0;
     Panel1.Top = 95;
@@ -144,6 +159,9 @@ TFormProduct::TFormProduct(Dialogs* dialogs)
     SG2.OnPaste = [this](const std::string& text) { PasteRows(text); };
     // Enter past the last row adds one, as the row command does.
     SG2.OnAppendRow = [this] { bbAddClick(); };
+    // The row keys are this table's own row commands, as the buttons are.
+    SG2.TakesKey = IsRowCommandKey;
+    SG2.OnKeyDown = [this](int& key, TShiftState shift) { SG2RowKey(key, shift); };
 
     SB.Left = 0;
     SB.Top = 360;
@@ -301,6 +319,22 @@ void TFormProduct::bbClearClick(bool byUser) {
     SG2.SetRowCount(2);
     bbDelClick(false);
     if (byUser && link_) link_->Recalculate(false, true, false, false);
+}
+
+void TFormProduct::SG2RowKey(int& key, TShiftState shift) {
+    if (!IsRowCommandKey(key, shift)) return;
+    if (SG2.EditorMode()) {
+        // The open editor keeps its own Shift+Ins, Shift+Del and Ctrl+Del.
+        if (key == vk::Insert || key == vk::Delete) return;
+        SG2.SetEditorMode(false);
+    }
+    const int pressed = key;
+    key = 0;
+    if (pressed == vk::Up) bbUpClick();
+    else if (pressed == vk::Down) bbDownClick();
+    else if (pressed == vk::Insert) bbAddClick();
+    else if (shift & ssShift) bbDelClick(true);
+    else bbClearClick(true);
 }
 
 void TFormProduct::bbUpClick() {

@@ -58,6 +58,8 @@ public:
     void bbDelClick(bool byUser = true);
     void bbClearClick(bool byUser = true);
     void bbUpClick();
+    // The main window's row keys pressed in SG2: its own row commands.
+    void SG2RowKey(int& key, TShiftState shift);
     void bbDownClick();
 
     // --- operations ---

@@ -1,6 +1,7 @@
 // The main window as a whole: start-up, the first project, a new project,
 // the calendar, captions and the modified mark, toggles and menus.
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <stdexcept>
 
@@ -200,6 +201,30 @@ TEST_F(MainFormWindow, ModifiedMarkFollowsTheFlag) {
     EXPECT_EQ(form.Caption(), "Plan — Kalmeto *");
     form.SetModified(false);
     EXPECT_EQ(form.Caption(), "Plan — Kalmeto");
+}
+
+// Alt and a letter reach one thing in the main window: a letter that a menu
+// and a button shared would only move the focus at the first press.
+TEST_F(MainFormWindow, EachAccessKeyOfTheWindowIsItsOwn) {
+    std::vector<std::string> captions;
+    for (const TMenuItem* top : form.MainMenu) captions.push_back(top->Caption);
+    for (const THidePanel* panel : {&form.PDano, &form.Panel2, &form.Panel4, &form.HPFunc, &form.HPPribyl})
+        captions.push_back(panel->ButtonCaption());
+    for (const TAcBitBtn* button : {&form.AcBitBtn1, &form.AcBitBtn2, &form.AcBitBtn3, &form.AcBitBtn4})
+        captions.push_back(button->Caption);
+    captions.push_back(form.Button1.Caption);
+    std::map<std::string, std::string> owners;
+    for (const std::string& caption : captions) {
+        const std::size_t amp = caption.find('&');
+        ASSERT_NE(amp, std::string::npos) << caption;
+        // The letter after "&" (one UTF-8 character), in either case.
+        std::size_t end = amp + 2;
+        while (end < caption.size() && (static_cast<unsigned char>(caption[end]) & 0xC0) == 0x80) ++end;
+        const std::string key = LowerText(caption.substr(amp + 1, end - amp - 1));
+        const auto [place, added] = owners.emplace(key, caption);
+        EXPECT_TRUE(added) << "\"" << caption << "\" and \"" << place->second << "\" share Alt+" << key;
+    }
+    EXPECT_EQ(owners.size(), captions.size());
 }
 
 TEST_F(MainFormWindow, CalendarYearAndWorkingDays) {

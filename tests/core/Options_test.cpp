@@ -75,6 +75,7 @@ TEST_F(OptionsTest, WrittenAtTheEndAndReadBackAlike) {
         options.autoload = 1;
         options.Rotate = false;
         options.DigitGroups = false;
+        options.Author = "Иванова А. П.";
         hints = false;
         EXPECT_FALSE(TIniFile(path).ValueExists("Defaults", "dfHours"));  // nothing before the end
     }
@@ -82,6 +83,7 @@ TEST_F(OptionsTest, WrittenAtTheEndAndReadBackAlike) {
     EXPECT_EQ(ini.ReadString("Defaults", "dfHours", ""), "8,25");
     EXPECT_EQ(ini.ReadString("Options", "showhint", ""), "0");
     EXPECT_EQ(ini.ReadString("Options", "digitgroups", ""), "0");
+    EXPECT_EQ(ini.ReadString("Options", "author", ""), "Иванова А. П.");
     bool hints = true;
     TProgramOptions options(&ini, &hints);
     EXPECT_EQ(options.dfHours.Units(), 82500);
@@ -92,7 +94,18 @@ TEST_F(OptionsTest, WrittenAtTheEndAndReadBackAlike) {
     EXPECT_EQ(options.autoload, 1);
     EXPECT_FALSE(options.Rotate);
     EXPECT_FALSE(options.DigitGroups);
+    EXPECT_EQ(options.Author, "Иванова А. П.");
     EXPECT_FALSE(hints);
+}
+
+TEST_F(OptionsTest, TheReportsAuthorIsNoneByDefaultAndKeptTo255Characters) {
+    EXPECT_EQ(TProgramOptions(nullptr, nullptr).Author, "");
+    std::string longName;
+    for (int i = 0; i < 300; ++i) longName += "Я";
+    WriteFile("[Options]\nauthor=" + longName + "\n");
+    TIniFile ini(path);
+    TProgramOptions options(&ini, nullptr);
+    EXPECT_EQ(options.Author, longName.substr(0, 255 * 2));  // 255 letters of two bytes each
 }
 
 TEST_F(OptionsTest, NewProjectTakesTheDefaults) {

@@ -20,6 +20,8 @@
 #include "UserLocale.h"
 #include "ZipEntries.h"
 #include "base/ProgramPaths.h"
+#include "base/Numbers.h"
+#include "base/StringConstant.h"
 #include "project/Workbook.h"
 #include "economics/Plan.h"
 
@@ -157,21 +159,28 @@ TEST(WorkbookTest, ScratchFoldersOfEndedExportsGoAtTheNextExport) {
     EXPECT_EQ(Entries(tmp), kept.size() + 1);
 }
 
-// A small picture whose every kind of number has a fraction: a value, a
-// percentage, a formula's cached value, the column widths.
+// A small picture whose every kind of number has a fraction: an input, a
+// formula's cached value, the column widths.
 ReportPicture FractionPicture() {
     ReportPicture p;
     p.ProjectName = "Пекарня";
     p.Batch = "0,33";
-    p.BreakEvenValue = "330,9195";
-    ReportPage page;
-    page.Tab = "Месяц";
-    page.UnforeseenEnabled = true;
-    page.UnforeseenPercent = "10";
-    page.Rows = {{"1", "12,5", "0,33", "4,125", "Сырьё", "Мука"}};
-    page.Totals = {"4,125", "0,4125", "4,5375"};
-    p.Pages.push_back(page);
-    p.ProfitTable = {{"", "Год"}, {"Выручка", "1 500 000,25"}};
+    p.Price = "12,5";
+    p.Inputs.Batch = ReadMoney("0,33");
+    p.Inputs.Price = ReadMoney("12,5");
+    p.Inputs.BatchPeriod = 1;
+    p.Inputs.DaysPerPeriod = PeriodLengths(365, 250, 1, 8);
+    for (int n = 0; n < kEconomicPages; ++n) {
+        ReportPage& page = p.Pages.emplace_back();
+        page.Tab = PageTabNames()[static_cast<std::size_t>(n)];
+        page.Rows = {{"1", "", "", "", "", ""}};
+    }
+    ReportPage& month = p.Pages[3];
+    month.UnforeseenEnabled = true;
+    month.UnforeseenPercent = "10";
+    month.Rows = {{"1", "12,5", "0,33", "4,125", "Сырьё", "Мука"}};
+    p.Inputs.PageTotal[3] = 4.125L * 1.1L;
+    p.Economics = Evaluate(p.Inputs);
     return p;
 }
 
@@ -200,7 +209,7 @@ TEST(WorkbookTest, NumbersHaveAFullStopInTheUsersLocale) {
         std::vector<std::string> wrong;
         const std::set<std::string> values = test::WorkbookNumbers(bytes, wrong);
         EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
-        for (const char* wanted : {"0.33", "330.9195", "12.5", "4.125", "0.1", "0.4125", "4.5375", "1500000.25"})
+        for (const char* wanted : {"0.33", "12.5", "4.125", "0.4125", "4.5375"})
             EXPECT_EQ(values.count(wanted), 1u) << wanted;
     }
 }
@@ -251,6 +260,41 @@ TEST(WorkbookTest, ThePlanSheetCountsWithFormulas) {
     EXPECT_EQ(cached("SUMPRODUCT(J15:J18,N15:N18)"), "1.9895");
     EXPECT_EQ(cached("<f>SUM(L15:L18)"), "7000");
     EXPECT_NE(sheet.find("<f>M15+L16</f>"), std::string::npos);  // the cumulative flow
+}
+
+// A project with scenarios gets the sheet "Сценарии" with them, its
+// critical values and its risk figures; one without has no such sheet.
+TEST(WorkbookTest, ScenariosHaveASheetOfTheirOwn) {
+    test::TempFolder folder("workbook");
+    ReportPicture p = FractionPicture();
+    const auto sheets = [&](const ReportPicture& picture) {
+        const std::string book = folder / "book.xlsx";
+        std::string error, bytes;
+        EXPECT_TRUE(WriteReportWorkbook(picture, book, error)) << error;
+        EXPECT_TRUE(ReadWholeFile(book, bytes));
+        const auto entries = test::ZipEntries(bytes);
+        const auto workbook = entries.find("xl/workbook.xml");
+        std::string sheetTexts;
+        for (const auto& [name, content] : entries)
+            if (name.rfind("xl/worksheets/", 0) == 0) sheetTexts += content;
+        return std::make_pair(workbook == entries.end() ? std::string() : workbook->second, sheetTexts);
+    };
+    EXPECT_EQ(sheets(p).first.find("Сценарии"), std::string::npos);
+    Scenario worse;
+    worse.Name = "Пессимистичный";
+    worse.Changes[0] = Currency::FromUnits(-100000);
+    p.Scenarios = {worse};
+    p.ScenarioResults = {ScenarioFigures{}, ScenarioFigures{}};
+    p.ScenarioResults[0].NetPerYear = MoneyFigure(1000);
+    p.ScenarioResults[1].NetPerYear = MoneyFigure(-250);
+    p.Critical.Available = true;
+    p.Critical.ProfitZero[0] = {true, -12.5L};
+    p.RiskApplied = RiskSettings{};
+    p.Risk.Runs = kDefaultRuns;
+    const auto [workbook, strings] = sheets(p);
+    EXPECT_NE(workbook.find("name=\"Сценарии\""), std::string::npos) << workbook;
+    for (const char* text : {"Базовый", "Пессимистичный", "Чистая прибыль за год", "Критические значения", "Риск"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ def values(path):
             xml = z.read(name).decode("utf-8")
             bad = re.findall(r'="[-+]?[0-9]*,[0-9]+"', xml)
             assert not bad, f"{path}: {name}: {bad[:3]}"
-            for v in re.findall(r"<v>([^<]*)</v>", xml):
+            for attributes, v in re.findall(r"<c( [^>]*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v>", xml):
+                if ' t="str"' in attributes:
+                    continue  # a formula's cached text
                 assert re.fullmatch(r"-?[0-9]+(\.[0-9]+)?(E[-+][0-9]+)?", v), f"{path}: {name}: <v>{v}</v>"
                 found.append((name, v))
     return found
@@ -70,8 +72,10 @@ def cells(path):
     return [[c.value for c in row] for sheet in book.worksheets for row in sheet.iter_rows()]
 window = cells(sys.argv[1])
 assert window == cells(sys.argv[2])
-summary = {row[0]: row[1] for row in openpyxl.load_workbook(sys.argv[1])["Итоги"].iter_rows(values_only=True)}
-assert summary["Точка безубыточности"] == 1386.2039, summary["Точка безубыточности"]
-print("openpyxl reads it: break-even", summary["Точка безубыточности"])
+book = openpyxl.load_workbook(sys.argv[1], data_only=True)
+sheet, ref = next(book.defined_names["Точка_безубыточности"].destinations)
+value = book[sheet][ref.replace("$", "")].value
+assert value == 1386.2039, value
+print("openpyxl reads it: break-even", value)
 PY
 fi

@@ -132,7 +132,7 @@ TEST(ReportPdf, ALongTableRunsOverPagesWithItsHeaderAndWholeRows) {
     // 200 rows of 1 to 200.
     std::string after = pages[pageOf[200]].substr(pages[pageOf[200]].find("конец200"));
     if (pageOf[200] + 1 < count) after += pages[pageOf[200] + 1];
-    EXPECT_NE(after.find("Сумма 20100, всего 20100"), std::string::npos) << after;
+    EXPECT_NE(after.find("Сумма: 20 100,00; всего: 20 100,00"), std::string::npos) << after;
 }
 
 // Demo1 with the loans of tests/data/plans/Demo1_loans.json: the PDF has the

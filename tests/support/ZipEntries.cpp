@@ -66,15 +66,17 @@ std::map<std::string, std::string> ZipEntries(const std::string& zip) {
 }
 
 std::set<std::string> WorkbookNumbers(const std::string& workbook, std::vector<std::string>& wrong) {
-    const std::regex value("<v>([^<]*)</v>"), number("-?[0-9]+(\\.[0-9]+)?(E[-+][0-9]+)?"),
+    // A formula's cached text (t="str") is no number.
+    const std::regex value("<c( [^>]*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v>"), number("-?[0-9]+(\\.[0-9]+)?(E[-+][0-9]+)?"),
         commaInAttribute("=\"[-+]?[0-9]*,[0-9]+\"");
     std::set<std::string> values;
     for (const auto& [name, xml] : ZipEntries(workbook)) {
         for (std::sregex_iterator a(xml.begin(), xml.end(), commaInAttribute), end; a != end; ++a)
             wrong.push_back(name + ": " + a->str());
         for (std::sregex_iterator v(xml.begin(), xml.end(), value), end; v != end; ++v) {
-            if (!std::regex_match((*v)[1].str(), number)) wrong.push_back(name + ": " + v->str());
-            values.insert((*v)[1]);
+            if ((*v)[1].str().find(" t=\"str\"") != std::string::npos) continue;
+            if (!std::regex_match((*v)[2].str(), number)) wrong.push_back(name + ": " + v->str());
+            values.insert((*v)[2]);
         }
     }
     return values;

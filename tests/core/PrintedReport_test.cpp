@@ -1,0 +1,214 @@
+// The printed report as a document: its figures as an accountant writes
+// them, its parts and their order, built from the pictures of the demos.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "TestSupport.h"
+#include "base/Numbers.h"
+#include "project/Headless.h"
+#include "project/ReportDocument.h"
+
+namespace kalmeto {
+namespace {
+
+// The no-break space of the digit groups, written visibly in the tables below.
+std::string Spaced(std::string text) {
+    for (std::size_t at; (at = text.find('_')) != std::string::npos;) text.replace(at, 1, kPrintedGroupSeparator);
+    return text;
+}
+
+TEST(PrintedFigures, AsAnAccountantWritesThem) {
+    struct Case {
+        std::string (*print)(const std::string&);
+        const char* text;
+        const char* comma;  // with the decimal comma; "_" a no-break space
+        const char* point;  // with the decimal point
+    } cases[] = {
+        // Money: two decimals, half away from zero, in groups of three.
+        {PrintedMoney, "17220154.7661", "17_220_154,77", "17_220_154.77"},
+        {PrintedMoney, "786145,2339", "786_145,23", "786_145.23"},
+        {PrintedMoney, "0,125", "0,13", "0.13"},
+        {PrintedMoney, "-2416545.2957", "-2_416_545,30", "-2_416_545.30"},
+        {PrintedMoney, "-0.004", "0,00", "0.00"},
+        {PrintedMoney, "3646500", "3_646_500,00", "3_646_500.00"},
+        {PrintedMoney, "999,995", "1_000,00", "1_000.00"},
+        {PrintedMoney, "нет прибыли", "нет прибыли", "нет прибыли"},
+        {PrintedMoney, "", "", ""},
+        {PrintedMoney, "12a", "12a", "12a"},
+        // Per unit: four decimals where two change the amount by more than
+        // a thousandth of it.
+        {PrintedPerUnit, "13.8782", "13,88", "13.88"},   // 0.0018 of 13.8782: 0.013 %
+        {PrintedPerUnit, "46.4782", "46,48", "46.48"},
+        {PrintedPerUnit, "2.1218", "2,12", "2.12"},      // 0.0018: 0.085 %
+        {PrintedPerUnit, "2.916", "2,9160", "2.9160"},   // 0.004: 0.14 %
+        {PrintedPerUnit, "0.4042", "0,4042", "0.4042"},
+        {PrintedPerUnit, "0,084", "0,0840", "0.0840"},
+        {PrintedPerUnit, "0.0001", "0,0001", "0.0001"},  // would be 0,00
+        {PrintedPerUnit, "1.0005", "1,00", "1.00"},      // 0.0005 of 1.0005: just below
+        {PrintedPerUnit, "1.0011", "1,0011", "1.0011"},  // 0.0011: above
+        {PrintedPerUnit, "48", "48,00", "48.00"},
+        {PrintedPerUnit, "19500", "19_500,00", "19_500.00"},
+        {PrintedPerUnit, "-0.35", "-0,35", "-0.35"},
+        // Percentages: two decimals, the sign kept.
+        {PrintedPercent, "95.6341%", "95,63_%", "95.63_%"},
+        {PrintedPercent, "100%", "100,00_%", "100.00_%"},
+        {PrintedPercent, "7,5864", "7,59", "7.59"},
+        {PrintedPercent, "-4.365 %", "-4,37_%", "-4.37_%"},
+        // Quantities: grouped, their own decimals.
+        {PrintedQuantity, "370500", "370_500", "370_500"},
+        {PrintedQuantity, "7086.0656", "7_086,0656", "7_086.0656"},
+        {PrintedQuantity, "0,31", "0,31", "0.31"},
+        {PrintedQuantity, "1500", "1_500", "1_500"},
+        {PrintedQuantity, "-1234567", "-1_234_567", "-1_234_567"},
+        {PrintedQuantity, "  —", "  —", "  —"},
+        {PrintedRatio, "13.1815", "13,18", "13.18"},
+    };
+    for (const char* separator : {",", "."}) {
+        SetDecimalSeparator(separator);
+        for (const Case& c : cases)
+            EXPECT_EQ(c.print(c.text), Spaced(*separator == ',' ? c.comma : c.point)) << c.text << " with " << separator;
+    }
+    SetDecimalSeparator(",");
+}
+
+// The picture of a demo as the headless PDF gets it.
+ReportPicture DemoPicture(const std::string& demo, const std::vector<std::string>& more = {}) {
+    test::TempFolder folder("printed");
+    ReportPicture picture;
+    ReportWriters writers;
+    writers.Pdf = [&](const ReportPicture& p, const std::string&, std::string&) {
+        picture = p;
+        return true;
+    };
+    std::vector<std::string> args = {"--report", test::SourcePath("data/Demos/" + demo + ".biz"), "--format", "pdf",
+                                     "--output", folder / "r.pdf", "--decimal-separator", ","};
+    args.insert(args.end(), more.begin(), more.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadlessCommand(args, out, err, writers), 0) << err.str();
+    return picture;
+}
+
+std::vector<const ReportBlock*> Of(const ReportDocument& doc, ReportBlock::Kind kind) {
+    std::vector<const ReportBlock*> blocks;
+    for (const ReportBlock& b : doc.Blocks)
+        if (b.Type == kind) blocks.push_back(&b);
+    return blocks;
+}
+
+bool HasText(const ReportBlock& b, const std::string& text) {
+    if (b.Text == text || b.Value == text) return true;
+    return std::any_of(b.Rows.begin(), b.Rows.end(),
+                       [&](const auto& row) { return std::find(row.begin(), row.end(), text) != row.end(); });
+}
+
+TEST(PrintedReport, TheDocumentOfADemoHoldsEveryPartInItsOrder) {
+    ReportPicture picture = DemoPicture("Demo1");
+    ReportDocumentInfo info;
+    info.PrintDate = "04.01.2027";
+    ReportDocument doc = BuildReportDocument(picture, info);
+
+    // The contents name every section after it, in order.
+    const auto contents = Of(doc, ReportBlock::Contents);
+    ASSERT_EQ(contents.size(), 1u);
+    std::vector<std::string> sections;
+    for (int target : contents[0]->Targets) {
+        ASSERT_EQ(doc.Blocks[static_cast<std::size_t>(target)].Type, ReportBlock::Heading);
+        sections.push_back(doc.Blocks[static_cast<std::size_t>(target)].Text);
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"Основные показатели", "Исходные данные", "Результаты", "Анализ",
+                                                   "Затраты", "Затраты по категориям", "Заметки"}));
+    EXPECT_EQ(sections.size(), Of(doc, ReportBlock::Heading).size());
+
+    // The title block: no author unless the options name one.
+    const ReportBlock* title = nullptr;
+    for (const ReportBlock& b : doc.Blocks)
+        if (b.Type == ReportBlock::Table && !b.Rows.empty() && b.Rows[0][0] == "Проект") title = &b;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Rows, (ReportTable{{"Проект", "Demo1"}, {"Продукция", "Хлеб пшеничный формовой 0,5 кг"},
+                                        {"Дата", "04.01.2027"}}));
+    picture.Author = "Иванова А. П.";
+    doc = BuildReportDocument(picture, info);
+    EXPECT_TRUE(std::any_of(doc.Blocks.begin(), doc.Blocks.end(), [](const ReportBlock& b) {
+        return b.Type == ReportBlock::Table && !b.Rows.empty() && b.Rows.back() == std::vector<std::string>{"Составитель", "Иванова А. П."};
+    }));
+
+    // The key indicators, each with its meaning, figures as printed.
+    const auto indicators = Of(doc, ReportBlock::Indicator);
+    ASSERT_EQ(indicators.size(), 4u);
+    const std::vector<std::string> values = {"786_145,23 руб.", "1_386,2039 ед. в р. день", "4 г. 7 мес. 20,67 дн.",
+                                             "7,59_% (113,7961 ед.)"};
+    for (std::size_t i = 0; i < indicators.size(); ++i) {
+        EXPECT_EQ(indicators[i]->Value, Spaced(values[i])) << indicators[i]->Text;
+        EXPECT_FALSE(indicators[i]->Meaning.empty()) << indicators[i]->Text;
+    }
+
+    // The period tables in two blocks of columns, the label in both.
+    int profitBlocks = 0;
+    for (const ReportBlock& b : doc.Blocks) {
+        if (b.Type != ReportBlock::Table || b.Rows.empty() || b.Rows[0][0] != "Прибыль от продукции") continue;
+        ++profitBlocks;
+        EXPECT_LE(b.Header.size(), 6u);
+    }
+    EXPECT_EQ(profitBlocks, 2);
+    const auto tables = Of(doc, ReportBlock::Table);
+    EXPECT_TRUE(std::any_of(tables.begin(), tables.end(), [](const ReportBlock* b) { return HasText(*b, Spaced("17_220_154,77")); }));
+    EXPECT_TRUE(std::any_of(tables.begin(), tables.end(), [](const ReportBlock* b) { return HasText(*b, Spaced("95,63_%")); }));
+
+    // The sensitivity: its twenty rows, the first as the analysis window has it.
+    const ReportBlock* sensitivity = nullptr;
+    for (const ReportBlock* b : tables)
+        if (!b->Header.empty() && b->Header[0] == "Фактор") sensitivity = b;
+    ASSERT_NE(sensitivity, nullptr);
+    ASSERT_EQ(sensitivity->Rows.size(), 20u);
+    EXPECT_EQ(sensitivity->Rows[0], (std::vector<std::string>{"Цена", "−20 %", "нет прибыли", Spaced("-2_416_545,30"),
+                                                              Spaced("1_940,7659"), "  —"}));
+    EXPECT_EQ(sensitivity->Rows[2][5], "1 г. 7 мес. 6,80 дн.");
+    std::vector<std::string> pictures;
+    for (const ReportBlock* b : Of(doc, ReportBlock::Picture)) pictures.push_back(b->Text);
+    EXPECT_EQ(pictures, (std::vector<std::string>{kTornadoPicture, kBreakEvenPicture, kPiePicture}));
+
+    // The tornado: the largest swing first, as the analysis window sorts it.
+    const ReportTornado tornado = TornadoChart(picture);
+    ASSERT_EQ(tornado.Bars.size(), 5u);
+    EXPECT_EQ(tornado.Bars[0].Factor, "Цена");
+    EXPECT_EQ(tornado.Bars[0].MinusText, Spaced("-1_557_670,53"));
+    EXPECT_EQ(tornado.Bars[0].PlusText, Spaced("+1_480_518,00"));
+    EXPECT_EQ(tornado.Axis, "Изменение годовой прибыли, руб.");
+}
+
+TEST(PrintedReport, ARepeatedColourOfThePieCarriesTheCategorysNumber) {
+    const ReportPicture picture = DemoPicture("Demo1");
+    // Сырьё and Управление are both green, and so on; Персонал, Упаковка,
+    // the unforeseen costs and Сбыт have colours of their own.
+    EXPECT_EQ(PieSliceNumbers(picture), (std::vector<std::string>{"", "2", "3", "4", "5", "6", "", "", "", "10", "11",
+                                                                   "12", "13", "14"}));
+    const ReportDocument doc = BuildReportDocument(picture, {});
+    for (const ReportBlock& b : doc.Blocks) {
+        if (b.Swatches.empty()) continue;
+        ASSERT_EQ(b.SwatchNumbers.size(), b.Rows.size());
+        EXPECT_EQ(b.Rows[1][1], "Сырьё");
+        EXPECT_EQ(b.SwatchNumbers[1], "2");
+        EXPECT_EQ(b.Rows[0][1], "Персонал");
+        EXPECT_EQ(b.SwatchNumbers[0], "");
+    }
+    EXPECT_EQ(PrintedSliceLabel(" Непредвиденные затраты 2.9638%"), Spaced("Непредвиденные затраты 2,96_%"));
+}
+
+TEST(PrintedReport, ThePlansIndicatorsJoinTheKeyOnesWithTheirMeanings) {
+    const ReportPicture picture = DemoPicture("Demo1", {"--plan", test::SourcePath("tests/data/plans/Demo1.json")});
+    ASSERT_TRUE(picture.PlanSettingsApplied);
+    const ReportDocument doc = BuildReportDocument(picture, {});
+    const auto indicators = Of(doc, ReportBlock::Indicator);
+    ASSERT_EQ(indicators.size(), 4u + 7u);
+    EXPECT_EQ(indicators[5]->Text, "ЧДД — чистый дисконтированный доход");
+    EXPECT_NE(indicators[5]->Value.find(" руб."), std::string::npos) << indicators[5]->Value;
+    for (const ReportBlock* b : indicators) EXPECT_FALSE(b->Meaning.empty()) << b->Text;
+}
+
+}  // namespace
+}  // namespace kalmeto

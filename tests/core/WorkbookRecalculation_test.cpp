@@ -1,0 +1,205 @@
+// The workbook recalculated by LibreOffice Calc: every formula gives the
+// figure the program stored in it, for the demos and for generated projects,
+// and a price changed in the book gives the annual profit the program reports
+// for the project with that price.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "TestSupport.h"
+#include "base/Numbers.h"
+#include "project/Headless.h"
+#include "project/ProjectFile.h"
+
+namespace kalmeto {
+namespace {
+
+using Row = std::vector<std::string>;
+
+std::vector<std::uint8_t> Page(const std::vector<Row>& rows, Currency percent = {}, bool enabled = false) {
+    CellBlock table;
+    table.Kinds = {7, 0, 7, 0, 0};
+    table.Rows = rows.empty() ? std::vector<Row>{Row(5)} : rows;
+    return BuildPageRecord(percent, enabled, table);
+}
+
+std::string Money(std::mt19937& random, int low, int high, int decimals) {
+    std::uniform_int_distribution<int> whole(low, high), fraction(0, 9999);
+    std::string text = std::to_string(whole(random));
+    if (decimals > 0) {
+        std::string f = std::to_string(10000 + fraction(random)).substr(1, static_cast<std::size_t>(decimals));
+        text += "," + f;
+    }
+    return text;
+}
+
+// A project of random rows on every page: categories (and rows without one),
+// unforeseen costs, by-products, any batch period.
+ProjectImage Generated(unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    ProjectImage image;
+    image.Header = {static_cast<std::uint16_t>(2020 + pick(7)), static_cast<std::uint16_t>(200 + pick(100)),
+                    static_cast<std::uint8_t>(1 + pick(3)), ReadMoney(Money(random, 6, 12, 1)),
+                    ReadMoney(Money(random, 50, 5000, 2)), ReadMoney(Money(random, 200, 900, 4)),
+                    static_cast<std::uint8_t>(pick(7)), false};
+    image.CurrencyName = "руб.";
+    image.ProductName = "Изделие " + std::to_string(seed);
+    const std::vector<std::string> categories = {"Сырьё", "Аренда", "Зарплата", "Налоги \"местные\"", ""};
+    for (int p = 0; p < kPageCount; ++p) {
+        std::vector<Row> rows;
+        const int count = pick(6);
+        for (int i = 0; i < count; ++i) {
+            const bool percent = p >= 9;
+            const std::string price = Money(random, percent ? 0 : 1, percent ? 3 : (p == 1 ? 40 : 3000), 2);
+            const std::string quantity = std::to_string(1 + pick(4));
+            const std::string cost = FormatMoney(RoundMoney(ReadRealNumber(price) * ReadRealNumber(quantity)));
+            rows.push_back({price, quantity, cost, categories[static_cast<std::size_t>(pick(5))], "статья " + std::to_string(i)});
+        }
+        image.Pages[static_cast<std::size_t>(p)].Bytes = Page(rows, ReadMoney(std::to_string(pick(15))), pick(2) == 0);
+    }
+    CellBlock aux = EmptyAuxTable();
+    if (pick(2) == 0) aux.Rows = {{"Отходы", "1,5", "2", "3"}, {"Упаковка", "", "", "0,75"}};
+    image.AuxBlock = BuildCellBlock(aux);
+    return image;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int Headless(const std::vector<std::string>& args, std::string& out) {
+    std::ostringstream o, e;
+    const int status = RunHeadlessCommand(args, o, e);
+    out = o.str();
+    EXPECT_EQ(e.str(), "");
+    return status;
+}
+
+// The command's output and its status.
+int RunCommand(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    return ::pclose(pipe);
+}
+
+std::string Script() { return "/usr/bin/python3 " + test::SourcePath("tests/support/recalc_workbook.py"); }
+
+// The annual profit of the JSON report ("" for none).
+double AnnualProfit(const std::string& json, bool& has) {
+    const std::string key = "\"annual_profit\": \"";
+    const auto at = json.find(key);
+    has = false;
+    if (at == std::string::npos) return 0;
+    const std::string text = json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size());
+    has = text.find_first_of("0123456789") != std::string::npos && text.find("нет") == std::string::npos;
+    return has ? static_cast<double>(ReadRealNumber(text)) : 0;
+}
+
+class WorkbookRecalculation : public ::testing::Test {
+protected:
+    std::string Book(const std::string& name, const std::vector<std::uint8_t>& project) {
+        const std::string biz = folder_ / (name + ".biz"), book = folder_ / (name + ".xlsx");
+        EXPECT_TRUE(WriteBytes(biz, project));
+        std::string out;
+        EXPECT_EQ(Headless({"--report", biz, "--format", "xlsx", "--output", book}, out), 0);
+        return book;
+    }
+    test::TempFolder folder_{"workbook-recalc"};
+};
+
+TEST_F(WorkbookRecalculation, EveryFormulaGivesTheProgramsFigure) {
+    std::vector<std::string> books;
+    for (const char* demo : {"Demo1", "Demo2"})
+        books.push_back(Book(demo, ReadBytes(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
+    for (unsigned seed = 1; seed <= 6; ++seed) books.push_back(Book("generated" + std::to_string(seed), BuildProjectImage(Generated(seed))));
+    // A loss, and a calendar without shifts.
+    ProjectImage loss = Generated(7);
+    loss.Header.Price = ReadMoney("1");
+    books.push_back(Book("loss", BuildProjectImage(loss)));
+    ProjectImage noShifts = Generated(8);
+    noShifts.Header.ShiftsPerDay = 0;
+    noShifts.Header.BatchPeriod = 1;
+    books.push_back(Book("no_shifts", BuildProjectImage(noShifts)));
+    // No revenue: the shares and the profit rows are empty; no working days
+    // under a batch per working day: the calculation stops at an error.
+    ProjectImage free = Generated(9);
+    free.Header.Price = Currency();
+    free.AuxBlock = BuildCellBlock(EmptyAuxTable());
+    books.push_back(Book("price_zero", BuildProjectImage(free)));
+    ProjectImage noDays = Generated(10);
+    noDays.Header.WorkingDays = 0;
+    noDays.Header.BatchPeriod = 4;
+    books.push_back(Book("no_working_days", BuildProjectImage(noDays)));
+    std::string command = Script() + " " + (folder_ / "out");
+    for (const auto& b : books) command += " " + b;
+    std::system(("mkdir -p " + (folder_ / "out")).c_str());
+    std::string output;
+    EXPECT_EQ(RunCommand(command, output), 0) << output;
+    // Each book said how many formulas it holds, and none differs.
+    for (const auto& b : books) {
+        const std::string name = b.substr(b.rfind('/') + 1);
+        EXPECT_NE(output.find(name + ": "), std::string::npos) << output;
+    }
+    EXPECT_EQ(output.find("differ\n  "), std::string::npos) << output;
+}
+
+// The price changed in the book moves the annual profit as the program's own
+// report of the project with that price has it.
+TEST_F(WorkbookRecalculation, AChangedPriceGivesTheProgramsProfit) {
+    ProjectImage demo;
+    const std::string demoPath = test::SourcePath("data/Demos/Demo1.biz");
+    ASSERT_TRUE(ParseProjectImage(ReadBytes(demoPath), demoPath, demo).Accepted);
+    for (int which = 0; which < 2; ++which) {
+        ProjectImage project = which == 0 ? demo : Generated(3);
+        const std::string name = which == 0 ? "Demo1" : "generated3";
+        SCOPED_TRACE(name);
+        const std::string book = Book(name, BuildProjectImage(project));
+        project.Header.Price = RoundMoney(project.Header.Price.ToExtended() * 1.15L);
+        const std::string price = FormatMoney(project.Header.Price);
+        std::string changedPrice = price;
+        for (char& c : changedPrice)
+            if (c == ',') c = '.';
+        std::system(("mkdir -p " + (folder_ / "out")).c_str());
+        std::string output;
+        ASSERT_EQ(RunCommand(Script() + " " + (folder_ / "out") + " " + book + " --set Цена=" + changedPrice +
+                          " --read Годовая_прибыль",
+                      output),
+                  0)
+            << output;
+        const std::string marker = "Годовая_прибыль=";
+        const auto at = output.find(marker);
+        ASSERT_NE(at, std::string::npos) << output;
+        const double recalculated = std::strtod(output.c_str() + at + marker.size(), nullptr);
+
+        const std::string biz = folder_ / (name + "-changed.biz");
+        ASSERT_TRUE(WriteBytes(biz, BuildProjectImage(project)));
+        std::string json;
+        ASSERT_EQ(Headless({"--report", biz, "--format", "json"}, json), 0);
+        bool has = false;
+        const double reported = AnnualProfit(json, has);
+        ASSERT_TRUE(has) << json.substr(0, 400);
+        EXPECT_NEAR(recalculated, reported, 0.0001) << "price " << price;
+        EXPECT_GT(recalculated, 0);
+    }
+}
+
+}  // namespace
+}  // namespace kalmeto
