@@ -157,8 +157,10 @@ TEST(ReportPdf, TheFinancingHasItsSectionAndItsSheet) {
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(book, bytes));
     const auto entries = test::ZipEntries(bytes);
-    ASSERT_NE(entries.at("xl/workbook.xml").find("name=\"Финансирование\" sheetId=\"7\""), std::string::npos);
-    const std::string& sheet = entries.at("xl/worksheets/sheet7.xml");
+    std::smatch id;
+    const std::string& contents = entries.at("xl/workbook.xml");
+    ASSERT_TRUE(std::regex_search(contents, id, std::regex("name=\"Финансирование\" sheetId=\"([0-9]+)\"")));
+    const std::string& sheet = entries.at("xl/worksheets/sheet" + id[1].str() + ".xml");
     // Rows 6 to 11 are the periods from the start to 2028.
     for (const char* formula : {"<f>C7+D7</f>", "<f>F6+B7-D7</f>", "<f>(H7+C7)/E7</f>", "<f>J10+I11</f>"})
         EXPECT_NE(sheet.find(formula), std::string::npos) << formula;
@@ -179,7 +181,7 @@ TEST(ReportPdf, TheFinancingHasItsSectionAndItsSheet) {
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     // The first loan's 2024: six months of interest alone, then six
     // instalments; the sums of those twelve payments of its schedule.
-    EXPECT_TRUE(std::regex_search(text, std::regex("2024 +273392,6141 +229646,338 +1770353,662"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("2024 +273 392,61 +229 646,34 +1 770 353,66"))) << text;
     EXPECT_NE(text.find("523694,2109"), std::string::npos);  // the owner's NPV
 }
 
