@@ -246,6 +246,9 @@ public:
         x_.worksheet_write_number(sheet_, R(row), C(col), v, format);
         Widen(col, 12);
     }
+    // A figure the program computed, at its full precision: formulas built on
+    // it then count as the program does, not from its rounded text.
+    void Exact(int row, int col, Extended v) { Number(row, col, static_cast<double>(v), f_.number); }
     // An input of the project: its fill tells it from what is computed.
     void Input(int row, int col, double v) { Number(row, col, v, f_.inputNumber); }
     void InputWhole(int row, int col, double v) { Number(row, col, v, f_.inputWhole); }
@@ -467,7 +470,7 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
     const FinancingPicture& f = p.Financing;
     const FinancingSettings& settings = *p.FinancingApplied;
     s.Text(0, 0, FinancingSettingName("own_funds"), true);
-    s.Value(0, 1, PlanMoneyText(f.OwnFunds));
+    s.Exact(0, 1, f.OwnFunds);
     s.Text(1, 0, FinancingSettingName("dscr_threshold"), true);
     s.Value(1, 1, FormatMoney(settings.DscrThreshold));
     s.Text(2, 0, PlanSettingName("discount_rate"), true);
@@ -482,7 +485,11 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
         const std::vector<std::string>& cells = rows[t + 1];
         const int r = first + static_cast<int>(t);
         s.Text(r, 0, cells[0], true);
-        for (int c : {1, 2, 3, 7, 8}) s.Value(r, c, cells[static_cast<std::size_t>(c)]);
+        s.Exact(r, 1, e.Received);
+        s.Exact(r, 2, e.Interest);
+        s.Exact(r, 3, e.Principal);
+        s.Exact(r, 7, e.NetProfit);
+        s.Exact(r, 8, e.EquityCashFlow);
         s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), cached(cells[4]));
         s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3), cached(cells[5]));
         if (e.HasDscr)
@@ -569,7 +576,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
             if (col == net || col == flow || col == cumulative || col == factor || col == discounted ||
                 col == discountedCumulative)
                 continue;
-            s.Value(r, col, PlanMoneyText(e.*columns[c].Field));
+            s.Exact(r, col, e.*columns[c].Field);
         }
         formula(r, net, "=" + at(revenue) + "-" + at(unitCosts) + "-" + at(turnover) + "-" + at(fixed) + "-" + at(profitCosts),
                   PlanMoneyText(e.NetProfit), false);
@@ -587,6 +594,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
     const std::string flows = CellName(first, flow) + ":" + CellName(last, flow);
     ++r;
     s.Row(r++, {"Показатель", "Значение", "Пояснение"}, true);
+    int npvRow = -1;
     for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
         const std::string value = PlanIndicatorValue(plan, t.Indicator);
         const std::string gap = PlanIndicatorGap(plan, t.Indicator);
@@ -595,6 +603,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
         switch (t.Indicator) {
             case PlanIndicator::NetCash: cell = "=SUM(" + flows + ")"; break;
             case PlanIndicator::Npv:
+                npvRow = r;
                 // Period 0 is not discounted: it stands outside NPV().
                 cell = last > first ? "=" + CellName(first, flow) + "+NPV(" + periodRate + "," +
                                              CellName(first + 1, flow) + ":" + CellName(last, flow) + ")"
@@ -610,8 +619,10 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
                 cell = "=((1+MIRR(" + flows + "," + periodRate + "," + periodRate + "))^(1/" + length + ")-1)*100";
                 break;
             case PlanIndicator::Pi:
-                cell = "=1+" + CellName(r - 1, 1) + "/SUMPRODUCT(" + CellName(first, investments) + ":" +
-                          CellName(last, investments) + "," + CellName(first, factor) + ":" + CellName(last, factor) + ")";
+                if (npvRow >= 0)
+                    cell = "=1+" + CellName(npvRow, 1) + "/SUMPRODUCT(" + CellName(first, investments) + ":" +
+                           CellName(last, investments) + "," + CellName(first, factor) + ":" + CellName(last, factor) +
+                           ")";
                 break;
             case PlanIndicator::Payback:
             case PlanIndicator::DiscountedPayback: break;

@@ -148,6 +148,19 @@ TEST_F(WorkbookRecalculation, EveryFormulaGivesTheProgramsFigure) {
     noDays.Header.WorkingDays = 0;
     noDays.Header.BatchPeriod = 4;
     books.push_back(Book("no_working_days", BuildProjectImage(noDays)));
+    // The demos with their plans (by years and by months) and loans: the
+    // plan's and the financing's sheets count as the program does too.
+    for (const char* plan : {"Demo1_loans", "Demo2_loans"}) {
+        const std::string demo = std::string(plan).substr(0, 5);
+        const std::string book = folder_ / (std::string(plan) + ".xlsx");
+        std::string out;
+        EXPECT_EQ(Headless({"--report", test::SourcePath("data/Demos/" + demo + ".biz"), "--plan",
+                            test::SourcePath(std::string("tests/data/plans/") + plan + ".json"), "--format", "xlsx",
+                            "--output", book},
+                           out),
+                  0);
+        books.push_back(book);
+    }
     std::string command = Script() + " " + (folder_ / "out");
     for (const auto& b : books) command += " " + b;
     std::system(("mkdir -p " + (folder_ / "out")).c_str());
