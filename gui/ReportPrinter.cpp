@@ -433,6 +433,176 @@ QImage TornadoPicture(const ReportPicture& picture, QSize size) {
     return image;
 }
 
+// The plan's chart: the cash flow of each year as a bar, the cumulative and
+// the discounted cumulative as lines through the years' ends, the paybacks
+// as dashed verticals. Everything outlined, for white paper.
+QImage PlanChartPicture(const ReportPicture& picture, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const ReportPlanChart chart = PlanChart(picture);
+    if (chart.Years.empty()) return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width(), h = size.height();
+    const double unit = w / 160.0;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(static_cast<int>(unit * 3));
+    QFont bold = font;
+    bold.setBold(true);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font), boldMetrics(bold);
+    const QColor barColor(0x9e, 0xc5, 0xe8), cumulativeColor(0xd6, 0x27, 0x28), discountedColor(0x2c, 0xa0, 0x2c);
+    const QColor outline(40, 40, 40);
+
+    double yLow = 0, yHigh = 0;
+    for (const ReportPlanYear& y : chart.Years)
+        for (double v : {y.Flow, y.Cumulative, y.DiscountedCumulative}) {
+            yLow = std::min(yLow, v);
+            yHigh = std::max(yHigh, v);
+        }
+    if (yHigh <= yLow) yHigh = yLow + 1;
+    const double raw = (yHigh - yLow) / 6;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double yStep = 10 * magnitude;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (raw <= m * magnitude) {
+            yStep = m * magnitude;
+            break;
+        }
+    yLow = std::floor(yLow / yStep) * yStep;
+    yHigh = std::ceil(yHigh / yStep) * yStep;
+    auto label = [](double v) { return QLocale(QLocale::Russian).toString(v, 'f', 0); };
+    double labelWidth = 0;
+    for (double v = yLow; v <= yHigh + yStep / 2; v += yStep) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label(v)));
+    // The legend's items, in rows as wide as the picture: a swatch, a line or
+    // a payback's dashed line, each with its name.
+    struct Item {
+        int kind;  // 0 a bar, 1 a line, 2 a payback
+        QColor color;
+        Qt::PenStyle style;
+        QString text;
+        QPointF at;
+    };
+    std::vector<Item> legend{{0, barColor, Qt::SolidLine, QString::fromUtf8("Денежный поток за год"), {}},
+                             {1, cumulativeColor, Qt::SolidLine, QString::fromUtf8("Накопленный поток"), {}},
+                             {1, discountedColor, Qt::DashLine, QString::fromUtf8("Накопленный дисконтированный поток"), {}}};
+    if (chart.HasPayback) legend.push_back({2, cumulativeColor.darker(120), Qt::DashLine, Q(chart.PaybackLabel), {}});
+    if (chart.HasDiscountedPayback)
+        legend.push_back({2, discountedColor.darker(120), Qt::DashLine, Q(chart.DiscountedPaybackLabel), {}});
+    const double legendLeft = labelWidth + unit * 8;
+    double lx = legendLeft, ly = unit * 4;
+    for (Item& item : legend) {
+        const double width = unit * 10 + (item.kind == 2 ? boldMetrics : metrics).horizontalAdvance(item.text);
+        if (lx > legendLeft && lx + width > w - unit * 2) {
+            lx = legendLeft;
+            ly += unit * 5;
+        }
+        item.at = QPointF(lx, ly);
+        lx += width;
+    }
+    // Under the legend; the title is the document's.
+    const double top = ly + unit * 6;
+    const QRectF plot(legendLeft, top, w - labelWidth - unit * 11, h - top - unit * 10);
+    const double count = static_cast<double>(chart.Years.size());
+    const double slot = plot.width() / count;
+    auto X = [&](double x) { return plot.left() + (x + 0.5) * slot; };  // x: years from the start
+    auto Y = [&](double y) { return plot.bottom() - (y - yLow) / (yHigh - yLow) * plot.height(); };
+
+    painter.setPen(QPen(QColor(225, 225, 225), unit * 0.15));
+    for (double v = yLow; v <= yHigh + yStep / 2; v += yStep) painter.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
+    painter.setPen(QPen(Qt::black, unit * 0.2));
+    for (double v = yLow; v <= yHigh + yStep / 2; v += yStep)
+        painter.drawText(QRectF(0, Y(v) - unit * 3, labelWidth + unit * 6, unit * 6), Qt::AlignRight | Qt::AlignVCenter, label(v));
+    // The bars.
+    for (std::size_t i = 0; i < chart.Years.size(); ++i) {
+        const double x = X(static_cast<double>(i));
+        const double v = chart.Years[i].Flow;
+        const QRectF bar(QPointF(x - slot * 0.3, std::min(Y(0), Y(v))), QPointF(x + slot * 0.3, std::max(Y(0), Y(v))));
+        painter.setPen(QPen(outline, unit * 0.2));
+        painter.setBrush(barColor);
+        painter.drawRect(bar);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(x - slot / 2, plot.bottom() + unit, slot, unit * 5), Qt::AlignHCenter | Qt::AlignTop,
+                         Q(chart.Years[i].Label));
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, unit * 0.3));
+    painter.drawRect(plot);
+    painter.drawLine(QPointF(plot.left(), Y(0)), QPointF(plot.right(), Y(0)));
+    // The lines, each drawn over a white edge so that it reads over the bars.
+    struct Line {
+        const char* name;
+        QColor color;
+        double ReportPlanYear::*value;
+        Qt::PenStyle style;
+    };
+    const Line lines[] = {{"Накопленный поток", cumulativeColor, &ReportPlanYear::Cumulative, Qt::SolidLine},
+                          {"Накопленный дисконтированный поток", discountedColor, &ReportPlanYear::DiscountedCumulative,
+                           Qt::DashLine}};
+    for (const Line& line : lines) {
+        QPolygonF poly;
+        for (std::size_t i = 0; i < chart.Years.size(); ++i) poly << QPointF(X(static_cast<double>(i)), Y(chart.Years[i].*line.value));
+        painter.setPen(QPen(Qt::white, unit * 1.1));
+        painter.drawPolyline(poly);
+        QPen pen(line.color, unit * 0.55);
+        pen.setStyle(line.style);
+        painter.setPen(pen);
+        painter.drawPolyline(poly);
+        painter.setPen(QPen(outline, unit * 0.2));
+        painter.setBrush(line.color);
+        for (const QPointF& at : poly) painter.drawEllipse(at, unit * 0.9, unit * 0.9);
+        painter.setBrush(Qt::NoBrush);
+    }
+    // The paybacks: a dashed vertical at the moment, its label above the plot.
+    struct Mark {
+        bool has;
+        double at;
+        QColor color;
+    };
+    const Mark marks[] = {{chart.HasPayback, chart.Payback, cumulativeColor},
+                          {chart.HasDiscountedPayback, chart.DiscountedPayback, discountedColor}};
+    for (const Mark& m : marks) {
+        if (!m.has) continue;
+        const double x = X(m.at);
+        QPen pen(m.color.darker(120), unit * 0.35);
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.setPen(QPen(outline, unit * 0.2));
+        painter.setBrush(m.color);
+        QPolygonF diamond;
+        diamond << QPointF(x, Y(0) - unit * 1.5) << QPointF(x + unit * 1.5, Y(0)) << QPointF(x, Y(0) + unit * 1.5)
+                << QPointF(x - unit * 1.5, Y(0));
+        painter.drawPolygon(diamond);
+        painter.setBrush(Qt::NoBrush);
+    }
+    // The legend above.
+    for (const Item& item : legend) {
+        const QPointF at = item.at;
+        if (item.kind == 0) {
+            painter.setPen(QPen(outline, unit * 0.2));
+            painter.setBrush(item.color);
+            painter.drawRect(QRectF(at.x(), at.y() - unit * 1.2, unit * 5, unit * 2.5));
+            painter.setBrush(Qt::NoBrush);
+        } else {
+            QPen pen(item.color, unit * (item.kind == 1 ? 0.55 : 0.35));
+            pen.setStyle(item.style);
+            painter.setPen(pen);
+            painter.drawLine(at, at + QPointF(unit * 5, 0));
+        }
+        painter.setFont(item.kind == 2 ? bold : font);
+        painter.setPen(Qt::black);
+        painter.drawText(at + QPointF(unit * 6.5, unit * 1), item.text);
+    }
+    painter.setFont(bold);
+    painter.save();
+    painter.translate(unit * 2, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-plot.height() / 2, -unit * 1, plot.height(), unit * 5), Qt::AlignHCenter | Qt::AlignTop, Q(chart.Axis));
+    painter.restore();
+    return image;
+}
+
 // At 96 pixels an inch: 11 pixels are 8.25 pt, the least any table is set in.
 struct ReportLayout::Fonts {
     QFont title = Font(22, true), heading = Font(17, true), subheading = Font(13, true), body = Font(11),
@@ -460,6 +630,7 @@ ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInf
         if (b.Text == kPiePicture) pictures_[b.Text] = PiePicture(picture, size);
         else if (b.Text == kBreakEvenPicture) pictures_[b.Text] = BreakEvenPicture(picture, size);
         else if (b.Text == kTornadoPicture) pictures_[b.Text] = TornadoPicture(picture, size);
+        else if (b.Text == kPlanPicture) pictures_[b.Text] = PlanChartPicture(picture, size);
     }
     Layout(progress);
 }

@@ -36,6 +36,8 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size);
 // The tornado chart of the analysis window: the change of the annual net
 // profit at -10 % and +10 % of each factor, the largest swing first.
 QImage TornadoPicture(const ReportPicture& picture, QSize size);
+// The plan's chart, drawn from PlanChart.
+QImage PlanChartPicture(const ReportPicture& picture, QSize size);
 
 class ReportLayout {
 public:

@@ -212,6 +212,80 @@ ReportChart BreakEvenChart(const ReportPicture& p) {
 
 namespace {
 
+// The plan's periods by years: period 0, then each year's periods added up.
+struct PlanYearSums {
+    std::string label;
+    Extended revenue = 0, costs = 0, net = 0, investments = 0, residual = 0, flow = 0, discounted = 0;
+    Extended cumulative = 0, discountedCumulative = 0;
+};
+
+std::vector<PlanYearSums> PlanYears(const ReportPicture& p) {
+    std::vector<PlanYearSums> years;
+    for (const PlanPeriod& e : p.Plan.Periods) {
+        // Period 0, then each year's first period, begins a line.
+        if (e.Period == 0 || e.Month == 1) {
+            years.push_back({});
+            years.back().label = PlanPeriodLabel(e, PlanStep::Year, p.PlanFirstYear);
+        }
+        PlanYearSums& y = years.back();
+        y.revenue += e.Revenue;
+        y.costs += e.UnitCosts + e.TurnoverCosts + e.FixedCosts + e.ProfitCosts;
+        y.net += e.NetProfit;
+        y.investments += e.Investments;
+        y.residual += e.Residual;
+        y.flow += e.CashFlow;
+        y.discounted += e.Discounted;
+        y.cumulative = e.Cumulative;
+        y.discountedCumulative = e.DiscountedCumulative;
+    }
+    return years;
+}
+
+std::string PaybackText(const PlanFigure& f) {
+    return PrintedRatio(PlanFigureText(f)) + " " + "г.";
+}
+
+}  // namespace
+
+bool ReportHasPlanChart(const ReportPicture& p) {
+    return p.PlanSettingsApplied && p.Plan.Available() && !p.Plan.Periods.empty();
+}
+
+ReportPlanChart PlanChart(const ReportPicture& p) {
+    ReportPlanChart chart;
+    if (!ReportHasPlanChart(p)) return chart;
+    const std::string currency = [&] {
+        for (const auto& row : p.Calendar)
+            if (row.size() >= 2 && row[0] == "Денежная единица") return row[1];
+        return std::string();
+    }();
+    chart.Axis = currency.empty() ? std::string("Денежный поток") : "Денежный поток, " + currency;
+    for (const PlanYearSums& y : PlanYears(p)) {
+        ReportPlanYear year;
+        year.Label = PrintableText(y.label);
+        year.Flow = static_cast<double>(y.flow);
+        year.Cumulative = static_cast<double>(y.cumulative);
+        year.DiscountedCumulative = static_cast<double>(y.discountedCumulative);
+        year.FlowText = PrintedMoney(PlanMoneyText(y.flow));
+        year.CumulativeText = PrintedMoney(PlanMoneyText(y.cumulative));
+        year.DiscountedCumulativeText = PrintedMoney(PlanMoneyText(y.discountedCumulative));
+        chart.Years.push_back(std::move(year));
+    }
+    if (p.Plan.Payback.Exists()) {
+        chart.HasPayback = true;
+        chart.Payback = static_cast<double>(p.Plan.Payback.Value);
+        chart.PaybackLabel = "Окупаемость: " + PaybackText(p.Plan.Payback);
+    }
+    if (p.Plan.DiscountedPayback.Exists()) {
+        chart.HasDiscountedPayback = true;
+        chart.DiscountedPayback = static_cast<double>(p.Plan.DiscountedPayback.Value);
+        chart.DiscountedPaybackLabel = "Дисконт. окупаемость: " + PaybackText(p.Plan.DiscountedPayback);
+    }
+    return chart;
+}
+
+namespace {
+
 bool HasContent(const std::vector<std::string>& row, std::size_t from) {
     for (std::size_t i = from; i < row.size(); ++i)
         if (!row[i].empty()) return true;
@@ -675,30 +749,8 @@ void PlanSection(Builder& h, const ReportPicture& p) {
                 "Накопл. поток", "Дисконт. поток", "Накопл. дисконт."};
     b.Widths = {8, 11, 11, 10, 9, 8, 11, 11, 10, 11};
     b.Figures.assign(b.Widths.size(), true);
-    struct Year {
-        std::string label;
-        Extended revenue = 0, costs = 0, net = 0, investments = 0, residual = 0, flow = 0, discounted = 0;
-        Extended cumulative = 0, discountedCumulative = 0;
-    };
-    std::vector<Year> years;
-    for (const PlanPeriod& e : plan.Periods) {
-        // Period 0, then each year's first period, begins a line.
-        if (e.Period == 0 || e.Month == 1) {
-            years.push_back({});
-            years.back().label = PlanPeriodLabel(e, PlanStep::Year, p.PlanFirstYear);
-        }
-        Year& y = years.back();
-        y.revenue += e.Revenue;
-        y.costs += e.UnitCosts + e.TurnoverCosts + e.FixedCosts + e.ProfitCosts;
-        y.net += e.NetProfit;
-        y.investments += e.Investments;
-        y.residual += e.Residual;
-        y.flow += e.CashFlow;
-        y.discounted += e.Discounted;
-        y.cumulative = e.Cumulative;
-        y.discountedCumulative = e.DiscountedCumulative;
-    }
-    for (const Year& y : years)
+    const std::vector<PlanYearSums> years = PlanYears(p);
+    for (const PlanYearSums& y : years)
         b.Rows.push_back({y.label, PlanMoneyText(y.revenue), PlanMoneyText(y.costs), PlanMoneyText(y.net),
                           PlanMoneyText(y.investments), PlanMoneyText(y.residual), PlanMoneyText(y.flow),
                           PlanMoneyText(y.cumulative), PlanMoneyText(y.discounted), PlanMoneyText(y.discountedCumulative)});
@@ -708,6 +760,10 @@ void PlanSection(Builder& h, const ReportPicture& p) {
     for (const auto& row : PlanIndicatorRows(plan)) indicators.push_back({row[0], row[1].empty() ? row[2] : row[1]});
     h.Pairs(indicators, 60);
     if (plan.Irr.size() > 1) h.Paragraph(kPlanSeveralRates);
+    if (ReportHasPlanChart(p)) {
+        h.Add(ReportBlock::Subheading, PlanChart(p).Title);
+        h.Add(ReportBlock::Picture, kPlanPicture).Height = 560;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // wrap, a part that fits on a page is not begun at the foot of another, and
 // every page gets its header line (the project and the section) and its
 // footer (ReportPageFooter). The pictures are named (kPiePicture,
-// kBreakEvenPicture, kTornadoPicture) and drawn by the printer.
+// kBreakEvenPicture, kTornadoPicture, kPlanPicture) and drawn by the printer.
 //
 // Figures are written as an accountant writes them, whatever the windows
 // show: digit groups parted by a no-break space, the program's decimal
@@ -25,6 +25,7 @@ namespace kalmeto {
 inline constexpr const char* kPiePicture = "pie";
 inline constexpr const char* kBreakEvenPicture = "break-even";
 inline constexpr const char* kTornadoPicture = "tornado";
+inline constexpr const char* kPlanPicture = "plan";
 
 struct ReportDocumentInfo {
     std::string PrintDate;   // "22.12.2026"
@@ -134,6 +135,26 @@ struct ReportTornado {
 };
 bool ReportHasTornado(const ReportPicture& picture);
 ReportTornado TornadoChart(const ReportPicture& picture);
+
+// The plan's chart: per line of the plan's table by years (the start, then
+// each year with its months added up) the cash flow as a bar, and the
+// cumulative and the discounted cumulative at the line's end; the paybacks,
+// in years from the start, where they exist.
+struct ReportPlanYear {
+    std::string Label;
+    double Flow = 0, Cumulative = 0, DiscountedCumulative = 0;
+    std::string FlowText, CumulativeText, DiscountedCumulativeText;  // as printed
+};
+struct ReportPlanChart {
+    std::string Title = "График денежных потоков";
+    std::string Axis;
+    std::vector<ReportPlanYear> Years;
+    bool HasPayback = false, HasDiscountedPayback = false;
+    double Payback = 0, DiscountedPayback = 0;
+    std::string PaybackLabel, DiscountedPaybackLabel;
+};
+bool ReportHasPlanChart(const ReportPicture& picture);
+ReportPlanChart PlanChart(const ReportPicture& picture);
 
 // A text as it may be drawn: broken UTF-8 becomes the replacement
 // character, control characters other than line ends are dropped.

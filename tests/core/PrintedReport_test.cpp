@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +209,52 @@ TEST(PrintedReport, ThePlansIndicatorsJoinTheKeyOnesWithTheirMeanings) {
     EXPECT_EQ(indicators[5]->Text, "ЧДД — чистый дисконтированный доход");
     EXPECT_NE(indicators[5]->Value.find(" руб."), std::string::npos) << indicators[5]->Value;
     for (const ReportBlock* b : indicators) EXPECT_FALSE(b->Meaning.empty()) << b->Text;
+}
+
+
+// The plan's chart of Demo1 with tests/data/plans/Demo1.json: the lines of
+// the plan's table by years with the figures of the known JSON report
+// (tests/data/reports/Demo1_plan.json), the paybacks marked; without a plan
+// there is no chart.
+TEST(PrintedReport, ThePlansChartHoldsTheFlowsByYearsAndThePaybacks) {
+    const ReportPicture picture = DemoPicture("Demo1", {"--plan", test::SourcePath("tests/data/plans/Demo1.json")});
+    ASSERT_TRUE(ReportHasPlanChart(picture));
+    const ReportPlanChart chart = PlanChart(picture);
+    EXPECT_EQ(chart.Title, "График денежных потоков");
+    EXPECT_EQ(chart.Axis, "Денежный поток, руб.");
+    const std::vector<std::vector<std::string>> expected = {
+        {"начало", "-2_552_550,00", "-2_552_550,00", "-2_552_550,00"},
+        {"2024", "-1_947_547,34", "-4_500_097,34", "-4_246_069,43"},
+        {"2025", "1_166_883,08", "-3_333_214,26", "-3_363_738,18"},
+        {"2026", "1_581_397,82", "-1_751_816,44", "-2_323_943,44"},
+        {"2027", "1_930_494,20", "178_677,76", "-1_220_177,11"},
+        {"2028", "2_675_865,07", "2_854_542,83", "110_200,75"}};
+    ASSERT_EQ(chart.Years.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ReportPlanYear& y = chart.Years[i];
+        EXPECT_EQ((std::vector<std::string>{y.Label, y.FlowText, y.CumulativeText, y.DiscountedCumulativeText}),
+                  (std::vector<std::string>{expected[i][0], Spaced(expected[i][1]), Spaced(expected[i][2]),
+                                            Spaced(expected[i][3])}));
+    }
+    EXPECT_NEAR(chart.Years[4].Cumulative, 178677.7596, 5e-5);
+    EXPECT_NEAR(chart.Years[5].DiscountedCumulative, 110200.7459, 5e-5);
+    ASSERT_TRUE(chart.HasPayback && chart.HasDiscountedPayback);
+    EXPECT_NEAR(chart.Payback, 3.9074, 5e-5);
+    EXPECT_NEAR(chart.DiscountedPayback, 4.9172, 5e-5);
+    EXPECT_EQ(chart.PaybackLabel, "Окупаемость: 3,91 г.");
+    EXPECT_EQ(chart.DiscountedPaybackLabel, "Дисконт. окупаемость: 4,92 г.");
+
+    // The chart closes the plan's section, under its title.
+    const ReportDocument doc = BuildReportDocument(picture, {});
+    const auto at = std::find_if(doc.Blocks.begin(), doc.Blocks.end(), [](const ReportBlock& b) {
+        return b.Type == ReportBlock::Picture && b.Text == kPlanPicture;
+    });
+    ASSERT_NE(at, doc.Blocks.end());
+    EXPECT_EQ(std::prev(at)->Text, "График денежных потоков");
+
+    const ReportPicture none = DemoPicture("Demo1");
+    EXPECT_FALSE(ReportHasPlanChart(none));
+    EXPECT_TRUE(PlanChart(none).Years.empty());
 }
 
 }  // namespace

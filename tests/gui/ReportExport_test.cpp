@@ -177,6 +177,7 @@ TEST(ReportPdf, TheFinancingHasItsSectionAndItsSheet) {
     for (const char* wanted : {"Финансирование", "Источники и направления", "График платежей по годам: Сбербанк",
                                "График платежей по годам: Заём учредителя",
                                "DSCR и остаток денежных средств по периодам", "Показатели финансирования",
+                               "График денежных потоков",
                                "Внимание: DSCR ниже порога 1,5 в периодах: 2024, 2025, 2026."})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     // The first loan's 2024: six months of interest alone, then six
