@@ -625,7 +625,28 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
                            ")";
                 break;
             case PlanIndicator::Payback:
-            case PlanIndicator::DiscountedPayback: break;
+            case PlanIndicator::DiscountedPayback: {
+                // The last period whose cumulative is below 0, then the part
+                // of the next period's flow that makes it up, in years; none
+                // when the horizon ends below 0.
+                const bool discountedOne = t.Indicator == PlanIndicator::DiscountedPayback;
+                const int cum = discountedOne ? discountedCumulative : cumulative;
+                const int step = discountedOne ? discounted : flow;
+                const std::string cums = CellName(first, cum) + ":" + CellName(last, cum);
+                const std::string steps = CellName(first, step) + ":" + CellName(last, step);
+                const std::string below = "SUMPRODUCT(MAX((" + cums + "<0)*" + CellName(first, 1) + ":" + CellName(last, 1) + "))";
+                const PlanFigure& figure = discountedOne ? plan.DiscountedPayback : plan.Payback;
+                double cachedYears = 0;
+                bool percent = false, fraction = false;
+                if (!ReadShownNumber(value, cachedYears, percent, fraction)) cachedYears = 0;
+                s.Figure(r, 1, "INDEX(" + cums + ",ROWS(" + cums + "))>=0",
+                         "IF(COUNTIF(" + cums + ",\"<0\")=0,0,(" + below + "+ABS(INDEX(" + cums + "," + below +
+                             "+1))/INDEX(" + steps + "," + below + "+2))*" + length + ")",
+                         figure.Exists(), cachedYears);
+                if (!figure.Exists() && !gap.empty()) s.Text(r, 2, gap);
+                ++r;
+                continue;
+            }
         }
         // The first rate of several is the formula's; the note names the rest.
         const std::string shown = t.Indicator == PlanIndicator::Irr && !plan.Irr.empty() ? PlanMoneyText(plan.Irr.front()) : value;

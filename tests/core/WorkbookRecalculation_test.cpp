@@ -161,6 +161,17 @@ TEST_F(WorkbookRecalculation, EveryFormulaGivesTheProgramsFigure) {
                   0);
         books.push_back(book);
     }
+    // A horizon too short to pay back: both paybacks are empty cells.
+    {
+        const std::string plan = folder_ / "one_year.json", book = folder_ / "Demo1_one_year.xlsx";
+        std::ofstream(plan) << "{\"discount_rate\": 15, \"horizon_years\": 1}";
+        std::string out;
+        EXPECT_EQ(Headless({"--report", test::SourcePath("data/Demos/Demo1.biz"), "--plan", plan, "--format", "xlsx",
+                            "--output", book},
+                           out),
+                  0);
+        books.push_back(book);
+    }
     std::string command = Script() + " " + (folder_ / "out");
     for (const auto& b : books) command += " " + b;
     std::system(("mkdir -p " + (folder_ / "out")).c_str());
