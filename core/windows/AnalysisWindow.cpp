@@ -172,30 +172,7 @@ TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
     SGSens.OnMouseMove = [this](TShiftState shift, int x, int y) { SGSensMouseMove(shift, x, y); };
 
     // Shown again: what it shows is brought up to date first.
-    Changed.Connect([this] {
-        const bool visible = Visible();
-        if (visible && !wasVisible_) {
-            wasVisible_ = true;
-            Refresh();
-        }
-        wasVisible_ = visible;
-    });
-}
-
-void TFormAnalysis::FormCreate(TIniFile* settings) {
-    if (settings) RestorePlacement(*this, *settings, true);
-}
-
-void TFormAnalysis::FormHide() {
-    if (FToggle) FToggle->SetActive(false);
-}
-
-void TFormAnalysis::FormDestroy(TIniFile* settings) {
-    if (settings) SavePlacement(*this, *settings);
-}
-
-void TFormAnalysis::ProjectRecalculated() {
-    if (Visible()) Refresh();
+    RefreshWhenShown();
 }
 
 std::optional<Extended> TFormAnalysis::TargetProfit() const {

@@ -15,6 +15,7 @@
 #include "components/MathSG.h"
 #include "components/VButObjects.h"
 #include "economics/Analysis.h"
+#include "windows/ToolWindow.h"
 
 namespace kalmeto {
 
@@ -60,13 +61,12 @@ struct TTornadoBar {
 // The bars of an analysis, the largest swing first.
 std::vector<TTornadoBar> TornadoBars(const EconomicAnalysis& analysis);
 
-class TFormAnalysis : public TForm {
+class TFormAnalysis : public TToolWindow {
 public:
     explicit TFormAnalysis(Dialogs* dialogs = nullptr);
 
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     TAnalysisProject Project;
-    TAcBitBtn* FToggle = nullptr;  // the main window's "А&нализ" toggle
 
     // ---- controls ---------------------------------------------------------------
     TTabControl PC{"PC"};     // "График безубыточности", "Показатели", "Чувствительность"
@@ -101,13 +101,8 @@ public:
     const EconomicAnalysis& Analysis() const { return analysis_; }
 
     // ---- handlers ---------------------------------------------------------------
-    void FormCreate(TIniFile* settings);
-    void FormHide();
-    void FormDestroy(TIniFile* settings);
-    // Called after every recalculation; only a shown window follows it.
-    void ProjectRecalculated();
     // Analyses the project now and shows it.
-    void Refresh();
+    void Refresh() override;
     void ETargetChange();
     // The sensitivity table's hint for the cell under the mouse.
     void SGSensMouseMove(TShiftState shift, int x, int y);
@@ -129,7 +124,6 @@ private:
 
     Dialogs* dialogs_ = nullptr;
     EconomicAnalysis analysis_;
-    bool wasVisible_ = false;
 };
 
 // The tool tip of a figure that does not exist.

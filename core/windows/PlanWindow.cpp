@@ -127,30 +127,7 @@ TFormPlan::TFormPlan(Dialogs* dialogs) : dialogs_(dialogs) {
 
     ShowSettings();
     // Shown again: what it shows is brought up to date first.
-    Changed.Connect([this] {
-        const bool visible = Visible();
-        if (visible && !wasVisible_) {
-            wasVisible_ = true;
-            Refresh();
-        }
-        wasVisible_ = visible;
-    });
-}
-
-void TFormPlan::FormCreate(TIniFile* settings) {
-    if (settings) RestorePlacement(*this, *settings, true);
-}
-
-void TFormPlan::FormHide() {
-    if (FToggle) FToggle->SetActive(false);
-}
-
-void TFormPlan::FormDestroy(TIniFile* settings) {
-    if (settings) SavePlacement(*this, *settings);
-}
-
-void TFormPlan::ProjectRecalculated() {
-    if (Visible()) Refresh();
+    RefreshWhenShown();
 }
 
 void TFormPlan::Refresh() {

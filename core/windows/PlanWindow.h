@@ -16,6 +16,7 @@
 #include "components/MathSG.h"
 #include "components/VButObjects.h"
 #include "economics/Plan.h"
+#include "windows/ToolWindow.h"
 #include "windows/FinancingTab.h"
 #include "windows/PlanTexts.h"
 
@@ -65,7 +66,7 @@ enum TPlanRow {
     prRowCount
 };
 
-class TFormPlan : public TForm {
+class TFormPlan : public TToolWindow {
 public:
     explicit TFormPlan(Dialogs* dialogs = nullptr);
 
@@ -74,7 +75,6 @@ public:
         Financing.SetDialogs(dialogs);
     }
     TPlanProject Project;
-    TAcBitBtn* FToggle = nullptr;  // the main window's "П&лан" toggle
 
     // ---- controls ---------------------------------------------------------------
     TTabControl PC{"PC"};        // "Допущения", "Денежный поток", "Показатели", "График"
@@ -105,13 +105,10 @@ public:
     const PlanPicture& Picture() const { return plan_; }
 
     // ---- handlers ---------------------------------------------------------------
-    void FormCreate(TIniFile* settings);
-    void FormHide();
-    void FormDestroy(TIniFile* settings);
     // After every recalculation and every change of the project's plan
-    // settings (undo included); only a shown window follows.
-    void ProjectRecalculated();
-    void Refresh();
+    // settings (undo included) the base's ProjectRecalculated refreshes a
+    // shown window.
+    void Refresh() override;
     void SettingEdited(int col, int row, const std::string& text);
     void SeasonEdited(int col, int row, const std::string& text);
     void CBStepChange();
@@ -129,7 +126,6 @@ private:
     PlanSettings settings_;
     PlanPicture plan_;
     std::vector<std::unique_ptr<TPlanField>> fields_;
-    bool wasVisible_ = false;
 };
 
 }  // namespace kalmeto
