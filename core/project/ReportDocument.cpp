@@ -405,6 +405,28 @@ std::string PaybackWords(const ReportPicture& p) {
     return out;
 }
 
+// A plan indicator as the report prints its figures: money with the
+// currency, rates and ratios to two decimals ("" when it does not exist).
+std::string PrintedPlanIndicator(const Builder& h, const PlanPicture& plan, PlanIndicator indicator) {
+    const std::string value = PlanIndicatorValue(plan, indicator);
+    switch (indicator) {
+        case PlanIndicator::NetCash:
+        case PlanIndicator::Npv: return h.Money(value);
+        case PlanIndicator::Irr: {
+            std::string joined;
+            std::size_t from = 0;
+            while (from <= value.size() && !value.empty()) {
+                const auto to = value.find("; ", from);
+                joined += (joined.empty() ? "" : "; ") + PrintedRatio(value.substr(from, to - from));
+                if (to == std::string::npos) break;
+                from = to + 2;
+            }
+            return joined;
+        }
+        default: return PrintedRatio(value);
+    }
+}
+
 // ---- the sections -------------------------------------------------------------
 // Each section starts with its Heading (listed in the contents, named in the
 // header line of its pages). A further section is one more function in the
@@ -450,24 +472,7 @@ void KeyIndicatorsSection(Builder& h, const ReportPicture& p) {
     // The plan's indicators, when the project has a plan.
     if (p.PlanSettingsApplied && p.Plan.Available()) {
         for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
-            std::string value = PlanIndicatorValue(p.Plan, t.Indicator);
-            switch (t.Indicator) {
-                case PlanIndicator::NetCash:
-                case PlanIndicator::Npv: value = h.Money(value); break;
-                case PlanIndicator::Irr: {
-                    std::string joined;
-                    std::size_t from = 0;
-                    while (from <= value.size() && !value.empty()) {
-                        const auto to = value.find("; ", from);
-                        joined += (joined.empty() ? "" : "; ") + PrintedRatio(value.substr(from, to - from));
-                        if (to == std::string::npos) break;
-                        from = to + 2;
-                    }
-                    value = joined;
-                    break;
-                }
-                default: value = PrintedRatio(value);
-            }
+            const std::string value = PrintedPlanIndicator(h, p.Plan, t.Indicator);
             h.Indicator(t.Name, value.empty() ? "— (" + PlanIndicatorGap(p.Plan, t.Indicator) + ")" : value, t.Meaning);
         }
     }
@@ -750,14 +755,20 @@ void PlanSection(Builder& h, const ReportPicture& p) {
     b.Widths = {8, 11, 11, 10, 9, 8, 11, 11, 10, 11};
     b.Figures.assign(b.Widths.size(), true);
     const std::vector<PlanYearSums> years = PlanYears(p);
-    for (const PlanYearSums& y : years)
-        b.Rows.push_back({y.label, PlanMoneyText(y.revenue), PlanMoneyText(y.costs), PlanMoneyText(y.net),
-                          PlanMoneyText(y.investments), PlanMoneyText(y.residual), PlanMoneyText(y.flow),
-                          PlanMoneyText(y.cumulative), PlanMoneyText(y.discounted), PlanMoneyText(y.discountedCumulative)});
+    for (const PlanYearSums& y : years) {
+        std::vector<std::string> row = {y.label};
+        for (Extended figure : {y.revenue, y.costs, y.net, y.investments, y.residual, y.flow, y.cumulative, y.discounted,
+                                y.discountedCumulative})
+            row.push_back(PrintedMoney(PlanMoneyText(figure)));
+        b.Rows.push_back(std::move(row));
+    }
     b.Rows = Builder::Clean(b.Rows);
     h.Add(ReportBlock::Subheading, "Показатели");
     ReportTable indicators;
-    for (const auto& row : PlanIndicatorRows(plan)) indicators.push_back({row[0], row[1].empty() ? row[2] : row[1]});
+    for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
+        const std::string value = PrintedPlanIndicator(h, plan, t.Indicator);
+        indicators.push_back({t.Name, value.empty() ? PlanIndicatorGap(plan, t.Indicator) : value});
+    }
     h.Pairs(indicators, 60);
     if (plan.Irr.size() > 1) h.Paragraph(kPlanSeveralRates);
     if (ReportHasPlanChart(p)) {

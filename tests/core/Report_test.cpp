@@ -162,15 +162,16 @@ TEST(ReportDocumentPlan, ThePlanIsPrintedByYears) {
         if (doc.Blocks[i].Text == "Показатели") indicators = &doc.Blocks[i + 1];
     }
     ASSERT_TRUE(years && indicators);
-    // 400 a month: 4800 in 2024 less the investments of 6000 at the start.
+    // 400 a month: 4800 in 2024 less the investments of 6000 at the start,
+    // printed as the rest of the report prints money.
     ASSERT_EQ(years->Rows.size(), 3u);
     EXPECT_EQ(years->Rows[0][0], "начало");
-    EXPECT_EQ(years->Rows[0][6], "-6000");
+    EXPECT_EQ(years->Rows[0][6], "-6\u00a0000,00");
     EXPECT_EQ(years->Rows[1][0], "2024");
-    EXPECT_EQ(years->Rows[1][6], "4800");
-    EXPECT_EQ(years->Rows[2][7], "3600");
-    EXPECT_EQ(indicators->Rows[0], (std::vector<std::string>{"ЧД — чистый доход", "3600"}));
-    EXPECT_EQ(indicators->Rows[1][1], PlanFigureText(p.Plan.Npv));
+    EXPECT_EQ(years->Rows[1][6], "4\u00a0800,00");
+    EXPECT_EQ(years->Rows[2][7], "3\u00a0600,00");
+    EXPECT_EQ(indicators->Rows[0], (std::vector<std::string>{"ЧД — чистый доход", "3\u00a0600,00"}));
+    EXPECT_EQ(indicators->Rows[1][1], PrintedMoney(PlanFigureText(p.Plan.Npv)));
 }
 
 }  // namespace
