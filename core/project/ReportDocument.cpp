@@ -153,9 +153,9 @@ ReportTornado TornadoChart(const ReportPicture& p) {
     for (const auto& row : p.Calendar)
         if (row.size() >= 2 && row[0] == "Денежная единица") currency = row[1];
     chart.Axis = "Изменение годовой прибыли" + (currency.empty() ? std::string() : ", " + currency);
-    for (const TTornadoBar& b : TornadoBars(p.Analysis)) {
+    for (const TornadoSwing& b : TornadoSwings(p.Analysis)) {
         ReportTornadoBar bar;
-        bar.Factor = b.Factor;
+        bar.Factor = FactorName(b.Factor);
         const auto text = [](Extended v) {
             const std::string t = PrintedMoney(FigureText(MoneyFigure(v)));
             return v > 0 ? "+" + t : t;
@@ -187,19 +187,12 @@ ReportChart BreakEvenChart(const ReportPicture& p) {
     ReportChart chart;
     const EconomicAnalysis& a = p.Analysis;
     if (!ReportHasBreakEvenChart(p)) return chart;
-    chart.Line = a.Chart;
-    std::vector<Extended> extra{a.Batch};
-    if (a.BreakEven) extra.push_back(*a.BreakEven);
-    for (Extended q : extra) chart.Line.push_back(ChartAt(a, q));
-    std::sort(chart.Line.begin(), chart.Line.end(),
-              [](const ChartPoint& x, const ChartPoint& y) { return x.Batch < y.Batch; });
-    if (a.BreakEven) {
-        const ChartPoint pt = ChartAt(a, *a.BreakEven);
-        chart.Marks.push_back({static_cast<double>(pt.Batch), static_cast<double>(pt.Revenue),
+    BreakEvenChartPoints points = BreakEvenPoints(a);
+    chart.Line = std::move(points.Line);
+    if (points.BreakEven)
+        chart.Marks.push_back({static_cast<double>(points.BreakEven->Batch), static_cast<double>(points.BreakEven->Revenue),
                                "Точка безубыточности: " + PrintedQuantity(FigureText(MoneyFigure(*a.BreakEven))) + " ед."});
-    }
-    const ChartPoint b = ChartAt(a, a.Batch);
-    chart.Marks.push_back({static_cast<double>(b.Batch), static_cast<double>(b.Profit),
+    chart.Marks.push_back({static_cast<double>(points.Batch.Batch), static_cast<double>(points.Batch.Profit),
                            "Партия проекта: " + PrintedQuantity(FigureText(MoneyFigure(a.Batch))) + " ед."});
     chart.AxisBatch = "Партия, ед. " + p.BatchPeriod;
     std::string currency;
