@@ -59,6 +59,10 @@ private:
 // write of the file failed); the program goes on with them.
 std::string SettingsNotSavedText(const TIniFile& file);
 
+// "Составитель" as the settings file keeps it ([Options] author), cut to
+// 255 characters; empty when none is kept.
+std::string ReadReportAuthor(const TIniFile& settings);
+
 // The first 255 characters of a UTF-8 text.
 std::string CutTo255(const std::string& text);
 
