@@ -21,6 +21,11 @@ ScenarioTexts TextsOf(const ScenarioFigures& f) {
         t.Npv = PlanFigureText(f.Npv);
         for (Extended rate : f.Irr) t.Irr.push_back(PlanMoneyText(rate));
         t.DiscountedPayback = PlanFigureText(f.DiscountedPayback);
+        if (f.HasFinancing) {
+            t.Financing = true;
+            t.MinDscr = PlanFigureText(f.MinDscr);
+            if (f.FirstCashGap >= 0) t.FirstCashGap = FormatWholeNumber(f.FirstCashGap);
+        }
     }
     return t;
 }
@@ -33,8 +38,15 @@ const std::vector<ScenarioRowText>& ScenarioRows() {
         {ScenarioRow::Npv, "ЧДД", true, true},
         {ScenarioRow::Irr, "ВНД, %", true, true},
         {ScenarioRow::DiscountedPayback, "Дисконтированный срок окупаемости, лет", true, false},
+        {ScenarioRow::MinDscr, "Наименьший DSCR", true, true, true},
+        // A gap later (or none) is better.
+        {ScenarioRow::FirstCashGap, "Первый кассовый разрыв (период)", true, true, true},
     };
     return rows;
+}
+
+bool ScenarioRowShown(const ScenarioRowText& row, bool plan, bool loans) {
+    return (!row.PlanOnly || plan) && (!row.LoansOnly || (plan && loans));
 }
 
 std::string ScenarioRowValue(const ScenarioTexts& t, ScenarioRow row) {
@@ -51,6 +63,9 @@ std::string ScenarioRowValue(const ScenarioTexts& t, ScenarioRow row) {
             return text;
         }
         case ScenarioRow::DiscountedPayback: return t.DiscountedPayback;
+        case ScenarioRow::MinDscr: return t.MinDscr;
+        case ScenarioRow::FirstCashGap:
+            return t.Financing && t.FirstCashGap.empty() ? std::string(kNoCriticalValue) : t.FirstCashGap;
     }
     return {};
 }
@@ -82,6 +97,13 @@ bool Compared(const ScenarioFigures& f, ScenarioRow row, Extended& value) {
         case ScenarioRow::DiscountedPayback:
             value = f.DiscountedPayback.Value;
             return plan && f.DiscountedPayback.Exists();
+        case ScenarioRow::MinDscr:
+            value = f.MinDscr.Value;
+            return plan && f.HasFinancing && f.MinDscr.Exists();
+        case ScenarioRow::FirstCashGap:
+            // No gap beats any period: one past the longest plan.
+            value = f.FirstCashGap < 0 ? Extended(kPlanMaxYears * 12 + 1) : Extended(f.FirstCashGap);
+            return plan && f.HasFinancing;
     }
     return false;
 }
