@@ -249,7 +249,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
             p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario(), loans));
             for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s, loans));
             if (p.CalculationError)
-                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{true};
+                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{}, f.CalculationError = true;
         }
         if (!p.CalculationError) p.Critical = FindCriticalValues(inputs, plan);
         p.RiskApplied = form.ProjectRisk;

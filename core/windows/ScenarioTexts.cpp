@@ -1,5 +1,6 @@
 #include "windows/ScenarioTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/StringConstant.h"
@@ -166,6 +167,32 @@ std::string SafetyText(SensitivityFactor factor, const CriticalValue& value, boo
     if (!profitNow) return "до нуля: " + std::string(value.Percent < 0 ? "\xE2\x88\x92" : "+") + amount;
     (void)factor;
     return std::string(value.Percent < 0 ? "может снизиться на " : "может вырасти на ") + amount;
+}
+
+RiskHistogram HistogramOf(const RiskResult& r, int bins) {
+    RiskHistogram h;
+    if (!r.Available() || r.Outcomes.empty() || bins < 1) return h;
+    h.Axis = r.HasNpv ? "ЧДД" : "Чистая прибыль за год";
+    const RiskFigures& f = r.HasNpv ? r.Npv : r.AnnualProfit;
+    h.P10 = f.P10;
+    h.P50 = f.P50;
+    h.P90 = f.P90;
+    const Extended lo = r.Outcomes.front(), hi = r.Outcomes.back();  // ascending
+    if (!(hi > lo)) {
+        // One value: a bar of some width around it.
+        const Extended half = std::max<Extended>(1, std::fabs(lo) / 100);
+        h.Edges = {lo - half, lo + half};
+        h.Counts = {static_cast<int>(r.Outcomes.size())};
+        return h;
+    }
+    const Extended width = (hi - lo) / bins;
+    for (int k = 0; k <= bins; ++k) h.Edges.push_back(k == bins ? hi : lo + width * k);
+    h.Counts.assign(static_cast<std::size_t>(bins), 0);
+    for (Extended x : r.Outcomes) {
+        auto k = static_cast<int>(std::floor((x - lo) / width));
+        ++h.Counts[static_cast<std::size_t>(std::clamp(k, 0, bins - 1))];
+    }
+    return h;
 }
 
 std::string RiskReason(const RiskResult& r) {

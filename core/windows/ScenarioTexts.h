@@ -57,6 +57,19 @@ extern const char* const kNoCriticalValue;  // "нет"
 // "может вырасти на 40 %", "уже убыток: нужно +12 %" ...; "нет" without one.
 std::string SafetyText(SensitivityFactor factor, const CriticalValue& value, bool profitNow);
 
+// The histogram of a simulation: the figure the loss is judged by (ЧДД with
+// a plan, else the annual net profit) in bins of equal width from the
+// smallest run to the largest, and its three quantiles.
+struct RiskHistogram {
+    std::string Axis;             // the figure's name
+    std::vector<Extended> Edges;  // bins + 1, ascending
+    std::vector<int> Counts;
+    Extended P10 = 0, P50 = 0, P90 = 0;
+    bool Empty() const { return Counts.empty(); }
+};
+// None for a result without figures; one bin when every run gave the same.
+RiskHistogram HistogramOf(const RiskResult& result, int bins = 30);
+
 // Why the simulation has no figures, one line ("" when it has).
 std::string RiskReason(const RiskResult& result);
 
