@@ -67,6 +67,11 @@ TFormScenarios::TFormScenarios(Dialogs* dialogs, TRiskRunner::Clock clock)
     };
     SGScenarios.CellNumberKind = [](int, int row) { return row == kNameRow ? TNumberKind::None : TNumberKind::Money; };
 
+    // The buttons follow the current column.
+    SGScenarios.GridChanged.Connect([this](const TGridChange& change) {
+        if (change.What == TGridChange::Current) ShowButtons();
+    });
+
     BAdd.Caption = "&Добавить";
     BAdd.SetHint("Новый сценарий без изменений (не больше 10)");
     BAdd.OnClick = [this] { BAddClick(); };
