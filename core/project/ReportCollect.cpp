@@ -139,12 +139,13 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     {
         const EconomicInputs inputs = ProjectInputs(form);
         const PlanSettings* plan = form.ProjectPlan ? &*form.ProjectPlan : nullptr;
+        const FinancingSettings* loans = form.ProjectFinancing.Loans.empty() ? nullptr : &form.ProjectFinancing;
         p.Scenarios = form.ProjectScenarios;
         if (!p.Scenarios.empty()) {
-            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario()));
-            for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s));
+            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario(), loans));
+            for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s, loans));
             if (p.CalculationError)
-                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{true};
+                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{}, f.CalculationError = true;
         }
         if (!p.CalculationError) p.Critical = FindCriticalValues(inputs, plan);
         p.RiskApplied = form.ProjectRisk;
@@ -152,7 +153,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
             if (p.CalculationError)
                 p.Risk.Unavailable = RiskUnavailable::CalculationError;
             else
-                p.Risk = Simulate(inputs, plan, *p.RiskApplied);
+                p.Risk = Simulate(inputs, plan, *p.RiskApplied, {}, loans);
         }
     }
 

@@ -405,7 +405,8 @@ void RiskJson(Json& j, const ReportPicture& p) {
     if (r.Available()) RiskFiguresJson(j, r.AnnualProfit); else j.Null();
     j.Key("npv");
     if (r.Available() && r.HasNpv) RiskFiguresJson(j, r.Npv); else j.Null();
-    j.Key("min_dscr"); j.Null();
+    j.Key("min_dscr");
+    if (r.Available() && r.HasMinDscr) RiskFiguresJson(j, r.MinDscr); else j.Null();
     j.Key("loss_probability"); j.String(r.Available() ? PlanMoneyText(r.LossPercent) : std::string());
     j.Key("factor_ranks"); j.Open('[');
     for (const FactorRank& k : r.Ranks) {

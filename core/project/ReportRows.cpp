@@ -180,8 +180,9 @@ ReportTable ScenarioTableRows(const ReportPicture& p) {
         }
         rows.push_back(row);
     }
+    const bool loans = p.FinancingApplied.has_value();
     for (const ScenarioRowText& r : ScenarioRows()) {
-        if (r.PlanOnly && !plan) continue;
+        if (!ScenarioRowShown(r, plan, loans)) continue;
         std::vector<std::string> row = {r.Name};
         const int best = BestScenario(p.ScenarioResults, r.Row);
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -226,6 +227,7 @@ ReportTable RiskRows(const ReportPicture& p) {
     };
     rows.push_back(figures("Чистая прибыль за год", r.AnnualProfit));
     if (r.HasNpv) rows.push_back(figures("ЧДД", r.Npv));
+    if (r.HasMinDscr) rows.push_back(figures("Наименьший DSCR", r.MinDscr));
     rows.push_back({r.HasNpv ? "Вероятность убытка (ЧДД < 0), %" : "Вероятность убытка (прибыль <= 0), %",
                     PlanMoneyText(r.LossPercent)});
     for (const FactorRank& k : r.Ranks)
