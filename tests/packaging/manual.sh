@@ -27,6 +27,8 @@ version=$(QT_QPA_PLATFORM=offscreen "$program" --version | head -n 1)
 options_of_help() { tr ' \t[]|' '\n' <<<"$1" | grep -E -x -e '--([a-z0-9][a-z0-9-]*)?' | LC_ALL=C sort -u; }
 # An option whose value is one of a few ("--format json|text|csv"), with them.
 valued_options_of_help() { sed 's/ | /|/g' <<<"$1" | grep -oE -- '--[a-z0-9-]+ [^] []*\|[^] []*' | sort -u; }
+# "b|a" as "a b".
+sorted_values() { tr '|' '\n' | LC_ALL=C sort | paste -sd ' ' -; }
 
 # check_page PAGE SOURCE LANGUAGE OPTIONS_SECTION STATUS_SECTION CODES_PREFIX SECTION...
 check_page() {
@@ -67,14 +69,14 @@ check_page() {
   done <<<"$page_options"
   while read -r option values; do
     [ -n "$option" ] || continue
-    want=$(tr '|' '\n' <<<"$values" | LC_ALL=C sort | paste -sd ' ' -)
+    want=$(sorted_values <<<"$values")
     page_values=$(awk -v opt="$option" -v head=".SH $options_section" '
       /^\.SH / { in_options = ($0 == head); next }
       in_options && /^\.TP/ { tag = 1; next }
       in_options && tag { tag = 0; line = $0; sub(/^\.[A-Z]+ /, "", line); gsub(/\\-/, "-", line)
                           gsub(/\\f[RPBI]/, "", line); gsub(/"/, "", line); split(line, w, " ")
                           if (w[1] == opt) print w[2] }
-    ' "$page" | tr '|' '\n' | LC_ALL=C sort | paste -sd ' ' -)
+    ' "$page" | sorted_values)
     [ "$page_values" = "$want" ] \
       || fail "--help gives $option the values '$want', $source '$page_values': change its .BI line"
   done < <(valued_options_of_help "$help")
@@ -121,12 +123,12 @@ if [ -f "$framework" ]; then
   done <<<"$completion_options"
   while read -r option values; do
     [ -n "$option" ] || continue
-    want=$(tr '|' '\n' <<<"$values" | LC_ALL=C sort | paste -sd ' ' -)
+    want=$(sorted_values <<<"$values")
     offered=$(bash --norc --noprofile -c '
       source "$1" && source "$2" || exit 1
       COMP_WORDS=(kalmeto "$3" "") COMP_CWORD=2 COMP_LINE="kalmeto $3 " COMP_POINT=${#COMP_LINE} COMPREPLY=()
       _kalmeto kalmeto "" "$3"
-      printf "%s\n" "${COMPREPLY[@]}"' completion "$framework" "$completion" "$option" | LC_ALL=C sort | paste -sd ' ' -)
+      printf "%s\n" "${COMPREPLY[@]}"' completion "$framework" "$completion" "$option" | sorted_values)
     [ "$offered" = "$want" ] \
       || fail "--help gives $option the values '$want', the completion offers '$offered': change its case on \$prev in resources/completion/kalmeto"
   done < <(valued_options_of_help "$help")
