@@ -19,7 +19,7 @@
 #include "base/IniFile.h"
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
-#include "mainwindow/uOptions.h"
+#include "mainwindow/ProgramOptions.h"
 #include "windows/ScenarioTexts.h"
 
 namespace kalmeto::gui {

@@ -59,9 +59,9 @@ struct TTornadoBar {
     std::optional<Extended> MinusProfit, PlusProfit;
 };
 
-class TFormAnalysis : public TToolWindow {
+class TAnalysisWindow : public TToolWindow {
 public:
-    explicit TFormAnalysis(Dialogs* dialogs = nullptr);
+    explicit TAnalysisWindow(Dialogs* dialogs = nullptr);
 
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     TAnalysisProject Project;
@@ -91,7 +91,7 @@ public:
     TButton BTakeBatch{"BTakeBatch"}, BTakePrice{"BTakePrice"};
 
     // The sensitivity table (20 rows under the header) and the tornado.
-    TMathSG SGSens{"SGSens"};
+    TMathSG sensitivityTable{"SGSens"};
     std::vector<TTornadoBar> Tornado;  // the largest swing first
     Notifier TornadoChanged;
 
@@ -103,7 +103,7 @@ public:
     void Refresh() override;
     void ETargetChange();
     // The sensitivity table's hint for the cell under the mouse.
-    void SGSensMouseMove(TShiftState shift, int x, int y);
+    void SensitivityTableMouseMove(TShiftState shift, int x, int y);
     std::string SensitivityHintAt(int col, int row) const;
     void BTakeBatchClick();
     void BTakePriceClick();
