@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Application.h"
-#include "components/About.h"
+#include "components/AboutBox.h"
 #include "project/Headless.h"
 
 int main(int argc, char** argv) {
