@@ -191,7 +191,7 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     auto settings = std::make_unique<TIniFile>(SettingsFilePath());
     // The language: the command line's, else the options', else the system's.
     const Language language =
-        ChooseLanguage(asked, settings->ReadString("Options", "language", ""), SystemLanguage());
+        ChooseLanguage(asked, StoredLanguage(*settings), SystemLanguage());
     UseLanguage(language);
 
     // 2. The windows' models in their order: main window, category chooser,
