@@ -324,8 +324,8 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
         formAbout->ShowAbout();
     };
     ViewOnDemand<HelpView> helpView([&shell, owner] { return std::make_unique<HelpView>(shell, owner); });
-    form.Commands.ShowHelp = [&helpView, &dialogs] {
-        const std::string path = HelpFilePath(DataFolder());
+    form.Commands.ShowHelp = [&helpView, &dialogs, language] {
+        const std::string path = HelpFilePath(DataFolder(), language);
         if (!HelpFileExists(path)) {
             dialogs.Warn(HelpMissingWarning(path));
             return;
