@@ -39,6 +39,15 @@ TProgramOptions::TProgramOptions(TIniFile* settings, bool* hintSwitch)
 
 TProgramOptions::~TProgramOptions() { Write(); }
 
+namespace {
+constexpr const char* kLanguageKey = "language";
+}  // namespace
+
+std::string StoredLanguage(const TIniFile& settings) {
+    const std::string stored = settings.ReadString("Options", kLanguageKey, "");
+    return stored == "ru" || stored == "en" ? stored : std::string();
+}
+
 void TProgramOptions::Read() {
     if (!settings_) return;
     TIniFile& f = *settings_;
@@ -53,6 +62,7 @@ void TProgramOptions::Read() {
     autoload = static_cast<std::uint8_t>(f.ReadInteger("Options", "autoload", 0));
     DigitGroups = f.ReadBool("Options", "digitgroups", true);
     Author = ReadReportAuthor(f);
+    ChosenLanguage = StoredLanguage(f);
     const bool hints = f.ReadBool("Options", "showhint", true);
     if (hintSwitch_) *hintSwitch_ = hints;
 }
@@ -70,6 +80,9 @@ void TProgramOptions::Write() {
     f.WriteInteger("Options", "autoload", autoload);
     f.WriteBool("Options", "digitgroups", DigitGroups);
     f.WriteString("Options", "author", Author);
+    // The system's language is no value of its own: the key goes.
+    if (!ChosenLanguage.empty()) f.WriteString("Options", kLanguageKey, ChosenLanguage);
+    else if (f.ValueExists("Options", kLanguageKey)) f.DeleteKey("Options", kLanguageKey);
     f.WriteBool("Options", "showhint", hintSwitch_ ? *hintSwitch_ : true);
 }
 
