@@ -122,7 +122,7 @@ std::vector<std::string> KnownCategories(const ProjectModel& model) {
 
 std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
                                                const std::array<PageFigures, kPageCount>& pages,
-                                               const EconomicPicture& picture, int order) {
+                                               const EconomicPicture& picture, int order, bool withItems) {
     std::array<Extended, kPageCount> factor = picture.PerUnitFactor;
     factor[9] = 0.01L * picture.RevenuePerUnit;
     const auto convert = [&factor](int page, Extended amount) { return page == 0 ? amount : amount * factor[static_cast<std::size_t>(page)]; };
@@ -136,9 +136,11 @@ std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
         lines.emplace_back(Cut255(" " + name));
         list.push_back(std::move(c));
     }
-    const auto add = [](CategoryFigures& c, std::string_view subcategory, int page, Extended value) {
+    bool unforeseenItems = false;
+    const auto add = [withItems, &unforeseenItems](CategoryFigures& c, std::string_view subcategory, int page,
+                                                   Extended value) {
         (page == 0 ? c.InvestmentSum : c.PeriodicSum) += value;
-        c.Items.push_back(CategoryItem{std::string(subcategory), page, value});
+        if (withItems) c.Items.push_back(CategoryItem{std::string(subcategory), page, value});
     };
     for (int p = 0; p < kPageCount; ++p)
         ForEachCategorised(model.Pages[static_cast<std::size_t>(p)],
@@ -151,9 +153,12 @@ std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
     unforeseen.Name = UnforeseenCategoryName();
     for (int p = 0; p < kPageCount; ++p) {
         const PageFigures& f = pages[static_cast<std::size_t>(p)];
-        if (f.Multiplier != 1) add(unforeseen, "-", p, convert(p, f.Total - f.Sum));
+        if (f.Multiplier != 1) {
+            add(unforeseen, "-", p, convert(p, f.Total - f.Sum));
+            unforeseenItems = true;
+        }
     }
-    if (!unforeseen.Items.empty()) {
+    if (unforeseenItems) {
         lines.push_back(unforeseen.Name);
         list.push_back(std::move(unforeseen));
     }

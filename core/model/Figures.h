@@ -58,10 +58,10 @@ struct CategoryFigures {
 };
 // The categories in the diagram's order (0 by costs, 1 alphabetical): every
 // category of a line whose cost reads as money, then the unforeseen costs of
-// the pages that have them.
+// the pages that have them. withItems false: the sums alone, no Items.
 std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
                                                const std::array<PageFigures, kPageCount>& pages,
-                                               const EconomicPicture& picture, int order);
+                                               const EconomicPicture& picture, int order, bool withItems = true);
 // The known categories (the chooser's list), sorted.
 std::vector<std::string> KnownCategories(const ProjectModel& model);
 

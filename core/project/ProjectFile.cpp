@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <future>
 #include <utility>
 
@@ -330,6 +331,23 @@ std::size_t CheckCellBlock(const std::uint8_t* data, std::size_t size, int colum
     return static_cast<std::size_t>(head.length);
 }
 
+namespace {
+
+// A cell's value as its grid shows it: a text converted from Windows-1251,
+// a real or money number in its format, another number as a whole number.
+std::string CellText(std::uint8_t kind, const std::uint8_t* value) {
+    if (kind == ckText) return Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+    if (kind == ckReal) {
+        Real80 real;
+        std::memcpy(real.bytes.data(), value, real.bytes.size());
+        return FormatReal(real.ToLongDouble());
+    }
+    const std::int64_t number = CellBlockInt64(value);
+    return kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
+}
+
+}  // namespace
+
 bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out) {
     CellBlockHead head;
     if (!ReadCellBlockHead(data, size, head)) return false;
@@ -347,18 +365,7 @@ bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out)
         CellColumnCursor cursor(data, columns[c]);
         for (auto& row : block.Rows) {
             const std::uint8_t* const value = cursor.Next();
-            if (!value) continue;
-            std::string& cell = row[c];
-            if (kind == ckText) {
-                cell = Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
-            } else if (kind == ckReal) {
-                Real80 real;
-                std::memcpy(real.bytes.data(), value, real.bytes.size());
-                cell = FormatReal(real.ToLongDouble());
-            } else {
-                const std::int64_t number = CellBlockInt64(value);
-                cell = kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
-            }
+            if (value) row[c] = CellText(kind, value);
         }
     }
     out = std::move(block);
@@ -890,19 +897,28 @@ namespace {
 constexpr std::size_t kRecordHead = 9;  // percentage as money, the switch as a byte
 
 std::vector<CostLine> LinesOfBlock(const std::uint8_t* data, std::size_t size, std::array<std::uint8_t, 5>& kinds) {
-    CellBlock block;
+    // Read column by column straight into the lines: no table of texts between.
     std::vector<CostLine> lines;
-    if (DecodeCellBlock(data, size, block) && block.ColCount() == kCostTableColumns) {
-        std::copy(block.Kinds.begin(), block.Kinds.end(), kinds.begin());
-        lines.resize(block.Rows.size());
-        for (std::size_t r = 0; r < lines.size(); ++r) {
-            auto& cells = block.Rows[r];
-            CostLine& l = lines[r];
-            l.Price.Set(std::move(cells[0]));
-            l.Quantity.Set(std::move(cells[1]));
-            l.Cost.Set(std::move(cells[2]));
-            l.Category = std::move(cells[3]);
-            l.Subcategory = std::move(cells[4]);
+    CellBlockHead head;
+    std::vector<CellColumn> columns;
+    if (ReadCellBlockHead(data, size, head) && head.cols == kCostTableColumns &&
+        WalkCellBlock(data, head, columns, [](std::int32_t, std::uint8_t stored) { return stored; }) ==
+            static_cast<std::size_t>(head.length)) {
+        for (std::size_t c = 0; c < kinds.size(); ++c) kinds[c] = columns[c].kind;
+        lines.resize(static_cast<std::size_t>(head.rows));
+        for (std::size_t c = 0; c < kinds.size(); ++c) {
+            CellColumnCursor cursor(data, columns[c]);
+            for (CostLine& l : lines) {
+                const std::uint8_t* const value = cursor.Next();
+                std::string text = value ? CellText(kinds[c], value) : std::string();
+                switch (c) {
+                    case 0: l.Price.Set(std::move(text)); break;
+                    case 1: l.Quantity.Set(std::move(text)); break;
+                    case 2: l.Cost.Set(std::move(text)); break;
+                    case 3: l.Category = std::move(text); break;
+                    default: l.Subcategory = std::move(text);
+                }
+            }
         }
     }
     // The table always shows one row.
@@ -943,9 +959,22 @@ std::vector<std::uint8_t> RecordOfPage(const CostPage& page) {
     return BuildPageRecord(percent, page.UnforeseenEnabled, table);
 }
 
+// A page's lines read ahead, with the column kinds of its block.
+struct ReadLines {
+    std::vector<CostLine> Lines;
+    std::array<std::uint8_t, 5> Kinds = CostPage().Kinds;
+};
+using LinesReadAhead = std::array<std::optional<ReadLines>, kPageCount>;
+
+ProjectModel ModelOfImage(ProjectImage&& image, LinesReadAhead* ahead);
+
 }  // namespace
 
-ProjectModel ModelOfImage(ProjectImage&& image) {
+ProjectModel ModelOfImage(ProjectImage&& image) { return ModelOfImage(std::move(image), nullptr); }
+
+namespace {
+
+ProjectModel ModelOfImage(ProjectImage&& image, LinesReadAhead* ahead) {
     ProjectModel m;
     m.Version = image.Version;
     const ProjectHeader& h = image.Header;
@@ -985,11 +1014,18 @@ ProjectModel ModelOfImage(ProjectImage&& image) {
         if (!record.Present || record.Bytes.size() < kRecordHead) continue;
         page.UnforeseenPercent = MoneyText::Of(record.UnforeseenPercent);
         page.UnforeseenEnabled = record.UnforeseenEnabled;
-        page.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, page.Kinds);
+        if (ahead && (*ahead)[p]) {
+            page.Lines = std::move((*ahead)[p]->Lines);
+            page.Kinds = (*ahead)[p]->Kinds;
+        } else {
+            page.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, page.Kinds);
+        }
         page.Stored = std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes));
     }
     return m;
 }
+
+}  // namespace
 
 ProjectImage ImageOfModel(const ProjectModel& m, std::array<SharedBytes, kPageCount>& pages) {
     ProjectImage image;
@@ -1049,9 +1085,17 @@ ProjectImage ImageOfModel(const ProjectModel& m, std::array<SharedBytes, kPageCo
 
 ImageCheck ReadProjectModel(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                             ProjectModel& out) {
+    // A large page's lines are read on the thread that checked its record,
+    // beside the others.
+    LinesReadAhead ahead;
+    const RecordWork readLines = [&ahead](int p, const PageRecord& record) {
+        if (p < 0 || p >= kPageCount || !record.Present || record.Bytes.size() < kCheckBesideFrom) return;
+        ReadLines& read = ahead[static_cast<std::size_t>(p)].emplace();
+        read.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, read.Kinds);
+    };
     ProjectImage image;
-    ImageCheck check = ParseProjectImage(data, size, fileName, image);
-    if (check.Accepted) out = ModelOfImage(std::move(image));
+    ImageCheck check = ParseProjectImage(data, size, fileName, image, readLines);
+    if (check.Accepted) out = ModelOfImage(std::move(image), &ahead);
     return check;
 }
 

@@ -36,7 +36,7 @@ std::string ColorText(Color color) {
     return out;
 }
 
-std::string MoneyText(Extended value) {
+std::string ShareText(Extended value) {
     try {
         return FormatMoney(RoundMoney(value));
     } catch (const ArithmeticError&) {
@@ -92,7 +92,7 @@ void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& 
     diagram.ActivateSumsOnly();
     for (int i = 0; i < diagram.LB.Count(); ++i) p.DiagramList.push_back(diagram.LB.Line(i));
     for (const TPieSlice& slice : diagram.pieChart.Slices())
-        p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
+        p.Slices.push_back({slice.Label, ShareText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
     // Each category shown in turn, as a click on its line shows it.
     for (int i = 0; i < diagram.LB.Count(); ++i) {
         TCategoryNode* node = diagram.LB.Object(i);
@@ -112,7 +112,7 @@ void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& 
         if (node->SliceIndex >= 0 && node->SliceIndex < static_cast<int>(slices.size())) {
             const auto index = static_cast<std::size_t>(node->SliceIndex);
             c.Color = ColorText(node->PieSliceColor);
-            c.Share = MoneyText(slices[index].Value) + "%";
+            c.Share = ShareText(slices[index].Value) + "%";
             if (index < p.Slices.size()) p.Slices[index].OwnColor = c.Color;
         }
         p.CategorySums.push_back(std::move(c));
@@ -179,29 +179,6 @@ void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& 
     if (form.SG.TopRow() != top || form.SG.LeftCol() != left) form.SG.SetTopLeft(left, top);
     sink.End(p);
 }
-
-namespace {
-
-// Keeps the whole picture, pages included.
-class PictureSink : public ReportSink {
-public:
-    ReportPicture picture;
-    void Begin(const ReportPicture& p) override { picture = p; }
-    void Page(const ReportPage& page) override {
-        ReportPage& kept = picture.Pages.emplace_back(page);
-        if (!kept.Shown) return;
-        kept.Shown = nullptr;
-        kept.Rows.reserve(static_cast<std::size_t>(std::max(0, page.Shown->RowCount() - page.Shown->FixedRows())));
-        EachPageRow(page, [&kept](const auto& row) {
-            std::vector<std::string>& cells = kept.Rows.emplace_back();
-            cells.reserve(row.size());
-            for (std::size_t c = 0; c < row.size(); ++c) cells.push_back(row[c]);
-        });
-    }
-    void End(const ReportPicture&) override {}
-};
-
-}  // namespace
 
 ReportPicture CollectReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
                             TProductWindow& product, const std::string& file, int formatVersion,

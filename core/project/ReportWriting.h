@@ -2,6 +2,7 @@
 // What the report's writers share: the rows of a page as they come, the
 // texts made safe for their output, the buffering of the text and CSV
 // writers and the rows both of them print.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "base/Cp1251.h"
+#include "base/Numbers.h"
 #include "components/MathSG.h"
+#include "model/Project.h"
 #include "project/Report.h"
 
 namespace kalmeto {
@@ -59,10 +62,28 @@ struct ShownRow {
     const std::string& operator[](std::size_t c) const { return *cells[c]; }
 };
 
-// Hands each row of the page to visit: the kept rows as they are, or those
-// of the table showing the page.
+// One line of a page of the model: its number, then its texts.
+struct LineRow {
+    std::string number;
+    const CostLine* line = nullptr;
+    std::size_t size() const { return 6; }
+    const std::string& operator[](std::size_t c) const { return c == 0 ? number : line->Text(static_cast<int>(c)); }
+};
+
+// Hands each row of the page to visit: the kept rows as they are, the lines
+// of the model, or the rows of the table showing the page.
 template <class Visit>
 void EachPageRow(const ReportPage& page, Visit&& visit) {
+    if (page.Lines) {
+        LineRow row;
+        Int64 number = 0;
+        for (const CostLine& line : *page.Lines) {
+            row.number = FormatWholeNumber(++number);
+            row.line = &line;
+            visit(static_cast<const LineRow&>(row));
+        }
+        return;
+    }
     if (!page.Shown) {
         for (const auto& row : page.Rows) visit(row);
         return;
@@ -74,6 +95,27 @@ void EachPageRow(const ReportPage& page, Visit&& visit) {
         visit(static_cast<const ShownRow&>(row));
     }
 }
+
+// Keeps the whole picture, pages and their rows included.
+class PictureSink : public ReportSink {
+public:
+    ReportPicture picture;
+    void Begin(const ReportPicture& p) override { picture = p; }
+    void Page(const ReportPage& page) override {
+        ReportPage& kept = picture.Pages.emplace_back(page);
+        if (!kept.Shown && !kept.Lines) return;
+        kept.Shown = nullptr;
+        kept.Lines = nullptr;
+        kept.Rows.reserve(page.Lines ? page.Lines->size()
+                                     : static_cast<std::size_t>(std::max(0, page.Shown->RowCount() - page.Shown->FixedRows())));
+        EachPageRow(page, [&kept](const auto& row) {
+            std::vector<std::string>& cells = kept.Rows.emplace_back();
+            cells.reserve(row.size());
+            for (std::size_t c = 0; c < row.size(); ++c) cells.push_back(row[c]);
+        });
+    }
+    void End(const ReportPicture&) override {}
+};
 
 // Gives a whole picture to a writer as the collection would.
 std::string Written(ReportSink&& writer, std::ostringstream& text, const ReportPicture& p);
