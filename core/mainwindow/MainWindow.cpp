@@ -433,7 +433,7 @@ void TMainWindow::BuildMenus() {
 }
 
 void TMainWindow::Attach(TCategoryChooser* chooser, TDiagramWindow* diagram, TCostSummaryWindow* costs,
-                       TProductWindow* product) {
+                         TProductWindow* product) {
     categoryChooser = chooser;
     diagramWindow = diagram;
     costWindow = costs;
