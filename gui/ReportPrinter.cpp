@@ -1,6 +1,5 @@
 #include "ReportPrinter.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -46,6 +45,34 @@ QTextOption Wrapping(Qt::Alignment align) {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
 }
+
+// Hands what the PDF writer writes on to a file being written, in pieces of
+// 64 KiB; after a failed write the rest is dropped and Failed() says so.
+class PieceDevice : public QIODevice {
+public:
+    explicit PieceDevice(const PutPiece& put) : put_(put) { buffer_.reserve(kPiece); }
+    bool Failed() const { return failed_; }
+    // What is held goes on.
+    void Hand() {
+        if (!failed_ && !buffer_.empty() && !put_(buffer_)) failed_ = true;
+        buffer_.clear();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failed_) return -1;
+        buffer_.append(data, static_cast<std::size_t>(size));
+        if (buffer_.size() >= kPiece) Hand();
+        return failed_ ? -1 : size;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 16;
+    const PutPiece& put_;
+    std::string buffer_;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -1041,28 +1068,33 @@ bool WriteReportPdf(const ReportPicture& picture, const std::string& path, std::
         error = "отменено";
         return false;
     }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(ReportPageLayout());
-        writer.setResolution(600);
-        writer.setCreator(QString::fromUtf8(texts::ApplicationTitle));
-        writer.setTitle(Q(layout.Title()));
-        bool stopped = false;
-        const bool painted = layout.Paint(writer, [&](int page, int count) {
-            stopped = pageProgress && !pageProgress(page, count);
-            return !stopped;
-        });
-        if (!painted) {
-            if (cancelled) *cancelled = stopped;
-            error = stopped ? "отменено" : "страницы не нарисованы";
-            return false;
-        }
+    // Straight into the temporary file as the pages are made: a stop or a
+    // failed write leaves the old file as it was.
+    struct Stopped {};
+    bool stopped = false;
+    std::string why;
+    try {
+        const bool written = WriteFileAtomicallyAsMade(path, [&](const PutPiece& put) {
+            PieceDevice device(put);
+            device.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&device);
+            writer.setPageLayout(ReportPageLayout());
+            writer.setResolution(600);
+            writer.setCreator(QString::fromUtf8(texts::ApplicationTitle));
+            writer.setTitle(Q(layout.Title()));
+            const bool painted = layout.Paint(writer, [&](int page, int count) {
+                stopped = pageProgress && !pageProgress(page, count);
+                return !stopped && !device.Failed();
+            });
+            if (!painted && !device.Failed()) throw Stopped{};
+            device.Hand();
+        }, &error);
+        return written;
+    } catch (const Stopped&) {
+        if (cancelled) *cancelled = stopped;
+        error = stopped ? "отменено" : "страницы не нарисованы";
+        return false;
     }
-    return WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                               &error);
 }
 
 ReportWriters HeadlessReportWriters() {
