@@ -731,7 +731,8 @@ void ReportLayout::Layout(const Progress& progress) {
     headerHeights_.assign(doc_.Blocks.size(), 0);
     const Fonts& f = *fonts_;
     int totalRows = 0, doneRows = 0;
-    for (const ReportBlock& b : doc_.Blocks) totalRows += static_cast<int>(b.Rows.size());
+    for (const ReportBlock& b : doc_.Blocks) totalRows += static_cast<int>(TableRowCount(b));
+    std::vector<std::string> scratch;
 
     // Every block measured first: a part is kept together when it fits.
     std::vector<double> natural(doc_.Blocks.size(), 0);
@@ -753,10 +754,11 @@ void ReportLayout::Layout(const Progress& progress) {
                 const double header = b.Header.empty() ? 0 : TableRowHeight(b, b.Header, true);
                 headerHeights_[i] = static_cast<float>(header);
                 auto& heights = rowHeights_[i];
-                heights.reserve(b.Rows.size());
+                const std::size_t count = TableRowCount(b);
+                heights.reserve(count);
                 double sum = header + 4;
-                for (const auto& row : b.Rows) {
-                    heights.push_back(static_cast<float>(TableRowHeight(b, row, false)));
+                for (std::size_t r = 0; r < count; ++r) {
+                    heights.push_back(static_cast<float>(TableRowHeight(b, TableRow(b, r, scratch), false)));
                     sum += heights.back();
                     if (progress && ++doneRows % 2000 == 0 && !progress(doneRows, totalRows)) {
                         complete_ = false;
@@ -850,11 +852,12 @@ void ReportLayout::Layout(const Progress& progress) {
                 const auto& heights = rowHeights_[i];
                 // Runs of whole rows, each under the header.
                 std::size_t r = 0;
-                while (r < b.Rows.size()) {
+                const std::size_t count = TableRowCount(b);
+                while (r < count) {
                     if (y > 0 && y + header + heights[r] > height_) newPage();
                     Piece run{index, 0, header, static_cast<int>(r), static_cast<int>(r), !b.Header.empty()};
                     double h = header;
-                    while (r < b.Rows.size() && (run.last == run.first || y + h + heights[r] <= height_)) {
+                    while (r < count && (run.last == run.first || y + h + heights[r] <= height_)) {
                         h += heights[r];
                         ++r;
                         ++run.last;
@@ -960,9 +963,10 @@ void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
                 top += header;
             }
             const auto& heights = rowHeights_[static_cast<std::size_t>(piece.block)];
+            std::vector<std::string> scratch;
             for (int r = piece.first; r < piece.last; ++r) {
                 const auto ri = static_cast<std::size_t>(r);
-                drawRow(b.Rows[ri], top, heights[ri], false, ri < b.Swatches.size() ? &b.Swatches[ri] : nullptr,
+                drawRow(TableRow(b, ri, scratch), top, heights[ri], false, ri < b.Swatches.size() ? &b.Swatches[ri] : nullptr,
                         ri < b.SwatchNumbers.size() ? &b.SwatchNumbers[ri] : nullptr);
                 top += heights[ri];
             }

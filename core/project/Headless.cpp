@@ -22,6 +22,7 @@
 #include "project/PlanJson.h"
 #include "project/ProjectFile.h"
 #include "project/Report.h"
+#include "project/ReportDocument.h"
 #include "project/Workbook.h"
 #include "base/ProgramPaths.h"
 #include "windows/KategorySelect.h"
@@ -426,8 +427,10 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             }
             return 0;
         }
-        const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
-                                                    models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
+        // The PDF keeps the pages' rows as it prints them, packed.
+        const auto collect = cmd.format == "pdf" ? CollectPrintedReport : CollectReport;
+        const ReportPicture picture = collect(models->form, models->chooser, models->diagram, models->costs,
+                                              models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         std::string why;
         bool written = false;
         if (cmd.format == "xlsx") {
