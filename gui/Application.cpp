@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
-#include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +55,14 @@
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 
-#include "ChartsModule.h"
+#include "AnalysisView.h"
 #include "ChooserView.h"
+#include "QtCatalogue.h"
+#include "PlanView.h"
+#include "PrintPreview.h"
 #include "ProductView.h"
 #include "RashodView.h"
+#include "ResumeView.h"
 
 namespace kalmeto::gui {
 
@@ -96,14 +98,6 @@ std::vector<std::string> ProjectArguments() {
         result.push_back(QFileInfo(a).absoluteFilePath().toStdString());
     }
     return result;
-}
-
-void LoadQtTranslations(QApplication& app) {
-    // The program speaks Russian: Qt's own texts (file dialog, context menus) too.
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
 }
 
 // The option "Разделять разряды" taken into every window shown: tables
@@ -189,12 +183,16 @@ void UseDesignFont() {
     QApplication::setFont(font);
 }
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     // 0. What can be done meanwhile on another core.
     StartWarmUp warmUp;
 
     // 1. The program folder and the one settings file, before any window.
     auto settings = std::make_unique<TIniFile>(SettingsFilePath());
+    // The language: the command line's, else the options', else the system's.
+    const Language language =
+        ChooseLanguage(asked, settings->ReadString("Options", "language", ""), SystemLanguage());
+    UseLanguage(language);
 
     // 2. The windows' models in their order: main window, category chooser,
     //    diagram, cost summary, product window, analysis. They need no
@@ -240,7 +238,7 @@ int RunApplication(int argc, char** argv) {
     static QtMessageHandler before = nullptr;
     before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type == QtFatalMsg) {
-            std::fputs(NoDisplayText(), stderr);
+            std::fputs(NoDisplayText().c_str(), stderr);
             std::_Exit(1);
         }
         if (before) before(type, context, text);
@@ -251,7 +249,7 @@ int RunApplication(int argc, char** argv) {
     ApplicationWarmUp applicationWarmUp;
     QApplication::setApplicationName(QStringLiteral("Kalmeto"));
     UseDesignFont();
-    LoadQtTranslations(app);
+    UseLanguage(language, &app);
     const std::vector<std::string> arguments = ProjectArguments();
 
     TIconSlot appIcon{TIcon{kProgramIcon}};
@@ -283,25 +281,19 @@ int RunApplication(int argc, char** argv) {
         return view;
     };
     ViewOnDemand<ChooserView> chooserView([&formCB, owner] { return std::make_unique<ChooserView>(*formCB, owner); });
-    // The chart windows' views are made by their module, opened then.
-    ViewOnDemand<ChartWindow> resumeView([&resumeForm, &dialogs, owner] {
-        return MakeResumeWindow(ChartsModule::Program(), dialogs, *resumeForm, owner);
-    });
+    ViewOnDemand<ResumeView> resumeView(
+        [&resumeForm, owner] { return std::make_unique<ResumeView>(*resumeForm, owner); });
     ViewOnDemand<RashodView> rashodView([&formRashod, owner, withUndoKeys] {
         return withUndoKeys(std::make_unique<RashodView>(*formRashod, owner));
     });
     ViewOnDemand<ProductView> productView([&formProduct, owner, withUndoKeys] {
         return withUndoKeys(std::make_unique<ProductView>(*formProduct, owner));
     });
-    ViewOnDemand<ChartWindow> analysisView([&formAnalysis, &dialogs, owner, undoTarget] {
-        auto window = MakeAnalysisWindow(ChartsModule::Program(), dialogs, *formAnalysis, owner);
-        if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
-        return window;
+    ViewOnDemand<AnalysisView> analysisView([&formAnalysis, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<AnalysisView>(*formAnalysis, owner));
     });
-    ViewOnDemand<ChartWindow> planView([&formPlan, &dialogs, owner, undoTarget] {
-        auto window = MakePlanWindow(ChartsModule::Program(), dialogs, *formPlan, owner);
-        if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
-        return window;
+    ViewOnDemand<PlanView> planView([&formPlan, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<PlanView>(*formPlan, owner));
     });
     chooserView.MakeWhenShown(*formCB);
     // The diagram is shown modally: the model makes itself visible first.
@@ -326,9 +318,7 @@ int RunApplication(int argc, char** argv) {
                                              std::string& error, bool& cancelled) {
         return WriteReportWorkbookShowingProgress(mainView.get(), picture, path, error, cancelled);
     };
-    reportExport.Preview = [&mainView, &dialogs](const ReportPicture& picture) {
-        PreviewReport(ChartsModule::Program(), dialogs, mainView.get(), picture);
-    };
+    reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout, &aboutView] {
         aboutView.Get();  // the box's view sets the model's ShowModal
         formAbout->ShowAbout();

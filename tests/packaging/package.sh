@@ -4,8 +4,7 @@
 # /usr, and nothing of the build machine), lintian's verdict, and the program
 # unpacked into a throw-away root: it starts, reports its installed demo as the
 # build does, with the user's registration shows one entry for ".biz", and in
-# an X server (when there is one) opens the diagram from its installed module,
-# and without the module says so in a box and goes on.
+# an X server (when there is one) opens the diagram.
 # Usage: package.sh PROGRAM SOURCE_DIR
 set -u
 program=$1 source_dir=$2
@@ -44,7 +43,6 @@ case "$(field Maintainer)" in *" <"*@*">") ;; *) fail "Maintainer: $(field Maint
 depends=$(field Depends)
 # From the binary (dpkg-shlibdeps) and the SVG plugin, the fonts and the
 # workbook library (opened when it is wanted) beside it.
-# The chart windows' module brings Qt Charts and Qt Print Support.
 for dep in "libc6 (>=" "libqt6core6 (>=" "libqt6widgets6 (>=" "libqt6charts6 (>=" "libqt6printsupport6 (>=" \
     libqt6svg6 fonts-liberation2 libxlsxwriter; do
   case "$depends" in *"$dep"*) ;; *) fail "Depends lacks $dep: $depends" ;; esac
@@ -72,15 +70,16 @@ diff "$tmp/staged" "$tmp/files" >"$tmp/diff" \
 share=/usr/share
 for f in /usr/bin/kalmeto \
     $share/applications/ru.kalmeto.Kalmeto.desktop $share/metainfo/ru.kalmeto.Kalmeto.metainfo.xml \
-    $share/mime/packages/kalmeto.xml $share/man/man1/kalmeto.1.gz $share/bash-completion/completions/kalmeto \
+    $share/mime/packages/kalmeto.xml $share/man/man1/kalmeto.1.gz $share/man/ru/man1/kalmeto.1.gz \
+    $share/bash-completion/completions/kalmeto $share/kalmeto/translations/kalmeto_en.qm \
     $share/doc/kalmeto/copyright $share/doc/kalmeto/changelog.gz \
     $share/icons/hicolor/scalable/apps/kalmeto.svg $share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/kalmeto.png \
     $share/kalmeto/Demos/Demo1.biz $share/kalmeto/Demos/Demo2.biz $share/kalmeto/Help/Index.htm \
     $share/kalmeto/Logo.bmp $share/kalmeto/kalmeto.svg $share/kalmeto/screenshots/main-window.png; do
   grep -qx -e "$f" "$tmp/files" || fail "the package lacks $f"
 done
-module=$(grep -E '^/usr/lib/(.+/)?kalmeto/kalmeto-charts\.so$' "$tmp/files")
-[ -n "$module" ] || fail "the package lacks the chart windows' module: $(grep /usr/lib/ "$tmp/files")"
+# The program is one executable: no libraries of its own.
+grep '^/usr/lib/' "$tmp/files" && fail "the package holds libraries"
 # The caches belong to the target system, refreshed there by the triggers.
 grep -E '/mime/[^/]+$|mimeinfo\.cache|icon-theme\.cache' "$tmp/files" && fail "the package holds caches of the build machine"
 
@@ -100,13 +99,13 @@ root=$tmp/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 bin=$root/usr/bin/kalmeto
 file -b "$bin" | grep -q ', stripped' || fail "the installed program is not stripped: $(file -b "$bin")"
-file -b "$root$module" | grep -q ', stripped' || fail "the installed module is not stripped: $(file -b "$root$module")"
-# The program starts without the libraries only the module needs.
-needed=$(objdump -p "$bin" | awk '$1 == "NEEDED" { print $2 }')
-case "$needed" in *Charts*|*PrintSupport*|*OpenGL*|*libEGL*|*libGLX*)
-  fail "the installed program loads at its start: $(echo $needed)" ;; esac
 installed=$(timeout 30 "$bin" --version) || fail "the installed program's --version failed"
 [ "${installed%%$'\n'*}" = "kalmeto $version" ] || fail "the installed program says '$installed'"
+# It finds its installed catalogue: English where asked, Russian as it is.
+english=$(timeout 30 "$bin" --language en --help 2>&1 | head -n 1)
+[ "$english" = "Usage: kalmeto [FILE.biz]" ] || fail "the installed program's English --help begins '$english'"
+russian=$(timeout 30 "$bin" --language ru --help 2>&1 | head -n 1)
+[ "$russian" = "Использование: kalmeto [ФАЙЛ.biz]" ] || fail "the installed program's Russian --help begins '$russian'"
 # The licence the copyright file gives is the one the program states.
 copyright=$root/usr/share/doc/kalmeto/copyright
 grep -qx 'License: GPL-3.0+' "$copyright" || fail "the copyright file does not give GPL-3.0+: $(cat "$copyright")"
@@ -119,6 +118,8 @@ timeout 60 "$program" --report "$demo" >"$tmp/built.txt" 2>&1 || fail "--report 
 [ -s "$tmp/installed.txt" ] || fail "--report printed nothing"
 cmp -s "$tmp/installed.txt" "$tmp/built.txt" || fail "the installed program reports the demo otherwise than the build: $(diff "$tmp/built.txt" "$tmp/installed.txt" | head -20)"
 gzip -dc "$root/usr/share/man/man1/kalmeto.1.gz" | cmp -s - "$build/kalmeto.1" || fail "the installed manual page is not the built one"
+gzip -dc "$root/usr/share/man/ru/man1/kalmeto.1.gz" | cmp -s - "$build/kalmeto.ru.1" \
+  || fail "the installed Russian manual page is not the built one"
 # The metadata as installed: it finds the desktop entry it launches.
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate-tree --no-net --explain "$root" >"$tmp/tree.log" 2>&1 \
@@ -146,9 +147,8 @@ if command -v gio >/dev/null; then
     || fail "gio lists more than one registered application: $(cat "$tmp/gio.log")"
 fi
 
-# The installed program with its demo in an X server: F8 opens the diagram
-# from the installed module; with the module gone a box says why, and the
-# program goes on and ends normally.
+# The installed program with its demo in an X server: F8 opens the diagram,
+# and the program ends normally.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   unset QT_QPA_PLATFORM
   Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
@@ -173,8 +173,6 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     app_pid=
   }
   diagram_from_f8 'Диаграмма$'
-  mv "$root$module" "$tmp/module-away"
-  diagram_from_f8 '^Kalmeto$'
 else
   echo "note: no Xvfb or xdotool, the installed program's windows are not checked"
 fi
