@@ -39,8 +39,8 @@ public:
 
 }  // namespace
 
-ReportPicture CollectPrintedReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                                   TFormProduct& product, const std::string& file, int formatVersion,
+ReportPicture CollectPrintedReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                                   TProductWindow& product, const std::string& file, int formatVersion,
                                    std::optional<Extended> targetProfit) {
     PrintedSink sink;
     StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);

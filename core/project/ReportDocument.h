@@ -132,8 +132,8 @@ ReportDocument BuildReportDocument(const ReportPicture& picture, const ReportDoc
 // of each page not kept as cells but printed and packed as they are read
 // (ReportPage::Printed): a long project's report without its rows twice in
 // memory.
-ReportPicture CollectPrintedReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                                   TFormProduct& product, const std::string& file, int formatVersion,
+ReportPicture CollectPrintedReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                                   TProductWindow& product, const std::string& file, int formatVersion,
                                    std::optional<Extended> targetProfit = std::nullopt);
 
 // "стр. 2 из 7"
