@@ -24,6 +24,7 @@
 #include "project/PlanJson.h"
 #include "project/ProjectFile.h"
 #include "project/Report.h"
+#include "project/ReportDocument.h"
 #include "project/Workbook.h"
 #include "base/ProgramPaths.h"
 #include "windows/CategoryChooser.h"
@@ -392,7 +393,9 @@ int RunReport(const Command& cmd, const std::optional<PlanSettings>& plan, const
             return 0;
         }
         if (cmd.format == "pdf" && writers.Author) source.Author = writers.Author();
-        const ReportPicture picture = CollectReport(model, figures, source);
+        // The PDF keeps the pages' rows as it prints them, packed.
+        const ReportPicture picture =
+            cmd.format == "pdf" ? CollectPrintedReport(model, figures, source) : CollectReport(model, figures, source);
         std::string why;
         bool written = false;
         if (cmd.format == "xlsx") {

@@ -26,6 +26,7 @@ struct ProjectModel;
 struct ProjectFigures;
 
 using ReportTable = std::vector<std::vector<std::string>>;  // rows of cells
+class PackedRows;
 
 struct ReportPage {
     std::string Tab;
@@ -40,6 +41,9 @@ struct ReportPage {
     const TStringGrid* Shown = nullptr;
     // Or read from the lines of the project model.
     const std::vector<CostLine>* Lines = nullptr;
+    // Collected for the printed report alone: the rows as its table prints
+    // them, packed (Rows then stays empty).
+    std::shared_ptr<const PackedRows> Printed;
 };
 
 
