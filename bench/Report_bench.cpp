@@ -95,6 +95,25 @@ void BM_ReportFromModelOfLargeProject(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportFromModelOfLargeProject)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The whole report streamed from the model read once, as the stream above
+// from the windows that hold the project.
+void BM_StreamReportFromModelOfLargeProject(benchmark::State& state) {
+    const std::string format = kFormats[state.range(0)];
+    state.SetLabel(format);
+    std::string bytes;
+    if (!ReadWholeFile(bench::LargeProjectFile(), bytes)) state.SkipWithError("not read");
+    ProjectModel model;
+    ReadProjectModel(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "large.biz", model);
+    const ProjectFigures figures = EvaluateProject(model);
+    bench::NullBuffer dropped;
+    std::ostream out(&dropped);
+    for (auto _ : state) {
+        const auto writer = ReportWriter(format, out);
+        StreamReport(model, figures, ReportSource{}, *writer);
+    }
+}
+BENCHMARK(BM_StreamReportFromModelOfLargeProject)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 // Its parts: the model read, its figures, the diagram's categories.
 void BM_ModelPartsOfLargeProject(benchmark::State& state) {
     std::string bytes;
