@@ -63,7 +63,7 @@ void ApplyScenario(TMainForm& form, const Scenario& s) {
     form.SetModified(true);
 }
 
-void ConnectScenarios(TMainForm& form, TFormScenarios& w) {
+void ConnectScenarios(TMainForm& form, TScenariosWindow& w) {
     TScenariosProject& p = w.Project;
     p.Inputs = [&form] { return ProjectInputs(form); };
     p.CalculationFailed = [&form] { return form.ErrorIndicatorOn(); };

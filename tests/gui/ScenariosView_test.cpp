@@ -72,7 +72,7 @@ protected:
 
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
-    TFormScenarios model_{&dialogs_};
+    TScenariosWindow model_{&dialogs_};
     std::unique_ptr<MainFormView> main_;
     std::unique_ptr<ScenariosView> view_;
     std::vector<std::string> errors_;
@@ -86,7 +86,7 @@ TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("Сценарии"));
     ASSERT_EQ(view_->Tabs()->count(), 3);
     EXPECT_EQ(view_->Tabs()->tabText(1), QStringLiteral("Критические значения"));
-    TMathSG& grid = model_.SGScenarios;
+    TMathSG& grid = model_.scenariosTable;
     ASSERT_EQ(grid.ColCount(), 4);
     EXPECT_EQ(grid.Cells(2, 0), "Пессимистичный");
     // The optimistic case earns the most: its profit and ЧДД are green.
