@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QLineSeries>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -104,7 +105,8 @@ TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
     ASSERT_EQ(names.size(), 4);
     EXPECT_EQ(names[0], QStringLiteral("Прогоны"));
     EXPECT_TRUE(names[1].startsWith(QStringLiteral("P10: ")));
-    EXPECT_EQ(names[2], QStringLiteral("P50: ") + QString::fromStdString(PlanMoneyText(model_.Histogram.P50)));
+    EXPECT_EQ(names[2], QStringLiteral("P50: ") +
+                            QLocale(QLocale::Russian).toString(static_cast<double>(model_.Histogram.P50), 'f', 0));
     auto* p90 = static_cast<QLineSeries*>(view_->HistogramChart()->series()[3]);
     EXPECT_DOUBLE_EQ(p90->at(0).x(), static_cast<double>(model_.Histogram.P90));
 
