@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "project/AnalysisLink.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
@@ -19,7 +19,7 @@
 namespace kalmeto {
 namespace {
 
-class ScenariosWindowTest : public test::MainFormTest {
+class ScenariosWindowTest : public test::MainWindowModelTest {
 protected:
     void SetUp() override {
         life.Install();
@@ -137,7 +137,7 @@ TEST_F(ScenariosWindowTest, ApplyTakesTheScenarioOverAsOneStep) {
     for (int f = 0; f < kFactorCount; ++f) EditScenario(2, 1 + f, changes[f]);
     const std::string expected = Cell(2, ScenarioRow::AnnualProfit);
     const std::vector<std::uint8_t> before = Image();
-    const int page = form.TC.TabIndex();
+    const int page = form.pageTabs.TabIndex();
 
     window.scenariosTable.FocusCell(2, 0);
     dialogs.AnswerOkCancel(false);
@@ -149,9 +149,9 @@ TEST_F(ScenariosWindowTest, ApplyTakesTheScenarioOverAsOneStep) {
     dialogs.AnswerOkCancel(true);
     window.BApply.Click();
     history->Commit();
-    EXPECT_EQ(form.ECena.Text(), "11");
-    EXPECT_EQ(form.EProductPart.Text(), "1200");
-    EXPECT_EQ(form.TC.TabIndex(), page);
+    EXPECT_EQ(form.priceField.Text(), "11");
+    EXPECT_EQ(form.batchField.Text(), "1200");
+    EXPECT_EQ(form.pageTabs.TabIndex(), page);
     EXPECT_EQ(Cell(1, ScenarioRow::AnnualProfit), expected);
     // 1200 × 12 × (11 − 3) − 3300 × 12 = 75 600, less 10 %.
     EXPECT_EQ(expected, "68040");

@@ -18,7 +18,7 @@
 
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "ScenariosView.h"
 #include "TestSupport.h"
@@ -36,11 +36,11 @@ protected:
         SetDecimalSeparator(",");
         SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
         ConnectScenarios(program_.form, model_);
-        main_ = std::make_unique<MainFormView>(program_.form);
+        main_ = std::make_unique<MainWindowView>(program_.form);
         view_ = std::make_unique<ScenariosView>(model_, main_.get());
         main_->show();
         program_.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
-        TMainForm& form = program_.form;
+        TMainWindow& form = program_.form;
         PlanSettings plan = WithHorizon(PlanSettings(), 5);
         plan.DiscountRate = ReadMoney("15");
         form.ProjectPlan = plan;
@@ -74,7 +74,7 @@ protected:
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
     TScenariosWindow model_{&dialogs_};
-    std::unique_ptr<MainFormView> main_;
+    std::unique_ptr<MainWindowView> main_;
     std::unique_ptr<ScenariosView> view_;
     std::vector<std::string> errors_;
 };
