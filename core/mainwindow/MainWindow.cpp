@@ -254,6 +254,11 @@ void TMainWindow::BuildControls() {
     planToggle.SetMenushka(&MPlanShow);
     planToggle.SetActive(false);
     planToggle.OnSetActive = [this](TControl*, bool v) { PlanToggled(v); };
+    scenariosToggle.SetCaption("С&ценарии");
+    scenariosToggle.SetHint("Показать сценарии, критические значения и риск");
+    scenariosToggle.SetMenushka(&MScenariosShow);
+    scenariosToggle.SetActive(false);
+    scenariosToggle.OnSetActive = [this](TControl*, bool v) { ScenariosToggled(v); };
 
     errorBlinkTimer.Interval = 500;
     errorBlinkTimer.SetEnabled(false);
@@ -332,6 +337,7 @@ void TMainWindow::BuildMenus() {
     SetItem(MDiagramShow, "MResume", "Показать диаг&рамму", "F8");
     SetItem(MAnalysisShow, "MAnalysisShow", "Ана&лиз", "F9");
     SetItem(MPlanShow, "MPlanShow", "&План", "F10");
+    SetItem(MScenariosShow, "MScenariosShow", "&Сценарии", "F11");
     Separator(NViewsSep4, "NViewsSep4");
     SetItem(nOptions, "nOptions", "Настро&йки", "Ctrl+P");
     nOptions.OnClick = [this] {
@@ -339,7 +345,7 @@ void TMainWindow::BuildMenus() {
         else if (Options) Options->Edit();
     };
     MViews.Items = {&MVInput, &NViewsSep1, &MVDetails, &NViewsSep2, &MVResults, &NViewsSep3,
-                    &MDiagramShow, &MAnalysisShow, &MPlanShow, &NViewsSep4, &nOptions};
+                    &MDiagramShow, &MAnalysisShow, &MPlanShow, &MScenariosShow, &NViewsSep4, &nOptions};
 
     SetItem(MCosts, "MCosts", "&Затраты");
     SetItem(MAddRow, "MAddRow", "&Добавить строку", "Shift+Ins", 4);
@@ -554,6 +560,10 @@ void TMainWindow::DiagramToggled(bool value) {
 
 void TMainWindow::PlanToggled(bool value) {
     if (planWindow) planWindow->SetVisible(value);
+}
+
+void TMainWindow::ScenariosToggled(bool value) {
+    if (scenariosWindow) scenariosWindow->SetVisible(value);
 }
 
 void TMainWindow::AnalysisToggled(bool value) {

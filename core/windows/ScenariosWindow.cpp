@@ -85,7 +85,10 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     };
     scenariosTable.CellNumberKind = [this](int col, int row) {
         if (row == kNameRow) return TNumberKind::None;
-        return row < firstFigureRow_ ? TNumberKind::Money : FigureKind(scenariosTable, col, row);
+        if (row < firstFigureRow_) return TNumberKind::Money;
+        // The first cash gap is a period's label ("2024", "янв 2025").
+        if (row == RowOf(ScenarioRow::FirstCashGap)) return TNumberKind::None;
+        return FigureKind(scenariosTable, col, row);
     };
 
     // The buttons follow the current column.

@@ -115,6 +115,9 @@ ScenariosView::ScenariosView(TScenariosWindow& model, QWidget* parent)
         SyncVisible();
     });
     histogramConn_ = model_.HistogramChanged.Connect([this] { RefreshHistogram(); });
+    // Made as the window is first shown, after the model has filled its
+    // tables: once more, now that the tables measure their texts.
+    if (model_.Visible()) Guard([this] { model_.Refresh(); });
     RefreshHistogram();
     SyncVisible();
 }
