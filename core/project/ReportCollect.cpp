@@ -29,13 +29,6 @@ ReportTable AllCells(const TStringGrid& grid, int firstRow = 0) {
     return table;
 }
 
-std::string ColorText(Color color) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "#";
-    for (int shift = 20; shift >= 0; shift -= 4) out.push_back(digits[(color >> shift) & 0xF]);
-    return out;
-}
-
 std::string ShareText(Extended value) {
     try {
         return FormatMoney(RoundMoney(value));
@@ -119,43 +112,12 @@ void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& 
     }
     diagram.FormClose();
 
-    p.TargetAsked = targetProfit.has_value();
     p.Inputs = ProjectInputs(form);
     p.Economics = Evaluate(p.Inputs);
-    if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
-    if (form.ProjectPlan) {
-        p.PlanSettingsApplied = form.ProjectPlan;
-        p.PlanFirstYear = static_cast<int>(form.calendarTable.GetCellInt64(1, 0));
-        if (p.CalculationError)
-            p.Plan.Unavailable = PlanUnavailable::CalculationError;
-        else
-            p.Plan = Plan(ProjectInputs(form), *form.ProjectPlan);
-        if (!form.ProjectFinancing.Loans.empty()) {
-            p.FinancingApplied = form.ProjectFinancing;
-            p.Financing = Financing(p.Plan, *form.ProjectPlan, form.ProjectFinancing,
-                                    InvestmentCategories(diagram.Index(), diagram.Calc()));
-        }
-    }
-    {
-        const EconomicInputs inputs = ProjectInputs(form);
-        const PlanSettings* plan = form.ProjectPlan ? &*form.ProjectPlan : nullptr;
-        const FinancingSettings* loans = form.ProjectFinancing.Loans.empty() ? nullptr : &form.ProjectFinancing;
-        p.Scenarios = form.ProjectScenarios;
-        if (!p.Scenarios.empty()) {
-            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario(), loans));
-            for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s, loans));
-            if (p.CalculationError)
-                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{}, f.CalculationError = true;
-        }
-        if (!p.CalculationError) p.Critical = FindCriticalValues(inputs, plan);
-        p.RiskApplied = form.ProjectRisk;
-        if (p.RiskApplied) {
-            if (p.CalculationError)
-                p.Risk.Unavailable = RiskUnavailable::CalculationError;
-            else
-                p.Risk = Simulate(inputs, plan, *p.RiskApplied, {}, loans);
-        }
-    }
+    AddEngineFigures(p,
+                     {form.ProjectPlan, form.ProjectFinancing, form.ProjectScenarios, form.ProjectRisk,
+                      static_cast<int>(form.calendarTable.GetCellInt64(1, 0)), targetProfit},
+                     [&diagram] { return InvestmentCategories(diagram.Index(), diagram.Calc()); });
 
     sink.Begin(p);
     for (int page = 0; page < kPageCount; ++page) {

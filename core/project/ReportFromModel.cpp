@@ -19,13 +19,6 @@ namespace {
 
 std::string Cut(std::string_view text) { return std::string(text.size() <= 255 ? text : Utf8Prefix(text, 255)); }
 
-std::string ColorText(Color color) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "#";
-    for (int shift = 20; shift >= 0; shift -= 4) out.push_back(digits[(color >> shift) & 0xF]);
-    return out;
-}
-
 // Rounded as money; "" when it does not fit.
 std::string MoneyOrEmpty(Extended x) {
     try {
@@ -68,8 +61,8 @@ ReportTable PeriodTable(std::vector<std::string> header, const std::vector<std::
 }
 
 // The investments page by category as the financing takes them: each
-// category's costs (those without one by the untitled name), the user's
-// names before the program's own, then the page's unforeseen share.
+// category's costs (those without one by the untitled name), then the
+// page's unforeseen share.
 std::vector<InvestmentCategory> InvestmentsByCategory(const ProjectModel& model, const PageFigures& page) {
     std::map<std::string, Extended> sums;
     for (const CostLine& line : model.Pages[0].Lines) {
@@ -77,16 +70,9 @@ std::vector<InvestmentCategory> InvestmentsByCategory(const ProjectModel& model,
         const std::string name = line.Category.empty() ? UntitledCategoryName() : Cut(line.Category);
         sums[name] += line.Cost.Value().ToExtended();
     }
-    const auto trimmed = [](std::string name) {
-        while (name.rfind("\xC2\xA0", 0) == 0) name.erase(0, 2);
-        return name;
-    };
-    std::vector<InvestmentCategory> out;
-    for (int own = 0; own < 2; ++own)
-        for (const auto& [name, amount] : sums)
-            if ((name.rfind("\xC2\xA0", 0) == 0) == (own == 1)) out.push_back({trimmed(name), amount});
-    if (page.Multiplier != 1) out.push_back({trimmed(UnforeseenCategoryName()), page.Total - page.Sum});
-    return out;
+    std::optional<Extended> unforeseen;
+    if (page.Multiplier != 1) unforeseen = page.Total - page.Sum;
+    return InvestmentCategories(sums, unforeseen);
 }
 
 // The diagram as its window shows it: the list, the slices (the first
@@ -214,39 +200,10 @@ void StreamReport(const ProjectModel& model, const ProjectFigures& f, const Repo
     p.Categories = KnownCategories(model);
     Diagram(p, model, f);
 
-    p.TargetAsked = source.TargetProfit.has_value();
     p.Inputs = f.Inputs;
     p.Economics = e;
-    if (!p.CalculationError) p.Analysis = Analyze(f.Inputs, source.TargetProfit);
-    if (model.Plan) {
-        p.PlanSettingsApplied = model.Plan;
-        p.PlanFirstYear = dates.Year;
-        if (p.CalculationError)
-            p.Plan.Unavailable = PlanUnavailable::CalculationError;
-        else
-            p.Plan = Plan(f.Inputs, *model.Plan);
-        if (!model.Financing.Loans.empty()) {
-            p.FinancingApplied = model.Financing;
-            p.Financing = Financing(p.Plan, *model.Plan, model.Financing, InvestmentsByCategory(model, f.Pages[0]));
-        }
-    }
-    const PlanSettings* plan = model.Plan ? &*model.Plan : nullptr;
-    const FinancingSettings* loans = model.Financing.Loans.empty() ? nullptr : &model.Financing;
-    p.Scenarios = model.Scenarios;
-    if (!p.Scenarios.empty()) {
-        p.ScenarioResults.push_back(EvaluateScenario(f.Inputs, plan, BaseScenario(), loans));
-        for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(f.Inputs, plan, s, loans));
-        if (p.CalculationError)
-            for (ScenarioFigures& figures : p.ScenarioResults) figures = ScenarioFigures{}, figures.CalculationError = true;
-    }
-    if (!p.CalculationError) p.Critical = FindCriticalValues(f.Inputs, plan);
-    p.RiskApplied = model.Risk;
-    if (p.RiskApplied) {
-        if (p.CalculationError)
-            p.Risk.Unavailable = RiskUnavailable::CalculationError;
-        else
-            p.Risk = Simulate(f.Inputs, plan, *p.RiskApplied, {}, loans);
-    }
+    AddEngineFigures(p, {model.Plan, model.Financing, model.Scenarios, model.Risk, dates.Year, source.TargetProfit},
+                     [&] { return InvestmentsByCategory(model, f.Pages[0]); });
 
     sink.Begin(p);
     for (int page = 0; page < kPageCount; ++page) {

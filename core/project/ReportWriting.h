@@ -4,6 +4,8 @@
 // writers and the rows both of them print.
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -133,6 +135,25 @@ protected:
 private:
     std::ostream& stream_;
 };
+
+// The project's settings the engine's figures of the report follow.
+struct ReportSettings {
+    const std::optional<PlanSettings>& Plan;
+    const FinancingSettings& Financing;
+    const std::vector<Scenario>& Scenarios;
+    const std::optional<RiskSettings>& Risk;
+    int FirstYear = 0;  // the project's year, the plan's first
+    std::optional<Extended> TargetProfit;
+};
+// Adds to a picture whose Inputs and CalculationError are set what the
+// engine makes of them: the analysis, the plan with its financing (the
+// investments by category asked for only then), the scenarios, the critical
+// values and the risk simulation.
+void AddEngineFigures(ReportPicture& p, const ReportSettings& settings,
+                      const std::function<std::vector<InvestmentCategory>()>& investments);
+
+// "#rrggbb"
+std::string ColorText(Color color);
 
 std::unique_ptr<ReportSink> JsonReportWriter(std::ostream& out);
 std::unique_ptr<ReportSink> TextReportWriter(std::ostream& out);
