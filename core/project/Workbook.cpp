@@ -2,7 +2,6 @@
 
 #include <xlsxwriter.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <signal.h>
@@ -16,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <type_traits>
 #include <array>
 #include <map>
 #include <vector>
@@ -68,62 +66,6 @@ bool ReadShownNumber(const std::string& text, double& value, bool& percent, bool
 }
 
 namespace {
-
-// libxlsxwriter is opened when the first workbook is written, not with the
-// program: it brings libcrypto and minizip along, and loading them made every
-// start of the program wait, though few runs write a workbook. The functions
-// the writer calls are named once, for the table and for their lookup.
-#define KALMETO_XLSXWRITER_FUNCTIONS(X)                                                                   \
-    X(workbook_new_opt) X(workbook_add_format) X(workbook_add_worksheet) X(workbook_close)               \
-    X(workbook_define_name) X(format_set_bold) X(format_set_italic) X(format_set_font_color)             \
-    X(format_set_pattern) X(format_set_bg_color) X(format_set_num_format) X(worksheet_write_string)      \
-    X(worksheet_write_number) X(worksheet_write_formula_num) X(worksheet_write_formula_str)             \
-    X(worksheet_freeze_panes) X(worksheet_set_column) X(lxw_strerror)
-
-struct XlsxWriter {
-#define KALMETO_XLSXWRITER_FIELD(name) decltype(&::name) name;
-    KALMETO_XLSXWRITER_FUNCTIONS(KALMETO_XLSXWRITER_FIELD)
-#undef KALMETO_XLSXWRITER_FIELD
-};
-
-// The library's functions, or null with the reason in why. Opened once and
-// kept for the rest of the run.
-const XlsxWriter* OpenXlsxWriter(std::string& why) {
-    struct Opened {
-        XlsxWriter functions{};
-        std::string error;
-        bool ok = false;
-    };
-    static const Opened opened = [] {
-        Opened o;
-        void* library = ::dlopen(KALMETO_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* e = ::dlerror();
-            o.error = e ? e : KALMETO_XLSXWRITER_LIBRARY;
-            return o;
-        }
-        bool all = true;
-        auto find = [&](auto& function, const char* name) {
-            void* symbol = ::dlsym(library, name);
-            if (!symbol) {
-                if (all) o.error = std::string(KALMETO_XLSXWRITER_LIBRARY) + ": " + name;
-                all = false;
-            }
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
-        };
-        XlsxWriter& f = o.functions;
-#define KALMETO_XLSXWRITER_FIND(name) find(f.name, #name);
-        KALMETO_XLSXWRITER_FUNCTIONS(KALMETO_XLSXWRITER_FIND)
-#undef KALMETO_XLSXWRITER_FIND
-        o.ok = all;
-        return o;
-    }();
-    if (!opened.ok) {
-        why = "не загружена библиотека таблиц Excel (" + opened.error + ")";
-        return nullptr;
-    }
-    return &opened.functions;
-}
 
 // The library writes its numbers (the cells, the column widths, the page
 // margins) with the C runtime's printf, which follows the locale of the
@@ -208,13 +150,13 @@ struct Formats {
 
 class Sheet {
 public:
-    Sheet(const XlsxWriter& x, lxw_workbook* book, const std::string& name, const Formats& f)
-        : x_(x), book_(book), sheet_(x.workbook_add_worksheet(book, name.c_str())), f_(f), quoted_("'" + name + "'!") {}
+    Sheet(lxw_workbook* book, const std::string& name, const Formats& f)
+        : book_(book), sheet_(::workbook_add_worksheet(book, name.c_str())), f_(f), quoted_("'" + name + "'!") {}
 
     void Text(int row, int col, const std::string& text, lxw_format* format = nullptr, bool widen = true) {
         if (text.empty()) return;
         const std::string t = CellText(text);
-        x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), format);
+        ::worksheet_write_string(sheet_, R(row), C(col), t.c_str(), format);
         if (widen) Widen(col, Chars(t));
     }
     void Text(int row, int col, const std::string& text, bool bold) { Text(row, col, text, bold ? f_.bold : nullptr); }
@@ -243,7 +185,7 @@ public:
     }
     void Note(int row, int col, const std::string& text) { Text(row, col, text, f_.note, false); }
     void Number(int row, int col, double v, lxw_format* format) {
-        x_.worksheet_write_number(sheet_, R(row), C(col), v, format);
+        ::worksheet_write_number(sheet_, R(row), C(col), v, format);
         Widen(col, 12);
     }
     // A figure the program computed, at its full precision: formulas built on
@@ -254,7 +196,7 @@ public:
     void InputWhole(int row, int col, double v) { Number(row, col, v, f_.inputWhole); }
     void InputText(int row, int col, const std::string& text) {
         const std::string t = CellText(text);
-        x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), f_.inputText);
+        ::worksheet_write_string(sheet_, R(row), C(col), t.c_str(), f_.inputText);
         Widen(col, Chars(t));
     }
     // A number as the table shows it: a number where the text is one, else the text.
@@ -269,13 +211,13 @@ public:
         Number(row, col, v, input ? f_.inputNumber : f_.number);
     }
     void Formula(int row, int col, const std::string& formula, double cached, lxw_format* format = nullptr) {
-        x_.worksheet_write_formula_num(sheet_, R(row), C(col), formula.c_str(), format ? format : f_.number,
+        ::worksheet_write_formula_num(sheet_, R(row), C(col), formula.c_str(), format ? format : f_.number,
                                        std::isfinite(cached) ? cached : 0);
         Widen(col, 12);
     }
     void FormulaText(int row, int col, const std::string& formula, const std::string& cached) {
         const std::string t = CellText(cached);
-        x_.worksheet_write_formula_str(sheet_, R(row), C(col), formula.c_str(), f_.note, t.c_str());
+        ::worksheet_write_formula_str(sheet_, R(row), C(col), formula.c_str(), f_.note, t.c_str());
     }
     // A figure that exists only when condition holds: the cell is empty
     // (an empty text) otherwise.
@@ -293,16 +235,16 @@ public:
     void Name(const std::string& name, int row, int col, int lastRow = -1) {
         std::string ref = "=" + quoted_ + AbsoluteCell(row, col);
         if (lastRow > row) ref += ":" + AbsoluteCell(lastRow, col);
-        x_.workbook_define_name(book_, name.c_str(), ref.c_str());
+        ::workbook_define_name(book_, name.c_str(), ref.c_str());
     }
     std::string Ref(int row, int col) const { return quoted_ + AbsoluteCell(row, col); }
     void Width(int col, std::size_t chars) { Widen(col, chars); }
     // Frozen header rows (and columns), widths fitted to the contents.
     void Finish(int frozenRows, int frozenCols = 0) {
-        x_.worksheet_freeze_panes(sheet_, R(frozenRows), C(frozenCols));
+        ::worksheet_freeze_panes(sheet_, R(frozenRows), C(frozenCols));
         for (std::size_t c = 0; c < widths_.size(); ++c) {
             const double width = std::min<double>(60, std::max<double>(6, static_cast<double>(widths_[c]) * 1.1 + 2));
-            x_.worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+            ::worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         }
     }
     const Formats& F() const { return f_; }
@@ -314,7 +256,6 @@ private:
         if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1, 0);
         widths_[static_cast<std::size_t>(col)] = std::max(widths_[static_cast<std::size_t>(col)], chars);
     }
-    const XlsxWriter& x_;
     lxw_workbook* book_;
     lxw_worksheet* sheet_;
     const Formats& f_;
@@ -665,9 +606,6 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
 
 bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, Steps& steps,
            std::string& error) {
-    const XlsxWriter* library = OpenXlsxWriter(error);
-    if (!library) return false;
-    const XlsxWriter& x = *library;
     // Every call of the library below, up to its close, formats in the C locale.
     const CNumbersOnThisThread cNumbers;
     if (!cNumbers.Taken()) {
@@ -680,39 +618,39 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratchFolder.data();
-    lxw_workbook* book = x.workbook_new_opt(path.c_str(), &options);
+    lxw_workbook* book = ::workbook_new_opt(path.c_str(), &options);
     if (!book) {
         error = "книга не создана";
         return false;
     }
     Formats f;
-    f.bold = x.workbook_add_format(book);
-    x.format_set_bold(f.bold);
-    f.note = x.workbook_add_format(book);
-    x.format_set_italic(f.note);
-    x.format_set_font_color(f.note, 0x595959);
+    f.bold = ::workbook_add_format(book);
+    ::format_set_bold(f.bold);
+    f.note = ::workbook_add_format(book);
+    ::format_set_italic(f.note);
+    ::format_set_font_color(f.note, 0x595959);
     constexpr lxw_color_t kInputFill = 0xFFF2CC;
-    f.inputNumber = x.workbook_add_format(book);
-    x.format_set_num_format(f.inputNumber, "#,##0.####");
-    x.format_set_pattern(f.inputNumber, LXW_PATTERN_SOLID);
-    x.format_set_bg_color(f.inputNumber, kInputFill);
-    f.inputWhole = x.workbook_add_format(book);
-    x.format_set_num_format(f.inputWhole, "0");
-    x.format_set_pattern(f.inputWhole, LXW_PATTERN_SOLID);
-    x.format_set_bg_color(f.inputWhole, kInputFill);
-    f.inputText = x.workbook_add_format(book);
-    x.format_set_pattern(f.inputText, LXW_PATTERN_SOLID);
-    x.format_set_bg_color(f.inputText, kInputFill);
-    f.number = x.workbook_add_format(book);
-    x.format_set_num_format(f.number, "#,##0.00##");
-    f.percent = x.workbook_add_format(book);
-    x.format_set_num_format(f.percent, "0.00##%");
-    f.boldNumber = x.workbook_add_format(book);
-    x.format_set_num_format(f.boldNumber, "#,##0.00##");
-    x.format_set_bold(f.boldNumber);
-    const auto add = [&](const char* name) { return Sheet(x, book, name, f); };
-    f.whole = x.workbook_add_format(book);
-    x.format_set_num_format(f.whole, "#,##0");
+    f.inputNumber = ::workbook_add_format(book);
+    ::format_set_num_format(f.inputNumber, "#,##0.####");
+    ::format_set_pattern(f.inputNumber, LXW_PATTERN_SOLID);
+    ::format_set_bg_color(f.inputNumber, kInputFill);
+    f.inputWhole = ::workbook_add_format(book);
+    ::format_set_num_format(f.inputWhole, "0");
+    ::format_set_pattern(f.inputWhole, LXW_PATTERN_SOLID);
+    ::format_set_bg_color(f.inputWhole, kInputFill);
+    f.inputText = ::workbook_add_format(book);
+    ::format_set_pattern(f.inputText, LXW_PATTERN_SOLID);
+    ::format_set_bg_color(f.inputText, kInputFill);
+    f.number = ::workbook_add_format(book);
+    ::format_set_num_format(f.number, "#,##0.00##");
+    f.percent = ::workbook_add_format(book);
+    ::format_set_num_format(f.percent, "0.00##%");
+    f.boldNumber = ::workbook_add_format(book);
+    ::format_set_num_format(f.boldNumber, "#,##0.00##");
+    ::format_set_bold(f.boldNumber);
+    const auto add = [&](const char* name) { return Sheet(book, name, f); };
+    f.whole = ::workbook_add_format(book);
+    ::format_set_num_format(f.whole, "#,##0");
 
     const EconomicInputs& in = p.Inputs;
     const EconomicPicture& e = p.Economics;
@@ -721,7 +659,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
 
     // Исходные данные: every figure the calculation starts from.
     {
-        Sheet s(x, book, kInputsSheet, f);
+        Sheet s(book, kInputsSheet, f);
         int r = 0;
         s.Bold(r++, 0, "Исходные данные проекта " + Quoted(p.ProjectName), false);
         s.Text(r++, 0, "Ячейки с цветной заливкой — исходные данные: их можно менять.", nullptr, false);
@@ -864,14 +802,14 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         s.Finish(0);
     }
     if (steps.Stopped()) {
-        x.workbook_close(book);
+        ::workbook_close(book);
         return false;
     }
 
     // Расчёт: the calculation step after step, each figure from the ones before.
     const bool failed = e.Failed();
     {
-        Sheet s(x, book, "Расчёт", f);
+        Sheet s(book, "Расчёт", f);
         int r = 0;
         s.Bold(r++, 0, "Расчёт: каждая цифра — формула из исходных данных и строк выше", false);
         ++r;
@@ -1027,13 +965,13 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         }
     }
     if (steps.Stopped()) {
-        x.workbook_close(book);
+        ::workbook_close(book);
         return false;
     }
 
     // Категории: each category's costs on every page, turned into money per unit.
     {
-        Sheet s(x, book, "Категории", f);
+        Sheet s(book, "Категории", f);
         int r = 0;
         s.Header(r, {"Категория", "Доля, %", "Затраты за год", "На ед. продукции", "Разовые вложения"});
         constexpr int kFirstPage = 5;
@@ -1111,13 +1049,13 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         s.Finish(1, 1);
     }
     if (steps.Stopped()) {
-        x.workbook_close(book);
+        ::workbook_close(book);
         return false;
     }
 
     // Анализ: the analysis' figures, the sensitivity and the chart's points.
     {
-        Sheet s(x, book, "Анализ", f);
+        Sheet s(book, "Анализ", f);
         const EconomicAnalysis& a = p.Analysis;
         int r = 0;
         s.Bold(r++, 0, "Анализ");
@@ -1299,10 +1237,10 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     }
     // A stopped book is still closed (its files and memory go with it).
     if (!steps.Stopped()) steps.Tell();
-    const lxw_error status = x.workbook_close(book);
+    const lxw_error status = ::workbook_close(book);
     if (steps.Stopped()) return false;
     if (status != LXW_NO_ERROR) {
-        error = x.lxw_strerror(status);
+        error = ::lxw_strerror(status);
         return false;
     }
     return true;
