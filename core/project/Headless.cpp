@@ -426,8 +426,10 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             }
             return 0;
         }
-        const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
-                                                    models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
+        // The workbook keeps the pages' rows as the numbers it writes, not as texts.
+        const auto collect = cmd.format == "xlsx" ? CollectWorkbookReport : CollectReport;
+        const ReportPicture picture = collect(models->form, models->chooser, models->diagram, models->costs,
+                                              models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         std::string why;
         bool written = false;
         if (cmd.format == "xlsx") {

@@ -17,11 +17,15 @@
 #include <string>
 #include <array>
 #include <map>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ProgramPaths.h"
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
+#include "components/MathSG.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
 #include "windows/AnalysisWindow.h"
@@ -64,6 +68,36 @@ bool ReadShownNumber(const std::string& text, double& value, bool& percent, bool
     value = percent ? v / 100 : v;
     return true;
 }
+
+// The cost pages' rows as the book writes them: each cell empty, a number
+// or a text (each text kept once, cleaned for a cell), with the page sums
+// and each category's sum on each page, as the program counts them.
+struct WorkbookRows {
+    static constexpr std::uint32_t kEmpty = 0, kNumber = 1;  // a text: its index + 2
+    struct Row {
+        std::array<double, 4> values{};  // №, price, quantity, cost, where numbers
+        std::array<std::uint32_t, 6> cells{};
+    };
+    struct Page {
+        std::vector<Row> rows;  // the rows with anything beyond their number
+        long long allRows = 0;  // every row of the page, for the progress
+        long long units = 0;    // the sum of the costs, in money units
+        bool sumFits = true;    // every cost within the money range
+    };
+    std::vector<Page> pages;
+    std::vector<std::string> texts;
+    std::vector<std::size_t> chars;  // each text's length in characters
+    std::unordered_map<std::string, std::uint32_t> index;
+    // The costs of each category (its text, kEmpty for none) on each page, in money units.
+    std::map<std::uint32_t, std::array<long long, kEconomicPages>> byCategory;
+
+    const std::string& TextOf(std::uint32_t cell) const { return texts[cell - 2]; }
+    // The text's cell, or kEmpty when the book holds no such text.
+    std::uint32_t Find(const std::string& text) const {
+        const auto found = index.find(text);
+        return found == index.end() ? kEmpty : found->second;
+    }
+};
 
 namespace {
 
@@ -159,6 +193,11 @@ public:
         ::worksheet_write_string(sheet_, R(row), C(col), t.c_str(), format);
         if (widen) Widen(col, Chars(t));
     }
+    // A text already fit for a cell, its length in characters known.
+    void Clean(int row, int col, const std::string& text, std::size_t chars, lxw_format* format) {
+        ::worksheet_write_string(sheet_, R(row), C(col), text.c_str(), format);
+        Widen(col, chars);
+    }
     void Text(int row, int col, const std::string& text, bool bold) { Text(row, col, text, bold ? f_.bold : nullptr); }
     void Bold(int row, int col, const std::string& text, bool widen = true) { Text(row, col, text, f_.bold, widen); }
     // A table as the program shows it, its figures as fixed numbers: a number
@@ -187,6 +226,13 @@ public:
     void Number(int row, int col, double v, lxw_format* format) {
         ::worksheet_write_number(sheet_, R(row), C(col), v, format);
         Widen(col, 12);
+    }
+    // A row's number, as wide as its digits.
+    void RowNumber(int row, int col, double v) {
+        ::worksheet_write_number(sheet_, R(row), C(col), v, nullptr);
+        std::size_t digits = 1;
+        for (double d = v; d >= 10; d /= 10) ++digits;
+        Widen(col, digits);
     }
     // A figure the program computed, at its full precision: formulas built on
     // it then count as the program does, not from its rounded text.
@@ -273,9 +319,9 @@ bool HasContent(const std::vector<std::string>& row, std::size_t from) {
 // for packing the book at its close. Once stopped, it stays stopped.
 class Steps {
 public:
-    Steps(const ReportPicture& p, const WorkbookProgress& progress) : progress_(progress) {
+    Steps(const ReportPicture& p, const WorkbookRows& pages, const WorkbookProgress& progress) : progress_(progress) {
         long long rows = static_cast<long long>(p.ProfitTable.size() + p.CostSummary.size() + p.CategorySums.size());
-        for (const ReportPage& page : p.Pages) rows += static_cast<long long>(page.Rows.size());
+        for (const WorkbookRows::Page& page : pages.pages) rows += page.allRows;
         total_ = 2 * rows + 1;
     }
     bool Row() {
@@ -328,6 +374,112 @@ bool MoneyOf(const std::string& text, Currency& value) {
         return false;
     }
 }
+
+// The cell of a text: kept once, as a cell may hold it.
+std::uint32_t TextCell(WorkbookRows& rows, const std::string& text) {
+    if (text.empty()) return WorkbookRows::kEmpty;
+    const auto found = rows.index.find(text);
+    if (found != rows.index.end()) return found->second;
+    const auto cell = static_cast<std::uint32_t>(rows.texts.size() + 2);
+    std::string clean = CellText(text);
+    rows.chars.push_back(Chars(clean));
+    rows.texts.push_back(std::move(clean));
+    rows.index.emplace(text, cell);
+    return cell;
+}
+
+// A row's number as a number when it is a plain whole one.
+bool WholeNumberOf(const std::string& text, double& value) {
+    if (text.empty() || text.size() > 15) return false;
+    double v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
+// One row of a cost page (its six texts as shown) into the book's rows: the
+// price and quantity a number where they read as one (no percentage), the
+// cost where it is money, as the calculation takes it.
+void AddCostRow(WorkbookRows& rows, std::size_t pageIndex, const std::vector<std::string>& cells) {
+    WorkbookRows::Page& page = rows.pages[pageIndex];
+    ++page.allRows;
+    Currency cost;
+    const bool hasCost = cells.size() > 3 && !cells[3].empty();
+    const bool costFits = hasCost && MoneyOf(cells[3], cost);
+    if (hasCost) {
+        if (costFits) page.units += cost.Units();
+        else page.sumFits = false;
+    }
+    if (costFits) {
+        const std::uint32_t category = cells.size() > 4 ? TextCell(rows, cells[4]) : WorkbookRows::kEmpty;
+        rows.byCategory[category][pageIndex] += cost.Units();
+    }
+    if (!HasContent(cells, 1)) return;
+    WorkbookRows::Row& row = page.rows.emplace_back();
+    const std::size_t n = std::min<std::size_t>(cells.size(), 6);
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::string& text = cells[c];
+        std::uint32_t& cell = row.cells[c];
+        double& value = row.values[std::min<std::size_t>(c, 3)];
+        if (text.empty()) continue;
+        bool number = false;
+        if (c == 0) {
+            number = WholeNumberOf(text, value);
+        } else if (c == 1 || c == 2) {
+            bool percent = false, fraction = false;
+            number = ReadShownNumber(text, value, percent, fraction) && !percent;
+        } else if (c == 3) {
+            number = costFits;
+            if (number) value = D(cost);
+        }
+        cell = number ? WorkbookRows::kNumber : TextCell(rows, text);
+    }
+}
+
+// The rows of a page into the book's rows: those it keeps, or those of the
+// table showing it.
+void AddPageRows(WorkbookRows& rows, const ReportPage& page) {
+    const std::size_t index = rows.pages.size();
+    rows.pages.emplace_back();
+    if (index >= static_cast<std::size_t>(kEconomicPages)) return;
+    if (!page.Shown) {
+        for (const auto& row : page.Rows) AddCostRow(rows, index, row);
+        return;
+    }
+    const TStringGrid& grid = *page.Shown;
+    std::vector<std::string> row(6);
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+        for (int c = 0; c <= 5; ++c) row[static_cast<std::size_t>(c)] = grid.Cells(c, r);
+        AddCostRow(rows, index, row);
+    }
+}
+
+std::shared_ptr<const WorkbookRows> RowsOf(const std::vector<ReportPage>& pages) {
+    auto rows = std::make_shared<WorkbookRows>();
+    for (const ReportPage& page : pages) AddPageRows(*rows, page);
+    return rows;
+}
+
+// Keeps the picture with the pages' headers, their rows in the book's rows.
+class WorkbookRowsSink : public ReportSink {
+public:
+    ReportPicture picture;
+    std::shared_ptr<WorkbookRows> rows = std::make_shared<WorkbookRows>();
+    void Begin(const ReportPicture& p) override { picture = p; }
+    void Page(const ReportPage& page) override {
+        ReportPage& kept = picture.Pages.emplace_back();
+        kept.Tab = page.Tab;
+        kept.Title = page.Title;
+        kept.UnforeseenEnabled = page.UnforeseenEnabled;
+        kept.UnforeseenPercent = page.UnforeseenPercent;
+        kept.Totals = page.Totals;
+        AddPageRows(*rows, page);
+    }
+    void End(const ReportPicture&) override { picture.BookRows = rows; }
+};
 
 std::string Bare(std::string name) {
     for (;;) {
@@ -384,7 +536,7 @@ void PeriodHeader(Sheet& s, int row, const std::string& first, bool share) {
 struct PageBlock {
     int firstRow = 0, lastRow = 0;  // the rows of the costs (lastRow >= firstRow)
     int col = 0;                    // its first column
-    std::vector<std::size_t> rows;  // the page's rows shown, by index
+    const WorkbookRows::Page* rows = nullptr;
     Currency sum;                   // the program's page sum
     bool sumFits = true;
     bool unforeseenOn = false;
@@ -604,8 +756,8 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
     s.Finish(1, 1);
 }
 
-bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, Steps& steps,
-           std::string& error) {
+bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::string& path, std::string scratchFolder,
+           Steps& steps, std::string& error) {
     // Every call of the library below, up to its close, formats in the C locale.
     const CNumbersOnThisThread cNumbers;
     if (!cNumbers.Taken()) {
@@ -734,22 +886,14 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             PageBlock& b = blocks[pg];
             const ReportPage& page = p.Pages[pg];
             b.col = static_cast<int>(pg) * 7;
-            long long units = 0;
-            for (std::size_t i = 0; i < page.Rows.size(); ++i) {
-                const auto& row = page.Rows[i];
-                if (HasContent(row, 1)) b.rows.push_back(i);
-                Currency cost;
-                if (row.size() > 3 && !row[3].empty()) {
-                    if (MoneyOf(row[3], cost)) units += cost.Units();
-                    else b.sumFits = false;
-                }
-            }
-            b.sum = Currency::FromUnits(units);
+            b.rows = &bookRows.pages[pg];
+            b.sum = Currency::FromUnits(b.rows->units);
+            b.sumFits = b.rows->sumFits;
             b.unforeseenOn = page.UnforeseenEnabled;
             if (!MoneyOf(page.UnforeseenPercent, b.percent)) b.percent = Currency();
-            longest = std::max(longest, b.rows.size());
+            longest = std::max(longest, b.rows->rows.size());
             b.firstRow = top + 4;
-            b.lastRow = b.firstRow + std::max<int>(1, static_cast<int>(b.rows.size())) - 1;
+            b.lastRow = b.firstRow + std::max<int>(1, static_cast<int>(b.rows->rows.size())) - 1;
         }
         for (std::size_t pg = 0; pg < pageCount; ++pg) {
             const ReportPage& page = p.Pages[pg];
@@ -778,20 +922,22 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             const int row = top + 4 + static_cast<int>(i);
             for (std::size_t pg = 0; pg < pageCount; ++pg) {
                 const PageBlock& b = blocks[pg];
-                if (i >= b.rows.size()) continue;
+                if (i >= b.rows->rows.size()) continue;
                 if (!steps.Row()) break;
-                const auto& cells = p.Pages[pg].Rows[b.rows[i]];
-                const int c = b.col;
-                if (!cells.empty()) s.Text(row, c, cells[0]);
-                if (cells.size() > 1) s.Shown(row, c + 1, cells[1], true);
-                if (cells.size() > 2) s.Shown(row, c + 2, cells[2], true);
-                Currency cost;
-                if (cells.size() > 3 && !cells[3].empty()) {
-                    if (MoneyOf(cells[3], cost)) s.Input(row, c + 3, D(cost));
-                    else s.InputText(row, c + 3, cells[3]);
+                const WorkbookRows::Row& cells = b.rows->rows[i];
+                for (int k = 0; k < 6; ++k) {
+                    const std::uint32_t cell = cells.cells[static_cast<std::size_t>(k)];
+                    if (cell == WorkbookRows::kEmpty) continue;
+                    const int c = b.col + k;
+                    if (cell == WorkbookRows::kNumber) {
+                        const double v = cells.values[static_cast<std::size_t>(k)];
+                        if (k == 0) s.RowNumber(row, c, v);
+                        else s.Input(row, c, v);
+                    } else {
+                        const std::size_t t = cell - 2;
+                        s.Clean(row, c, bookRows.texts[t], bookRows.chars[t], k == 0 ? nullptr : f.inputText);
+                    }
                 }
-                if (cells.size() > 4 && !cells[4].empty()) s.InputText(row, c + 4, cells[4]);
-                if (cells.size() > 5 && !cells[5].empty()) s.InputText(row, c + 5, cells[5]);
             }
         }
         for (std::size_t pg = 0; pg < pageCount; ++pg) {
@@ -992,14 +1138,6 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                 s.Formula(r, kFirstPage + static_cast<int>(pg), formula, cached);
             }
             ++r;
-            // The program's sums of each category on each page, for the values.
-            std::map<std::string, std::array<long long, kEconomicPages>> byCategory;
-            for (std::size_t pg = 0; pg < pageCount; ++pg)
-                for (const auto& row : p.Pages[pg].Rows) {
-                    Currency cost;
-                    if (row.size() < 4 || row[3].empty() || !MoneyOf(row[3], cost)) continue;
-                    byCategory[row.size() > 4 ? row[4] : std::string()][pg] += cost.Units();
-                }
             const std::string untitled = Bare(UntitledCategoryName()), unforeseen = Bare(UnforeseenCategoryName());
             for (const ReportCategory& c : p.CategorySums) {
                 if (!steps.Row()) break;
@@ -1017,8 +1155,12 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                         if (m != 1) amount = in.PageTotal[pg] - blocks[pg].sum.ToExtended();
                     } else {
                         formula = "SUMPRODUCT(EXACT(Категория_" + pk + "," + Literal(key) + ")*Стоимость_" + pk + ")";
-                        const auto found = byCategory.find(key);
-                        if (found != byCategory.end()) amount = Currency::FromUnits(found->second[pg]).ToExtended();
+                        // The program's sum of the category on the page, for the value.
+                        const std::uint32_t cell = key.empty() ? WorkbookRows::kEmpty : bookRows.Find(key);
+                        const auto found = key.empty() || cell != WorkbookRows::kEmpty ? bookRows.byCategory.find(cell)
+                                                                                        : bookRows.byCategory.end();
+                        if (found != bookRows.byCategory.end())
+                            amount = Currency::FromUnits(found->second[pg]).ToExtended();
                     }
                     s.Formula(r, kFirstPage + static_cast<int>(pg), formula, D(amount));
                     if (pg == 0) oneTime = amount;
@@ -1285,14 +1427,23 @@ void RemoveLeftScratchFolders(const std::string& base) {
 
 }  // namespace
 
+ReportPicture CollectWorkbookReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
+                                    TFormProduct& product, const std::string& file, int formatVersion,
+                                    std::optional<Extended> targetProfit) {
+    WorkbookRowsSink sink;
+    StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);
+    return std::move(sink.picture);
+}
+
 bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error,
                          const WorkbookProgress& progress, bool* cancelled) {
     if (cancelled) *cancelled = false;
-    Steps steps(picture, progress);
+    const std::shared_ptr<const WorkbookRows> rows = picture.BookRows ? picture.BookRows : RowsOf(picture.Pages);
+    Steps steps(picture, *rows, progress);
     // The library writes a file by name: into a private folder first (the
     // user's alone, named after this process so that what a killed export
     // left is known as such), then the bytes go over the target as a
-    // project save puts them.
+    // project save puts them, piece by piece.
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = tmp && *tmp ? tmp : "/tmp";
     RemoveLeftScratchFolders(base);
@@ -1305,21 +1456,43 @@ bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, 
     // Made here first, so that the library writes into a file of the user's alone.
     const int made0600 = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (made0600 >= 0) ::close(made0600);
-    std::string content, why;
-    const bool made = Write(picture, scratch, pattern, steps, why) && ReadWholeFile(scratch, content, &why);
+    std::string why;
+    bool made = Write(picture, *rows, scratch, pattern, steps, why);
+    // Read from an open descriptor: the scratch file and folder go at once.
+    const int packed = made ? ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (made && packed < 0) {
+        why = SystemErrorText(errno);
+        made = false;
+    }
     ::unlink(scratch.c_str());
     ::rmdir(pattern.c_str());
     // The last word before the target is replaced: stopped now, nothing changes.
     if (made) steps.Packed();
-    if (steps.Stopped()) {
-        if (cancelled) *cancelled = true;
-        return false;
-    }
-    if (!made) {
+    if (steps.Stopped() || !made) {
+        if (packed >= 0) ::close(packed);
+        if (steps.Stopped()) {
+            if (cancelled) *cancelled = true;
+            return false;
+        }
         error = path + ": " + why;
         return false;
     }
-    return WriteFileAtomically(path, content, &error);
+    bool written = false;
+    try {
+        written = WriteFileAtomicallyAsMade(path, [packed](const PutPiece& put) {
+            std::vector<char> piece(1 << 20);
+            for (;;) {
+                const ssize_t n = ::read(packed, piece.data(), piece.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) throw std::runtime_error(SystemErrorText(errno));
+                if (n == 0 || !put(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
+            }
+        }, &error);
+    } catch (const std::runtime_error& e) {
+        error = path + ": " + e.what();
+    }
+    ::close(packed);
+    return written;
 }
 
 }  // namespace kalmeto
