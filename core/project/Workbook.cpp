@@ -543,6 +543,42 @@ struct PageBlock {
     Currency percent;
 };
 
+// Payback in calendar days counts only within a 32-bit count of days (the
+// program shows none beyond, from a tiny profit): days as a formula that is
+// an empty text past it.
+constexpr const char* kLongestPayback = "2147483647";
+std::string WithinDayCount(const std::string& days) {
+    return "IF(TRUNC(" + days + ")<=" + kLongestPayback + "," + days + ",\"\")";
+}
+const char* const kNoPayback = "нет: нет прибыли или вложения меньше нуля";
+const char* const kPaybackTooLong = "нет: больше 2 147 483 647 суток";
+// The note beside the days: why there are none, if there are none.
+std::string PaybackNote(const std::string& pays, const std::string& days) {
+    return "IF(ISNUMBER(" + days + "),\"\",IF(" + pays + "," + Literal(kPaybackTooLong) + "," + Literal(kNoPayback) + "))";
+}
+// The same for the cached value: pays tells profit and investments allow a payback.
+std::string PaybackGap(bool pays) { return pays ? kPaybackTooLong : kNoPayback; }
+
+// A payback of changed figures: the calendar days (where pays holds and
+// within the count of days), then years, months and days of them, each cell
+// where at(0..3) places it.
+template <class At>
+void PaybackFigures(Sheet& s, At at, const std::string& pays, const std::string& calendarDays, bool has,
+                    double cachedDays, int years, int months, double days) {
+    const auto [row, col] = at(0);
+    s.Figure(row, col, pays, WithinDayCount(calendarDays), has, cachedDays);
+    const std::string d = CellName(row, col);
+    const std::string counted = "ISNUMBER(" + d + ")", w = "TRUNC(" + d + ")",
+                      rest = "(" + w + "-365*TRUNC(" + w + "/365))";
+    const auto place = [&](int k, const std::string& formula, double cached, lxw_format* format) {
+        const auto [r, c] = at(k);
+        s.Figure(r, c, counted, formula, has, cached, format);
+    };
+    place(1, "TRUNC(" + w + "/365)", years, s.F().whole);
+    place(2, "TRUNC(" + rest + "/31)", months, s.F().whole);
+    place(3, "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(" + d + "-" + w + "),4)", days, nullptr);
+}
+
 // A number as a formula takes it: a full stop whatever the locale.
 std::string FormatForFormula(Extended x) {
     char buf[64];
@@ -1089,21 +1125,22 @@ bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::stri
             s.Why(r++, 2, "Чистая_прибыль_на_единицу>0", e.HasAnnualProfit, texts::NoProfit);
             const std::string payback = "AND(Чистая_прибыль_на_единицу>0,Итог_Вклады>=0)";
             s.Bold(r, 0, "Окупаемость, сутки");
-            s.Figure(r, 1, payback, "Итог_Вклады/(Чистая_прибыль_на_единицу*Ед_сутки)", e.HasPayback,
+            s.Figure(r, 1, payback, WithinDayCount("Итог_Вклады/(Чистая_прибыль_на_единицу*Ед_сутки)"), e.HasPayback,
                      D(e.PaybackCalendarDays));
             s.Name("Окупаемость_сутки", r, 1);
-            s.Why(r++, 2, payback, e.HasPayback, "нет: нет прибыли или вложения меньше нуля");
+            s.FormulaText(r++, 2, PaybackNote(payback, "Окупаемость_сутки"), e.HasPayback ? "" : PaybackGap(e.NetProfitPerUnit > 0 && in.PageTotal[0] >= 0));
             // Whole days split into years of 365 days and months of 31.
+            const std::string counted = "ISNUMBER(Окупаемость_сутки)";
             const std::string whole = "TRUNC(Окупаемость_сутки)";
             const std::string rest = "(" + whole + "-365*TRUNC(" + whole + "/365))";
             s.Bold(r, 0, "Окупаемость, лет");
-            s.Figure(r, 1, payback, "TRUNC(" + whole + "/365)", e.HasPayback, e.PaybackYears, f.whole);
+            s.Figure(r, 1, counted, "TRUNC(" + whole + "/365)", e.HasPayback, e.PaybackYears, f.whole);
             s.Name("Окупаемость_лет", r++, 1);
             s.Bold(r, 0, "Окупаемость, месяцев");
-            s.Figure(r, 1, payback, "TRUNC(" + rest + "/31)", e.HasPayback, e.PaybackMonths, f.whole);
+            s.Figure(r, 1, counted, "TRUNC(" + rest + "/31)", e.HasPayback, e.PaybackMonths, f.whole);
             s.Name("Окупаемость_месяцев", r++, 1);
             s.Bold(r, 0, "Окупаемость, дней");
-            s.Figure(r, 1, payback,
+            s.Figure(r, 1, counted,
                      "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(Окупаемость_сутки-" + whole + "),4)", e.HasPayback,
                      D(e.PaybackDaysShown));
             s.Name("Окупаемость_дней", r++, 1);
@@ -1166,24 +1203,18 @@ bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::stri
                     if (pg == 0) oneTime = amount;
                     else periodic += amount * (pg == 9 ? e.RevenuePerUnit * 0.01L : e.PerUnitFactor[pg]);
                 }
-                (void)periodic;
                 const std::string firstPage = CellName(r, kFirstPage + 1);
                 const std::string lastPage = CellName(r, kFirstPage + static_cast<int>(pageCount) - 1);
                 const std::string sum = "SUMPRODUCT(" + firstPage + ":" + lastPage + "," + AbsoluteCell(factors, kFirstPage + 1) + ":" +
                                         AbsoluteCell(factors, kFirstPage + static_cast<int>(pageCount) - 1) + ")";
-                auto shown = [](const std::string& text, double& v) {
-                    bool percent = false, fraction = false;
-                    return ReadShownNumber(text, v, percent, fraction);
-                };
-                double v = 0;
-                const bool hasShare = shown(c.Share.empty() ? std::string() : c.Share.substr(0, c.Share.size() - 1), v);
+                // The figures of the diagram's list, from the sums above.
                 s.Figure(r, 1, "AND(" + sum + "<>0,Затраты_на_единицу<>0)", "ROUND(" + sum + "/Затраты_на_единицу*100,4)",
-                         hasShare, v);
-                bool has = shown(c.PerYear, v);
-                s.Figure(r, 2, "AND(Выручка_на_единицу<>0,Ед_год<>0)", "ROUND(" + sum + "*Ед_год,4)", has, v);
-                has = shown(c.PerUnit, v);
-                s.Figure(r, 3, "Выручка_на_единицу<>0", "ROUND(" + sum + ",4)", has, v);
-                if (!shown(c.OneTime, v)) v = D(oneTime);
+                         periodic != 0 && e.TotalCostPerUnit != 0,
+                         e.TotalCostPerUnit != 0 ? Rounded(periodic / e.TotalCostPerUnit * 100) : 0);
+                s.Figure(r, 2, "AND(Выручка_на_единицу<>0,Ед_год<>0)", "ROUND(" + sum + "*Ед_год,4)",
+                         e.RevenuePerUnit != 0 && e.UnitsPerPeriod[1] != 0, Rounded(periodic * e.UnitsPerPeriod[1]));
+                s.Figure(r, 3, "Выручка_на_единицу<>0", "ROUND(" + sum + ",4)", e.RevenuePerUnit != 0, Rounded(periodic));
+                const double v = Rounded(oneTime);
                 s.Formula(r, 4, "ROUND(" + CellName(r, kFirstPage) + ",4)", v);
                 ++r;
             }
@@ -1252,13 +1283,29 @@ bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::stri
                 s.Bold(r, 0, "Целевая прибыль за год");
                 s.Input(r, 1, D(*a.TargetProfit));
                 s.Name("Целевая_прибыль", r++, 1);
-                figure("Партия для целевой прибыли", "AND(" + r10 + "<1,Маржа>0)",
-                       "ROUND((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/(Маржа*Партий_в_год),4)", a.TargetBatch,
-                       nullptr, "нет: нет маржинального дохода или «Прибыль» берёт 100 %");
-                figure("Цена для целевой прибыли", "AND(Ед_год>0," + r10 + "<1," + s9 + "<1)",
-                       "ROUND(((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/Ед_год+Итог_На_единицу)/(1-" + s9 +
-                           ")-Вспомогательная,4)",
-                       a.TargetPrice, nullptr, "нет: нет выпуска или доля затрат 100 %");
+                // The exact batch and price the target needs; when either is
+                // the project's own as far as it is held (to 1/10000), the
+                // project reaches the target and both are the project's own.
+                const std::string batchFor = "AND(" + r10 + "<1,Маржа>0)",
+                                  priceFor = "AND(Ед_год>0," + r10 + "<1," + s9 + "<1)";
+                const std::string batch = "((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/(Маржа*Партий_в_год))";
+                const std::string price = "(((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/Ед_год+Итог_На_единицу)/(1-" + s9 +
+                                          ")-Вспомогательная)";
+                const auto heldAs = [](const std::string& x, const std::string& held) {
+                    return "ABS(" + x + "-" + held + ")<=0.00005+ABS(" + x + ")*1E-15";
+                };
+                const bool held = (a.TargetPrice.Exists() && a.TargetPrice.Value == in.Price.ToExtended()) ||
+                                  (a.TargetBatch.Exists() && a.TargetBatch.Value == a.Batch);
+                s.Bold(r, 0, "Цель достигается самим проектом (1 — да, 0 — нет)");
+                s.Formula(r, 1,
+                          "IF(OR(IF(" + priceFor + "," + heldAs(price, "Цена") + ",FALSE),IF(" + batchFor + "," +
+                              heldAs(batch, "Партия") + ",FALSE)),1,0)",
+                          held ? 1 : 0, f.whole);
+                const std::string reached = CellName(r++, 1) + "=1";
+                figure("Партия для целевой прибыли", batchFor, "IF(" + reached + ",Партия,ROUND(" + batch + ",4))",
+                       a.TargetBatch, "Партия_для_цели", "нет: нет маржинального дохода или «Прибыль» берёт 100 %");
+                figure("Цена для целевой прибыли", priceFor, "IF(" + reached + ",Цена,ROUND(" + price + ",4))",
+                       a.TargetPrice, "Цена_для_цели", "нет: нет выпуска или доля затрат 100 %");
             }
             ++r;
             // Sensitivity: each row the calculation again with one factor changed.
@@ -1303,13 +1350,9 @@ bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::stri
                 s.Figure(r, 12, "AND(" + cell(7) + ">0," + cell(5) + ">0)", "ROUND(" + cell(5) + "*" + cell(3) + "/" + cell(7) + ",4)",
                          row.HasBreakEven, D(row.BreakEven));
                 const std::string pays = "AND(" + cell(9) + ">0," + cell(6) + ">=0)";
-                s.Figure(r, 13, pays, cell(6) + "/(" + cell(9) + "*Ед_в_сутки*" + cell(3) + "/Партия)", row.HasPayback,
-                         D(q.PaybackCalendarDays));
-                const std::string w = "TRUNC(" + cell(13) + ")", rest = "(" + w + "-365*TRUNC(" + w + "/365))";
-                s.Figure(r, 14, pays, "TRUNC(" + w + "/365)", row.HasPayback, row.PaybackYears, f.whole);
-                s.Figure(r, 15, pays, "TRUNC(" + rest + "/31)", row.HasPayback, row.PaybackMonths, f.whole);
-                s.Figure(r, 16, pays, "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(" + cell(13) + "-" + w + "),4)",
-                         row.HasPayback, D(row.PaybackDays));
+                PaybackFigures(s, [r](int k) { return std::make_pair(r, 13 + k); }, pays,
+                               cell(6) + "/(" + cell(9) + "*Ед_в_сутки*" + cell(3) + "/Партия)", row.HasPayback,
+                               D(q.PaybackCalendarDays), row.PaybackYears, row.PaybackMonths, D(row.PaybackDays));
                 ++r;
             }
             ++r;

@@ -2,8 +2,8 @@
 # Recalculates workbooks with LibreOffice Calc headless and compares every
 # formula cell's recalculated value with the value the program stored in it.
 #   recalc_workbook.py OUT_DIR BOOK.xlsx...      prints one line per book, status 1 on a difference
-#   recalc_workbook.py --set SHEET!NAME=VALUE ... changes a defined name's cell first
-# With --read NAME the recalculated value of that defined name is printed.
+#   recalc_workbook.py --set NAME=VALUE ...   changes a defined name's cell first
+# With --read NAME the recalculated value of that defined name is printed (with or without --set).
 import argparse, os, shutil, subprocess, sys, tempfile
 import openpyxl
 
@@ -73,7 +73,7 @@ def main():
     ap.add_argument("--set", action="append", default=[], help="NAME=VALUE: a defined name's cell changed first")
     ap.add_argument("--read", action="append", default=[], help="a defined name whose recalculated value is printed")
     args = ap.parse_args()
-    if args.set:
+    if args.set or args.read:
         changed = []
         for b in args.books:
             book = openpyxl.load_workbook(b)
