@@ -57,10 +57,13 @@
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 
-#include "ChartsModule.h"
+#include "AnalysisView.h"
 #include "ChooserView.h"
+#include "PlanView.h"
+#include "PrintPreview.h"
 #include "ProductView.h"
 #include "RashodView.h"
+#include "ResumeView.h"
 
 namespace kalmeto::gui {
 
@@ -283,25 +286,19 @@ int RunApplication(int argc, char** argv) {
         return view;
     };
     ViewOnDemand<ChooserView> chooserView([&formCB, owner] { return std::make_unique<ChooserView>(*formCB, owner); });
-    // The chart windows' views are made by their module, opened then.
-    ViewOnDemand<ChartWindow> resumeView([&resumeForm, &dialogs, owner] {
-        return MakeResumeWindow(ChartsModule::Program(), dialogs, *resumeForm, owner);
-    });
+    ViewOnDemand<ResumeView> resumeView(
+        [&resumeForm, owner] { return std::make_unique<ResumeView>(*resumeForm, owner); });
     ViewOnDemand<RashodView> rashodView([&formRashod, owner, withUndoKeys] {
         return withUndoKeys(std::make_unique<RashodView>(*formRashod, owner));
     });
     ViewOnDemand<ProductView> productView([&formProduct, owner, withUndoKeys] {
         return withUndoKeys(std::make_unique<ProductView>(*formProduct, owner));
     });
-    ViewOnDemand<ChartWindow> analysisView([&formAnalysis, &dialogs, owner, undoTarget] {
-        auto window = MakeAnalysisWindow(ChartsModule::Program(), dialogs, *formAnalysis, owner);
-        if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
-        return window;
+    ViewOnDemand<AnalysisView> analysisView([&formAnalysis, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<AnalysisView>(*formAnalysis, owner));
     });
-    ViewOnDemand<ChartWindow> planView([&formPlan, &dialogs, owner, undoTarget] {
-        auto window = MakePlanWindow(ChartsModule::Program(), dialogs, *formPlan, owner);
-        if (window) UndoBinding::AddUndoKeys(window->View(), *undoTarget);
-        return window;
+    ViewOnDemand<PlanView> planView([&formPlan, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<PlanView>(*formPlan, owner));
     });
     chooserView.MakeWhenShown(*formCB);
     // The diagram is shown modally: the model makes itself visible first.
@@ -326,9 +323,7 @@ int RunApplication(int argc, char** argv) {
                                              std::string& error, bool& cancelled) {
         return WriteReportWorkbookShowingProgress(mainView.get(), picture, path, error, cancelled);
     };
-    reportExport.Preview = [&mainView, &dialogs](const ReportPicture& picture) {
-        PreviewReport(ChartsModule::Program(), dialogs, mainView.get(), picture);
-    };
+    reportExport.Preview = [&mainView](const ReportPicture& picture) { ShowReportPreview(mainView.get(), picture); };
     form.Commands.ShowAbout = [&formAbout, &aboutView] {
         aboutView.Get();  // the box's view sets the model's ShowModal
         formAbout->ShowAbout();

@@ -159,7 +159,6 @@ done
 mkdir -p "$tmp/bin" "$tmp/home/data" "$tmp/home/config" "$tmp/home/run"
 chmod 700 "$tmp/home/run"
 cp "$program" "$tmp/bin/kalmeto"
-cp "$(dirname "$program")/kalmeto-charts.so" "$tmp/bin/"
 # The program's data beside it, as installed (a missing picture has its own box).
 cp -r "$source_dir/data/." "$tmp/bin/"
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/data" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$tmp/home/run"

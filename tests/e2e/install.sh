@@ -19,8 +19,6 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || fail "cm
 bin="$prefix/bin/kalmeto"
 share="$prefix/share/kalmeto"
 [ -x "$bin" ] || fail "no program at $bin"
-module=$(find "$prefix/lib" -path '*/kalmeto/kalmeto-charts.so' 2>/dev/null)
-[ -n "$module" ] || fail "the chart windows' module is not installed under $prefix/lib"
 for f in Help/Index.htm Logo.bmp kalmeto.svg Demos; do
   [ -e "$share/$f" ] || fail "missing $share/$f"
 done

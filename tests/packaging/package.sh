@@ -4,8 +4,7 @@
 # /usr, and nothing of the build machine), lintian's verdict, and the program
 # unpacked into a throw-away root: it starts, reports its installed demo as the
 # build does, with the user's registration shows one entry for ".biz", and in
-# an X server (when there is one) opens the diagram from its installed module,
-# and without the module says so in a box and goes on.
+# an X server (when there is one) opens the diagram.
 # Usage: package.sh PROGRAM SOURCE_DIR
 set -u
 program=$1 source_dir=$2
@@ -42,9 +41,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 case "$(field Maintainer)" in *" <"*@*">") ;; *) fail "Maintainer: $(field Maintainer)" ;; esac
 depends=$(field Depends)
-# From the binary (dpkg-shlibdeps; the workbook library among them) and the
-# SVG plugin and the fonts beside it.
-# The chart windows' module brings Qt Charts and Qt Print Support.
+# From the binary (dpkg-shlibdeps; Qt Charts, Qt Print Support and the
+# workbook library among them) and the SVG plugin and the fonts beside it.
 for dep in "libc6 (>=" "libqt6core6 (>=" "libqt6widgets6 (>=" "libqt6charts6 (>=" "libqt6printsupport6 (>=" \
     libqt6svg6 fonts-liberation2 libxlsxwriter; do
   case "$depends" in *"$dep"*) ;; *) fail "Depends lacks $dep: $depends" ;; esac
@@ -79,8 +77,8 @@ for f in /usr/bin/kalmeto \
     $share/kalmeto/Logo.bmp $share/kalmeto/kalmeto.svg $share/kalmeto/screenshots/main-window.png; do
   grep -qx -e "$f" "$tmp/files" || fail "the package lacks $f"
 done
-module=$(grep -E '^/usr/lib/(.+/)?kalmeto/kalmeto-charts\.so$' "$tmp/files")
-[ -n "$module" ] || fail "the package lacks the chart windows' module: $(grep /usr/lib/ "$tmp/files")"
+# The program is one executable: no libraries of its own.
+grep '^/usr/lib/' "$tmp/files" && fail "the package holds libraries"
 # The caches belong to the target system, refreshed there by the triggers.
 grep -E '/mime/[^/]+$|mimeinfo\.cache|icon-theme\.cache' "$tmp/files" && fail "the package holds caches of the build machine"
 
@@ -100,11 +98,6 @@ root=$tmp/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 bin=$root/usr/bin/kalmeto
 file -b "$bin" | grep -q ', stripped' || fail "the installed program is not stripped: $(file -b "$bin")"
-file -b "$root$module" | grep -q ', stripped' || fail "the installed module is not stripped: $(file -b "$root$module")"
-# The program starts without the libraries only the module needs.
-needed=$(objdump -p "$bin" | awk '$1 == "NEEDED" { print $2 }')
-case "$needed" in *Charts*|*PrintSupport*|*OpenGL*|*libEGL*|*libGLX*)
-  fail "the installed program loads at its start: $(echo $needed)" ;; esac
 installed=$(timeout 30 "$bin" --version) || fail "the installed program's --version failed"
 [ "${installed%%$'\n'*}" = "kalmeto $version" ] || fail "the installed program says '$installed'"
 # The licence the copyright file gives is the one the program states.
@@ -146,9 +139,8 @@ if command -v gio >/dev/null; then
     || fail "gio lists more than one registered application: $(cat "$tmp/gio.log")"
 fi
 
-# The installed program with its demo in an X server: F8 opens the diagram
-# from the installed module; with the module gone a box says why, and the
-# program goes on and ends normally.
+# The installed program with its demo in an X server: F8 opens the diagram,
+# and the program ends normally.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   unset QT_QPA_PLATFORM
   Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
@@ -173,8 +165,6 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     app_pid=
   }
   diagram_from_f8 'Диаграмма$'
-  mv "$root$module" "$tmp/module-away"
-  diagram_from_f8 '^Kalmeto$'
 else
   echo "note: no Xvfb or xdotool, the installed program's windows are not checked"
 fi

@@ -25,8 +25,6 @@ mkdir -p "$out_dir"
 
 mkdir -p "$work/bin" "$work/home" "$work/projects"
 cp "$program" "$work/bin/kalmeto"
-# The module of the chart windows and the print preview, opened from beside it.
-cp "$build_dir/kalmeto-charts.so" "$work/bin/"
 cp -r "$build_dir/Demos" "$work/bin/Demos"
 [ -d "$build_dir/Help" ] && cp -r "$build_dir/Help" "$work/bin/Help"
 [ -f "$build_dir/Logo.bmp" ] && cp "$build_dir/Logo.bmp" "$work/bin/"
