@@ -880,3 +880,185 @@ bool operator==(const ImageParts& a, const ImageParts& b) {
 }
 
 }  // namespace kalmeto
+
+// ---- the project model ------------------------------------------------------------
+
+namespace kalmeto {
+
+namespace {
+
+constexpr std::size_t kRecordHead = 9;  // percentage as money, the switch as a byte
+
+std::vector<CostLine> LinesOfBlock(const std::uint8_t* data, std::size_t size, std::array<std::uint8_t, 5>& kinds) {
+    CellBlock block;
+    std::vector<CostLine> lines;
+    if (DecodeCellBlock(data, size, block) && block.ColCount() == kCostTableColumns) {
+        std::copy(block.Kinds.begin(), block.Kinds.end(), kinds.begin());
+        lines.resize(block.Rows.size());
+        for (std::size_t r = 0; r < lines.size(); ++r) {
+            auto& cells = block.Rows[r];
+            CostLine& l = lines[r];
+            l.Price.Set(std::move(cells[0]));
+            l.Quantity.Set(std::move(cells[1]));
+            l.Cost.Set(std::move(cells[2]));
+            l.Category = std::move(cells[3]);
+            l.Subcategory = std::move(cells[4]);
+        }
+    }
+    // The table always shows one row.
+    if (lines.empty()) lines.resize(1);
+    return lines;
+}
+
+std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& bytes) {
+    CellBlock block;
+    std::vector<ByProductLine> lines;
+    if (!bytes.empty() && DecodeCellBlock(bytes.data(), bytes.size(), block) && block.ColCount() == kAuxTableColumns) {
+        lines.resize(block.Rows.size());
+        for (std::size_t r = 0; r < lines.size(); ++r) {
+            auto& cells = block.Rows[r];
+            lines[r].Name = std::move(cells[0]);
+            lines[r].Price.Set(std::move(cells[1]));
+            lines[r].Quantity = std::move(cells[2]);
+            lines[r].Cost = std::move(cells[3]);
+        }
+    }
+    if (lines.empty()) lines.resize(1);
+    return lines;
+}
+
+// The cost table's block as the window writes it: money columns as money,
+// or all as text when a price or cost does not read as money.
+std::vector<std::uint8_t> RecordOfPage(const CostPage& page) {
+    CellBlock table;
+    table.Kinds.assign(page.Kinds.begin(), page.Kinds.end());
+    table.Rows.reserve(page.Lines.size());
+    bool beyond = false;
+    for (const CostLine& l : page.Lines) {
+        beyond = beyond || (page.Kinds[0] == ckMoney && !l.Price.Fits()) || (page.Kinds[2] == ckMoney && !l.Cost.Fits());
+        table.Rows.push_back({l.Price.Text(), l.Quantity.Text(), l.Cost.Text(), l.Category, l.Subcategory});
+    }
+    if (beyond) table.Kinds[0] = table.Kinds[2] = 0;
+    const Currency percent = page.UnforeseenPercent.Fits() ? page.UnforeseenPercent.Value() : Currency();
+    return BuildPageRecord(percent, page.UnforeseenEnabled, table);
+}
+
+}  // namespace
+
+ProjectModel ModelOfImage(ProjectImage&& image) {
+    ProjectModel m;
+    m.Version = image.Version;
+    const ProjectHeader& h = image.Header;
+    m.Dates.Year = h.Year;
+    // The window counts every day of the year as a working day while the
+    // working days follow the calendar, and saves them so.
+    m.Dates.WorkingDays = h.AutoWorkingDays ? static_cast<std::uint16_t>(DaysInYear(h.Year)) : h.WorkingDays;
+    m.Dates.ShiftsPerDay = h.ShiftsPerDay;
+    m.Dates.HoursPerShift = h.HoursPerShift;
+    m.Dates.AutoWorkingDays = h.AutoWorkingDays;
+    m.Dates.CurrencyName = std::move(image.CurrencyName);
+    m.Item.Name = std::move(image.ProductName);
+    m.Item.Batch = MoneyText::Of(h.Batch);
+    m.Item.BatchPeriod = h.BatchPeriod;
+    m.Item.Price = MoneyText::Of(h.Price);
+    m.Item.ByProducts = ByProductsOfBlock(image.AuxBlock);
+    if (!image.AuxBlock.empty())
+        m.Item.StoredByProducts = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.AuxBlock));
+    m.Diagram.RotationAngle = image.Diagram.RotationAngle;
+    m.Diagram.SortOrder = image.Diagram.SortOrder;
+    m.Plan = std::move(image.Plan);
+    m.Financing = std::move(image.Financing);
+    m.Scenarios = std::move(image.Scenarios);
+    m.Risk = std::move(image.Risk);
+    m.OtherParts = std::move(image.OtherParts);
+    m.Notes = std::move(image.Notes);
+    for (std::size_t p = 0; p < m.Pages.size(); ++p) {
+        PageRecord& record = image.Pages[p];
+        CostPage& page = m.Pages[p];
+        page.Present = record.Present;
+        // A page without a record (the shift page of a version 1 file) is
+        // written as the table the page before it left.
+        if (!record.Present && p > 0) {
+            page.Kinds = m.Pages[p - 1].Kinds;
+            page.Kinds[0] = page.Kinds[2] = ckMoney;
+        }
+        if (!record.Present || record.Bytes.size() < kRecordHead) continue;
+        page.UnforeseenPercent = MoneyText::Of(record.UnforeseenPercent);
+        page.UnforeseenEnabled = record.UnforeseenEnabled;
+        page.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, page.Kinds);
+        page.Stored = std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes));
+    }
+    return m;
+}
+
+ProjectImage ImageOfModel(const ProjectModel& m, std::array<SharedBytes, kPageCount>& pages) {
+    ProjectImage image;
+    image.Header.Year = m.Dates.Year;
+    image.Header.WorkingDays = m.Dates.WorkingDays;
+    image.Header.ShiftsPerDay = m.Dates.ShiftsPerDay;
+    image.Header.HoursPerShift = m.Dates.HoursPerShift;
+    image.Header.AutoWorkingDays = m.Dates.AutoWorkingDays;
+    if (!m.Item.Batch.Fits() || !m.Item.Price.Fits()) throw InvalidOperationError();
+    image.Header.Batch = m.Item.Batch.Value();
+    image.Header.Price = m.Item.Price.Value();
+    image.Header.BatchPeriod =
+        m.Item.BatchPeriod >= 0 && m.Item.BatchPeriod < kPeriodCount ? static_cast<std::uint8_t>(m.Item.BatchPeriod) : 0;
+    image.CurrencyName = m.Dates.CurrencyName;
+    image.ProductName = m.Item.Name;
+    image.Diagram.RotationAngle = m.Diagram.RotationAngle;
+    image.Diagram.SortOrder = m.Diagram.SortOrder;
+    image.Plan = m.Plan;
+    image.Financing = m.Financing;
+    image.Scenarios = m.Scenarios;
+    image.Risk = m.Risk;
+    image.OtherParts = m.OtherParts;
+    image.Notes = m.Notes;
+    if (m.Item.StoredByProducts) {
+        image.AuxBlock = *m.Item.StoredByProducts;
+    } else {
+        CellBlock aux;
+        aux.Kinds = {0, 7, 0, 0};
+        for (const ByProductLine& l : m.Item.ByProducts) {
+            if (!l.Price.Fits()) aux.Kinds[1] = 0;
+            aux.Rows.push_back({l.Name, l.Price.Text(), l.Quantity, l.Cost});
+        }
+        image.AuxBlock = BuildCellBlock(aux);
+    }
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const CostPage& page = m.Pages[p];
+        const Currency percent = page.UnforeseenPercent.Fits() ? page.UnforeseenPercent.Value() : Currency();
+        if (page.Stored && page.Stored->size() >= kRecordHead) {
+            // The rows as read; the head as the page holds it now.
+            std::uint8_t head[kRecordHead];
+            const auto units = static_cast<std::uint64_t>(percent.Units());
+            for (std::size_t i = 0; i < 8; ++i) head[i] = static_cast<std::uint8_t>(units >> (8 * i));
+            head[8] = page.UnforeseenEnabled ? 1 : 0;
+            if (std::equal(head, head + kRecordHead, page.Stored->begin())) {
+                pages[p] = page.Stored;
+                continue;
+            }
+            auto bytes = std::make_shared<std::vector<std::uint8_t>>(*page.Stored);
+            std::copy(head, head + kRecordHead, bytes->begin());
+            pages[p] = std::move(bytes);
+            continue;
+        }
+        pages[p] = std::make_shared<const std::vector<std::uint8_t>>(RecordOfPage(page));
+    }
+    return image;
+}
+
+ImageCheck ReadProjectModel(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                            ProjectModel& out) {
+    ProjectImage image;
+    ImageCheck check = ParseProjectImage(data, size, fileName, image);
+    if (check.Accepted) out = ModelOfImage(std::move(image));
+    return check;
+}
+
+std::vector<std::uint8_t> BuildProjectImage(const ProjectModel& model) {
+    std::array<SharedBytes, kPageCount> pages;
+    const ProjectImage image = ImageOfModel(model, pages);
+    return BuildProjectImageParts(image, pages).Join();
+}
+
+}  // namespace kalmeto

@@ -21,6 +21,7 @@
 #include "economics/Financing.h"
 #include "economics/Plan.h"
 #include "economics/Scenarios.h"
+#include "model/Project.h"
 
 namespace kalmeto {
 
@@ -215,6 +216,18 @@ ImageParts BuildProjectImageParts(const ProjectImage& image, const std::array<Sh
 // Whether the image stays within kMaxTableRows and kMaxNotesLines, so that
 // it can be opened again.
 bool ImageWithinLimits(const ProjectImage& image, const PageSources& pages);
+
+// The project model of an accepted image (its records are shared, not
+// copied again), and the image of a model: pages and by-products left as
+// read go back byte for byte, changed ones are written as the windows write
+// them. The image of a model throws ArithmeticError for a batch or price
+// beyond money.
+ProjectModel ModelOfImage(ProjectImage&& image);
+ProjectImage ImageOfModel(const ProjectModel& model, std::array<SharedBytes, kPageCount>& pages);
+// Parses, checks and reads the whole image into out (left as it was on refusal).
+ImageCheck ReadProjectModel(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                            ProjectModel& out);
+std::vector<std::uint8_t> BuildProjectImage(const ProjectModel& model);
 
 // Over the main window: WriteProjectImage builds the open project's image
 // (empty on failure, with the buffer warning shown);

@@ -13,61 +13,19 @@ namespace {
 
 constexpr std::size_t kMaxTextChars = 255;
 
-// The sort weight of one character: small forms by the program's case maps,
-// the no-break space as a space, ё right after е.
-std::uint32_t SortWeight(char32_t cp) {
-    const int byte = CodePointToCp1251(cp);
-    if (byte >= 0) {
-        const auto lower = LowerLetter(static_cast<std::uint8_t>(byte));
-        cp = Cp1251ToCodePoint(lower);
-    }
-    if (cp == 0x00A0) cp = 0x20;
-    if (cp == 0x0451) return 0x0435u * 2 + 1;
-    return static_cast<std::uint32_t>(cp) * 2;
-}
-
-// Reads one character's weight at pos and advances; an invalid byte weighs
-// as itself.
-std::uint32_t NextWeight(std::string_view s, std::size_t& pos) {
-    char32_t cp = 0;
-    const int len = DecodeUtf8(s, pos, cp);
-    if (len <= 0) {
-        const auto b = static_cast<unsigned char>(s[pos]);
-        ++pos;
-        return static_cast<std::uint32_t>(b) * 2;
-    }
-    pos += static_cast<std::size_t>(len);
-    return SortWeight(cp);
-}
-
 // The text as it is compared when the list is narrowed: the sort weights,
 // with ё as е.
 std::vector<std::uint32_t> MatchWeights(std::string_view s) {
     std::vector<std::uint32_t> out;
     out.reserve(s.size());
     for (std::size_t pos = 0; pos < s.size();) {
-        const std::uint32_t w = NextWeight(s, pos);
+        const std::uint32_t w = CategorySortWeight(s, pos);
         out.push_back(w == 0x0435u * 2 + 1 ? 0x0435u * 2 : w);
     }
     return out;
 }
 
 }  // namespace
-
-bool CategoryTextLess(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const std::uint32_t wa = NextWeight(a, i);
-        const std::uint32_t wb = NextWeight(b, j);
-        if (wa != wb) return wa < wb;
-    }
-    return i >= a.size() && j < b.size();
-}
-
-void SortCategoryTexts(std::vector<std::string>& texts) {
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const std::string& a, const std::string& b) { return CategoryTextLess(a, b); });
-}
 
 TFormCB::TFormCB() : CB("CB") {
     Name = "FormCB";

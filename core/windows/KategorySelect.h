@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "components/Controls.h"
+#include "model/CategoryOrder.h"
 
 namespace kalmeto {
 
 class TMainLink;
 
-// The order of the sorted lists (the chooser's items, the diagram's list by
-// name): case is ignored through the program's letter-case maps, a no-break
-// space counts as a space, ё sorts after е; texts equal but for case keep the
-// order in which they came (the later one goes behind).
-bool CategoryTextLess(std::string_view a, std::string_view b);
-void SortCategoryTexts(std::vector<std::string>& texts);
 
 class TFormCB : public TForm {
 public:

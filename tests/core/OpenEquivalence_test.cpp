@@ -31,6 +31,7 @@
 #include "windows/Rashods.h"
 #include "windows/ResumeUnit.h"
 #include "project/ProgramModels.h"
+#include "model/Figures.h"
 
 namespace kalmeto {
 namespace {
@@ -470,6 +471,105 @@ TEST_F(OpenEquivalenceTest, DecimalPointProjectsOpenAlike) {
     SetDecimalSeparator(".");
     ExpectSameOpen(WriteImage("point.biz", BuildProjectImage(Mixed())));
     SetDecimalSeparator(",");
+}
+
+
+// The project model read from a file gives the figures, the categories and
+// the file bytes the windows give for it.
+void ExpectModelAsTheWindows(const std::string& path, bool sameBytes = true) {
+    SCOPED_TRACE(path);
+    Program program;
+    ASSERT_NE(OpenAsTheProgramDoes(program, path), 0);
+    TMainForm& form = program.form;
+    TMathStream file;
+    ASSERT_TRUE(file.LoadFromFile(path));
+    ProjectModel model;
+    ASSERT_TRUE(ReadProjectModel(file.Data(), file.Size(), path, model).Accepted);
+    const ProjectFigures figures = EvaluateProject(model);
+    const TCalcState& calc = form.Calc;
+    for (std::size_t p = 0; p < kPageCount; ++p) {
+        SCOPED_TRACE(p);
+        const PageFigures& f = figures.Pages[p];
+        EXPECT_EQ(Bits(f.Sum), Bits(calc.PageSum[p]));
+        EXPECT_EQ(Bits(f.Multiplier), Bits(calc.UnforeseenMultiplier[p]));
+        EXPECT_EQ(Bits(f.Total), Bits(calc.PageTotal[p]));
+        EXPECT_EQ(f.CostUnreadable, calc.CostUnreadable[p]);
+        EXPECT_EQ(f.PercentUnreadable, calc.PercentUnreadable[p]);
+        if (p != 9) {
+            EXPECT_EQ(Bits(figures.Picture.PerUnitFactor[p]), Bits(calc.PerUnitFactor[p]));
+        }
+    }
+    EXPECT_EQ(Bits(figures.ByProducts), Bits(program.product.FAuxSum));
+    const EconomicPicture& e = figures.Picture;
+    EXPECT_EQ(Bits(e.UnitsPerDay), Bits(calc.UnitsPerDay));
+    EXPECT_EQ(Bits(e.RevenuePerUnit), Bits(calc.RevenuePerUnit));
+    EXPECT_EQ(Bits(e.ProfitPerUnit), Bits(calc.ProfitPerUnit));
+    EXPECT_EQ(Bits(e.TotalCostPerUnit), Bits(calc.TotalCostPerUnit));
+    for (std::size_t k = 0; k < calc.DaysPerPeriod.size(); ++k)
+        EXPECT_EQ(Bits(figures.Inputs.DaysPerPeriod[k]), Bits(calc.DaysPerPeriod[k])) << k;
+    EXPECT_EQ(e.Passed(EconomicStep::BreakEven) && e.HasBreakEven ? FormatMoney(e.BreakEvenShown) : std::string(),
+              form.EBezubyl.Text());
+
+    // What the window would save. A page shown with money beyond its range
+    // the window writes anew as text; the model keeps it as read.
+    if (sameBytes) {
+        const auto a = BuildProjectImage(model), b = WriteProjectImage(form);
+        std::size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        EXPECT_TRUE(a == b) << "sizes " << a.size() << " " << b.size() << ", first difference at " << at;
+    }
+    // The diagram: its list in both orders, each category's sums and share.
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        program.diagram.FSortMode = static_cast<std::uint8_t>(order);
+        program.diagram.FormActivate();
+        const std::vector<CategoryFigures> categories = CategoryBreakdown(model, figures.Pages, e, order);
+        ASSERT_EQ(static_cast<int>(categories.size()), program.diagram.LB.Count());
+        for (std::size_t i = 0; i < categories.size(); ++i) {
+            const TKategory* node = program.diagram.LB.Object(static_cast<int>(i));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(categories[i].Name, node->FCategoryName);
+            EXPECT_EQ(Bits(categories[i].PeriodicSum), Bits(node->FPeriodicSum)) << node->FCategoryName;
+            EXPECT_EQ(Bits(categories[i].InvestmentSum), Bits(node->FInvestmentSum)) << node->FCategoryName;
+            EXPECT_EQ(static_cast<std::int32_t>(categories[i].Items.size()), node->FItemCount);
+            const auto& items = node->Items();
+            for (std::size_t j = 0; j < items.size() && j < categories[i].Items.size(); ++j) {
+                EXPECT_EQ(categories[i].Items[j].Page, items[j].Page);
+                EXPECT_EQ(Bits(categories[i].Items[j].Value), Bits(items[j].Value));
+                EXPECT_EQ(categories[i].Items[j].Subcategory, std::string(items[j].Subcategory));
+            }
+            EXPECT_EQ(categories[i].HasSlice, node->FSliceIndex >= 0);
+            if (node->FSliceIndex >= 0) {
+                EXPECT_EQ(Bits(categories[i].Share.ToExtended()),
+                          Bits(program.diagram.Chart1.Slices()[static_cast<std::size_t>(node->FSliceIndex)].Value));
+            }
+        }
+        program.diagram.FormClose();
+    }
+    EXPECT_EQ(KnownCategories(model), program.diagram.KnownCategories());
+}
+
+TEST_F(OpenEquivalenceTest, ModelReadsAsTheWindowsShow) {
+    for (int n : {1, 2}) ExpectModelAsTheWindows(test::SourcePath("data/Demos/Demo" + std::to_string(n) + ".biz"));
+    const std::vector<std::uint8_t> mixed = BuildProjectImage(Mixed());
+    ProjectImage uniform = Mixed();
+    for (int p = 0; p < kPageCount; ++p)
+        uniform.Pages[static_cast<std::size_t>(p)].Bytes = Page(ManyRows(60 + 7 * p, 5 + p), 10000 * p, p % 2 == 0);
+    const std::vector<std::uint8_t> plain = BuildProjectImage(uniform);
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::vector<std::uint8_t>>>{
+             {"mixed3.biz", mixed},
+             {"mixed2.biz", test::ToVersionTwo(mixed)},
+             {"mixed1.biz", test::ToVersionOne(mixed, 2500000)},
+             {"plain3.biz", plain},
+             {"plain1.biz", test::ToVersionOne(plain, 2480000)}})
+        ExpectModelAsTheWindows(WriteImage(name, bytes));
+    for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("tests/fuzz-regressions/fuzz_project_image"))) {
+        TMathStream file;
+        ASSERT_TRUE(file.LoadFromFile(entry.path().string()));
+        ProjectModel model;
+        if (ReadProjectModel(file.Data(), file.Size(), "x", model).Accepted)
+            ExpectModelAsTheWindows(entry.path().string(), entry.path().filename() != "cost-beyond-money-range");
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The folders of core/ depend one way only. Each folder may include files of its
 # own and of the folders allowed for it below; ports/ may be included from any
 # folder, but includes nothing outside itself; the engine (economics/) reaches
-# the ground layer (base/) alone.
+# the ground layer (base/) alone; the project model (model/) reaches base/
+# and the engine.
 #
 #   cmake -DCORE=<path to core> -P check_layers.cmake
 #
@@ -14,13 +15,14 @@ endif()
 get_filename_component(CORE "${CORE}" ABSOLUTE)
 
 # The order, lowest first. A folder may include the folders before it.
-set(order base components economics windows mainwindow project)
+set(order base components economics model windows mainwindow project)
 set(allowed_base        ports)
 set(allowed_components  base ports)
 set(allowed_economics   base)
-set(allowed_windows     base components economics ports)
-set(allowed_mainwindow  base components economics windows ports)
-set(allowed_project     base components economics windows mainwindow ports)
+set(allowed_model       base economics)
+set(allowed_windows     base components economics model ports)
+set(allowed_mainwindow  base components economics model windows ports)
+set(allowed_project     base components economics model windows mainwindow ports)
 set(allowed_ports       "")
 
 file(GLOB entries RELATIVE "${CORE}" "${CORE}/*")

@@ -12,13 +12,14 @@ trap 'rm -rf "$tmp"' EXIT
 make_core() {
     local core=$1
     rm -rf "$core"
-    mkdir -p "$core"/{base,components,economics,windows,mainwindow,project,ports}
+    mkdir -p "$core"/{base,components,economics,model,windows,mainwindow,project,ports}
     printf '#pragma once\n#include "ports/Dialogs.h"\n#include <string>\n' > "$core/base/Numbers.h"
     printf '#pragma once\n' > "$core/ports/Dialogs.h"
     printf '#pragma once\n#include "base/Numbers.h"\n#include "ports/Dialogs.h"\n' > "$core/components/Grid.h"
     printf '#include "economics/Engine.h"\n#include "base/Numbers.h"\n' > "$core/economics/Engine.cpp"
     printf '#pragma once\n#include "base/Numbers.h"\n' > "$core/economics/Engine.h"
-    printf '#pragma once\n#include "components/Grid.h"\n#include "economics/Engine.h"\n' > "$core/windows/Window.h"
+    printf '#pragma once\n#include "base/Numbers.h"\n#include "economics/Engine.h"\n' > "$core/model/Project.h"
+    printf '#pragma once\n#include "components/Grid.h"\n#include "economics/Engine.h"\n#include "model/Project.h"\n' > "$core/windows/Window.h"
     printf '#pragma once\n#include "windows/Window.h"\n#include "Local.h"\n' > "$core/mainwindow/Main.h"
     printf '#pragma once\n' > "$core/mainwindow/Local.h"
     printf '#include "mainwindow/Main.h"\n#include "core/windows/Window.h"\n// #include "nothing/Here.h"\n' > "$core/project/File.cpp"
@@ -47,6 +48,9 @@ cases=(
     'economics/Engine.cpp|#include "ports/Dialogs.h"|core/economics/Engine.cpp includes "ports/Dialogs.h"'
     'economics/Engine.h|#include "components/Grid.h"|core/economics/Engine.h includes "components/Grid.h"'
     'economics/Engine.h|  #  include <windows/Window.h>|core/economics/Engine.h includes "windows/Window.h"'
+    'model/Project.h|#include "components/Grid.h"|core/model/Project.h includes "components/Grid.h"'
+    'model/Project.h|#include "windows/Window.h"|core/model/Project.h includes "windows/Window.h"'
+    'economics/Engine.h|#include "model/Project.h"|core/economics/Engine.h includes "model/Project.h"'
     'windows/Window.h|#include "mainwindow/Main.h"|core/windows/Window.h includes "mainwindow/Main.h"'
     'windows/Window.h|#include "core/project/File.cpp"|core/windows/Window.h includes "core/project/File.cpp"'
     'mainwindow/Main.h|#include "../project/File.cpp"|core/mainwindow/Main.h includes "../project/File.cpp"'

@@ -1,0 +1,201 @@
+#include "model/Figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/Cp1251.h"
+#include "model/CategoryOrder.h"
+
+namespace kalmeto {
+
+namespace {
+
+bool FitsMoney(Extended x) {
+    try {
+        RoundMoney(x);
+        return true;
+    } catch (const ArithmeticError&) {
+        return false;
+    }
+}
+
+// At most 255 characters, as the category lists keep a text.
+std::string_view Cut255(std::string_view text) { return text.size() <= 255 ? text : Utf8Prefix(text, 255); }
+
+}  // namespace
+
+bool PageFigures::FitMoney() const {
+    return Known() && FitsMoney(Sum) && FitsMoney(Unforeseen()) && FitsMoney(Total);
+}
+
+PageFigures FiguresOfPage(const CostPage& page) {
+    PageFigures f;
+    // Summed in units of 1/10000 as the money values are; wide enough that
+    // no number of rows can overflow it.
+    __int128 units = 0;
+    for (auto l = page.Lines.rbegin(); l != page.Lines.rend(); ++l) {
+        if (l->Cost.Fits())
+            units += l->Cost.Value().Units();
+        else
+            f.CostUnreadable = true;
+    }
+    f.Sum = static_cast<Extended>(units) / 10000;
+    if (page.UnforeseenEnabled) {
+        if (page.UnforeseenPercent.Fits())
+            f.Multiplier = UnforeseenMultiplier(page.UnforeseenPercent.Value(), true);
+        else
+            f.PercentUnreadable = true;
+    }
+    f.Total = f.Multiplier * f.Sum;
+    return f;
+}
+
+Extended ByProductsPerUnit(const Product& product) {
+    Extended units = 0;
+    for (auto l = product.ByProducts.rbegin(); l != product.ByProducts.rend(); ++l)
+        if (!l->Cost.empty()) units += std::nearbyint(ReadRealNumber(l->Cost) * 10000.0L);
+    return units / 10000;
+}
+
+std::array<Extended, kEconomicPeriods> DaysPerPeriod(const Calendar& dates) {
+    const Extended yearDays = DaysInYear(dates.Year);
+    auto days = PeriodLengths(yearDays, dates.WorkingDays, dates.ShiftsPerDay, dates.HoursPerShift.ToExtended());
+    days[0] = yearDays;
+    days[1] = yearDays / 12;
+    days[2] = 7;
+    days[3] = 1;
+    return days;
+}
+
+EconomicInputs InputsOf(const ProjectModel& model, const std::array<PageFigures, kPageCount>& pages,
+                        Extended byProductsPerUnit) {
+    EconomicInputs in;
+    in.DaysPerPeriod = DaysPerPeriod(model.Dates);
+    in.Batch = model.Item.Batch.Value();
+    in.BatchBeyondMoney = !model.Item.Batch.Fits();
+    in.BatchPeriod = model.Item.BatchPeriod;
+    in.Price = model.Item.Price.Value();
+    in.PriceBeyondMoney = !model.Item.Price.Fits();
+    in.AuxPerUnit = byProductsPerUnit;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        in.PageTotal[p] = pages[p].Total;
+        in.PageBeyondMoney[p] = !pages[p].FitMoney();
+    }
+    return in;
+}
+
+PeriodRow PeriodRowOf(Extended x, const EconomicPicture& e) {
+    PeriodRow row;
+    row.Reached = 9;
+    if (e.RevenuePerUnit == 0) return row;
+    row.Cells[0] = MoneyCell{true, RoundMoney(x / e.RevenuePerUnit * 100)};
+    for (std::size_t k = 1; k <= 8; ++k)
+        if (e.UnitsPerPeriod[k] != 0) row.Cells[k] = MoneyCell{true, RoundMoney(x * e.UnitsPerPeriod[k])};
+    return row;
+}
+
+namespace {
+
+// A line of a page as the category lists take it: only a cost that reads as
+// money, the texts cut to 255 characters. Lines from the last one up.
+template <typename Visit>
+void ForEachCategorised(const CostPage& page, Visit visit) {
+    for (auto l = page.Lines.rbegin(); l != page.Lines.rend(); ++l)
+        if (!l->Cost.Empty() && l->Cost.Fits()) visit(Cut255(l->Category), Cut255(l->Subcategory), l->Cost.Value());
+}
+
+}  // namespace
+
+std::vector<std::string> KnownCategories(const ProjectModel& model) {
+    std::vector<std::string> known;
+    std::unordered_set<std::string> seen;
+    for (const CostPage& page : model.Pages)
+        ForEachCategorised(page, [&](std::string_view category, std::string_view, Currency) {
+            const std::string text(category.empty() ? std::string_view(UntitledCategoryName()) : category);
+            if (seen.insert(text).second) known.push_back(text);
+        });
+    SortCategoryTexts(known);
+    return known;
+}
+
+std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
+                                               const std::array<PageFigures, kPageCount>& pages,
+                                               const EconomicPicture& picture, int order) {
+    std::array<Extended, kPageCount> factor = picture.PerUnitFactor;
+    factor[9] = 0.01L * picture.RevenuePerUnit;
+    const auto convert = [&factor](int page, Extended amount) { return page == 0 ? amount : amount * factor[static_cast<std::size_t>(page)]; };
+    std::vector<CategoryFigures> list;
+    std::vector<std::string> lines;  // as the list shows them, for the order by name
+    std::unordered_map<std::string, std::size_t> at;
+    for (const std::string& name : KnownCategories(model)) {
+        CategoryFigures c;
+        c.Name = std::string(Cut255(name));
+        at.emplace(name == UntitledCategoryName() ? std::string() : name, list.size());
+        lines.emplace_back(Cut255(" " + name));
+        list.push_back(std::move(c));
+    }
+    const auto add = [](CategoryFigures& c, std::string_view subcategory, int page, Extended value) {
+        (page == 0 ? c.InvestmentSum : c.PeriodicSum) += value;
+        c.Items.push_back(CategoryItem{std::string(subcategory), page, value});
+    };
+    for (int p = 0; p < kPageCount; ++p)
+        ForEachCategorised(model.Pages[static_cast<std::size_t>(p)],
+                           [&](std::string_view category, std::string_view subcategory, Currency cost) {
+                               const auto found = at.find(std::string(category));
+                               if (found != at.end())
+                                   add(list[found->second], subcategory, p, convert(p, cost.ToExtended()));
+                           });
+    CategoryFigures unforeseen;
+    unforeseen.Name = UnforeseenCategoryName();
+    for (int p = 0; p < kPageCount; ++p) {
+        const PageFigures& f = pages[static_cast<std::size_t>(p)];
+        if (f.Multiplier != 1) add(unforeseen, "-", p, convert(p, f.Total - f.Sum));
+    }
+    if (!unforeseen.Items.empty()) {
+        lines.push_back(unforeseen.Name);
+        list.push_back(std::move(unforeseen));
+    }
+    for (CategoryFigures& c : list)
+        std::stable_sort(c.Items.begin(), c.Items.end(),
+                         [](const CategoryItem& a, const CategoryItem& b) { return a.Value > b.Value; });
+
+    std::vector<std::size_t> place(list.size());
+    for (std::size_t i = 0; i < place.size(); ++i) place[i] = i;
+    if (order == 1)
+        std::stable_sort(place.begin(), place.end(),
+                         [&lines](std::size_t a, std::size_t b) { return CategoryTextLess(lines[a], lines[b]); });
+    else
+        std::stable_sort(place.begin(), place.end(),
+                         [&list](std::size_t a, std::size_t b) { return list[a].PeriodicSum > list[b].PeriodicSum; });
+    std::vector<CategoryFigures> sorted;
+    sorted.reserve(list.size());
+    const Extended total = picture.TotalCostPerUnit;
+    for (std::size_t i : place) {
+        CategoryFigures& c = list[i];
+        c.HasSlice = c.PeriodicSum != 0;
+        // The total cost per unit can be 0 while categories hold costs (a
+        // calculation that failed early): the share is then taken as 0.
+        if (c.HasSlice && total != 0) {
+            try {
+                c.Share = RoundMoney(c.PeriodicSum / total * 100);
+            } catch (const ArithmeticError&) {
+                c.Share = Currency();
+            }
+        }
+        sorted.push_back(std::move(c));
+    }
+    return sorted;
+}
+
+ProjectFigures EvaluateProject(const ProjectModel& model) {
+    ProjectFigures f;
+    for (std::size_t p = 0; p < f.Pages.size(); ++p) f.Pages[p] = FiguresOfPage(model.Pages[p]);
+    f.ByProducts = ByProductsPerUnit(model.Item);
+    f.Inputs = InputsOf(model, f.Pages, f.ByProducts);
+    f.Picture = Evaluate(f.Inputs);
+    return f;
+}
+
+}  // namespace kalmeto
