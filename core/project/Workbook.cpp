@@ -28,6 +28,7 @@
 #include "components/MathSG.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
+#include "windows/ScenarioTexts.h"
 #include "windows/AnalysisWindow.h"
 
 namespace kalmeto {
@@ -792,6 +793,134 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
     s.Finish(1, 1);
 }
 
+// The scenarios side by side, the base first: each column the project with
+// the scenario's changes (its filled cells), its figures the calculation
+// again in formulas, as the sensitivity's rows have it. The plan's figures
+// of a scenario (a plan of its own each) are the program's. The best figure
+// of a row is in bold.
+void ScenarioFormulas(Sheet& s, const ReportPicture& p, int& r) {
+    if (p.Scenarios.empty()) return;
+    const std::size_t n = std::min(p.ScenarioResults.size(), p.Scenarios.size() + 1);
+    s.Bold(r++, 0, "Сценарии");
+    s.Bold(r, 0, "Сценарий");
+    for (std::size_t i = 0; i < n; ++i)
+        s.Bold(r, 1 + static_cast<int>(i), i == 0 ? std::string(kBaseScenarioName) : p.Scenarios[i - 1].Name);
+    ++r;
+    const int changes = r;
+    for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+        s.Bold(r, 0, FactorName(kSensitivityFactors[f]) + ", изменение, %");
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = 1 + static_cast<int>(i);
+            if (i == 0) s.Number(r, c, 0, s.F().number);
+            else s.Input(r, c, D(p.Scenarios[i - 1].Changes[f]));
+        }
+        ++r;
+    }
+    if (p.PlanSettingsApplied) {
+        s.Bold(r, 0, "Ставка дисконтирования, %");
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool own = i > 0 && p.Scenarios[i - 1].OwnDiscountRate;
+            const double rate = D(own ? p.Scenarios[i - 1].DiscountRate : p.PlanSettingsApplied->DiscountRate);
+            if (own) s.Input(r, 1 + static_cast<int>(i), rate);
+            else s.Number(r, 1 + static_cast<int>(i), rate, s.F().number);
+        }
+        ++r;
+    }
+    const int first = r;
+    const std::vector<std::string> labels = {"Выручка на ед.", "Партия", "Затраты «На единицу» на ед.",
+                                             "Постоянные на ед.", "Разовые вложения", "Маржинальный доход на ед.",
+                                             "Прибыль до «Прибыль» на ед.", "Чистая прибыль на ед.",
+                                             "Чистая прибыль за год", "Точка безубыточности (партия)",
+                                             "Окупаемость, сутки", "Окупаемость, лет", "Окупаемость, месяцев",
+                                             "Окупаемость, дней"};
+    for (std::size_t k = 0; k < labels.size(); ++k) s.Bold(first + static_cast<int>(k), 0, labels[k]);
+    // The plan's rows of the program's table, after those.
+    std::vector<ScenarioRowText> planRows;
+    for (const ScenarioRowText& row : ScenarioRows())
+        if (row.PlanOnly && p.PlanSettingsApplied) planRows.push_back(row);
+    const int planFirst = first + static_cast<int>(labels.size());
+    for (std::size_t k = 0; k < planRows.size(); ++k) s.Bold(planFirst + static_cast<int>(k), 0, planRows[k].Name);
+    const ReportTable shown = ScenarioTableRows(p);
+    const int bestProfit = BestScenario(p.ScenarioResults, ScenarioRow::AnnualProfit);
+    const int bestBreakEven = BestScenario(p.ScenarioResults, ScenarioRow::BreakEven);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = 1 + static_cast<int>(i);
+        const ScenarioFigures& fig = p.ScenarioResults[i];
+        if (fig.CalculationError) {
+            s.Note(first, c, "ошибка расчета");
+            continue;
+        }
+        const EconomicInputs changed = ScenarioInputs(p.Inputs, i == 0 ? FactorChanges{} : p.Scenarios[i - 1].Changes);
+        const EconomicPicture q = Evaluate(changed);
+        const auto at = [&](int k) { return CellName(first + k, c); };
+        const auto change = [&](std::size_t f) { return "(1+" + CellName(changes + static_cast<int>(f), c) + "/100)"; };
+        s.Formula(first, c, "Выручка_на_единицу+Цена*" + CellName(changes, c) + "/100", D(q.RevenuePerUnit));
+        s.Formula(first + 1, c, "ROUND(Партия*" + change(1) + ",4)", D(changed.Batch));
+        s.Formula(first + 2, c, "Итог_На_единицу*" + change(2), D(q.PageCostPerUnit[1]));
+        s.Formula(first + 3, c, "IF(" + at(1) + "=0,0,Постоянные_на_единицу*" + change(3) + "*Партия/" + at(1) + ")",
+                  D(q.Margin - q.ProfitAfterFixed));
+        s.Formula(first + 4, c, "Итог_Вклады*" + change(4), D(changed.PageTotal[0]));
+        s.Formula(first + 5, c, at(0) + "-" + at(2) + "-(Итог_Оборот/100)*" + at(0), D(q.Margin));
+        s.Formula(first + 6, c, at(5) + "-" + at(3), D(q.ProfitAfterFixed));
+        s.Formula(first + 7, c, at(6) + "-IF(" + at(6) + ">0,(Итог_Прибыль/100)*" + at(6) + ",0)", D(q.NetProfitPerUnit));
+        const std::string share = "IF(Партия=0,0," + at(1) + "/Партия)";
+        lxw_format* const bold = s.F().boldNumber;
+        s.Formula(first + 8, c, "ROUND(" + at(7) + "*Ед_год*" + share + ",4)",
+                  fig.NetPerYear.Exists() ? Rounded(fig.NetPerYear.Value) : D(fig.NetPerYear.Value),
+                  static_cast<int>(i) == bestProfit ? bold : nullptr);
+        s.Figure(first + 9, c, "AND(" + at(5) + ">0," + at(3) + ">0)",
+                 "ROUND(" + at(3) + "*" + at(1) + "/" + at(5) + ",4)", fig.HasBreakEven, D(fig.BreakEven),
+                 static_cast<int>(i) == bestBreakEven ? bold : nullptr);
+        PaybackFigures(s, [&](int k) { return std::make_pair(first + 10 + k, c); },
+                       "AND(" + at(7) + ">0," + at(4) + ">=0)",
+                       at(4) + "/(" + at(7) + "*Ед_в_сутки*" + share + ")", fig.HasPayback, D(q.PaybackCalendarDays),
+                       fig.PaybackYears, fig.PaybackMonths, D(fig.PaybackDays));
+        // The plan's figures: the program's numbers, the table's text where there is none.
+        const bool plan = fig.HasPlan && fig.PlanMissing == PlanUnavailable::None;
+        for (std::size_t k = 0; k < planRows.size(); ++k) {
+            const int row = planFirst + static_cast<int>(k);
+            const ScenarioRow which = planRows[k].Row;
+            const bool best = BestScenario(p.ScenarioResults, which) == static_cast<int>(i);
+            lxw_format* format = best ? s.F().boldNumber : s.F().number;
+            if (plan && which == ScenarioRow::Npv && fig.Npv.Exists()) {
+                s.Number(row, c, D(fig.Npv.Value), format);
+            } else if (plan && which == ScenarioRow::DiscountedPayback && fig.DiscountedPayback.Exists()) {
+                s.Number(row, c, D(fig.DiscountedPayback.Value), format);
+            } else if (plan && which == ScenarioRow::Irr && fig.Irr.size() == 1) {
+                s.Number(row, c, D(fig.Irr.front()), format);
+            } else {
+                for (const auto& line : shown)
+                    if (!line.empty() && line[0] == planRows[k].Name && line.size() > 1 + i) {
+                        std::string text = line[1 + i];
+                        if (text.size() > 2 && text.compare(text.size() - 2, 2, " *") == 0) text.resize(text.size() - 2);
+                        s.Text(row, c, text, best);
+                    }
+            }
+        }
+    }
+    r = planFirst + static_cast<int>(planRows.size()) + 1;
+}
+
+// The critical values: the change of each factor that brings the figure to
+// 0, the program's numbers ("нет" where there is none).
+void CriticalValueFigures(Sheet& s, const ReportPicture& p, int& r) {
+    const ReportTable rows = CriticalValueRows(p);
+    if (rows.empty()) return;
+    s.Bold(r++, 0, "Критические значения: изменение фактора, %");
+    s.Header(r++, rows.front());
+    for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+        s.Bold(r, 0, FactorName(kSensitivityFactors[f]));
+        const auto put = [&](int col, const CriticalValue& v) {
+            if (v.Exists) s.Number(r, col, D(v.Percent), s.F().number);
+            else s.Text(r, col, kNoCriticalValue);
+        };
+        put(1, p.Critical.ProfitZero[f]);
+        if (p.Critical.HasPlan) put(2, p.Critical.NpvZero[f]);
+        ++r;
+    }
+    ++r;
+}
+
 bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::string& path, std::string scratchFolder,
            Steps& steps, std::string& error) {
     // Every call of the library below, up to its close, formats in the C locale.
@@ -1410,8 +1539,8 @@ bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::stri
             }
             ++r;
         };
-        block("Сценарии", ScenarioTableRows(p), true);
-        block("Критические значения: изменение фактора, %", CriticalValueRows(p), true);
+        ScenarioFormulas(s, p, r);
+        CriticalValueFigures(s, p, r);
         block("Риск", RiskRows(p), false);
         s.Finish(0, 1);
     }

@@ -42,6 +42,17 @@ def name_cell(book, name):
     return book[sheet][ref.replace("$", "")]
 
 
+def read(book, name):
+    """A defined name's value (None for an empty cell or text); NAME> the value of the cell right of it."""
+    beside = name.endswith(">")
+    name = name.rstrip(">")
+    try:
+        cell = name_cell(book, name)
+    except KeyError:
+        return "no such name"
+    return cell.offset(column=1).value if beside else cell.value
+
+
 def same(a, b):
     if isinstance(b, str) or isinstance(a, str) or a is None or b is None:
         return (a or "") == (b or "")
@@ -71,7 +82,8 @@ def main():
     ap.add_argument("out_dir")
     ap.add_argument("books", nargs="+")
     ap.add_argument("--set", action="append", default=[], help="NAME=VALUE: a defined name's cell changed first")
-    ap.add_argument("--read", action="append", default=[], help="a defined name whose recalculated value is printed")
+    ap.add_argument("--read", action="append", default=[],
+                    help="a defined name whose recalculated value is printed (NAME>: the cell right of it)")
     args = ap.parse_args()
     if args.set or args.read:
         changed = []
@@ -87,7 +99,9 @@ def main():
         os.makedirs(sub, exist_ok=True)
         for path in recalculate(changed, sub):
             book = openpyxl.load_workbook(path, data_only=True)
-            print(" ".join(f"{n}={name_cell(book, n).value!r}" for n in args.read))
+            print(f"sheets={book.sheetnames!r}")
+            for n in args.read:
+                print(f"{n}={read(book, n)!r}")
         return 0
     sub = os.path.join(args.out_dir, "recalculated")
     os.makedirs(sub, exist_ok=True)
