@@ -200,6 +200,8 @@ TEST_F(WorkbookRecalculation, EveryFormulaGivesTheProgramsFigure) {
     // count of days.
     const std::string demo1 = test::SourcePath("data/Demos/Demo1.biz");
     books.push_back(Export("Demo1_scenarios", demo1, {"--plan", Scenarios()}));
+    books.push_back(Export("Demo1_loans_scenarios", demo1,
+                           {"--plan", test::SourcePath("tests/data/plans/Demo1_loans_scenarios.json")}));
     books.push_back(Export("Demo1_target_taken", demo1, {"--target-profit", "786145.24"}));
     books.push_back(Export("Demo1_target", demo1, {"--target-profit", "1500000"}));
     books.push_back(Book("no_working_days_scenarios", BuildProjectImage(noDays), {"--plan", Scenarios()}));
