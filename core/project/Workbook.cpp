@@ -592,19 +592,16 @@ std::string FormatForFormula(Extended x) {
 // beside them, then the indicators as formulas over those columns; every
 // formula's cached value is the program's.
 void FinancingSheet(Sheet& s, const ReportPicture& p) {
-    auto cached = [](const std::string& text) {
-        double v = 0;
-        bool percent = false, fraction = false;
-        return ReadShownNumber(text, v, percent, fraction) ? v : 0.0;
-    };
+    // A figure's cached value: the program's, 0 where there is none.
+    auto cached = [](const PlanFigure& figure) { return figure.Exists() ? D(figure.Value) : 0.0; };
     const FinancingPicture& f = p.Financing;
     const FinancingSettings& settings = *p.FinancingApplied;
     s.Text(0, 0, FinancingSettingName("own_funds"), true);
     s.Exact(0, 1, f.OwnFunds);
     s.Text(1, 0, FinancingSettingName("dscr_threshold"), true);
-    s.Value(1, 1, FormatMoney(settings.DscrThreshold));
+    s.Number(1, 1, D(settings.DscrThreshold), s.F().number);
     s.Text(2, 0, PlanSettingName("discount_rate"), true);
-    s.Value(2, 1, FormatMoney(p.PlanSettingsApplied->DiscountRate));
+    s.Number(2, 1, D(p.PlanSettingsApplied->DiscountRate), s.F().number);
     const ReportTable rows = FinancingPeriodRows(p);
     const int head = 4, first = head + 1;
     s.Row(head, rows.front(), true);
@@ -620,11 +617,11 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
         s.Exact(r, 3, e.Principal);
         s.Exact(r, 7, e.NetProfit);
         s.Exact(r, 8, e.EquityCashFlow);
-        s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), cached(cells[4]));
-        s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3), cached(cells[5]));
+        s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), D(e.DebtService));
+        s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3), D(e.Balance));
         if (e.HasDscr)
-            s.Formula(r, 6, "=(" + CellName(r, 7) + "+" + CellName(r, 2) + ")/" + CellName(r, 4), cached(cells[6]));
-        s.Formula(r, 9, "=" + (t == 0 ? CellName(0, 1) : CellName(r - 1, 9)) + "+" + CellName(r, 8), cached(cells[9]));
+            s.Formula(r, 6, "=(" + CellName(r, 7) + "+" + CellName(r, 2) + ")/" + CellName(r, 4), D(e.Dscr));
+        s.Formula(r, 9, "=" + (t == 0 ? CellName(0, 1) : CellName(r - 1, 9)) + "+" + CellName(r, 8), D(e.CashBalance));
     }
     const int last = first + static_cast<int>(f.Periods.size()) - 1;
     int r = last + 2;
@@ -636,15 +633,15 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
     if (f.Periods.size() > 1)
         s.Formula(r++, 1, "=" + CellName(first, 8) + "+NPV(" + rate + "," + CellName(first + 1, 8) + ":" +
                               CellName(last, 8) + ")",
-                  cached(PlanFigureText(f.EquityNpv)));
+                  cached(f.EquityNpv));
     if (f.MinDscrPeriod >= 0) {
         s.Text(r, 0, "Наименьший DSCR", true);
-        s.Formula(r++, 1, "=MIN(" + range(6) + ")", cached(PlanFigureText(f.MinDscr)));
+        s.Formula(r++, 1, "=MIN(" + range(6) + ")", cached(f.MinDscr));
     }
     s.Text(r, 0, "Наименьший остаток денежных средств", true);
-    s.Formula(r++, 1, "=MIN(" + range(9) + ")", cached(PlanFigureText(f.LowestCashBalance)));
+    s.Formula(r++, 1, "=MIN(" + range(9) + ")", cached(f.LowestCashBalance));
     s.Text(r, 0, "Остаток долга на конец горизонта", true);
-    s.Formula(r++, 1, "=" + CellName(last, 5), cached(PlanFigureText(f.DebtLeftAtHorizon)));
+    s.Formula(r++, 1, "=" + CellName(last, 5), cached(f.DebtLeftAtHorizon));
     s.Finish(first, 1);
 }
 
@@ -652,23 +649,41 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
 // figures of each period, and the indicators as the spreadsheet's own
 // functions (NPV with period 0 outside it, IRR, MIRR), their cached values
 // the program's. The paybacks are the program's figures.
+// An indicator of the plan as the program has it: the first rate of
+// several; false where there is none.
+bool IndicatorValue(const PlanPicture& plan, PlanIndicator indicator, Extended& value) {
+    if (indicator == PlanIndicator::Irr) {
+        if (plan.Irr.empty()) return false;
+        value = plan.Irr.front();
+        return true;
+    }
+    const PlanFigure* figure = indicator == PlanIndicator::NetCash ? &plan.NetCash
+                               : indicator == PlanIndicator::Npv  ? &plan.Npv
+                               : indicator == PlanIndicator::Mirr ? &plan.Mirr
+                               : indicator == PlanIndicator::Pi   ? &plan.Pi
+                               : indicator == PlanIndicator::Payback ? &plan.Payback
+                               : indicator == PlanIndicator::DiscountedPayback ? &plan.DiscountedPayback
+                                                                               : nullptr;
+    if (!figure || !figure->Exists()) return false;
+    value = figure->Value;
+    return true;
+}
+
 void PlanSheet(Sheet s, const ReportPicture& p) {
     // A formula with the program's figure as its value.
-    const auto formula = [&s](int row, int col, const std::string& text, const std::string& shown, bool = false) {
-        double v = 0;
-        bool percent = false, fraction = false;
-        if (!ReadShownNumber(shown, v, percent, fraction)) v = 0;
-        s.Formula(row, col, text, v);
+    const auto formula = [&s](int row, int col, const std::string& text, Extended value) {
+        s.Formula(row, col, text, D(value));
     };
     const PlanSettings& settings = *p.PlanSettingsApplied;
     const PlanPicture& plan = p.Plan;
     int r = 0;
     s.Row(r++, {"Допущение", "Значение"}, true);
     const int rateRow = r;
-    s.Row(r++, {PlanSettingName("discount_rate"), FormatMoney(settings.DiscountRate)});
+    s.Bold(r, 0, PlanSettingName("discount_rate"));
+    s.Number(r++, 1, D(settings.DiscountRate), s.F().number);
     const int lengthRow = r;
     s.Text(r, 0, "Длина периода, лет", true);
-    formula(r++, 1, settings.Step == PlanStep::Month ? "=1/12" : "=1", PlanMoneyText(plan.PeriodYears), false);
+    formula(r++, 1, settings.Step == PlanStep::Month ? "=1/12" : "=1", plan.PeriodYears);
     for (const auto& row : PlanSettingsRows(settings))
         if (row.size() >= 2 && row[0] != PlanSettingName("discount_rate")) s.Row(r++, row);
     ++r;
@@ -699,7 +714,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
     auto at = [&r](int col) { return CellName(r, col); };
     for (const PlanPeriod& e : plan.Periods) {
         s.Text(r, 0, PlanPeriodLabel(e, settings.Step, p.PlanFirstYear), true);
-        s.Value(r, 1, FormatWholeNumber(e.Period));
+        s.Number(r, 1, e.Period, s.F().whole);
         const auto& columns = PlanColumns();
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const int col = static_cast<int>(c) + 2;
@@ -709,15 +724,15 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
             s.Exact(r, col, e.*columns[c].Field);
         }
         formula(r, net, "=" + at(revenue) + "-" + at(unitCosts) + "-" + at(turnover) + "-" + at(fixed) + "-" + at(profitCosts),
-                  PlanMoneyText(e.NetProfit), false);
-        formula(r, flow, "=" + at(net) + "-" + at(investments) + "+" + at(residual), PlanMoneyText(e.CashFlow), false);
+                  e.NetProfit);
+        formula(r, flow, "=" + at(net) + "-" + at(investments) + "+" + at(residual), e.CashFlow);
         formula(r, cumulative, r == first ? "=" + at(flow) : "=" + CellName(r - 1, cumulative) + "+" + at(flow),
-                  PlanMoneyText(e.Cumulative), false);
-        formula(r, factor, "=(1+" + rate + "/100)^(-" + at(1) + "*" + length + ")", PlanMoneyText(e.DiscountFactor), false);
-        formula(r, discounted, "=" + at(flow) + "*" + at(factor), PlanMoneyText(e.Discounted), false);
+                  e.Cumulative);
+        formula(r, factor, "=(1+" + rate + "/100)^(-" + at(1) + "*" + length + ")", e.DiscountFactor);
+        formula(r, discounted, "=" + at(flow) + "*" + at(factor), e.Discounted);
         formula(r, discountedCumulative,
                   r == first ? "=" + at(discounted) : "=" + CellName(r - 1, discountedCumulative) + "+" + at(discounted),
-                  PlanMoneyText(e.DiscountedCumulative), false);
+                  e.DiscountedCumulative);
         ++r;
     }
     const int last = r - 1;
@@ -766,9 +781,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
                 const std::string steps = CellName(first, step) + ":" + CellName(last, step);
                 const std::string below = "SUMPRODUCT(MAX((" + cums + "<0)*" + CellName(first, 1) + ":" + CellName(last, 1) + "))";
                 const PlanFigure& figure = discountedOne ? plan.DiscountedPayback : plan.Payback;
-                double cachedYears = 0;
-                bool percent = false, fraction = false;
-                if (!ReadShownNumber(value, cachedYears, percent, fraction)) cachedYears = 0;
+                const double cachedYears = figure.Exists() ? D(figure.Value) : 0;
                 s.Figure(r, 1, "INDEX(" + cums + ",ROWS(" + cums + "))>=0",
                          "IF(COUNTIF(" + cums + ",\"<0\")=0,0,(" + below + "+ABS(INDEX(" + cums + "," + below +
                              "+1))/INDEX(" + steps + "," + below + "+2))*" + length + ")",
@@ -779,11 +792,11 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
             }
         }
         // The first rate of several is the formula's; the note names the rest.
-        const std::string shown = t.Indicator == PlanIndicator::Irr && !plan.Irr.empty() ? PlanMoneyText(plan.Irr.front()) : value;
-        if (!cell.empty() && !shown.empty())
-            formula(r, 1, cell, shown);
-        else
-            s.Value(r, 1, value, true);
+        Extended figure = 0;
+        const bool exists = IndicatorValue(plan, t.Indicator, figure);
+        if (!cell.empty() && exists) formula(r, 1, cell, figure);
+        else if (exists) s.Number(r, 1, D(figure), s.F().boldNumber);
+        else if (!value.empty()) s.Text(r, 1, value, true);
         if (t.Indicator == PlanIndicator::Irr && plan.Irr.size() > 1)
             s.Text(r, 2, std::string(kPlanSeveralRates) + " Все ставки: " + value);
         else if (!gap.empty() && value.empty())
