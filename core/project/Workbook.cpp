@@ -1612,8 +1612,8 @@ void RemoveLeftScratchFolders(const std::string& base) {
 
 }  // namespace
 
-ReportPicture CollectWorkbookReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                                    TFormProduct& product, const std::string& file, int formatVersion,
+ReportPicture CollectWorkbookReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                                    TProductWindow& product, const std::string& file, int formatVersion,
                                     std::optional<Extended> targetProfit) {
     WorkbookRowsSink sink;
     StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);

@@ -14,18 +14,18 @@
 
 namespace kalmeto {
 
-class TMainForm;
-class TFormCB;
-class TResumeForm;
-class TFormRashod;
-class TFormProduct;
+class TMainWindow;
+class TCategoryChooser;
+class TDiagramWindow;
+class TCostSummaryWindow;
+class TProductWindow;
 
 // The report for a workbook, as CollectReport reads it, but with the cost
 // pages' rows kept in BookRows as the numbers and texts the book writes
 // (Pages hold the pages' headers alone): a long project's rows take a
 // fraction of the memory of a table of texts.
-ReportPicture CollectWorkbookReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                                    TFormProduct& product, const std::string& file, int formatVersion,
+ReportPicture CollectWorkbookReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                                    TProductWindow& product, const std::string& file, int formatVersion,
                                     std::optional<Extended> targetProfit = std::nullopt);
 
 // How far the workbook is (done of total; the rows written, then the book
