@@ -43,7 +43,7 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
+TFormScenarios::TFormScenarios(Dialogs* dialogs, TRiskRunner::Clock clock)
     : dialogs_(dialogs), runner_(clock ? std::move(clock) : TRiskRunner::Clock([] { return std::chrono::steady_clock::now(); })) {
     Name = "FormScenarios";
     SetCaption("Сценарии");
@@ -152,7 +152,7 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
 
 // ---- what is shown ----------------------------------------------------------------
 
-void TScenariosWindow::Refresh() {
+void TFormScenarios::Refresh() {
     // Taking a scenario over changes the project many times: shown once, after.
     if (applying_) return;
     if (Project.Scenarios) scenarios_ = Project.Scenarios();
@@ -190,26 +190,26 @@ void TScenariosWindow::Refresh() {
     StartRisk();
 }
 
-int TScenariosWindow::RowOf(ScenarioRow row) const {
+int TFormScenarios::RowOf(ScenarioRow row) const {
     for (std::size_t i = 0; i < shownRows_.size(); ++i)
         if (shownRows_[i] == row) return firstFigureRow_ + static_cast<int>(i);
     return -1;
 }
 
-int TScenariosWindow::BestColumn(int gridRow) const {
+int TFormScenarios::BestColumn(int gridRow) const {
     const int i = gridRow - firstFigureRow_;
     if (gridRow < firstFigureRow_ || i >= static_cast<int>(best_.size())) return -1;
     const int best = best_[static_cast<std::size_t>(i)];
     return best < 0 ? -1 : kBaseCol + best;
 }
 
-bool TScenariosWindow::Editable(int col, int row) const {
+bool TFormScenarios::Editable(int col, int row) const {
     if (col <= kBaseCol || ScenarioOfColumn(col) < 0) return false;
     if (row == kNameRow || (row >= kFirstChangeRow && row < kRateRow)) return true;
     return row == kRateRow && plan_.has_value();
 }
 
-void TScenariosWindow::ShowScenarios() {
+void TFormScenarios::ShowScenarios() {
     shownRows_.clear();
     for (const ScenarioRowText& r : ScenarioRows())
         if (ScenarioRowShown(r, plan_.has_value(), loans_)) shownRows_.push_back(r.Row);
@@ -271,14 +271,14 @@ void TScenariosWindow::ShowScenarios() {
     ShowButtons();
 }
 
-void TScenariosWindow::ShowButtons() {
+void TFormScenarios::ShowButtons() {
     const bool scenario = ScenarioOfColumn(scenariosTable.Col()) >= 0;
     BAdd.SetEnabled(scenarios_.size() < static_cast<std::size_t>(kMaxScenarios));
     BDelete.SetEnabled(scenario);
     BApply.SetEnabled(scenario && !failed_);
 }
 
-void TScenariosWindow::ShowCritical() {
+void TFormScenarios::ShowCritical() {
     const bool plan = critical_.Available && critical_.HasPlan;
     criticalTable.SetColCount(plan ? 5 : 3);
     criticalTable.SetCells(0, 0, "Фактор");
@@ -314,7 +314,7 @@ void TScenariosWindow::ShowCritical() {
     for (int c = 1; c < criticalTable.ColCount(); ++c) criticalTable.SetColWidths(c, c % 2 ? 150 : 220);
 }
 
-void TScenariosWindow::ShowRiskSettings() {
+void TFormScenarios::ShowRiskSettings() {
     for (int f = 0; f < kFactorCount; ++f) {
         const FactorRange& r = risk_.Ranges[static_cast<std::size_t>(f)];
         rangesTable.SetCells(1, f + 1, FormatMoney(r.Min));
@@ -325,7 +325,7 @@ void TScenariosWindow::ShowRiskSettings() {
     riskSettingsTable.SetCells(1, kSeedRow, FormatWholeNumber(static_cast<Int64>(risk_.Seed)));
 }
 
-void TScenariosWindow::StartRisk() {
+void TFormScenarios::StartRisk() {
     Histogram = RiskHistogram{};
     if (failed_ || !risk_.AnyRange()) {
         runner_.Cancel();
@@ -348,7 +348,7 @@ void TScenariosWindow::StartRisk() {
     HistogramChanged.Notify();
 }
 
-void TScenariosWindow::TimerTick() {
+void TFormScenarios::TimerTick() {
     if (runner_.Poll()) {
         Timer.SetEnabled(false);
         ShowRisk();
@@ -362,7 +362,7 @@ void TScenariosWindow::TimerTick() {
         LRiskState.SetCaption("Идет расчет: " + FormatWholeNumber(runner_.ProgressPercent()) + " %");
 }
 
-void TScenariosWindow::ShowRisk() {
+void TFormScenarios::ShowRisk() {
     const RiskResult& r = runner_.Result();
     Histogram = HistogramOf(r);
     if (!r.Available()) {
@@ -405,20 +405,20 @@ void TScenariosWindow::ShowRisk() {
 
 // ---- edits ------------------------------------------------------------------------
 
-void TScenariosWindow::Refuse(const std::string& text) {
+void TFormScenarios::Refuse(const std::string& text) {
     if (dialogs_) dialogs_->Warn(text);
     ShowScenarios();
     ShowRiskSettings();
 }
 
-void TScenariosWindow::ChangeScenarios(std::vector<Scenario> list, const std::string& step) {
+void TFormScenarios::ChangeScenarios(std::vector<Scenario> list, const std::string& step) {
     if (list == scenarios_) return ShowScenarios();
     if (Project.SetScenarios) Project.SetScenarios(list, step);
     scenarios_ = std::move(list);
     Refresh();
 }
 
-void TScenariosWindow::ScenarioEdited(int col, int row, const std::string& text) {
+void TFormScenarios::ScenarioEdited(int col, int row, const std::string& text) {
     const int index = ScenarioOfColumn(col);
     if (!Editable(col, row) || index < 0) return ShowScenarios();
     std::vector<Scenario> list = scenarios_;
@@ -455,7 +455,7 @@ void TScenariosWindow::ScenarioEdited(int col, int row, const std::string& text)
     ChangeScenarios(std::move(list), "изменение сценария");
 }
 
-void TScenariosWindow::BAddClick() {
+void TFormScenarios::BAddClick() {
     if (scenarios_.size() >= static_cast<std::size_t>(kMaxScenarios)) {
         if (dialogs_) dialogs_->Warn("Сценариев может быть не больше " + FormatWholeNumber(kMaxScenarios) + ".");
         return;
@@ -473,7 +473,7 @@ void TScenariosWindow::BAddClick() {
     ShowButtons();
 }
 
-void TScenariosWindow::BDeleteClick() {
+void TFormScenarios::BDeleteClick() {
     const int index = ScenarioOfColumn(scenariosTable.Col());
     if (index < 0) {
         if (dialogs_) dialogs_->Warn("Сценарий «Базовый» — сам проект; его удалить нельзя.");
@@ -484,7 +484,7 @@ void TScenariosWindow::BDeleteClick() {
     ChangeScenarios(std::move(list), "удаление сценария");
 }
 
-void TScenariosWindow::BApplyClick() {
+void TFormScenarios::BApplyClick() {
     const int index = ScenarioOfColumn(scenariosTable.Col());
     if (index < 0 || failed_) return;
     const Scenario s = scenarios_[static_cast<std::size_t>(index)];
@@ -504,7 +504,7 @@ void TScenariosWindow::BApplyClick() {
     Refresh();
 }
 
-void TScenariosWindow::ChangeRisk(const RiskSettings& settings) {
+void TFormScenarios::ChangeRisk(const RiskSettings& settings) {
     if (settings == risk_) return ShowRiskSettings();
     const bool wasStored = risk_.AnyRange();
     risk_ = settings;
@@ -516,7 +516,7 @@ void TScenariosWindow::ChangeRisk(const RiskSettings& settings) {
     StartRisk();
 }
 
-void TScenariosWindow::RangeEdited(int col, int row, const std::string& text) {
+void TFormScenarios::RangeEdited(int col, int row, const std::string& text) {
     if (col < 1 || col > 3 || row < 1 || row > kFactorCount) return ShowRiskSettings();
     const auto f = static_cast<std::size_t>(row - 1);
     Currency value;
@@ -540,7 +540,7 @@ void TScenariosWindow::RangeEdited(int col, int row, const std::string& text) {
     ChangeRisk(s);
 }
 
-void TScenariosWindow::RiskSettingEdited(int col, int row, const std::string& text) {
+void TFormScenarios::RiskSettingEdited(int col, int row, const std::string& text) {
     if (col != 1 || (row != kRunsRow && row != kSeedRow)) return ShowRiskSettings();
     RiskSettings s = risk_;
     const std::string t = Trimmed(text);

@@ -46,9 +46,9 @@ struct TScenariosProject {
 // The tabs.
 enum TScenariosTab { stScenarios, stCritical, stRisk };
 
-class TScenariosWindow : public TToolWindow {
+class TFormScenarios : public TToolWindow {
 public:
-    explicit TScenariosWindow(Dialogs* dialogs = nullptr, TRiskRunner::Clock clock = {});
+    explicit TFormScenarios(Dialogs* dialogs = nullptr, TRiskRunner::Clock clock = {});
 
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     TScenariosProject Project;
