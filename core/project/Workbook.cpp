@@ -901,6 +901,10 @@ void ScenarioFormulas(Sheet& s, const ReportPicture& p, int& r) {
                 s.Number(row, c, D(fig.DiscountedPayback.Value), format);
             } else if (plan && which == ScenarioRow::Irr && fig.Irr.size() == 1) {
                 s.Number(row, c, D(fig.Irr.front()), format);
+            } else if (plan && which == ScenarioRow::MinDscr && fig.HasFinancing && fig.MinDscr.Exists()) {
+                s.Number(row, c, D(fig.MinDscr.Value), format);
+            } else if (plan && which == ScenarioRow::FirstCashGap && fig.HasFinancing && fig.FirstCashGap >= 0) {
+                s.Number(row, c, fig.FirstCashGap, s.F().whole);
             } else {
                 for (const auto& line : shown)
                     if (!line.empty() && line[0] == planRows[k].Name && line.size() > 1 + i) {
@@ -932,6 +936,47 @@ void CriticalValueFigures(Sheet& s, const ReportPicture& p, int& r) {
         ++r;
     }
     ++r;
+}
+
+// The risk simulation: its runs and seed, each figure's mean and quantiles,
+// the chance of a loss and the factors' rank correlations, the program's
+// numbers under the report's labels. False (nothing written) where the
+// report's table has rows this does not know.
+bool RiskNumbers(Sheet& s, const ReportPicture& p, int& r) {
+    if (!p.RiskApplied) return true;
+    const ReportTable rows = RiskRows(p);
+    const RiskResult& k = p.Risk;
+    std::vector<const RiskFigures*> figures = {&k.AnnualProfit};
+    if (k.HasNpv) figures.push_back(&k.Npv);
+    if (k.HasMinDscr) figures.push_back(&k.MinDscr);
+    const std::size_t expected = k.Available() ? 3 + figures.size() + 1 + k.Ranks.size() : 3;
+    if (rows.size() != expected) return false;
+    s.Bold(r++, 0, "Риск");
+    s.Bold(r, 0, rows[0][0]);
+    s.Number(r++, 1, p.RiskApplied->Runs, s.F().whole);
+    s.Bold(r, 0, rows[1][0]);
+    s.Number(r++, 1, static_cast<double>(p.RiskApplied->Seed), s.F().whole);
+    if (!k.Available()) {
+        s.Note(r++, 0, rows[2][0]);
+        ++r;
+        return true;
+    }
+    s.Header(r++, rows[2]);
+    std::size_t i = 3;
+    for (const RiskFigures* f : figures) {
+        s.Bold(r, 0, rows[i++][0]);
+        int c = 1;
+        for (Extended v : {f->Mean, f->P10, f->P50, f->P90}) s.Number(r, c++, D(v), s.F().number);
+        ++r;
+    }
+    s.Bold(r, 0, rows[i++][0]);
+    s.Number(r++, 1, D(k.LossPercent), s.F().number);
+    for (const FactorRank& rank : k.Ranks) {
+        s.Bold(r, 0, rows[i++][0]);
+        s.Number(r++, 1, D(rank.RankCorrelation), s.F().number);
+    }
+    ++r;
+    return true;
 }
 
 bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::string& path, std::string scratchFolder,
@@ -1554,7 +1599,7 @@ bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::stri
         };
         ScenarioFormulas(s, p, r);
         CriticalValueFigures(s, p, r);
-        block("Риск", RiskRows(p), false);
+        if (!RiskNumbers(s, p, r)) block("Риск", RiskRows(p), false);
         s.Finish(0, 1);
     }
     if (!steps.Stopped() && p.PlanSettingsApplied) PlanSheet(add("План"), p);
