@@ -560,24 +560,26 @@ std::string PaybackNote(const std::string& pays, const std::string& days) {
 // The same for the cached value: pays tells profit and investments allow a payback.
 std::string PaybackGap(bool pays) { return pays ? kPaybackTooLong : kNoPayback; }
 
-// A payback of changed figures: the calendar days (where pays holds and
-// within the count of days), then years, months and days of them, each cell
-// where at(0..3) places it.
-template <class At>
-void PaybackFigures(Sheet& s, At at, const std::string& pays, const std::string& calendarDays, bool has,
-                    double cachedDays, int years, int months, double days) {
-    const auto [row, col] = at(0);
-    s.Figure(row, col, pays, WithinDayCount(calendarDays), has, cachedDays);
-    const std::string d = CellName(row, col);
-    const std::string counted = "ISNUMBER(" + d + ")", w = "TRUNC(" + d + ")",
+// A payback of changed figures, cell k of four: the calendar days (where
+// pays holds and within the count of days; cell k = 0), then years, months
+// and days of the days in the cell named days.
+struct Payback {
+    std::string pays, calendarDays;
+    bool has = false;
+    double cachedDays = 0;
+    int years = 0, months = 0;
+    double days = 0;
+};
+void PaybackCell(Sheet& s, int k, int row, int col, const std::string& days, const Payback& b) {
+    if (k == 0) {
+        s.Figure(row, col, b.pays, WithinDayCount(b.calendarDays), b.has, b.cachedDays);
+        return;
+    }
+    const std::string counted = "ISNUMBER(" + days + ")", w = "TRUNC(" + days + ")",
                       rest = "(" + w + "-365*TRUNC(" + w + "/365))";
-    const auto place = [&](int k, const std::string& formula, double cached, lxw_format* format) {
-        const auto [r, c] = at(k);
-        s.Figure(r, c, counted, formula, has, cached, format);
-    };
-    place(1, "TRUNC(" + w + "/365)", years, s.F().whole);
-    place(2, "TRUNC(" + rest + "/31)", months, s.F().whole);
-    place(3, "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(" + d + "-" + w + "),4)", days, nullptr);
+    if (k == 1) s.Figure(row, col, counted, "TRUNC(" + w + "/365)", b.has, b.years, s.F().whole);
+    else if (k == 2) s.Figure(row, col, counted, "TRUNC(" + rest + "/31)", b.has, b.months, s.F().whole);
+    else s.Figure(row, col, counted, "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(" + days + "-" + w + "),4)", b.has, b.days);
 }
 
 // A number as a formula takes it: a full stop whatever the locale.
@@ -839,61 +841,96 @@ void ScenarioFormulas(Sheet& s, const ReportPicture& p, int& r) {
         }
         ++r;
     }
+    // Each scenario's figures, then the rows one after the other (the book
+    // is written row by row).
+    struct Column {
+        const ScenarioFigures* fig;
+        EconomicInputs changed;
+        EconomicPicture q;
+    };
+    std::vector<Column> columns;
+    for (std::size_t i = 0; i < n; ++i) {
+        Column& col = columns.emplace_back();
+        col.fig = &p.ScenarioResults[i];
+        if (col.fig->CalculationError) continue;
+        col.changed = ScenarioInputs(p.Inputs, i == 0 ? FactorChanges{} : p.Scenarios[i - 1].Changes);
+        col.q = Evaluate(col.changed);
+    }
     const int first = r;
+    const auto at = [&](int k, int c) { return CellName(first + k, c); };
+    const auto change = [&](std::size_t f, int c) { return "(1+" + CellName(changes + static_cast<int>(f), c) + "/100)"; };
+    const auto share = [&](int c) { return "IF(Партия=0,0," + at(1, c) + "/Партия)"; };
+    const int bestProfit = BestScenario(p.ScenarioResults, ScenarioRow::AnnualProfit);
+    const int bestBreakEven = BestScenario(p.ScenarioResults, ScenarioRow::BreakEven);
     const std::vector<std::string> labels = {"Выручка на ед.", "Партия", "Затраты «На единицу» на ед.",
                                              "Постоянные на ед.", "Разовые вложения", "Маржинальный доход на ед.",
                                              "Прибыль до «Прибыль» на ед.", "Чистая прибыль на ед.",
                                              "Чистая прибыль за год", "Точка безубыточности (партия)",
                                              "Окупаемость, сутки", "Окупаемость, лет", "Окупаемость, месяцев",
                                              "Окупаемость, дней"};
-    for (std::size_t k = 0; k < labels.size(); ++k) s.Bold(first + static_cast<int>(k), 0, labels[k]);
-    // The plan's rows of the program's table, after those.
+    for (int k = 0; k < static_cast<int>(labels.size()); ++k) {
+        const int row = first + k;
+        s.Bold(row, 0, labels[static_cast<std::size_t>(k)]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = 1 + static_cast<int>(i);
+            const Column& col = columns[i];
+            const ScenarioFigures& fig = *col.fig;
+            if (fig.CalculationError) {
+                if (k == 0) s.Note(row, c, "ошибка расчета");
+                continue;
+            }
+            const EconomicPicture& q = col.q;
+            const bool best = static_cast<int>(i) == (k == 8 ? bestProfit : bestBreakEven);
+            switch (k) {
+                case 0: s.Formula(row, c, "Выручка_на_единицу+Цена*" + CellName(changes, c) + "/100", D(q.RevenuePerUnit)); break;
+                case 1: s.Formula(row, c, "ROUND(Партия*" + change(1, c) + ",4)", D(col.changed.Batch)); break;
+                case 2: s.Formula(row, c, "Итог_На_единицу*" + change(2, c), D(q.PageCostPerUnit[1])); break;
+                case 3:
+                    s.Formula(row, c, "IF(" + at(1, c) + "=0,0,Постоянные_на_единицу*" + change(3, c) + "*Партия/" + at(1, c) + ")",
+                              D(q.Margin - q.ProfitAfterFixed));
+                    break;
+                case 4: s.Formula(row, c, "Итог_Вклады*" + change(4, c), D(col.changed.PageTotal[0])); break;
+                case 5: s.Formula(row, c, at(0, c) + "-" + at(2, c) + "-(Итог_Оборот/100)*" + at(0, c), D(q.Margin)); break;
+                case 6: s.Formula(row, c, at(5, c) + "-" + at(3, c), D(q.ProfitAfterFixed)); break;
+                case 7:
+                    s.Formula(row, c, at(6, c) + "-IF(" + at(6, c) + ">0,(Итог_Прибыль/100)*" + at(6, c) + ",0)",
+                              D(q.NetProfitPerUnit));
+                    break;
+                case 8:
+                    s.Formula(row, c, "ROUND(" + at(7, c) + "*Ед_год*" + share(c) + ",4)",
+                              fig.NetPerYear.Exists() ? Rounded(fig.NetPerYear.Value) : D(fig.NetPerYear.Value),
+                              best ? s.F().boldNumber : nullptr);
+                    break;
+                case 9:
+                    s.Figure(row, c, "AND(" + at(5, c) + ">0," + at(3, c) + ">0)",
+                             "ROUND(" + at(3, c) + "*" + at(1, c) + "/" + at(5, c) + ",4)", fig.HasBreakEven,
+                             D(fig.BreakEven), best ? s.F().boldNumber : nullptr);
+                    break;
+                default: {
+                    const Payback b{"AND(" + at(7, c) + ">0," + at(4, c) + ">=0)",
+                                    at(4, c) + "/(" + at(7, c) + "*Ед_в_сутки*" + share(c) + ")", fig.HasPayback,
+                                    D(q.PaybackCalendarDays), fig.PaybackYears, fig.PaybackMonths, D(fig.PaybackDays)};
+                    PaybackCell(s, k - 10, row, c, at(10, c), b);
+                }
+            }
+        }
+    }
+    // The plan's rows of the program's table: its numbers, its text where there is none.
     std::vector<ScenarioRowText> planRows;
     for (const ScenarioRowText& row : ScenarioRows())
         if (row.PlanOnly && p.PlanSettingsApplied) planRows.push_back(row);
     const int planFirst = first + static_cast<int>(labels.size());
-    for (std::size_t k = 0; k < planRows.size(); ++k) s.Bold(planFirst + static_cast<int>(k), 0, planRows[k].Name);
     const ReportTable shown = ScenarioTableRows(p);
-    const int bestProfit = BestScenario(p.ScenarioResults, ScenarioRow::AnnualProfit);
-    const int bestBreakEven = BestScenario(p.ScenarioResults, ScenarioRow::BreakEven);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = 1 + static_cast<int>(i);
-        const ScenarioFigures& fig = p.ScenarioResults[i];
-        if (fig.CalculationError) {
-            s.Note(first, c, "ошибка расчета");
-            continue;
-        }
-        const EconomicInputs changed = ScenarioInputs(p.Inputs, i == 0 ? FactorChanges{} : p.Scenarios[i - 1].Changes);
-        const EconomicPicture q = Evaluate(changed);
-        const auto at = [&](int k) { return CellName(first + k, c); };
-        const auto change = [&](std::size_t f) { return "(1+" + CellName(changes + static_cast<int>(f), c) + "/100)"; };
-        s.Formula(first, c, "Выручка_на_единицу+Цена*" + CellName(changes, c) + "/100", D(q.RevenuePerUnit));
-        s.Formula(first + 1, c, "ROUND(Партия*" + change(1) + ",4)", D(changed.Batch));
-        s.Formula(first + 2, c, "Итог_На_единицу*" + change(2), D(q.PageCostPerUnit[1]));
-        s.Formula(first + 3, c, "IF(" + at(1) + "=0,0,Постоянные_на_единицу*" + change(3) + "*Партия/" + at(1) + ")",
-                  D(q.Margin - q.ProfitAfterFixed));
-        s.Formula(first + 4, c, "Итог_Вклады*" + change(4), D(changed.PageTotal[0]));
-        s.Formula(first + 5, c, at(0) + "-" + at(2) + "-(Итог_Оборот/100)*" + at(0), D(q.Margin));
-        s.Formula(first + 6, c, at(5) + "-" + at(3), D(q.ProfitAfterFixed));
-        s.Formula(first + 7, c, at(6) + "-IF(" + at(6) + ">0,(Итог_Прибыль/100)*" + at(6) + ",0)", D(q.NetProfitPerUnit));
-        const std::string share = "IF(Партия=0,0," + at(1) + "/Партия)";
-        lxw_format* const bold = s.F().boldNumber;
-        s.Formula(first + 8, c, "ROUND(" + at(7) + "*Ед_год*" + share + ",4)",
-                  fig.NetPerYear.Exists() ? Rounded(fig.NetPerYear.Value) : D(fig.NetPerYear.Value),
-                  static_cast<int>(i) == bestProfit ? bold : nullptr);
-        s.Figure(first + 9, c, "AND(" + at(5) + ">0," + at(3) + ">0)",
-                 "ROUND(" + at(3) + "*" + at(1) + "/" + at(5) + ",4)", fig.HasBreakEven, D(fig.BreakEven),
-                 static_cast<int>(i) == bestBreakEven ? bold : nullptr);
-        PaybackFigures(s, [&](int k) { return std::make_pair(first + 10 + k, c); },
-                       "AND(" + at(7) + ">0," + at(4) + ">=0)",
-                       at(4) + "/(" + at(7) + "*Ед_в_сутки*" + share + ")", fig.HasPayback, D(q.PaybackCalendarDays),
-                       fig.PaybackYears, fig.PaybackMonths, D(fig.PaybackDays));
-        // The plan's figures: the program's numbers, the table's text where there is none.
-        const bool plan = fig.HasPlan && fig.PlanMissing == PlanUnavailable::None;
-        for (std::size_t k = 0; k < planRows.size(); ++k) {
-            const int row = planFirst + static_cast<int>(k);
-            const ScenarioRow which = planRows[k].Row;
-            const bool best = BestScenario(p.ScenarioResults, which) == static_cast<int>(i);
+    for (std::size_t k = 0; k < planRows.size(); ++k) {
+        const int row = planFirst + static_cast<int>(k);
+        const ScenarioRow which = planRows[k].Row;
+        s.Bold(row, 0, planRows[k].Name);
+        const int bestColumn = BestScenario(p.ScenarioResults, which);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = 1 + static_cast<int>(i);
+            const ScenarioFigures& fig = *columns[i].fig;
+            const bool plan = !fig.CalculationError && fig.HasPlan && fig.PlanMissing == PlanUnavailable::None;
+            const bool best = bestColumn == static_cast<int>(i);
             lxw_format* format = best ? s.F().boldNumber : s.F().number;
             if (plan && which == ScenarioRow::Npv && fig.Npv.Exists()) {
                 s.Number(row, c, D(fig.Npv.Value), format);
@@ -1537,9 +1574,9 @@ bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::stri
                 s.Figure(r, 12, "AND(" + cell(7) + ">0," + cell(5) + ">0)", "ROUND(" + cell(5) + "*" + cell(3) + "/" + cell(7) + ",4)",
                          row.HasBreakEven, D(row.BreakEven));
                 const std::string pays = "AND(" + cell(9) + ">0," + cell(6) + ">=0)";
-                PaybackFigures(s, [r](int k) { return std::make_pair(r, 13 + k); }, pays,
-                               cell(6) + "/(" + cell(9) + "*Ед_в_сутки*" + cell(3) + "/Партия)", row.HasPayback,
-                               D(q.PaybackCalendarDays), row.PaybackYears, row.PaybackMonths, D(row.PaybackDays));
+                const Payback b{pays, cell(6) + "/(" + cell(9) + "*Ед_в_сутки*" + cell(3) + "/Партия)", row.HasPayback,
+                                D(q.PaybackCalendarDays), row.PaybackYears, row.PaybackMonths, D(row.PaybackDays)};
+                for (int k = 0; k < 4; ++k) PaybackCell(s, k, r, 13 + k, cell(13), b);
                 ++r;
             }
             ++r;

@@ -278,7 +278,7 @@ TEST_F(WorkbookRecalculation, AChangedPriceGivesTheProgramsProfit) {
 // profit the project makes itself needs its own batch and price exactly;
 // after an input error the page sums are there, the later figures are not
 // (no name, no cell), and the sheets are still written, each saying why it
-// has no figures.
+// has no figures. The scenarios' formulas give the program's figures.
 TEST_F(WorkbookRecalculation, FiguresThatDoNotAlwaysExist) {
     struct Case {
         const char* name;
@@ -296,6 +296,15 @@ TEST_F(WorkbookRecalculation, FiguresThatDoNotAlwaysExist) {
           {"Окупаемость_лет", "None"}, {"Окупаемость_месяцев", "None"}, {"Окупаемость_дней", "None"}}},
         {"target_taken", Export("target_taken", test::SourcePath("data/Demos/Demo1.biz"), {"--target-profit", "786145.24"}),
          {{"Партия_для_цели", "1500"}, {"Цена_для_цели", "48"}}},
+        // The scenarios' figures as the program's report has them: the
+        // pessimistic one's annual loss and break-even (no payback), the
+        // optimistic one's payback.
+        {"scenarios",
+         Export("scenarios", test::SourcePath("data/Demos/Demo1.biz"),
+                {"--plan", test::SourcePath("tests/data/plans/Demo1_loans_scenarios.json")}),
+         {{"sheets", sheets + ", 'Сценарии', 'План', 'Финансирование']"}, {"Сценарии!C17", "-1920397.0057"},
+          {"Сценарии!C18", "1630.2112"}, {"Сценарии!C19", "None"}, {"Сценарии!D20", "1"}, {"Сценарии!D21", "6"},
+          {"Сценарии!D22", "2.1456"}}},
         {"input_error",
          Book("input_error", BuildProjectImage(PaybackProject("1000000000", 0, 4)), {"--plan", Scenarios()}),
          {{"sheets", sheets + ", 'Сценарии', 'План']"}, {"Сумма_Вклады", "1000000000"}, {"Сумма_На_единицу", "1"},

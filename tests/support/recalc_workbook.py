@@ -43,7 +43,11 @@ def name_cell(book, name):
 
 
 def read(book, name):
-    """A defined name's value (None for an empty cell or text); NAME> the value of the cell right of it."""
+    """A defined name's value (None for an empty cell or text); NAME> the value of the cell right of it;
+    SHEET!A1 a cell's."""
+    if "!" in name:  # SHEET!A1: a cell
+        sheet, ref = name.split("!", 1)
+        return book[sheet][ref].value
     beside = name.endswith(">")
     name = name.rstrip(">")
     try:
