@@ -23,6 +23,7 @@
 #include "project/PlanJson.h"
 #include "project/ProjectFile.h"
 #include "project/Report.h"
+#include "project/ReportDocument.h"
 #include "project/Workbook.h"
 #include "base/ProgramPaths.h"
 #include "windows/CategoryChooser.h"
@@ -430,8 +431,11 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             }
             return 0;
         }
-        // The workbook keeps the pages' rows as the numbers it writes, not as texts.
-        const auto collect = cmd.format == "xlsx" ? CollectWorkbookReport : CollectReport;
+        // The workbook keeps the pages' rows as the numbers it writes, the PDF
+        // as it prints them, packed.
+        const auto collect = cmd.format == "xlsx"  ? CollectWorkbookReport
+                             : cmd.format == "pdf" ? CollectPrintedReport
+                                                   : CollectReport;
         ReportPicture picture = collect(models->form, models->chooser, models->diagram, models->costs,
                                         models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         std::string why;
