@@ -393,7 +393,8 @@ int RunReport(const Command& cmd, const std::optional<PlanSettings>& plan, const
             return 0;
         }
         if (cmd.format == "pdf" && writers.Author) source.Author = writers.Author();
-        // The PDF keeps the pages' rows as it prints them, packed.
+        // The PDF keeps the pages' rows as it prints them, packed; the workbook
+        // takes them as the picture keeps them.
         const ReportPicture picture =
             cmd.format == "pdf" ? CollectPrintedReport(model, figures, source) : CollectReport(model, figures, source);
         std::string why;

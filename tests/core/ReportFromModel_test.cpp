@@ -13,6 +13,7 @@
 #include "ImageBuilders.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
+#include "ZipEntries.h"
 #include "base/Numbers.h"
 #include "base/ProgramPaths.h"
 #include "model/Figures.h"
@@ -21,6 +22,7 @@
 #include "project/PlanJson.h"
 #include "project/ProgramModels.h"
 #include "project/Report.h"
+#include "project/Workbook.h"
 
 namespace kalmeto {
 namespace {
@@ -133,6 +135,42 @@ TEST(ReportFromModel, EveryFormatAsTheWindowsGiveIt) {
         }
     }
     EXPECT_GE(compared, 40);
+}
+
+// The command's workbook, made from the model, is the one the windows'
+// export writes, part for part.
+TEST(ReportFromModel, TheWorkbookAsTheWindowsExportIt) {
+    test::TempFolder folder("report-book");
+    for (const char* demo : {"Demo1", "Demo2"}) {
+        SCOPED_TRACE(demo);
+        const std::string file = test::SourcePath(std::string("data/Demos/") + demo + ".biz");
+        const Settings settings = ReadSettings(std::string(demo) + "_loans");
+        std::ostringstream sink;
+        ConsoleDialogs dialogs(sink);
+        ProgramModels models(dialogs);
+        models.life.CommandLine = true;
+        models.form.FormActivate({file});
+        models.form.ProjectPlan = settings.plan;
+        models.form.ProjectFinancing = settings.financing;
+        const ReportPicture windows = CollectWorkbookReport(models.form, models.chooser, models.diagram, models.costs,
+                                                            models.product, file, models.life.LastVersion());
+        std::string why;
+        ASSERT_TRUE(WriteReportWorkbook(windows, folder / "windows.xlsx", why)) << why;
+        std::ostringstream out, err;
+        ASSERT_EQ(RunHeadlessCommand({"--report", file, "--format", "xlsx", "--output", folder / "model.xlsx", "--plan",
+                                      test::SourcePath(std::string("tests/data/plans/") + demo + "_loans.json")},
+                                     out, err),
+                  0)
+            << err.str();
+        std::string a, b;
+        ASSERT_TRUE(ReadWholeFile(folder / "windows.xlsx", a));
+        ASSERT_TRUE(ReadWholeFile(folder / "model.xlsx", b));
+        // Every part alike but the time the book was made.
+        auto windowsParts = test::ZipEntries(a), modelParts = test::ZipEntries(b);
+        ASSERT_EQ(windowsParts.erase("docProps/core.xml"), 1u);
+        ASSERT_EQ(modelParts.erase("docProps/core.xml"), 1u);
+        EXPECT_TRUE(windowsParts == modelParts);
+    }
 }
 
 // The command makes its report in every format without a window model, and
