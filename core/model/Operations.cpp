@@ -282,24 +282,28 @@ ModelChange SetUnforeseen(ProjectModel& model, int page, bool enabled, std::stri
     return c;
 }
 
-ModelChange SetBatch(ProjectModel& model, std::string text) {
+namespace {
+
+// A product field takes the text; the change keeps it before and after.
+ModelChange SetProductField(MoneyText& field, std::optional<MoneyText> ModelChange::*before,
+                            std::optional<MoneyText> ModelChange::*after, std::string text) {
     MoneyText now(std::move(text));
-    if (model.Item.Batch == now) return {};
+    if (field == now) return {};
     ModelChange c;
-    c.BatchBefore = model.Item.Batch;
-    c.BatchAfter = now;
-    model.Item.Batch = std::move(now);
+    c.*before = field;
+    c.*after = now;
+    field = std::move(now);
     return c;
 }
 
+}  // namespace
+
+ModelChange SetBatch(ProjectModel& model, std::string text) {
+    return SetProductField(model.Item.Batch, &ModelChange::BatchBefore, &ModelChange::BatchAfter, std::move(text));
+}
+
 ModelChange SetPrice(ProjectModel& model, std::string text) {
-    MoneyText now(std::move(text));
-    if (model.Item.Price == now) return {};
-    ModelChange c;
-    c.PriceBefore = model.Item.Price;
-    c.PriceAfter = now;
-    model.Item.Price = std::move(now);
-    return c;
+    return SetProductField(model.Item.Price, &ModelChange::PriceBefore, &ModelChange::PriceAfter, std::move(text));
 }
 
 }  // namespace kalmeto
