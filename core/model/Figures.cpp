@@ -30,18 +30,21 @@ bool PageFigures::FitMoney() const {
     return Known() && FitsMoney(Sum) && FitsMoney(Unforeseen()) && FitsMoney(Total);
 }
 
-PageFigures FiguresOfPage(const CostPage& page) {
-    PageFigures f;
-    // Summed in units of 1/10000 as the money values are; wide enough that
-    // no number of rows can overflow it.
-    __int128 units = 0;
-    for (auto l = page.Lines.rbegin(); l != page.Lines.rend(); ++l) {
-        if (l->Cost.Fits())
-            units += l->Cost.Value().Units();
-        else
-            f.CostUnreadable = true;
-    }
-    f.Sum = static_cast<Extended>(units) / 10000;
+namespace {
+
+void Count(PageFigures& f, const CostLine& l, int sign) {
+    if (l.Cost.Fits())
+        f.SumUnits += sign * static_cast<__int128>(l.Cost.Value().Units());
+    else
+        f.UnreadableCosts = sign > 0 ? f.UnreadableCosts + 1 : f.UnreadableCosts - 1;
+}
+
+// Sum, multiplier and total from the units and the page's unforeseen costs.
+void Settle(PageFigures& f, const CostPage& page) {
+    f.Sum = static_cast<Extended>(f.SumUnits) / 10000;
+    f.CostUnreadable = f.UnreadableCosts > 0;
+    f.Multiplier = 1;
+    f.PercentUnreadable = false;
     if (page.UnforeseenEnabled) {
         if (page.UnforeseenPercent.Fits())
             f.Multiplier = UnforeseenMultiplier(page.UnforeseenPercent.Value(), true);
@@ -49,7 +52,24 @@ PageFigures FiguresOfPage(const CostPage& page) {
             f.PercentUnreadable = true;
     }
     f.Total = f.Multiplier * f.Sum;
+}
+
+}  // namespace
+
+PageFigures FiguresOfPage(const CostPage& page) {
+    // Summed in units of 1/10000 as the money values are; wide enough that
+    // no number of rows can overflow it.
+    PageFigures f;
+    for (const CostLine& l : page.Lines) Count(f, l, 1);
+    Settle(f, page);
     return f;
+}
+
+void FollowLines(PageFigures& f, const CostPage& page, const std::vector<CostLine>& gone,
+                 const std::vector<CostLine>& come) {
+    for (const CostLine& l : gone) Count(f, l, -1);
+    for (const CostLine& l : come) Count(f, l, 1);
+    Settle(f, page);
 }
 
 Extended ByProductsPerUnit(const Product& product) {
@@ -187,6 +207,16 @@ std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
         sorted.push_back(std::move(c));
     }
     return sorted;
+}
+
+void FollowChange(ProjectFigures& f, const ProjectModel& model, const ModelChange& change, bool undone) {
+    if (change.Page >= 0) {
+        const auto p = static_cast<std::size_t>(change.Page);
+        FollowLines(f.Pages[p], model.Pages[p], undone ? change.After : change.Before,
+                    undone ? change.Before : change.After);
+    }
+    f.Inputs = InputsOf(model, f.Pages, f.ByProducts);
+    f.Picture = Evaluate(f.Inputs);
 }
 
 ProjectFigures EvaluateProject(const ProjectModel& model) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "economics/Economics.h"
+#include "model/Operations.h"
 #include "model/Project.h"
 
 namespace kalmeto {
@@ -16,6 +17,10 @@ namespace kalmeto {
 struct PageFigures {
     Extended Sum = 0;                // the costs; an empty cost counts 0
     bool CostUnreadable = false;     // a cost beyond money, left out of Sum
+    // Sum as a count of 1/10000 units, and the costs beyond money: what a
+    // change of some lines adds to and takes from, exactly.
+    __int128 SumUnits = 0;
+    std::size_t UnreadableCosts = 0;
     Extended Multiplier = 1;         // 1 + percent / 100 while switched on
     bool PercentUnreadable = false;  // a percentage beyond money (multiplier 1)
     Extended Total = 0;              // Multiplier * Sum
@@ -27,6 +32,11 @@ struct PageFigures {
 };
 
 PageFigures FiguresOfPage(const CostPage& page);
+// The figures after lines `gone` of the page were replaced by `come` (the
+// page holding them now): the same figures FiguresOfPage gives, without
+// reading the other lines.
+void FollowLines(PageFigures& figures, const CostPage& page, const std::vector<CostLine>& gone,
+                 const std::vector<CostLine>& come);
 // The by-products' value per unit of the main product: their "Стоимость"
 // column read as real numbers, rounded to 1/10000 each.
 Extended ByProductsPerUnit(const Product& product);
@@ -72,5 +82,9 @@ struct ProjectFigures {
     EconomicPicture Picture;
 };
 ProjectFigures EvaluateProject(const ProjectModel& model);
+// The figures after a change was made (undone false) or taken back (true) on
+// the model they were evaluated for: only the lines it touched are read
+// again, then the engine runs once.
+void FollowChange(ProjectFigures& figures, const ProjectModel& model, const ModelChange& change, bool undone);
 
 }  // namespace kalmeto

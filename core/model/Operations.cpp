@@ -18,8 +18,9 @@ MoneyText& FigureOf(CostLine& line, int column) {
 }
 
 std::size_t TextBytes(const CostLine& l) {
-    return l.Price.Text().capacity() + l.Quantity.Text().capacity() + l.Cost.Text().capacity() +
-           l.Category.capacity() + l.Subcategory.capacity();
+    const auto held = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() : 0; };
+    return l.Price.HeldBytes() + l.Quantity.HeldBytes() + l.Cost.HeldBytes() + held(l.Category) +
+           held(l.Subcategory);
 }
 
 // A change of lines [first, first + count) of the page: the lines before it,
@@ -168,7 +169,9 @@ ModelChange EmptyCostCells(ProjectModel& model, int page, std::size_t first, std
     for (std::size_t r = first; r <= last; ++r)
         for (int col = std::min(right, int{kCostSubcategory}); col >= std::max(left, int{kCostPrice}); --col) {
             CostLine& l = lines[r];
-            if (l.Text(col).empty()) continue;
+            if (col == kCostCategory ? l.Category.empty()
+                                     : col == kCostSubcategory ? l.Subcategory.empty() : FigureOf(l, col).Empty())
+                continue;
             if (col == kCostCategory)
                 l.Category.clear();
             else
