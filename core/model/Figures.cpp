@@ -106,15 +106,17 @@ EconomicInputs InputsOf(const ProjectModel& model, const std::array<PageFigures,
     return in;
 }
 
-PeriodRow PeriodRowOf(Extended x, const EconomicPicture& e) {
+PeriodRow PeriodRowOf(Extended x, Extended revenuePerUnit, const std::array<Extended, 9>& units) {
     PeriodRow row;
     row.Reached = 9;
-    if (e.RevenuePerUnit == 0) return row;
-    row.Cells[0] = MoneyCell{true, RoundMoney(x / e.RevenuePerUnit * 100)};
+    if (revenuePerUnit == 0) return row;
+    row.Cells[0] = MoneyCell{true, RoundMoney(x / revenuePerUnit * 100)};
     for (std::size_t k = 1; k <= 8; ++k)
-        if (e.UnitsPerPeriod[k] != 0) row.Cells[k] = MoneyCell{true, RoundMoney(x * e.UnitsPerPeriod[k])};
+        if (units[k] != 0) row.Cells[k] = MoneyCell{true, RoundMoney(x * units[k])};
     return row;
 }
+
+PeriodRow PeriodRowOf(Extended x, const EconomicPicture& e) { return PeriodRowOf(x, e.RevenuePerUnit, e.UnitsPerPeriod); }
 
 namespace {
 

@@ -49,6 +49,8 @@ EconomicInputs InputsOf(const ProjectModel& model, const std::array<PageFigures,
 // per unit (empty row while the revenue is 0), cells 1..8 times the units of
 // each period (empty where a period has no units).
 PeriodRow PeriodRowOf(Extended perUnit, const EconomicPicture& picture);
+// The same from the revenue per unit and the units of the periods [1..8].
+PeriodRow PeriodRowOf(Extended perUnit, Extended revenuePerUnit, const std::array<Extended, 9>& unitsPerPeriod);
 
 // The costs by category, as the diagram shows them.
 struct CategoryItem {
