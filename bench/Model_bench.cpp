@@ -84,6 +84,14 @@ void ModelReadLargeProject(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Read(path).Pages[0].Lines.size());
 }
 
+// The diagram's categories of the large project (11 pages of 10,000 rows).
+void ModelCategoryBreakdown(benchmark::State& state) {
+    const ProjectModel model = Read(bench::LargeProjectFile());
+    const ProjectFigures f = EvaluateProject(model);
+    for (auto _ : state) benchmark::DoNotOptimize(CategoryBreakdown(model, f.Pages, f.Picture, 0).size());
+}
+
+BENCHMARK(ModelCategoryBreakdown)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelEditCostCell)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(100000);
 BENCHMARK(ModelUndoCostEdit)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(100000);
 BENCHMARK(ModelRedoCostEdit)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(100000);

@@ -132,11 +132,17 @@ void ForEachCategorised(const CostPage& page, Visit visit) {
 
 std::vector<std::string> KnownCategories(const ProjectModel& model) {
     std::vector<std::string> known;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
+    std::string_view last;
+    bool any = false;
     for (const CostPage& page : model.Pages)
         ForEachCategorised(page, [&](std::string_view category, std::string_view, Currency) {
-            const std::string text(category.empty() ? std::string_view(UntitledCategoryName()) : category);
-            if (seen.insert(text).second) known.push_back(text);
+            const std::string_view text = category.empty() ? std::string_view(UntitledCategoryName()) : category;
+            // Lines next to each other mostly share their category.
+            if (any && text == last) return;
+            any = true;
+            last = text;
+            if (seen.insert(text).second) known.emplace_back(text);
         });
     SortCategoryTexts(known);
     return known;
@@ -144,31 +150,40 @@ std::vector<std::string> KnownCategories(const ProjectModel& model) {
 
 std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
                                                const std::array<PageFigures, kPageCount>& pages,
-                                               const EconomicPicture& picture, int order) {
+                                               const EconomicPicture& picture, int order, bool items) {
     std::array<Extended, kPageCount> factor = picture.PerUnitFactor;
     factor[9] = 0.01L * picture.RevenuePerUnit;
     const auto convert = [&factor](int page, Extended amount) { return page == 0 ? amount : amount * factor[static_cast<std::size_t>(page)]; };
     std::vector<CategoryFigures> list;
     std::vector<std::string> lines;  // as the list shows them, for the order by name
-    std::unordered_map<std::string, std::size_t> at;
-    for (const std::string& name : KnownCategories(model)) {
+    const std::vector<std::string> known = KnownCategories(model);
+    std::unordered_map<std::string_view, std::size_t> at;
+    for (const std::string& name : known) {
         CategoryFigures c;
         c.Name = std::string(Cut255(name));
-        at.emplace(name == UntitledCategoryName() ? std::string() : name, list.size());
+        at.emplace(name == UntitledCategoryName() ? std::string_view() : std::string_view(name), list.size());
         lines.emplace_back(Cut255(" " + name));
         list.push_back(std::move(c));
     }
-    const auto add = [](CategoryFigures& c, std::string_view subcategory, int page, Extended value) {
+    const auto add = [&items](CategoryFigures& c, std::string_view subcategory, int page, Extended value) {
         (page == 0 ? c.InvestmentSum : c.PeriodicSum) += value;
-        c.Items.push_back(CategoryItem{std::string(subcategory), page, value});
+        if (items) c.Items.push_back(CategoryItem{subcategory, page, value});
     };
-    for (int p = 0; p < kPageCount; ++p)
+    for (int p = 0; p < kPageCount; ++p) {
+        // Lines next to each other mostly share their category: it is looked up once for them.
+        std::string_view last;
+        CategoryFigures* lastFound = nullptr;
         ForEachCategorised(model.Pages[static_cast<std::size_t>(p)],
                            [&](std::string_view category, std::string_view subcategory, Currency cost) {
-                               const auto found = at.find(std::string(category));
-                               if (found != at.end())
-                                   add(list[found->second], subcategory, p, convert(p, cost.ToExtended()));
+                               if (!lastFound || category != last) {
+                                   const auto found = at.find(category);
+                                   if (found == at.end()) return;
+                                   lastFound = &list[found->second];
+                                   last = category;
+                               }
+                               add(*lastFound, subcategory, p, convert(p, cost.ToExtended()));
                            });
+    }
     CategoryFigures unforeseen;
     unforeseen.Name = UnforeseenCategoryName();
     for (int p = 0; p < kPageCount; ++p) {

@@ -6,6 +6,7 @@
 // from one reading of the model.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "economics/Economics.h"
@@ -54,7 +55,7 @@ PeriodRow PeriodRowOf(Extended perUnit, Extended revenuePerUnit, const std::arra
 
 // The costs by category, as the diagram shows them.
 struct CategoryItem {
-    std::string Subcategory;
+    std::string_view Subcategory;  // the model's text: valid while the model stays as it is
     int Page = 0;
     Extended Value = 0;  // per unit of product (page 0: money)
 };
@@ -70,10 +71,10 @@ struct CategoryFigures {
 };
 // The categories in the diagram's order (0 by costs, 1 alphabetical): every
 // category of a line whose cost reads as money, then the unforeseen costs of
-// the pages that have them.
+// the pages that have them. Without items: the sums and shares alone.
 std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
                                                const std::array<PageFigures, kPageCount>& pages,
-                                               const EconomicPicture& picture, int order);
+                                               const EconomicPicture& picture, int order, bool items = true);
 // The known categories (the chooser's list), sorted.
 std::vector<std::string> KnownCategories(const ProjectModel& model);
 
