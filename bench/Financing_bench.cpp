@@ -11,39 +11,10 @@ namespace {
 
 using namespace kalmeto;
 
+using bench::FiveLoans;
 using bench::ThirtyYearsByMonths;
 
 EconomicInputs Project() { return bench::PlanProject(); }
-
-FinancingSettings FiveLoans() {
-    FinancingSettings f;
-    const struct {
-        const char* amount;
-        const char* rate;
-        int term, grace;
-        LoanKind kind;
-        int perYear, year;
-    } loans[] = {
-        {"300000", "14", 120, 12, LoanKind::Annuity, 12, 1},
-        {"150000", "12", 60, 0, LoanKind::EqualPrincipal, 4, 1},
-        {"100000", "9.5", 600, 24, LoanKind::Annuity, 12, 2},  // past the horizon
-        {"50000", "0", 36, 0, LoanKind::Annuity, 1, 5},
-        {"80000", "16", 240, 12, LoanKind::EqualPrincipal, 12, 10},
-    };
-    for (const auto& l : loans) {
-        Loan loan;
-        loan.Name = "Кредит";
-        loan.Amount = ReadMoney(l.amount);
-        loan.Rate = ReadMoney(l.rate);
-        loan.TermMonths = l.term;
-        loan.GraceMonths = l.grace;
-        loan.Kind = l.kind;
-        loan.PaymentsPerYear = l.perYear;
-        loan.StartYear = l.year;
-        f.Loans.push_back(loan);
-    }
-    return f;
-}
 
 const std::vector<InvestmentCategory> kCategories = {{"Оборудование", 450000}, {"Здание", 120000}, {"Прочее", 30000}};
 

@@ -1,5 +1,6 @@
 // The risk simulation: 10 000 runs of the plan of 30 years by months, on one
-// thread and on several (the argument), with every factor varying.
+// thread and on several (the argument), with every factor varying; without
+// and with five loans (each run's smallest DSCR too).
 #include <benchmark/benchmark.h>
 
 #include "PlanProject.h"
@@ -11,9 +12,7 @@ using namespace kalmeto;
 
 using kalmeto::bench::ThirtyYearsByMonths;
 
-void RiskTenThousandRuns(benchmark::State& state) {
-    const EconomicInputs in = kalmeto::bench::PlanProject();
-    const PlanSettings plan = ThirtyYearsByMonths();
+RiskSettings EveryFactorVaries() {
     RiskSettings s;
     s.Runs = 10000;
     s.Ranges[0] = {ReadMoney("-15"), ReadMoney("0"), ReadMoney("10")};
@@ -21,14 +20,29 @@ void RiskTenThousandRuns(benchmark::State& state) {
     s.Ranges[2] = {ReadMoney("-5"), ReadMoney("0"), ReadMoney("15")};
     s.Ranges[3] = {ReadMoney("-5"), ReadMoney("0"), ReadMoney("40")};
     s.Ranges[4] = {ReadMoney("0"), ReadMoney("10"), ReadMoney("60")};
+    return s;
+}
+
+void Risk(benchmark::State& state, const FinancingSettings* loans) {
+    const EconomicInputs in = kalmeto::bench::PlanProject();
+    const PlanSettings plan = ThirtyYearsByMonths();
+    RiskSettings s = EveryFactorVaries();
     RiskControl control;
     control.Threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
         s.Seed = static_cast<std::uint64_t>(state.iterations());
-        benchmark::DoNotOptimize(Simulate(in, &plan, s, control));
+        benchmark::DoNotOptimize(Simulate(in, &plan, s, control, loans));
     }
 }
+
+void RiskTenThousandRuns(benchmark::State& state) { Risk(state, nullptr); }
 BENCHMARK(RiskTenThousandRuns)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RiskTenThousandRunsWithLoans(benchmark::State& state) {
+    const FinancingSettings loans = kalmeto::bench::FiveLoans();
+    Risk(state, &loans);
+}
+BENCHMARK(RiskTenThousandRunsWithLoans)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The critical values of the five factors for the profit and for ЧДД, as the
 // scenarios window finds them after every change.

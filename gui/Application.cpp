@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
-#include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +57,7 @@
 
 #include "AnalysisView.h"
 #include "ChooserView.h"
+#include "QtCatalogue.h"
 #include "PlanView.h"
 #include "PrintPreview.h"
 #include "ProductView.h"
@@ -99,14 +98,6 @@ std::vector<std::string> ProjectArguments() {
         result.push_back(QFileInfo(a).absoluteFilePath().toStdString());
     }
     return result;
-}
-
-void LoadQtTranslations(QApplication& app) {
-    // The program speaks Russian: Qt's own texts (file dialog, context menus) too.
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
 }
 
 // The option "Разделять разряды" taken into every window shown: tables
@@ -192,12 +183,16 @@ void UseDesignFont() {
     QApplication::setFont(font);
 }
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     // 0. What can be done meanwhile on another core.
     StartWarmUp warmUp;
 
     // 1. The program folder and the one settings file, before any window.
     auto settings = std::make_unique<TIniFile>(SettingsFilePath());
+    // The language: the command line's, else the options', else the system's.
+    const Language language =
+        ChooseLanguage(asked, settings->ReadString("Options", "language", ""), SystemLanguage());
+    UseLanguage(language);
 
     // 2. The windows' models in their order: main window, category chooser,
     //    diagram, cost summary, product window, analysis. They need no
@@ -243,7 +238,7 @@ int RunApplication(int argc, char** argv) {
     static QtMessageHandler before = nullptr;
     before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type == QtFatalMsg) {
-            std::fputs(NoDisplayText(), stderr);
+            std::fputs(NoDisplayText().c_str(), stderr);
             std::_Exit(1);
         }
         if (before) before(type, context, text);
@@ -254,7 +249,7 @@ int RunApplication(int argc, char** argv) {
     ApplicationWarmUp applicationWarmUp;
     QApplication::setApplicationName(QStringLiteral("Kalmeto"));
     UseDesignFont();
-    LoadQtTranslations(app);
+    UseLanguage(language, &app);
     const std::vector<std::string> arguments = ProjectArguments();
 
     TIconSlot appIcon{TIcon{kProgramIcon}};

@@ -18,6 +18,7 @@
 #include "Application.h"
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
+#include "windows/ScenarioTexts.h"
 
 namespace kalmeto::gui {
 
@@ -603,6 +604,97 @@ QImage PlanChartPicture(const ReportPicture& picture, QSize size) {
     return image;
 }
 
+// The histogram of the runs: a bar per interval, the three quantiles as
+// vertical lines named above the plot, the axis in money with its name.
+QImage RiskHistogramPicture(const ReportPicture& picture, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const RiskHistogram histogram = HistogramOf(picture.Risk);
+    if (histogram.Empty()) return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width(), h = size.height();
+    const double unit = w / 160.0;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(static_cast<int>(unit * 3));
+    QFont bold = font;
+    bold.setBold(true);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QColor barColor(0x9e, 0xc5, 0xe8), outline(40, 40, 40);
+    const QColor marks[3] = {QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e)};
+
+    int highest = 0;
+    for (int c : histogram.Counts) highest = std::max(highest, c);
+    // Round steps for the runs' axis.
+    const double raw = std::max(1.0, highest / 5.0);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double yStep = 10 * magnitude;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (raw <= m * magnitude) {
+            yStep = std::max(1.0, m * magnitude);
+            break;
+        }
+    const double yHigh = std::ceil(highest / yStep) * yStep;
+    const QLocale locale(QLocale::Russian);
+    auto label = [&locale](double v) { return locale.toString(v, 'f', 0); };
+    double labelWidth = metrics.horizontalAdvance(label(yHigh));
+    const double xLow = static_cast<double>(histogram.Edges.front()), xHigh = static_cast<double>(histogram.Edges.back());
+    const double top = unit * 10;
+    const QRectF plot(labelWidth + unit * 8, top, w - labelWidth - unit * 12, h - top - unit * 14);
+    auto X = [&](double x) { return plot.left() + (x - xLow) / (xHigh - xLow) * plot.width(); };
+    auto Y = [&](double y) { return plot.bottom() - y / yHigh * plot.height(); };
+
+    painter.setPen(QPen(QColor(225, 225, 225), unit * 0.15));
+    for (double v = 0; v <= yHigh + yStep / 2; v += yStep) painter.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
+    painter.setPen(QPen(Qt::black, unit * 0.2));
+    for (double v = 0; v <= yHigh + yStep / 2; v += yStep)
+        painter.drawText(QRectF(0, Y(v) - unit * 3, labelWidth + unit * 6, unit * 6), Qt::AlignRight | Qt::AlignVCenter, label(v));
+    painter.setPen(QPen(outline, unit * 0.15));
+    painter.setBrush(barColor);
+    for (std::size_t k = 0; k < histogram.Counts.size(); ++k) {
+        if (histogram.Counts[k] == 0) continue;
+        painter.drawRect(QRectF(QPointF(X(static_cast<double>(histogram.Edges[k])), Y(histogram.Counts[k])),
+                                QPointF(X(static_cast<double>(histogram.Edges[k + 1])), Y(0))));
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, unit * 0.3));
+    painter.drawRect(plot);
+    // The money axis: its ends and three steps between.
+    painter.setPen(Qt::black);
+    for (int i = 0; i <= 4; ++i) {
+        const double v = xLow + (xHigh - xLow) * i / 4;
+        const QString text = label(v);
+        const double width = metrics.horizontalAdvance(text) + unit * 2;
+        // The ends inside the picture: the first from the plot's left, the last up to its right.
+        const double left = i == 0 ? X(v) - unit : i == 4 ? X(v) - width + unit : X(v) - width / 2;
+        painter.drawText(QRectF(left, plot.bottom() + unit, width, unit * 5),
+                         (i == 0 ? Qt::AlignLeft : i == 4 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignTop, text);
+    }
+    painter.setFont(bold);
+    painter.drawText(QRectF(plot.left(), h - unit * 6.5, plot.width(), unit * 5), Qt::AlignHCenter | Qt::AlignVCenter,
+                     Q(histogram.Axis));
+    // The quantiles: a line each, their names and values in a row above.
+    const Extended values[3] = {histogram.P10, histogram.P50, histogram.P90};
+    const char* const names[3] = {"P10", "P50", "P90"};
+    double lx = plot.left();
+    for (int i = 0; i < 3; ++i) {
+        const double x = X(static_cast<double>(values[i]));
+        QPen pen(marks[i], unit * 0.6);
+        painter.setPen(QPen(Qt::white, unit * 1.2));
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.setPen(pen);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        const QString text = QString::fromUtf8(names[i]) + QStringLiteral(": ") + label(static_cast<double>(values[i]));
+        painter.drawLine(QPointF(lx, unit * 4), QPointF(lx + unit * 5, unit * 4));
+        painter.setPen(Qt::black);
+        painter.setFont(font);
+        painter.drawText(QPointF(lx + unit * 6.5, unit * 5), text);
+        lx += unit * 14 + metrics.horizontalAdvance(text);
+    }
+    return image;
+}
+
 // At 96 pixels an inch: 11 pixels are 8.25 pt, the least any table is set in.
 struct ReportLayout::Fonts {
     QFont title = Font(22, true), heading = Font(17, true), subheading = Font(13, true), body = Font(11),
@@ -631,6 +723,7 @@ ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInf
         else if (b.Text == kBreakEvenPicture) pictures_[b.Text] = BreakEvenPicture(picture, size);
         else if (b.Text == kTornadoPicture) pictures_[b.Text] = TornadoPicture(picture, size);
         else if (b.Text == kPlanPicture) pictures_[b.Text] = PlanChartPicture(picture, size);
+        else if (b.Text == kRiskPicture) pictures_[b.Text] = RiskHistogramPicture(picture, size);
     }
     Layout(progress);
 }

@@ -38,6 +38,8 @@ QImage BreakEvenPicture(const ReportPicture& picture, QSize size);
 QImage TornadoPicture(const ReportPicture& picture, QSize size);
 // The plan's chart, drawn from PlanChart.
 QImage PlanChartPicture(const ReportPicture& picture, QSize size);
+// The risk simulation's histogram with its P10, P50 and P90 marked.
+QImage RiskHistogramPicture(const ReportPicture& picture, QSize size);
 
 class ReportLayout {
 public:

@@ -57,7 +57,8 @@ Extended NetPerYearOf(const EconomicPicture& p) { return p.NetProfitPerUnit * p.
 
 }  // namespace
 
-ScenarioFigures EvaluateScenario(const EconomicInputs& inputs, const PlanSettings* plan, const Scenario& scenario) {
+ScenarioFigures EvaluateScenario(const EconomicInputs& inputs, const PlanSettings* plan, const Scenario& scenario,
+                                 const FinancingSettings* financing) {
     ScenarioFigures f;
     const EconomicInputs in = ScenarioInputs(inputs, scenario.Changes);
     const EconomicPicture p = Evaluate(in);
@@ -82,6 +83,14 @@ ScenarioFigures EvaluateScenario(const EconomicInputs& inputs, const PlanSetting
         f.Npv = pp.Npv;
         f.DiscountedPayback = pp.DiscountedPayback;
         f.Irr = pp.Irr;
+        f.HasLoans = financing && !financing->Loans.empty();
+        if (f.HasLoans) {
+            // The loans' figures do not depend on the discount rate.
+            const FinancingPicture fp = Financing(pp, settings, *financing, {});
+            f.HasFinancing = fp.Available();
+            f.MinDscr = fp.MinDscr;
+            f.FirstCashGap = fp.FirstCashGap;
+        }
     }
     return f;
 }
@@ -133,9 +142,13 @@ namespace {
 // operations as the plan makes them, so that ЧДД comes out as the plan's.
 class PlanTrack {
 public:
-    explicit PlanTrack(const PlanSettings& s) {
+    // With loans the debt service of every period is worked out once too
+    // (it does not depend on the factors), in the financing's order.
+    explicit PlanTrack(const PlanSettings& s, const FinancingSettings* financing = nullptr) {
         valid_ = !CheckPlanSettings(s).Exists();
         if (!valid_) return;
+        if (financing && !financing->Loans.empty() && !CheckFinancingSettings(*financing, s.HorizonYears).Exists())
+            Loans(s, *financing);
         N_ = s.HorizonYears;
         months_ = s.Step == PlanStep::Month;
         perYear_ = months_ ? 12 : 1;
@@ -174,10 +187,13 @@ public:
     }
 
     bool Valid() const { return valid_; }
+    // Some period has debt service: each run has its smallest DSCR.
+    bool HasDebtService() const { return debtService_; }
 
     // ЧДД of the project as the picture p of its inputs shows it; false
-    // where the plan has none.
-    bool Npv(const EconomicInputs& in, const EconomicPicture& p, Extended& npv) const {
+    // where the plan has none. minDscr: the smallest debt service coverage
+    // of the periods, as the financing works it out (with debt service only).
+    bool Npv(const EconomicInputs& in, const EconomicPicture& p, Extended& npv, Extended* minDscr = nullptr) const {
         if (!valid_ || p.Failed() || !(in.Batch.ToExtended() > 0)) return false;
         const Extended Q = p.UnitsPerPeriod[1];
         const Extended R = p.RevenuePerUnit, c = in.PageTotal[1];
@@ -186,6 +202,8 @@ public:
         const Extended I = in.PageTotal[0];
         Extended sum = -(I * startShare_);
         std::size_t t = 0;
+        bool anyDscr = false;
+        Extended lowest = 0;
         for (const Year& y : years_) {
             const Extended fixed = F * y.fixed * L_;
             const Extended nextShare = y.hasNext ? I * y.nextShare : 0;
@@ -196,16 +214,42 @@ public:
                 const Extended revenue = price * u;
                 const Extended before = revenue - unit * u - s * revenue - fixed;
                 Extended flow = before - r * std::max<Extended>(0, before);
+                if (minDscr && debtService_ && service_[t] > 0) {
+                    const Extended withInterest = before - interest_[t];
+                    const Extended net = withInterest - r * std::max<Extended>(0, withInterest);
+                    const Extended dscr = (net + interest_[t]) / service_[t];
+                    if (!anyDscr || dscr < lowest) lowest = dscr;
+                    anyDscr = true;
+                }
                 if (m == perYear_) flow = flow - nextShare;
                 if (t == static_cast<std::size_t>(T_)) flow = flow + I * residualShare_;
                 sum += flow * discount_[t];
             }
         }
         npv = sum;
+        if (minDscr) *minDscr = lowest;
         return true;
     }
 
 private:
+    void Loans(const PlanSettings& s, const FinancingSettings& financing) {
+        const auto periods = static_cast<std::size_t>(s.HorizonYears * (s.Step == PlanStep::Month ? 12 : 1)) + 1;
+        std::vector<Extended> principal(periods, 0);
+        interest_.assign(periods, 0);
+        for (const Loan& loan : financing.Loans)
+            for (const LoanPayment& pay : LoanSchedule(loan, s.HorizonYears, s.Step)) {
+                if (pay.Period < 0) break;
+                interest_[static_cast<std::size_t>(pay.Period)] += pay.Interest;
+                principal[static_cast<std::size_t>(pay.Period)] += pay.Principal;
+            }
+        service_.resize(periods);
+        for (std::size_t t = 0; t < periods; ++t) {
+            service_[t] = interest_[t] + principal[t];
+            // Period 0 is the start: it has no operations to cover anything.
+            if (t > 0 && service_[t] > 0) debtService_ = true;
+        }
+    }
+
     static Extended Share(Currency percent) { return percent.ToExtended() / 100; }
     struct Year {
         Extended price = 1, unit = 1, fixed = 1, volume = 1, nextShare = 0;
@@ -217,6 +261,8 @@ private:
     std::array<Extended, 12> season_{};
     std::vector<Year> years_;
     std::vector<Extended> discount_;
+    bool debtService_ = false;
+    std::vector<Extended> interest_, service_;
 };
 
 }  // namespace
@@ -468,7 +514,7 @@ Extended Correlation(const std::vector<Extended>& a, const std::vector<Extended>
 }  // namespace
 
 RiskResult Simulate(const EconomicInputs& inputs, const PlanSettings* plan, const RiskSettings& settings,
-                    const RiskControl& control) {
+                    const RiskControl& control, const FinancingSettings* financing) {
     RiskResult result;
     result.Runs = settings.Runs;
     result.Seed = settings.Seed;
@@ -483,14 +529,15 @@ RiskResult Simulate(const EconomicInputs& inputs, const PlanSettings* plan, cons
     }
     std::optional<PlanTrack> track;
     if (plan) {
-        track.emplace(*plan);
+        track.emplace(*plan, financing);
         Extended npv = 0;
         result.HasNpv = track->Npv(inputs, base, npv);
+        result.HasMinDscr = result.HasNpv && track->HasDebtService();
     }
 
     const auto runs = static_cast<std::size_t>(settings.Runs);
     std::vector<std::array<double, kSensitivityFactors.size()>> drawn(runs);
-    std::vector<Extended> profit(runs), npv(result.HasNpv ? runs : 0);
+    std::vector<Extended> profit(runs), npv(result.HasNpv ? runs : 0), dscr(result.HasMinDscr ? runs : 0);
     std::atomic<bool> failed{false};
     std::atomic<std::size_t> nextBlock{0};
     constexpr std::size_t kBlock = 64;
@@ -506,7 +553,8 @@ RiskResult Simulate(const EconomicInputs& inputs, const PlanSettings* plan, cons
                 for (std::size_t f = 0; f < changes.size(); ++f) drawn[i][f] = static_cast<double>(changes[f]);
                 const EconomicInputs in = ScenarioInputs(inputs, changes);
                 const EconomicPicture p = Evaluate(in);
-                if (p.Failed() || (result.HasNpv && !track->Npv(in, p, npv[i]))) {
+                if (p.Failed() ||
+                    (result.HasNpv && !track->Npv(in, p, npv[i], result.HasMinDscr ? &dscr[i] : nullptr))) {
                     failed = true;
                     return;
                 }
@@ -550,6 +598,7 @@ RiskResult Simulate(const EconomicInputs& inputs, const PlanSettings* plan, cons
     result.Outcomes = judged;
     result.AnnualProfit = FiguresOf(profit);
     if (result.HasNpv) result.Npv = FiguresOf(npv);
+    if (result.HasMinDscr) result.MinDscr = FiguresOf(dscr);
     std::sort(result.Outcomes.begin(), result.Outcomes.end());
     return result;
 }

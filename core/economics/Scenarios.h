@@ -18,6 +18,7 @@
 #include "base/Numbers.h"
 #include "economics/Analysis.h"
 #include "economics/Economics.h"
+#include "economics/Financing.h"
 #include "economics/Plan.h"
 
 namespace kalmeto {
@@ -61,10 +62,18 @@ struct ScenarioFigures {
     PlanSettingsProblem PlanProblem;
     PlanFigure Npv, DiscountedPayback;
     std::vector<Extended> Irr;
+    // With loans (and the plan there): the financing's figures of the changed
+    // project; HasFinancing false where its financing is not there.
+    bool HasLoans = false;
+    bool HasFinancing = false;
+    PlanFigure MinDscr;     // missing without any debt service
+    int FirstCashGap = -1;  // the first period whose cash balance is below 0; none
 };
 
-// plan: the project's plan settings, or none.
-ScenarioFigures EvaluateScenario(const EconomicInputs& inputs, const PlanSettings* plan, const Scenario& scenario);
+// plan: the project's plan settings, or none; financing: its financing with
+// loans, or none (it counts only with a plan).
+ScenarioFigures EvaluateScenario(const EconomicInputs& inputs, const PlanSettings* plan, const Scenario& scenario,
+                                 const FinancingSettings* financing = nullptr);
 
 // The first rule a list of scenarios breaks (key as the report names it,
 // "scenarios[2].changes.price"); none for a valid list.
@@ -162,6 +171,10 @@ struct RiskResult {
     RiskFigures AnnualProfit;
     bool HasNpv = false;  // with a plan that exists
     RiskFigures Npv;
+    // With loans: the smallest debt service coverage of each run's plan;
+    // none where the loans have no debt service within the horizon.
+    bool HasMinDscr = false;
+    RiskFigures MinDscr;
     Extended LossPercent = 0;  // ЧДД < 0 with a plan, else the annual net profit <= 0
     // The rank correlation (Spearman's) of each factor that varies with ЧДД
     // (with the annual net profit without a plan), strongest first.
@@ -179,7 +192,9 @@ struct RiskControl {
     int Threads = 0;
 };
 
+// financing: the project's financing with loans, or none (it counts only
+// with a plan).
 RiskResult Simulate(const EconomicInputs& inputs, const PlanSettings* plan, const RiskSettings& settings,
-                    const RiskControl& control = {});
+                    const RiskControl& control = {}, const FinancingSettings* financing = nullptr);
 
 }  // namespace kalmeto

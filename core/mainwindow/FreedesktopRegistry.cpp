@@ -593,8 +593,11 @@ void FreedesktopRegistry::StoreDesktopEntry() {
         "Type=Application\n"
         "Version=1.1\n"
         "Name=Kalmeto\n"
-        "GenericName=Расчет эффективности производства продукции\n"
-        "Comment=Предварительный расчет экономической эффективности производства и реализации "
+        // As the installed entry: English, and Russian for Russian desktops.
+        "GenericName=Production Efficiency Calculator\n"
+        "GenericName[ru]=Расчет эффективности производства продукции\n"
+        "Comment=Preliminary assessment of the economic efficiency of producing and selling a product\n"
+        "Comment[ru]=Предварительный расчет экономической эффективности производства и реализации "
         "продукции\n"
         "Icon=";
     text += kIconName;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "base/Translation.h"
 #include "mainwindow/FreedesktopRegistry.h"
 #include "mainwindow/MainUnit.h"
 #include "ports/ConsoleDialogs.h"
@@ -32,30 +33,32 @@
 
 namespace kalmeto {
 
-const char* UsageText() {
-    return "Использование: kalmeto [ФАЙЛ.biz]\n"
-           "       kalmeto --report ФАЙЛ [--format json|text|csv|pdf|xlsx] [--output ВЫХОД]\n"
-           "                            [--decimal-separator , | .] [--target-profit СУММА]\n"
-           "                            [--plan ПЛАН.json]\n"
-           "       kalmeto --convert ВХОД ВЫХОД [--plan ПЛАН.json]\n"
-           "       kalmeto --register-file-type\n"
-           "  --report     экономическая картина проекта (по умолчанию текстом)\n"
-           "  --format     json, text, csv; pdf (отчёт для печати) и xlsx (таблица Excel) — только с --output\n"
-           "  --output     записать отчёт в файл ВЫХОД (по умолчанию — на стандартный вывод)\n"
-           "  --target-profit  желаемая чистая прибыль за год для анализа (больше нуля)\n"
-           "  --plan       допущения плана денежных потоков из файла JSON вместо сохранённых в проекте\n"
-           "  --convert    сохранить проект как файл текущей версии\n"
-           "  --register-file-type  открывать файлы .biz этой программой (без вопросов)\n"
-           "  --help       эта справка\n"
-           "  --version    версия программы\n"
-           "  --           конец параметров: дальше имена файлов, даже начинающиеся с «-»\n"
-           "Коды завершения: 0 готово, 1 ошибка в аргументах, 2 файл не открыт, 3 файл не записан.\n";
+std::string UsageText() {
+    return Tr("CommandLine",
+              "Использование: kalmeto [ФАЙЛ.biz]\n"
+              "       kalmeto --report ФАЙЛ [--format json|text|csv|pdf|xlsx] [--output ВЫХОД]\n"
+              "                            [--decimal-separator , | .] [--target-profit СУММА]\n"
+              "                            [--plan ПЛАН.json]\n"
+              "       kalmeto --convert ВХОД ВЫХОД [--plan ПЛАН.json]\n"
+              "       kalmeto --register-file-type\n"
+              "  --report     экономическая картина проекта (по умолчанию текстом)\n"
+              "  --format     json, text, csv; pdf (отчёт для печати) и xlsx (таблица Excel) — только с --output\n"
+              "  --output     записать отчёт в файл ВЫХОД (по умолчанию — на стандартный вывод)\n"
+              "  --target-profit  желаемая чистая прибыль за год для анализа (больше нуля)\n"
+              "  --plan       допущения плана денежных потоков из файла JSON вместо сохранённых в проекте\n"
+              "  --convert    сохранить проект как файл текущей версии\n"
+              "  --register-file-type  открывать файлы .biz этой программой (без вопросов)\n"
+              "  --language ru|en  язык программы: русский или английский (без него — язык системы)\n"
+              "  --help       эта справка\n"
+              "  --version    версия программы\n"
+              "  --           конец параметров: дальше имена файлов, даже начинающиеся с «-»\n"
+              "Коды завершения: 0 готово, 1 ошибка в аргументах, 2 файл не открыт, 3 файл не записан.\n");
 }
 
 std::string WindowArgumentsError(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (a == "--") break;  // file names follow
-        if (!a.empty() && a[0] == '-') return "непонятный аргумент: " + a;
+        if (!a.empty() && a[0] == '-') return Tr("CommandLine", "непонятный аргумент: ") + a;
     }
     return {};
 }
@@ -68,9 +71,10 @@ bool DisplayNamed() {
     return false;
 }
 
-const char* NoDisplayText() {
-    return "kalmeto: окно программы не открыть: нет дисплея (не задан DISPLAY или X-сервер недоступен).\n"
-           "Без окна работают --report и --convert; подробнее: kalmeto --help\n";
+std::string NoDisplayText() {
+    return Tr("CommandLine",
+              "kalmeto: окно программы не открыть: нет дисплея (не задан DISPLAY или X-сервер недоступен).\n"
+              "Без окна работают --report и --convert; подробнее: kalmeto --help\n");
 }
 
 bool IsHeadlessCommand(const std::vector<std::string>& args) {

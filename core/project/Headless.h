@@ -11,7 +11,7 @@
 namespace kalmeto {
 
 // The usage text of the program (for --help and for usage errors).
-const char* UsageText();
+std::string UsageText();
 
 // The window command takes project files alone ("--" before a name that
 // begins with "-"): empty when the arguments are such, else what is wrong
@@ -21,7 +21,7 @@ std::string WindowArgumentsError(const std::vector<std::string>& args);
 // platform asked for by name); the window command without one says
 // NoDisplayText() and ends with status 1.
 bool DisplayNamed();
-const char* NoDisplayText();
+std::string NoDisplayText();
 
 // True when the arguments name a headless command.
 bool IsHeadlessCommand(const std::vector<std::string>& args);

@@ -243,12 +243,13 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     {
         const EconomicInputs inputs = ProjectInputs(form);
         const PlanSettings* plan = form.ProjectPlan ? &*form.ProjectPlan : nullptr;
+        const FinancingSettings* loans = form.ProjectFinancing.Loans.empty() ? nullptr : &form.ProjectFinancing;
         p.Scenarios = form.ProjectScenarios;
         if (!p.Scenarios.empty()) {
-            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario()));
-            for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s));
+            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario(), loans));
+            for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s, loans));
             if (p.CalculationError)
-                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{true};
+                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{}, f.CalculationError = true;
         }
         if (!p.CalculationError) p.Critical = FindCriticalValues(inputs, plan);
         p.RiskApplied = form.ProjectRisk;
@@ -256,7 +257,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
             if (p.CalculationError)
                 p.Risk.Unavailable = RiskUnavailable::CalculationError;
             else
-                p.Risk = Simulate(inputs, plan, *p.RiskApplied);
+                p.Risk = Simulate(inputs, plan, *p.RiskApplied, {}, loans);
         }
     }
 
@@ -733,7 +734,8 @@ void RiskJson(Json& j, const ReportPicture& p) {
     if (r.Available()) RiskFiguresJson(j, r.AnnualProfit); else j.Null();
     j.Key("npv");
     if (r.Available() && r.HasNpv) RiskFiguresJson(j, r.Npv); else j.Null();
-    j.Key("min_dscr"); j.Null();
+    j.Key("min_dscr");
+    if (r.Available() && r.HasMinDscr) RiskFiguresJson(j, r.MinDscr); else j.Null();
     j.Key("loss_probability"); j.String(r.Available() ? PlanMoneyText(r.LossPercent) : std::string());
     j.Key("factor_ranks"); j.Open('[');
     for (const FactorRank& k : r.Ranks) {
@@ -1157,8 +1159,9 @@ ReportTable ScenarioTableRows(const ReportPicture& p) {
         }
         rows.push_back(row);
     }
+    const bool loans = p.FinancingApplied.has_value();
     for (const ScenarioRowText& r : ScenarioRows()) {
-        if (r.PlanOnly && !plan) continue;
+        if (!ScenarioRowShown(r, plan, loans)) continue;
         std::vector<std::string> row = {r.Name};
         const int best = BestScenario(p.ScenarioResults, r.Row);
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -1203,6 +1206,7 @@ ReportTable RiskRows(const ReportPicture& p) {
     };
     rows.push_back(figures("Чистая прибыль за год", r.AnnualProfit));
     if (r.HasNpv) rows.push_back(figures("ЧДД", r.Npv));
+    if (r.HasMinDscr) rows.push_back(figures("Наименьший DSCR", r.MinDscr));
     rows.push_back({r.HasNpv ? "Вероятность убытка (ЧДД < 0), %" : "Вероятность убытка (прибыль <= 0), %",
                     PlanMoneyText(r.LossPercent)});
     for (const FactorRank& k : r.Ranks)

@@ -8,6 +8,7 @@
 #include "windows/AnalysisWindow.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
+#include "windows/ScenarioTexts.h"
 
 namespace kalmeto {
 
@@ -688,6 +689,11 @@ void ScenariosSection(Builder& h, const ReportPicture& p) {
         }
         if (!quantiles.empty()) h.Grid(quantiles, {28, 18, 18, 18, 18}, {});
         flushPairs();
+        const RiskHistogram histogram = HistogramOf(p.Risk);
+        if (!histogram.Empty()) {
+            h.Add(ReportBlock::Subheading, histogram.Axis + ": распределение по прогонам");
+            h.Add(ReportBlock::Picture, kRiskPicture).Height = 450;
+        }
     }
 }
 

@@ -7,7 +7,8 @@
 // wrap, a part that fits on a page is not begun at the foot of another, and
 // every page gets its header line (the project and the section) and its
 // footer (ReportPageFooter). The pictures are named (kPiePicture,
-// kBreakEvenPicture, kTornadoPicture, kPlanPicture) and drawn by the printer.
+// kBreakEvenPicture, kTornadoPicture, kPlanPicture, kRiskPicture) and drawn
+// by the printer.
 //
 // Figures are written as an accountant writes them, whatever the windows
 // show: digit groups parted by a no-break space, the program's decimal
@@ -26,6 +27,7 @@ inline constexpr const char* kPiePicture = "pie";
 inline constexpr const char* kBreakEvenPicture = "break-even";
 inline constexpr const char* kTornadoPicture = "tornado";
 inline constexpr const char* kPlanPicture = "plan";
+inline constexpr const char* kRiskPicture = "risk";
 
 struct ReportDocumentInfo {
     std::string PrintDate;   // "22.12.2026"

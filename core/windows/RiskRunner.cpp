@@ -15,17 +15,17 @@ void TRiskRunner::Stop() {
 }
 
 void TRiskRunner::Start(const EconomicInputs& inputs, const std::optional<PlanSettings>& plan,
-                        const RiskSettings& settings, int threads) {
+                        const RiskSettings& settings, int threads, const std::optional<FinancingSettings>& loans) {
     Stop();
     auto job = std::make_unique<Job>();
     job->runs = settings.Runs;
     Job* j = job.get();
-    job->worker = std::thread([j, inputs, plan, settings, threads] {
+    job->worker = std::thread([j, inputs, plan, settings, threads, loans] {
         RiskControl control;
         control.Cancel = &j->cancel;
         control.Done = &j->done;
         control.Threads = threads;
-        j->result = Simulate(inputs, plan ? &*plan : nullptr, settings, control);
+        j->result = Simulate(inputs, plan ? &*plan : nullptr, settings, control, loans ? &*loans : nullptr);
         j->finished.store(true, std::memory_order_release);
     });
     job_ = std::move(job);

@@ -26,9 +26,10 @@ public:
     TRiskRunner& operator=(const TRiskRunner&) = delete;
 
     // Starts the simulation of the project as it now is; one still running is
-    // cancelled and its result never comes. threads: 0 for one per core.
+    // cancelled and its result never comes. threads: 0 for one per core;
+    // loans: the project's financing with loans, or none.
     void Start(const EconomicInputs& inputs, const std::optional<PlanSettings>& plan, const RiskSettings& settings,
-               int threads = 0);
+               int threads = 0, const std::optional<FinancingSettings>& loans = std::nullopt);
     void Cancel();
 
     // For the timer: true when a result has come in since the last call

@@ -1,5 +1,6 @@
 #include "windows/ScenarioTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/StringConstant.h"
@@ -21,6 +22,11 @@ ScenarioTexts TextsOf(const ScenarioFigures& f) {
         t.Npv = PlanFigureText(f.Npv);
         for (Extended rate : f.Irr) t.Irr.push_back(PlanMoneyText(rate));
         t.DiscountedPayback = PlanFigureText(f.DiscountedPayback);
+        if (f.HasFinancing) {
+            t.Financing = true;
+            t.MinDscr = PlanFigureText(f.MinDscr);
+            if (f.FirstCashGap >= 0) t.FirstCashGap = FormatWholeNumber(f.FirstCashGap);
+        }
     }
     return t;
 }
@@ -33,8 +39,15 @@ const std::vector<ScenarioRowText>& ScenarioRows() {
         {ScenarioRow::Npv, "ЧДД", true, true},
         {ScenarioRow::Irr, "ВНД, %", true, true},
         {ScenarioRow::DiscountedPayback, "Дисконтированный срок окупаемости, лет", true, false},
+        {ScenarioRow::MinDscr, "Наименьший DSCR", true, true, true},
+        // A gap later (or none) is better.
+        {ScenarioRow::FirstCashGap, "Первый кассовый разрыв (период)", true, true, true},
     };
     return rows;
+}
+
+bool ScenarioRowShown(const ScenarioRowText& row, bool plan, bool loans) {
+    return (!row.PlanOnly || plan) && (!row.LoansOnly || (plan && loans));
 }
 
 std::string ScenarioRowValue(const ScenarioTexts& t, ScenarioRow row) {
@@ -51,6 +64,9 @@ std::string ScenarioRowValue(const ScenarioTexts& t, ScenarioRow row) {
             return text;
         }
         case ScenarioRow::DiscountedPayback: return t.DiscountedPayback;
+        case ScenarioRow::MinDscr: return t.MinDscr;
+        case ScenarioRow::FirstCashGap:
+            return t.Financing && t.FirstCashGap.empty() ? std::string(kNoCriticalValue) : t.FirstCashGap;
     }
     return {};
 }
@@ -82,6 +98,13 @@ bool Compared(const ScenarioFigures& f, ScenarioRow row, Extended& value) {
         case ScenarioRow::DiscountedPayback:
             value = f.DiscountedPayback.Value;
             return plan && f.DiscountedPayback.Exists();
+        case ScenarioRow::MinDscr:
+            value = f.MinDscr.Value;
+            return plan && f.HasFinancing && f.MinDscr.Exists();
+        case ScenarioRow::FirstCashGap:
+            // No gap beats any period: one past the longest plan.
+            value = f.FirstCashGap < 0 ? Extended(kPlanMaxYears * 12 + 1) : Extended(f.FirstCashGap);
+            return plan && f.HasFinancing;
     }
     return false;
 }
@@ -144,6 +167,32 @@ std::string SafetyText(SensitivityFactor factor, const CriticalValue& value, boo
     if (!profitNow) return "до нуля: " + std::string(value.Percent < 0 ? "\xE2\x88\x92" : "+") + amount;
     (void)factor;
     return std::string(value.Percent < 0 ? "может снизиться на " : "может вырасти на ") + amount;
+}
+
+RiskHistogram HistogramOf(const RiskResult& r, int bins) {
+    RiskHistogram h;
+    if (!r.Available() || r.Outcomes.empty() || bins < 1) return h;
+    h.Axis = r.HasNpv ? "ЧДД" : "Чистая прибыль за год";
+    const RiskFigures& f = r.HasNpv ? r.Npv : r.AnnualProfit;
+    h.P10 = f.P10;
+    h.P50 = f.P50;
+    h.P90 = f.P90;
+    const Extended lo = r.Outcomes.front(), hi = r.Outcomes.back();  // ascending
+    if (!(hi > lo)) {
+        // One value: a bar of some width around it.
+        const Extended half = std::max<Extended>(1, std::fabs(lo) / 100);
+        h.Edges = {lo - half, lo + half};
+        h.Counts = {static_cast<int>(r.Outcomes.size())};
+        return h;
+    }
+    const Extended width = (hi - lo) / bins;
+    for (int k = 0; k <= bins; ++k) h.Edges.push_back(k == bins ? hi : lo + width * k);
+    h.Counts.assign(static_cast<std::size_t>(bins), 0);
+    for (Extended x : r.Outcomes) {
+        auto k = static_cast<int>(std::floor((x - lo) / width));
+        ++h.Counts[static_cast<std::size_t>(std::clamp(k, 0, bins - 1))];
+    }
+    return h;
 }
 
 std::string RiskReason(const RiskResult& r) {

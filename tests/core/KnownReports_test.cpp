@@ -188,6 +188,9 @@ TEST(KnownReports, DemoWithScenariosAndRisk) {
     const std::string path = dir / "Demo1.biz";
     ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath("data/Demos/Demo1.biz"))));
     ExpectKnownReport("Demo1_scenarios", Report(path, test::SourcePath("tests/data/plans/Demo1_scenarios.json")));
+    // The same with the loans: each scenario's smallest DSCR and first cash gap, the DSCR's spread.
+    ExpectKnownReport("Demo1_loans_scenarios",
+                      Report(path, test::SourcePath("tests/data/plans/Demo1_loans_scenarios.json")));
 }
 
 TEST(KnownReports, SmallProjects) {

@@ -56,6 +56,17 @@ TEST(ReportDocument, ScenariosSection) {
         for (const auto& row : b.Rows) critical = critical || (row.size() == 2 && row[0] == "Цена" && row[1] == "-12.5");
     }
     EXPECT_TRUE(critical);
+    // The histogram's picture comes with the runs' outcomes.
+    const auto picture = [](const ReportDocument& doc) {
+        return std::count_if(doc.Blocks.begin(), doc.Blocks.end(), [](const ReportBlock& b) {
+            return b.Type == ReportBlock::Picture && b.Text == kRiskPicture;
+        });
+    };
+    EXPECT_EQ(picture(d), 0);
+    p.Risk.Outcomes = {-5, 1, 2, 40};
+    EXPECT_EQ(picture(BuildReportDocument(p, {})), 1);
+    p.Risk.Unavailable = RiskUnavailable::CalculationError;
+    EXPECT_EQ(picture(BuildReportDocument(p, {})), 0);
 }
 
 }  // namespace

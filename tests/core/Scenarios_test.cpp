@@ -126,6 +126,50 @@ TEST_F(ScenariosTest, FiguresAreThoseOfTheChangedProject) {
     EXPECT_FALSE(EvaluateScenario(Standard(), nullptr, own).HasPlan);
 }
 
+// With a loan of 3000 at 0 % repaid 1000 a year, the smallest DSCR is the
+// year's net profit over 1000, and the cash runs out in the first year
+// where the net profit does not cover the 1000 (own funds: 5000 − 3000
+// paid at the start).
+TEST_F(ScenariosTest, LoansGiveEachScenarioItsDscrAndCashGap) {
+    FinancingSettings loans;
+    Loan loan;
+    loan.Amount = P(3000);
+    loan.Rate = P(0);
+    loan.TermMonths = 36;
+    loan.PaymentsPerYear = 1;
+    loans.Loans = {loan};
+    struct Case {
+        const char* name;
+        std::array<Extended, 5> changes;
+        const char* minDscr;
+        int firstGap;
+    };
+    const Case cases[] = {
+        {"base", {0, 0, 0, 0, 0}, "4", -1},
+        {"price", {-10, 0, 0, 0, 0}, "3", -1},
+        // 3000 − 1000 a year: the cash at the start is 0, never below
+        {"fixed costs up", {0, 0, 0, 100, 0}, "2", -1},
+        // −1000 a year: below 0 after the first year's payment
+        {"a loss", {-50, 0, 0, 0, 0}, "-1", 1},
+    };
+    const PlanSettings plan = Years(3, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScenarioFigures f = EvaluateScenario(Standard(), &plan, Named(c.name, c.changes), &loans);
+        ASSERT_TRUE(f.HasFinancing);
+        EXPECT_EQ(Text(f.MinDscr), c.minDscr);
+        EXPECT_EQ(f.FirstCashGap, c.firstGap);
+    }
+    // Without the plan or without loans there are none.
+    EXPECT_FALSE(EvaluateScenario(Standard(), nullptr, Named("base", {0, 0, 0, 0, 0}), &loans).HasFinancing);
+    EXPECT_FALSE(EvaluateScenario(Standard(), &plan, Named("base", {0, 0, 0, 0, 0}), nullptr).HasLoans);
+    // A loan the plan's horizon cannot take: loans, but no financing.
+    loans.Loans[0].StartYear = 5;
+    const ScenarioFigures late = EvaluateScenario(Standard(), &plan, Named("base", {0, 0, 0, 0, 0}), &loans);
+    EXPECT_TRUE(late.HasLoans);
+    EXPECT_FALSE(late.HasFinancing);
+}
+
 TEST_F(ScenariosTest, RulesOfTheList) {
     std::vector<Scenario> list = {Named("Пессимистичный", {-10, -20, 10, 10, 20}),
                                   Named("Оптимистичный", {5, 10, -5, 0, 0})};
@@ -304,6 +348,47 @@ TEST_F(ScenariosTest, FactorsThatDoNotVaryGiveTheDeterministicFigure) {
     const PlanSettings years = Years(7, 9);
     const RiskResult y = Simulate(Bakery(), &years, s);
     EXPECT_EQ(y.Npv.P50, Plan(changed, years).Npv.Value);
+}
+
+// With loans every run's smallest DSCR is the financing's of that run's
+// project, to the bit; a loan without payments in the horizon gives none.
+TEST_F(ScenariosTest, HeldFactorsGiveTheFinancingsDscr) {
+    const PlanSettings plan = Busy();
+    FinancingSettings loans;
+    Loan annuity;
+    annuity.Amount = P(400000);
+    annuity.Rate = P(14.5L);
+    annuity.TermMonths = 84;
+    annuity.GraceMonths = 6;
+    Loan equal;
+    equal.Amount = P(150000);
+    equal.Rate = P(11);
+    equal.TermMonths = 48;
+    equal.Kind = LoanKind::EqualPrincipal;
+    equal.PaymentsPerYear = 4;
+    equal.StartYear = 2;
+    loans.Loans = {annuity, equal};
+    RiskSettings s;
+    s.Runs = kMinRuns;
+    const std::array<Extended, 5> held = {-7.5L, 12, 3, -4, 25};
+    for (std::size_t f = 0; f < 5; ++f) s.Ranges[f] = {P(held[f]), P(held[f]), P(held[f])};
+    const RiskResult r = Simulate(Bakery(), &plan, s, {}, &loans);
+    ASSERT_TRUE(r.Available());
+    ASSERT_TRUE(r.HasMinDscr);
+    const FinancingPicture direct = Financing(Plan(ScenarioInputs(Bakery(), held), plan), plan, loans, {});
+    ASSERT_TRUE(direct.MinDscr.Exists());
+    EXPECT_EQ(r.MinDscr.P10, direct.MinDscr.Value);
+    EXPECT_EQ(r.MinDscr.P90, direct.MinDscr.Value);
+    // The loans change neither ЧДД nor the loss.
+    const RiskResult without = Simulate(Bakery(), &plan, s);
+    EXPECT_EQ(r.Npv.P50, without.Npv.P50);
+    EXPECT_FALSE(without.HasMinDscr);
+    // A loan received after the plan's one year is refused: no DSCR.
+    FinancingSettings late;
+    late.Loans = {annuity};
+    late.Loans[0].StartYear = 2;
+    const PlanSettings oneYear = Years(1, 9);
+    EXPECT_FALSE(Simulate(Bakery(), &oneYear, s, {}, &late).HasMinDscr);
 }
 
 // The annual profit 1000 (10 (1 + x) − 4) − 2000 = 4000 + 100 x with the price

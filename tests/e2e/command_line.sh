@@ -7,7 +7,9 @@
 #    Qt's abort;
 # 3. a report is never written over a project: --output naming the project
 #    itself (also through a symbolic link) or another project is refused
-#    with status 1 in every format, and the project stays byte for byte.
+#    with status 1 in every format, and the project stays byte for byte;
+# 4. the language of these texts: the system's (Russian for a Russian locale,
+#    English otherwise) unless --language says.
 # usage: command_line.sh PROGRAM SOURCE_DIR
 set -u
 program=$1
@@ -19,6 +21,8 @@ trap 'rm -rf "$tmp"' EXIT
 trap "exit 143" TERM INT HUP
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# Parts 1 to 3 read the Russian texts.
+export LANGUAGE=ru
 
 # ---- 1. Unknown options.
 for args in "-h" "--frobnicate" "$demo1 --frobnicate" "-"; do
@@ -66,6 +70,41 @@ left=$(cd "$tmp" && ls -A | grep -v -x -e x.biz -e y.biz -e link.biz -e out -e e
 (cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$program" --report x.biz --format pdf --output x.pdf) \
     || fail "the PDF report beside the project was not written"
 [ -s "$tmp/x.pdf" ] || fail "no PDF report beside the project"
+
+# ---- 4. The language.
+usage_ru="Использование: kalmeto [ФАЙЛ.biz]"
+usage_en="Usage: kalmeto [FILE.biz]"
+while IFS='|' read -r environment args expected; do
+    # shellcheck disable=SC2086
+    first=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG $environment QT_QPA_PLATFORM=offscreen \
+        timeout 20 "$program" $args 2>&1 | head -n 1)
+    [ "$first" = "$expected" ] || fail "'$environment $args' begins with '$first', not '$expected'"
+done <<CASES
+LANG=ru_RU.UTF-8|--help|$usage_ru
+LANG=C.UTF-8|--help|$usage_en
+|--help|$usage_en
+LANG=de_DE.UTF-8 LANGUAGE=fr:ru|--help|$usage_ru
+LANG=ru_RU.UTF-8|--language en --help|$usage_en
+LANG=C.UTF-8|--language=ru --help|$usage_ru
+LANG=C.UTF-8|--frobnicate|kalmeto: unknown argument: --frobnicate
+LANG=ru_RU.UTF-8|--language de --help|kalmeto: --language: язык ru или en, а не de
+LANG=C.UTF-8|--help --language|kalmeto: --language needs a language: ru or en
+CASES
+for args in "--language de" "--language"; do
+    # shellcheck disable=SC2086
+    env -u LANGUAGE LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen timeout 20 "$program" $args >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    [ "$status" = 1 ] || fail "'$args': status $status, not 1"
+    grep -qxF "$usage_en" "$tmp/err" || fail "'$args' does not print the usage text: $(cat "$tmp/err")"
+done
+# Without a display, in English.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$program" --language en "$demo1" >"$tmp/out" 2>"$tmp/err"
+grep -q "cannot open the program's window: no display" "$tmp/err" || fail "no display in English says: $(cat "$tmp/err")"
+# --language is taken anywhere before "--", and is no file name.
+(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$program" --report x.biz --language en --format text) \
+    >"$tmp/out" 2>"$tmp/err" || fail "--report with --language failed: $(cat "$tmp/err")"
+(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$program" --report x.biz --format text) >"$tmp/out2" 2>&1
+cmp -s "$tmp/out" "$tmp/out2" || fail "--language changed the report"
 
 [ "$failed" = 0 ] && echo "command line: all passed"
 exit "$failed"

@@ -49,7 +49,9 @@ version=$(QT_QPA_PLATFORM=offscreen "$program" --version | head -n 1)
 [ "kalmeto $(x 'string(/component/releases/release[1]/@version)')" = "$version" ] \
   || fail "the newest release is not the program's $version"
 date=$(x 'string(/component/releases/release[1]/@date)')
-grep -q "^\.TH KALMETO 1 \"$date\"" "$build/kalmeto.1" || fail "the manual page is not dated $date, the release"
+for page in kalmeto.1 kalmeto.ru.1; do
+  grep -q "^\.TH KALMETO 1 \"$date\"" "$build/$page" || fail "the manual page $page is not dated $date, the release"
+done
 [ -n "$(x 'string(/component/content_rating/@type)')" ] || fail "no content rating"
 
 # The licence, as the sources' LICENSE and the package's copyright file state it.

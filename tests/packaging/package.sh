@@ -70,7 +70,8 @@ diff "$tmp/staged" "$tmp/files" >"$tmp/diff" \
 share=/usr/share
 for f in /usr/bin/kalmeto \
     $share/applications/ru.kalmeto.Kalmeto.desktop $share/metainfo/ru.kalmeto.Kalmeto.metainfo.xml \
-    $share/mime/packages/kalmeto.xml $share/man/man1/kalmeto.1.gz $share/bash-completion/completions/kalmeto \
+    $share/mime/packages/kalmeto.xml $share/man/man1/kalmeto.1.gz $share/man/ru/man1/kalmeto.1.gz \
+    $share/bash-completion/completions/kalmeto $share/kalmeto/translations/kalmeto_en.qm \
     $share/doc/kalmeto/copyright $share/doc/kalmeto/changelog.gz \
     $share/icons/hicolor/scalable/apps/kalmeto.svg $share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/kalmeto.png \
     $share/kalmeto/Demos/Demo1.biz $share/kalmeto/Demos/Demo2.biz $share/kalmeto/Help/Index.htm \
@@ -100,6 +101,11 @@ bin=$root/usr/bin/kalmeto
 file -b "$bin" | grep -q ', stripped' || fail "the installed program is not stripped: $(file -b "$bin")"
 installed=$(timeout 30 "$bin" --version) || fail "the installed program's --version failed"
 [ "${installed%%$'\n'*}" = "kalmeto $version" ] || fail "the installed program says '$installed'"
+# It finds its installed catalogue: English where asked, Russian as it is.
+english=$(timeout 30 "$bin" --language en --help 2>&1 | head -n 1)
+[ "$english" = "Usage: kalmeto [FILE.biz]" ] || fail "the installed program's English --help begins '$english'"
+russian=$(timeout 30 "$bin" --language ru --help 2>&1 | head -n 1)
+[ "$russian" = "Использование: kalmeto [ФАЙЛ.biz]" ] || fail "the installed program's Russian --help begins '$russian'"
 # The licence the copyright file gives is the one the program states.
 copyright=$root/usr/share/doc/kalmeto/copyright
 grep -qx 'License: GPL-3.0+' "$copyright" || fail "the copyright file does not give GPL-3.0+: $(cat "$copyright")"
@@ -112,6 +118,8 @@ timeout 60 "$program" --report "$demo" >"$tmp/built.txt" 2>&1 || fail "--report 
 [ -s "$tmp/installed.txt" ] || fail "--report printed nothing"
 cmp -s "$tmp/installed.txt" "$tmp/built.txt" || fail "the installed program reports the demo otherwise than the build: $(diff "$tmp/built.txt" "$tmp/installed.txt" | head -20)"
 gzip -dc "$root/usr/share/man/man1/kalmeto.1.gz" | cmp -s - "$build/kalmeto.1" || fail "the installed manual page is not the built one"
+gzip -dc "$root/usr/share/man/ru/man1/kalmeto.1.gz" | cmp -s - "$build/kalmeto.ru.1" \
+  || fail "the installed Russian manual page is not the built one"
 # The metadata as installed: it finds the desktop entry it launches.
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate-tree --no-net --explain "$root" >"$tmp/tree.log" 2>&1 \

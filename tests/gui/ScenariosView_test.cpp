@@ -1,0 +1,131 @@
+// The scenarios window on the offscreen platform, with the main window and
+// Demo1 with a plan, two scenarios and ranges: its three tabs, the scenarios
+// as columns with the best figures green, a change typed into the table
+// stored in the project, and the histogram drawn with its three quantiles
+// once the simulation the window's timer polls has come in.
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QChart>
+#include <QLineSeries>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ErrorGuard.h"
+#include "FakeDialogs.h"
+#include "MainFormView.h"
+#include "MathSGView.h"
+#include "ScenariosView.h"
+#include "TestSupport.h"
+#include "base/Numbers.h"
+#include "project/ProgramModels.h"
+#include "project/ScenariosLink.h"
+#include "windows/ScenariosWindow.h"
+
+namespace kalmeto::gui {
+namespace {
+
+class ScenariosViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(",");
+        SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
+        ConnectScenarios(program_.form, model_);
+        main_ = std::make_unique<MainFormView>(program_.form);
+        view_ = std::make_unique<ScenariosView>(model_, main_.get());
+        main_->show();
+        program_.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
+        TMainForm& form = program_.form;
+        PlanSettings plan = WithHorizon(PlanSettings(), 5);
+        plan.DiscountRate = ReadMoney("15");
+        form.ProjectPlan = plan;
+        Scenario worse;
+        worse.Name = "Пессимистичный";
+        worse.Changes = {ReadMoney("-5"), ReadMoney("-10"), ReadMoney("8"), ReadMoney("5"), ReadMoney("10")};
+        Scenario better;
+        better.Name = "Оптимистичный";
+        better.Changes = {ReadMoney("3"), ReadMoney("10"), ReadMoney("-2"), Currency(), Currency()};
+        form.ProjectScenarios = {worse, better};
+        RiskSettings risk;
+        risk.Runs = 2000;
+        risk.Ranges[0] = {ReadMoney("-8"), Currency(), ReadMoney("4")};
+        risk.Ranges[1] = {ReadMoney("-15"), Currency(), ReadMoney("5")};
+        form.ProjectRisk = risk;
+        form.ScenariosChanged.Notify();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        view_.reset();
+        main_.reset();
+        SetGeneralErrorSinkForTests(nullptr);
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+    }
+    QStringList SeriesNames() const {
+        QStringList names;
+        for (QAbstractSeries* s : view_->HistogramChart()->series()) names << s->name();
+        return names;
+    }
+
+    test::FakeDialogs dialogs_;
+    ProgramModels program_{dialogs_};
+    TFormScenarios model_{&dialogs_};
+    std::unique_ptr<MainFormView> main_;
+    std::unique_ptr<ScenariosView> view_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
+    EXPECT_FALSE(view_->isVisible());
+    model_.SetVisible(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(view_->isVisible());
+    EXPECT_EQ(view_->windowTitle(), QStringLiteral("Сценарии"));
+    ASSERT_EQ(view_->Tabs()->count(), 3);
+    EXPECT_EQ(view_->Tabs()->tabText(1), QStringLiteral("Критические значения"));
+    TMathSG& grid = model_.SGScenarios;
+    ASSERT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.Cells(2, 0), "Пессимистичный");
+    // The optimistic case earns the most: its profit and ЧДД are green.
+    for (ScenarioRow row : {ScenarioRow::AnnualProfit, ScenarioRow::Npv}) {
+        ASSERT_GE(model_.RowOf(row), 0);
+        EXPECT_EQ(model_.BestColumn(model_.RowOf(row)), 3);
+        ASSERT_TRUE(grid.CellTextColor(3, model_.RowOf(row)));
+        EXPECT_FALSE(grid.CellTextColor(2, model_.RowOf(row)));
+    }
+
+    // The simulation comes in through the window's timer.
+    EXPECT_TRUE(view_->RiskTimer()->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view_->RiskTimer()->isActive(); }, 20000));
+    const QStringList names = SeriesNames();
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names[0], QStringLiteral("Прогоны"));
+    EXPECT_TRUE(names[1].startsWith(QStringLiteral("P10: ")));
+    EXPECT_EQ(names[2], QStringLiteral("P50: ") + QString::fromStdString(PlanMoneyText(model_.Histogram.P50)));
+    auto* p90 = static_cast<QLineSeries*>(view_->HistogramChart()->series()[3]);
+    EXPECT_DOUBLE_EQ(p90->at(0).x(), static_cast<double>(model_.Histogram.P90));
+
+    // A change typed into the pessimistic column goes into the project and
+    // starts the simulation again.
+    grid.UserSelectCell(2, 1);
+    MathSGView* table = view_->ScenariosTable();
+    table->setFocus();
+    for (const QChar c : QStringLiteral("-20")) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : table;
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : table, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(program_.form.ProjectScenarios[0].Changes[0], ReadMoney("-20"));
+    EXPECT_TRUE(program_.form.Modified);
+
+    view_->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(model_.Visible());
+}
+
+}  // namespace
+}  // namespace kalmeto::gui
