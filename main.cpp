@@ -8,7 +8,7 @@
 #include "Application.h"
 #include "QtCatalogue.h"
 #include "base/Translation.h"
-#include "components/About.h"
+#include "components/AboutBox.h"
 #include "project/Headless.h"
 
 int main(int argc, char** argv) {

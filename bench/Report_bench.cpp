@@ -7,12 +7,12 @@
 #include <string>
 
 #include "LargeProject.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/ProgramModels.h"
 #include "project/Report.h"
-#include "windows/ResumeUnit.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 namespace {
@@ -63,11 +63,11 @@ BENCHMARK(BM_ShowEveryPageOfLargeProject)->Unit(benchmark::kMillisecond);
 void BM_DiagramSumsOfLargeProject(benchmark::State& state) {
     Opened program;
     if (!program.Ok()) state.SkipWithError("not opened");
-    TResumeForm& diagram = program.diagram;
+    TDiagramWindow& diagram = program.diagram;
     for (auto _ : state) {
         diagram.ActivateSumsOnly();
         for (int i = 0; i < diagram.LB.Count(); ++i)
-            if (TKategory* node = diagram.LB.Object(i)) node->ShowCategory();
+            if (TCategoryNode* node = diagram.LB.Object(i)) node->ShowCategory();
         diagram.FormClose();
     }
 }

@@ -39,7 +39,7 @@ struct Program : Silent, ProgramModels {
         SetDecimalSeparator(",");
         form.FormActivate({});
         life.OpenProject(path);
-        form.TC.UserSelect(2);
+        form.pageTabs.UserSelect(2);
     }
     // A finished cell edit, as the grid's editor commits it.
     void EditCost(int i) {

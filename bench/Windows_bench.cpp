@@ -7,8 +7,8 @@
 
 #include "windows/CalcState.h"
 #include "base/StringConstant.h"
-#include "windows/KategorySelect.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 namespace {
@@ -40,14 +40,14 @@ public:
 struct Project {
     std::vector<std::string> categories;
     BenchLink link;
-    TFormCB chooser;
-    TResumeForm form;
+    TCategoryChooser chooser;
+    TDiagramWindow form;
 
     Project() {
         for (int c = 0; c < kCategories; ++c) categories.push_back("Категория " + std::to_string(c));
         categories.push_back(std::string());
         form.SetMainLink(&link);
-        form.FKnownCategories = &chooser.CB;
+        form.ChooserList = &chooser.CB;
         for (int page = 0; page < kPageCount; ++page) FeedPage(page, 0);
         form.RebuildKnownCategories();
     }
@@ -106,7 +106,7 @@ void BM_DiagramActivate(benchmark::State& state) {
     Project project;
     for (auto _ : state) {
         project.form.FormActivate();
-        benchmark::DoNotOptimize(project.form.Chart1.Slices().data());
+        benchmark::DoNotOptimize(project.form.pieChart.Slices().data());
         project.form.FormClose();
     }
 }
@@ -119,7 +119,7 @@ void BM_FillDiagram(benchmark::State& state) {
     int order = 0;
     for (auto _ : state) {
         project.form.FillDiagram(order ^= 1);
-        benchmark::DoNotOptimize(project.form.Chart1.Slices().data());
+        benchmark::DoNotOptimize(project.form.pieChart.Slices().data());
     }
 }
 BENCHMARK(BM_FillDiagram)->Unit(benchmark::kMillisecond);

@@ -12,12 +12,12 @@
 
 #include "base/CellBlock.h"
 #include "components/MathSG.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "ports/ConsoleDialogs.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 #include "project/ProjectFile.h"
 #include "base/VMathStream.h"
 #include "project/ProgramModels.h"
@@ -58,7 +58,7 @@ struct Models : Sink, kalmeto::ProgramModels {
 void OpenInModels(const uint8_t* data, size_t size) {
     using namespace kalmeto;
     static Models* models = new Models;
-    TMainForm& form = models->form;
+    TMainWindow& form = models->form;
     form.Document.Clear();
     form.Document.Write(data, size);
     form.Loading = true;
@@ -73,7 +73,7 @@ void OpenInModels(const uint8_t* data, size_t size) {
     models->diagram.FormActivate();
     models->diagram.FormClose();
     // The user looks at every page: showing a page never throws.
-    for (int p = 0; p < kPageCount; ++p) form.TC.UserSelect(p);
+    for (int p = 0; p < kPageCount; ++p) form.pageTabs.UserSelect(p);
     // What the windows now hold is a project the reader takes back.
     const std::vector<std::uint8_t> saved = WriteProjectImage(form);
     ProjectImage back;

@@ -106,7 +106,7 @@ QFrame* Line(QWidget* parent, const TControl& c) {
 
 }  // namespace
 
-AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), model_(model) {
+AboutView::AboutView(TAboutBox& model, QWidget* parent) : QDialog(parent), model_(model) {
     InitAboutResources();
     setObjectName("FormAbout");
     setWindowTitle(Q(model_.Caption()));
@@ -120,7 +120,7 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
     base.setPixelSize(11);
     setFont(base);
 
-    QFrame* panel1 = BlackPanel(this, model_.Panel1, true);
+    QFrame* panel1 = BlackPanel(this, model_.backgroundPanel, true);
 
     logo_ = new ClickLabel([this] { model_.Image1.Click(); }, panel1);
     logo_->setObjectName("Image1");
@@ -135,15 +135,15 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    MakeLabel(panel1, model_.Label1, 13, centred, [this] { model_.Label1.Click(); });
-    MakeLabel(panel1, model_.Label2, 13, left, [this] { model_.Label2.Click(); });
+    MakeLabel(panel1, model_.emailLink, 13, centred, [this] { model_.emailLink.Click(); });
+    MakeLabel(panel1, model_.siteLink, 13, left, [this] { model_.siteLink.Click(); });
     Line(panel1, model_.Bevel1);
-    MakeLabel(panel1, model_.Label10, 13, left, [this] { model_.Label10.Click(); });
-    MakeLabel(panel1, model_.Label11, 11, centred, [this] { model_.Label11.Click(); });
+    MakeLabel(panel1, model_.siteCaptionLink, 13, left, [this] { model_.siteCaptionLink.Click(); });
+    MakeLabel(panel1, model_.sloganLink, 11, centred, [this] { model_.sloganLink.Click(); });
     Line(panel1, model_.Bevel2);
-    MakeLabel(panel1, model_.Label12, 11, centred);
-    MakeLabel(panel1, model_.Label13, 11, centred);
-    MakeLabel(panel1, model_.Label14, 11, centred, [this] { model_.Label14.Click(); });
+    MakeLabel(panel1, model_.questionsLabel, 11, centred);
+    MakeLabel(panel1, model_.writeToLabel, 11, centred);
+    MakeLabel(panel1, model_.mottoLink, 11, centred, [this] { model_.mottoLink.Click(); });
     MakeLabel(panel1, model_.LicenceLabel, 11, centred, [this] { model_.LicenceLabel.Click(); });
 
     auto* close = new QPushButton(Q(model_.BClose.Caption), panel1);
@@ -154,17 +154,17 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, [this] { model_.BClose.Click(); });
 
-    QFrame* banner = BlackPanel(panel1, model_.Panel2, true);
-    MakeLabel(banner, model_.Label3, 24, Qt::AlignHCenter | Qt::AlignTop);
-    QLabel* version = MakeLabel(banner, model_.Label4, 11, Qt::AlignHCenter | Qt::AlignBottom);
-    version->setGeometry(0, model_.Panel2.Height - model_.Label4.Height - 4,
-                         model_.Panel2.Width, model_.Label4.Height);
+    QFrame* banner = BlackPanel(panel1, model_.titlePanel, true);
+    MakeLabel(banner, model_.programNameLabel, 24, Qt::AlignHCenter | Qt::AlignTop);
+    QLabel* version = MakeLabel(banner, model_.versionLabel, 11, Qt::AlignHCenter | Qt::AlignBottom);
+    version->setGeometry(0, model_.titlePanel.Height - model_.versionLabel.Height - 4,
+                         model_.titlePanel.Width, model_.versionLabel.Height);
 
-    QFrame* viewport = BlackPanel(panel1, model_.Panel3, false);
+    QFrame* viewport = BlackPanel(panel1, model_.scrollFrame, false);
     auto* text = new QWidget(viewport);
     text->setObjectName("Panel4");
-    text->setGeometry(model_.Panel4.Left, model_.Panel4.Top, model_.Panel4.Width,
-                      model_.Panel4.Height);
+    text->setGeometry(model_.scrollPanel.Left, model_.scrollPanel.Top, model_.scrollPanel.Width,
+                      model_.scrollPanel.Height);
     text->setAutoFillBackground(true);
     {
         QPalette pal = text->palette();
@@ -172,11 +172,11 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
         text->setPalette(pal);
     }
     textPanel_ = text;
-    MakeLabel(text, model_.Label5, 11, centred);
-    MakeLabel(text, model_.Label6, 11, centred);
-    MakeLabel(text, model_.Label9, 11, centred);
-    MakeLabel(text, model_.Label8, 13, centred);
-    MakeLabel(text, model_.Label7, 11, centred);
+    MakeLabel(text, model_.purposeLine1, 11, centred);
+    MakeLabel(text, model_.purposeLine2, 11, centred);
+    MakeLabel(text, model_.purposeLine3, 11, centred);
+    MakeLabel(text, model_.warningLine1, 13, centred);
+    MakeLabel(text, model_.warningLine2, 11, centred);
     exclamation_ = MakeLabel(text, model_.VZ, 35, centred);
     {
         QFont bang = exclamation_->font();
@@ -187,14 +187,14 @@ AboutView::AboutView(TFormAbout& model, QWidget* parent) : QDialog(parent), mode
     }
 
     scrollTimer_ = new QTimer(this);
-    connect(scrollTimer_, &QTimer::timeout, this, [this] { model_.T1.Tick(); });
+    connect(scrollTimer_, &QTimer::timeout, this, [this] { model_.scrollTimer.Tick(); });
     iconTimer_ = new QTimer(this);
     connect(iconTimer_, &QTimer::timeout, this, [this] { model_.PA.Timer.Tick(); });
-    FollowTimer(model_.T1, *scrollTimer_);
+    FollowTimer(model_.scrollTimer, *scrollTimer_);
     FollowTimer(model_.PA.Timer, *iconTimer_);
 
     auto refresh = [this] { Refresh(); };
-    connections_.emplace_back(&model_.Panel4.Changed, model_.Panel4.Changed.Connect(refresh));
+    connections_.emplace_back(&model_.scrollPanel.Changed, model_.scrollPanel.Changed.Connect(refresh));
     connections_.emplace_back(&model_.VZ.Changed, model_.VZ.Changed.Connect(refresh));
     connections_.emplace_back(&model_.Icon.Changed, model_.Icon.Changed.Connect(refresh));
 
@@ -222,7 +222,7 @@ void AboutView::FollowTimer(TTimer& timer, QTimer& qtimer) {
 }
 
 void AboutView::Refresh() {
-    textPanel_->move(model_.Panel4.Left, model_.Panel4.Top);
+    textPanel_->move(model_.scrollPanel.Left, model_.scrollPanel.Top);
     exclamation_->setVisible(model_.VZ.Visible());
     const std::string& icon = model_.Icon.Icon().Name;
     setWindowIcon(icon.empty() ? QIcon() : ProgramIcon(Q(icon)));

@@ -1,12 +1,12 @@
 #pragma once
-// The about box on the screen: draws TFormAbout, drives its two timers while
+// The about box on the screen: draws TAboutBox, drives its two timers while
 // it is shown, and forwards clicks on the logo and the address labels.
 #include <QDialog>
 
 #include <utility>
 #include <vector>
 
-#include "components/About.h"
+#include "components/AboutBox.h"
 #include "components/FormIcons.h"
 
 class QLabel;
@@ -20,7 +20,7 @@ class AboutView : public QDialog {
 public:
     // Sets the model's ShowModal and CloseRequest hooks; the model must
     // outlive the view.
-    explicit AboutView(TFormAbout& model, QWidget* parent = nullptr);
+    explicit AboutView(TAboutBox& model, QWidget* parent = nullptr);
     ~AboutView() override;
 
 protected:
@@ -30,7 +30,7 @@ private:
     void Refresh();
     void FollowTimer(TTimer& timer, QTimer& qtimer);
 
-    TFormAbout& model_;
+    TAboutBox& model_;
     QWidget* textPanel_ = nullptr;
     QLabel* logo_ = nullptr;
     QLabel* exclamation_ = nullptr;

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "ControlViews.h"
-#include "DetailsView.h"
+#include "OptionsDialogView.h"
 #include "HelpView.h"
 #include "ErrorGuard.h"
 #include "HintSwitch.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathEditView.h"
 #include "MathSGView.h"
 #include "OpenProgressView.h"
@@ -30,16 +30,16 @@
 #include "UndoBinding.h"
 #include "AboutView.h"
 #include "WindowPlacement.h"
-#include "components/About.h"
+#include "components/AboutBox.h"
 #include "components/FormIcons.h"
 #include "mainwindow/FreedesktopRegistry.h"
 #include "base/IniFile.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "components/Placement.h"
 #include "base/ProgramPaths.h"
 #include "mainwindow/ToRegistry.h"
-#include "mainwindow/uDetails.h"
-#include "mainwindow/uOptions.h"
+#include "mainwindow/OptionsDialog.h"
+#include "mainwindow/ProgramOptions.h"
 #include "project/Headless.h"
 #include "project/Lifecycle.h"
 #include "project/ReportExport.h"
@@ -50,10 +50,10 @@
 #include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/PlanWindow.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 
 #include "AnalysisView.h"
 #include "ChooserView.h"
@@ -61,8 +61,8 @@
 #include "PlanView.h"
 #include "PrintPreview.h"
 #include "ProductView.h"
-#include "RashodView.h"
-#include "ResumeView.h"
+#include "CostSummaryView.h"
+#include "DiagramView.h"
 
 namespace kalmeto::gui {
 
@@ -102,7 +102,7 @@ std::vector<std::string> ProjectArguments() {
 
 // The option "Разделять разряды" taken into every window shown: tables
 // measure their figures anew and fields show them again.
-void ShowDigitGroupsInWindows(TMainForm& form) {
+void ShowDigitGroupsInWindows(TMainWindow& form) {
     const bool on = !form.Options || form.Options->DigitGroups;
     if (on == ShowDigitGroups()) return;
     SetShowDigitGroups(on);
@@ -115,7 +115,7 @@ void ShowDigitGroupsInWindows(TMainForm& form) {
         }
     }
     DigitGroupsSwitched().Notify();
-    Guard([&form] { form.SGPribylResize(); });
+    Guard([&form] { form.FitProfitColumns(); });
 }
 
 // The window models keep nothing of their own until the settings say so.
@@ -201,36 +201,36 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     //    object would.
     std::setlocale(LC_ALL, "");
     QtDialogs dialogs;
-    auto mainForm = std::make_unique<TMainForm>(dialogs);
-    UnplacedWindow(*mainForm);
-    mainForm->FormCreate(settings.get());
+    auto mainWindow = std::make_unique<TMainWindow>(dialogs);
+    UnplacedWindow(*mainWindow);
+    mainWindow->FormCreate(settings.get());
     // Only the windows show digit groups; files and reports never do.
-    SetShowDigitGroups(!mainForm->Options || mainForm->Options->DigitGroups);
+    SetShowDigitGroups(!mainWindow->Options || mainWindow->Options->DigitGroups);
 
-    auto formCB = std::make_unique<TFormCB>();
-    auto resumeForm = std::make_unique<TResumeForm>();
-    UnplacedWindow(*resumeForm);
-    resumeForm->FormCreate(settings.get());
-    auto formRashod = std::make_unique<TFormRashod>();
-    UnplacedWindow(*formRashod);
-    formRashod->FormCreate(settings.get());
-    auto formProduct = std::make_unique<TFormProduct>(&dialogs);
-    UnplacedWindow(*formProduct);
-    formProduct->FormCreate(settings.get());
-    auto formAnalysis = std::make_unique<TFormAnalysis>(&dialogs);
-    UnplacedWindow(*formAnalysis);
-    formAnalysis->FormCreate(settings.get());
-    auto formPlan = std::make_unique<TFormPlan>(&dialogs);
-    UnplacedWindow(*formPlan);
-    formPlan->FormCreate(settings.get());
-    mainForm->Attach(formCB.get(), resumeForm.get(), formRashod.get(), formProduct.get());
-    ConnectAnalysis(*mainForm, *formAnalysis);
-    ConnectPlan(*mainForm, *formPlan);
+    auto categoryChooser = std::make_unique<TCategoryChooser>();
+    auto diagramWindow = std::make_unique<TDiagramWindow>();
+    UnplacedWindow(*diagramWindow);
+    diagramWindow->FormCreate(settings.get());
+    auto costWindow = std::make_unique<TCostSummaryWindow>();
+    UnplacedWindow(*costWindow);
+    costWindow->FormCreate(settings.get());
+    auto productWindow = std::make_unique<TProductWindow>(&dialogs);
+    UnplacedWindow(*productWindow);
+    productWindow->FormCreate(settings.get());
+    auto analysisWindow = std::make_unique<TAnalysisWindow>(&dialogs);
+    UnplacedWindow(*analysisWindow);
+    analysisWindow->FormCreate(settings.get());
+    auto planWindow = std::make_unique<TPlanWindow>(&dialogs);
+    UnplacedWindow(*planWindow);
+    planWindow->FormCreate(settings.get());
+    mainWindow->Attach(categoryChooser.get(), diagramWindow.get(), costWindow.get(), productWindow.get());
+    ConnectAnalysis(*mainWindow, *analysisWindow);
+    ConnectPlan(*mainWindow, *planWindow);
 
-    TProjectLifecycle lifecycle(*mainForm, dialogs);
+    TProjectLifecycle lifecycle(*mainWindow, dialogs);
     lifecycle.Install();
-    auto history = std::make_unique<TUndoHistory>(*mainForm);
-    auto recovery = std::make_unique<TRecovery>(*mainForm, *history, lifecycle, dialogs);
+    auto history = std::make_unique<TUndoHistory>(*mainWindow);
+    auto recovery = std::make_unique<TRecovery>(*mainWindow, *history, lifecycle, dialogs);
 
     // 3. The application and its title. A display named but not there
     //    (no X server behind DISPLAY) ends the program while the application
@@ -261,53 +261,53 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
 
     // 4. The windows: the main window's view now, the others' when first
     //    shown; the about box.
-    HintGate hintGate(&mainForm->ShowHints);
+    HintGate hintGate(&mainWindow->ShowHints);
     hintGate.Install();
-    auto mainView = std::make_unique<MainFormView>(*mainForm);
-    if (mainForm->Width <= 0 || mainForm->Height <= 0) {
+    auto mainView = std::make_unique<MainWindowView>(*mainWindow);
+    if (mainWindow->Width <= 0 || mainWindow->Height <= 0) {
         // The first start: a size at which the results and the costs can be read.
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainView->resize(mainView->FirstStartSize(screen->availableGeometry()));
     }
-    ApplyPlacement(*mainView, *mainForm, true);
+    ApplyPlacement(*mainView, *mainWindow, true);
     dialogs.SetParent(mainView.get());
     OpenProgressView openProgress(mainView.get());
     lifecycle.Progress = &openProgress;
     QWidget* const owner = mainView.get();
-    TMainForm* const undoTarget = mainForm.get();
+    TMainWindow* const undoTarget = mainWindow.get();
     // The tool windows that edit the project take the main window's undo keys.
     auto withUndoKeys = [undoTarget](auto view) {
         UndoBinding::AddUndoKeys(*view, *undoTarget);
         return view;
     };
-    ViewOnDemand<ChooserView> chooserView([&formCB, owner] { return std::make_unique<ChooserView>(*formCB, owner); });
-    ViewOnDemand<ResumeView> resumeView(
-        [&resumeForm, owner] { return std::make_unique<ResumeView>(*resumeForm, owner); });
-    ViewOnDemand<RashodView> rashodView([&formRashod, owner, withUndoKeys] {
-        return withUndoKeys(std::make_unique<RashodView>(*formRashod, owner));
+    ViewOnDemand<ChooserView> chooserView([&categoryChooser, owner] { return std::make_unique<ChooserView>(*categoryChooser, owner); });
+    ViewOnDemand<DiagramView> resumeView(
+        [&diagramWindow, owner] { return std::make_unique<DiagramView>(*diagramWindow, owner); });
+    ViewOnDemand<CostSummaryView> rashodView([&costWindow, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<CostSummaryView>(*costWindow, owner));
     });
-    ViewOnDemand<ProductView> productView([&formProduct, owner, withUndoKeys] {
-        return withUndoKeys(std::make_unique<ProductView>(*formProduct, owner));
+    ViewOnDemand<ProductView> productView([&productWindow, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<ProductView>(*productWindow, owner));
     });
-    ViewOnDemand<AnalysisView> analysisView([&formAnalysis, owner, withUndoKeys] {
-        return withUndoKeys(std::make_unique<AnalysisView>(*formAnalysis, owner));
+    ViewOnDemand<AnalysisView> analysisView([&analysisWindow, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<AnalysisView>(*analysisWindow, owner));
     });
-    ViewOnDemand<PlanView> planView([&formPlan, owner, withUndoKeys] {
-        return withUndoKeys(std::make_unique<PlanView>(*formPlan, owner));
+    ViewOnDemand<PlanView> planView([&planWindow, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<PlanView>(*planWindow, owner));
     });
-    chooserView.MakeWhenShown(*formCB);
+    chooserView.MakeWhenShown(*categoryChooser);
     // The diagram is shown modally: the model makes itself visible first.
-    resumeView.MakeWhenShown(*resumeForm);
-    rashodView.MakeWhenShown(*formRashod);
-    productView.MakeWhenShown(*formProduct);
-    analysisView.MakeWhenShown(*formAnalysis);
-    planView.MakeWhenShown(*formPlan);
-    auto formAbout = std::make_unique<TFormAbout>(shell, dialogs, appIcon, DataFolder());
+    resumeView.MakeWhenShown(*diagramWindow);
+    rashodView.MakeWhenShown(*costWindow);
+    productView.MakeWhenShown(*productWindow);
+    analysisView.MakeWhenShown(*analysisWindow);
+    planView.MakeWhenShown(*planWindow);
+    auto formAbout = std::make_unique<TAboutBox>(shell, dialogs, appIcon, DataFolder());
     ViewOnDemand<AboutView> aboutView([&formAbout, owner] { return std::make_unique<AboutView>(*formAbout, owner); });
     auto undoBinding = std::make_unique<UndoBinding>(*history);
     auto recoveryBinding = std::make_unique<RecoveryBinding>(*recovery);
 
-    TMainForm& form = *mainForm;
+    TMainWindow& form = *mainWindow;
     TReportExport reportExport(form, dialogs);
     reportExport.Install();
     reportExport.WritePdf = [&mainView](const ReportPicture& picture, const std::string& path, std::string& error,
@@ -334,16 +334,16 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     };
     form.Options->EditDialog = [&form, &mainView, &dialogs](TProgramOptions& options) {
         const bool accepted = EditOptions(
-            options, &form.mlFile,
-            [&mainView](TFDetails& dialog) {
-                DetailsView view(dialog, mainView.get());
+            options, &form.recentProjects,
+            [&mainView](TOptionsDialog& dialog) {
+                OptionsDialogView view(dialog, mainView.get());
                 view.ShowModal();
             },
             &dialogs);
         if (accepted) ShowDigitGroupsInWindows(form);
         return accepted;
     };
-    QObject::connect(mainView.get(), &MainFormView::Closed, &app, &QCoreApplication::quit,
+    QObject::connect(mainView.get(), &MainWindowView::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     mainView->OnFirstShow = [&form, &recovery, &dialogs, arguments] {
         // 5. The file type, asked over the main window once it is on screen
@@ -376,11 +376,11 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     if (auto* view = planView.IfMade()) view->CapturePlacement();
     Guard([&] {
         form.FormDestroy();
-        resumeForm->FormDestroy(settings.get());
-        formRashod->FormDestroy(settings.get());
-        formProduct->FormDestroy(settings.get());
-        formAnalysis->FormDestroy(settings.get());
-        formPlan->FormDestroy(settings.get());
+        diagramWindow->FormDestroy(settings.get());
+        costWindow->FormDestroy(settings.get());
+        productWindow->FormDestroy(settings.get());
+        analysisWindow->FormDestroy(settings.get());
+        planWindow->FormDestroy(settings.get());
     });
     // Ended normally: the user saved or chose not to.
     Guard([&] { recovery->Remove(); });
@@ -398,12 +398,12 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     chooserView.Reset();
     mainView.reset();
     formAbout.reset();
-    formProduct.reset();
-    formRashod.reset();
-    resumeForm.reset();
-    formCB.reset();
+    productWindow.reset();
+    costWindow.reset();
+    diagramWindow.reset();
+    categoryChooser.reset();
     // The main window's components write the panel states and the recent list.
-    mainForm.reset();
+    mainWindow.reset();
     // A settings file that cannot be written is said once; the run still ends.
     const bool settingsSaved = shutdown->End();
     shutdown.reset();

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ErrorGuard.h"
-#include "windows/KategorySelect.h"
+#include "windows/CategoryChooser.h"
 
 namespace kalmeto::gui {
 
@@ -25,7 +25,7 @@ std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 }  // namespace
 
-ChooserView::ChooserView(TFormCB& model, QWidget* parent)
+ChooserView::ChooserView(TCategoryChooser& model, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), model_(model) {
     setObjectName("FormCB");
     auto* layout = new QVBoxLayout(this);
@@ -124,17 +124,17 @@ void ChooserView::SyncFromModel() {
         combo_->setFocus(Qt::PopupFocusReason);
         QLineEdit* const edit = combo_->lineEdit();
         switch (model_.ListOnOpen) {
-        case TFormCB::TListOnOpen::All:
+        case TCategoryChooser::TListOnOpen::All:
             edit->selectAll();
             combo_->showPopup();
             break;
-        case TFormCB::TListOnOpen::Matching:
+        case TCategoryChooser::TListOnOpen::Matching:
             // Typed over the cell: typing goes on after the first character.
             edit->deselect();
             edit->end(false);
             ShowMatches();
             break;
-        case TFormCB::TListOnOpen::None: edit->selectAll(); break;
+        case TCategoryChooser::TListOnOpen::None: edit->selectAll(); break;
         }
     } else {
         syncing_ = true;

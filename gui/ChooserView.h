@@ -15,7 +15,7 @@ class QKeyEvent;
 class QStringListModel;
 
 namespace kalmeto {
-class TFormCB;
+class TCategoryChooser;
 }
 
 namespace kalmeto::gui {
@@ -23,7 +23,7 @@ namespace kalmeto::gui {
 class ChooserView : public QWidget {
     Q_OBJECT
 public:
-    explicit ChooserView(TFormCB& model, QWidget* parent = nullptr);
+    explicit ChooserView(TCategoryChooser& model, QWidget* parent = nullptr);
     ~ChooserView() override;
 
     QComboBox* Combo() const { return combo_; }
@@ -49,7 +49,7 @@ private:
     // A category chosen from either list, accepted as listed.
     void AcceptListed(const QString& text);
 
-    TFormCB& model_;
+    TCategoryChooser& model_;
     QComboBox* combo_ = nullptr;
     QStringListModel* matchTexts_ = nullptr;
     QCompleter* matches_ = nullptr;

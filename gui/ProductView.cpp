@@ -19,7 +19,7 @@
 #include "MathSGView.h"
 #include "WindowPlacement.h"
 #include "components/Placement.h"
-#include "windows/Product.h"
+#include "windows/ProductWindow.h"
 
 namespace kalmeto::gui {
 
@@ -63,7 +63,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 }  // namespace
 
-ProductView::ProductView(TFormProduct& model, QWidget* parent)
+ProductView::ProductView(TProductWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       model_(model) {
@@ -80,15 +80,15 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
     // The main product.
     panel2_ = new QWidget(this);
     panel2_->setObjectName("Panel2");
-    panel2_->setToolTip(Q(model_.Panel2.Hint()));
-    panel2_->setFixedSize(width, model_.Panel2.Height > 0 ? model_.Panel2.Height : 95);
-    label2_ = new QLabel(Q(model_.Label2.Caption()), panel2_);
+    panel2_->setToolTip(Q(model_.mainProductPanel.Hint()));
+    panel2_->setFixedSize(width, model_.mainProductPanel.Height > 0 ? model_.mainProductPanel.Height : 95);
+    label2_ = new QLabel(Q(model_.mainProductLabel.Caption()), panel2_);
     label2_->setObjectName("Label2");
     QFont bold = label2_->font();
     bold.setBold(true);
     label2_->setFont(bold);
     label2_->setAlignment(Qt::AlignCenter);
-    label2_->setGeometry(0, 0, width, model_.Label2.Height > 0 ? model_.Label2.Height : 25);
+    label2_->setGeometry(0, 0, width, model_.mainProductLabel.Height > 0 ? model_.mainProductLabel.Height : 25);
     // The grid view reports its own size into the model: take the design
     // geometry first.
     const QRect sgRect(0, model_.SG.Top, model_.SG.Width, model_.SG.Height);
@@ -98,15 +98,15 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
     layout->addWidget(panel2_);
 
     // The auxiliary products.
-    panel1_ = new HidePanelView(model_.Panel1, this);
+    panel1_ = new HidePanelView(model_.auxProductsPanel, this);
     panel1_->setFixedWidth(width);
     panel1_->Header()->setFont(bold);
     QWidget* content = panel1_->Content();
     // Positions inside the panel are the model's, below the header button.
-    const int headerHeight = model_.Panel1.Button().Height > 0 ? model_.Panel1.Button().Height : 22;
-    const int openHeight = model_.Panel1.Height > 0 ? model_.Panel1.Height : 265;
-    content->setFixedSize(width, openHeight - headerHeight - model_.Panel1.BevelWidth);
-    content->setToolTip(Q(model_.Panel1.Hint()));
+    const int headerHeight = model_.auxProductsPanel.Button().Height > 0 ? model_.auxProductsPanel.Button().Height : 22;
+    const int openHeight = model_.auxProductsPanel.Height > 0 ? model_.auxProductsPanel.Height : 265;
+    content->setFixedSize(width, openHeight - headerHeight - model_.auxProductsPanel.BevelWidth);
+    content->setToolTip(Q(model_.auxProductsPanel.Hint()));
     TButton* buttons[] = {&model_.bbAdd, &model_.bbDel, &model_.bbClear, &model_.bbUp, &model_.bbDown};
     for (TButton* b : buttons) {
         auto* button = new QPushButton(ToolGlyph(b->ImageIndex), Q(b->Caption), content);
@@ -162,7 +162,7 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
         SyncVisible();
     });
     sbConn_ = model_.SB.Changed.Connect([this] { RefreshStatus(); });
-    panelConn_ = model_.Panel1.Changed.Connect([this] { RefreshButtons(); });
+    panelConn_ = model_.auxProductsPanel.Changed.Connect([this] { RefreshButtons(); });
     RefreshStatus();
     RefreshButtons();
     SyncVisible();
@@ -171,7 +171,7 @@ ProductView::ProductView(TFormProduct& model, QWidget* parent)
 ProductView::~ProductView() {
     model_.Changed.Disconnect(formConn_);
     model_.SB.Changed.Disconnect(sbConn_);
-    model_.Panel1.Changed.Disconnect(panelConn_);
+    model_.auxProductsPanel.Changed.Disconnect(panelConn_);
 }
 
 void ProductView::RefreshStatus() {
@@ -183,7 +183,7 @@ void ProductView::RefreshStatus() {
 
 void ProductView::RefreshButtons() {
     // Disabling the panel disables what it holds.
-    const bool enabled = model_.Panel1.Enabled();
+    const bool enabled = model_.auxProductsPanel.Enabled();
     for (QPushButton* b : buttons_) b->setEnabled(enabled);
 }
 

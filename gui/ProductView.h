@@ -12,7 +12,7 @@ class QPushButton;
 class QStatusBar;
 
 namespace kalmeto {
-class TFormProduct;
+class TProductWindow;
 }
 
 namespace kalmeto::gui {
@@ -23,7 +23,7 @@ class MathSGView;
 class ProductView : public QWidget {
     Q_OBJECT
 public:
-    ProductView(TFormProduct& model, QWidget* parent = nullptr);
+    ProductView(TProductWindow& model, QWidget* parent = nullptr);
     ~ProductView() override;
 
     // The window's geometry into the model, before the model stores it.
@@ -47,7 +47,7 @@ private:
     void RefreshStatus();
     void RefreshButtons();
 
-    TFormProduct& model_;
+    TProductWindow& model_;
     QWidget* panel2_ = nullptr;
     QLabel* label2_ = nullptr;
     MathSGView* sg_ = nullptr;

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "ErrorGuard.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "project/UndoHistory.h"
 
 namespace kalmeto::gui {
@@ -37,7 +37,7 @@ bool UndoBinding::IsTypingField(const QWidget* widget) {
     return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
 }
 
-void UndoBinding::AddUndoKeys(QWidget& window, TMainForm& form) {
+void UndoBinding::AddUndoKeys(QWidget& window, TMainWindow& form) {
     // A tool window shares the keys of the window it belongs to: the main
     // window's menu keys reach it already, and a second set would make each
     // key ambiguous, so that it did nothing.

@@ -9,7 +9,7 @@
 class QWidget;
 
 namespace kalmeto {
-class TMainForm;
+class TMainWindow;
 class TUndoHistory;
 }
 
@@ -27,7 +27,7 @@ public:
     // The undo and redo keys in a window beside the main one, as the main
     // window's menu has them. A tool window of the main window (the product,
     // cost summary and analysis windows) has them already through the menu.
-    static void AddUndoKeys(QWidget& window, TMainForm& form);
+    static void AddUndoKeys(QWidget& window, TMainWindow& form);
 
 private:
     void CommitSoon();

@@ -24,11 +24,11 @@ const std::array<std::string, kPageCount>& PageTabNames();   // "Вклады" .
 const std::array<std::string, kPageCount>& PageTitles();     // "Разовые вложения" ...
 
 // Fixed texts of the main window's tables.
-const std::array<std::string, 5>& CalendarLabels();          // column 0 of SGDano
+const std::array<std::string, 5>& CalendarLabels();          // column 0 of calendarTable
 const std::array<std::string, 6>& CostTableHeaders();        // row 0 of SG
-const std::array<std::string, 3>& PageTotalsHeaders();       // row 0 of SGStrRes
-const std::array<std::string, 4>& ProfitRowLabels();         // column 0 of SGPribyl
-const std::array<std::string, 3>& PaybackLabels();           // column 0 of SGOkup
+const std::array<std::string, 3>& PageTotalsHeaders();       // row 0 of pageTotalsTable
+const std::array<std::string, 4>& ProfitRowLabels();         // column 0 of profitTable
+const std::array<std::string, 3>& PaybackLabels();           // column 0 of paybackTable
 
 // Category names that begin with a no-break space (U+00A0).
 const std::string& UntitledCategoryName();     // "\u00A0(Без названия)"

@@ -14,10 +14,10 @@
 #include "base/FlagScope.h"
 #include "base/StringConstant.h"
 #include "components/MathSG.h"
-#include "mainwindow/MainUnit.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/ResumeUnit.h"
+#include "mainwindow/MainWindow.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
@@ -71,20 +71,20 @@ std::string MoneyTextOrEmpty(Extended x) {
 
 // ---- page store -------------------------------------------------------------------
 
-void TMainForm::CommitEdit() {
+void TMainWindow::CommitEdit() {
     // A cell still being edited reaches the table before a command touches it.
     if (SG.EditorMode()) SG.SetEditorMode(false);
 }
 
-void TMainForm::SwitchPage() {
+void TMainWindow::SwitchPage() {
     CommitEdit();
-    const TabsOffScope tabsOff(TC);
+    const TabsOffScope tabsOff(pageTabs);
     const int left = CurrentPage;
     // The tab, CurrentPage and the table always tell of the same page: should
     // a step fail, the tab goes back to the page the table still holds, so
     // that the next switch cannot store one page's rows into another.
     auto backToLeftPage = [&] {
-        TC.SetItemIndex(left);
+        pageTabs.SetItemIndex(left);
         ShowTitle();
     };
     try {
@@ -93,7 +93,7 @@ void TMainForm::SwitchPage() {
         backToLeftPage();
         throw;
     }
-    int selected = TC.TabIndex();
+    int selected = pageTabs.TabIndex();
     if (selected < 0 || selected >= kPageCount) selected = 0;
     ShowTitle();
     try {
@@ -110,12 +110,12 @@ void TMainForm::SwitchPage() {
     CurrentPage = selected;
 }
 
-bool TMainForm::SwitchToShownPage() {
-    int selected = TC.TabIndex();
+bool TMainWindow::SwitchToShownPage() {
+    int selected = pageTabs.TabIndex();
     if (selected < 0 || selected >= kPageCount) selected = 0;
     if (CurrentPage != selected || cleanPage_ != selected || tableDirty_ || SG.EditorMode()) return false;
     if (!RecordAsMarked(selected)) return false;
-    const TabsOffScope tabsOff(TC);
+    const TabsOffScope tabsOff(pageTabs);
     // The rows are in the record already: only its box and percentage change.
     StorePage(selected);
     ShowTitle();
@@ -128,15 +128,15 @@ bool TMainForm::SwitchToShownPage() {
     return true;
 }
 
-void TMainForm::MarkTableClean(int page) {
+void TMainWindow::MarkTableClean(int page) {
     // Shared, not copied: the record is as large as the table.
     cleanRecord_ = PageStore[page].Share();
     cleanPage_ = page;
     tableDirty_ = false;
 }
 
-bool TMainForm::ShowChangedRecord(int page, std::shared_ptr<const std::vector<std::uint8_t>> record) {
-    if (!record || page < 0 || page >= kPageCount || page != CurrentPage || page != TC.TabIndex()) return false;
+bool TMainWindow::ShowChangedRecord(int page, std::shared_ptr<const std::vector<std::uint8_t>> record) {
+    if (!record || page < 0 || page >= kPageCount || page != CurrentPage || page != pageTabs.TabIndex()) return false;
     if (cleanPage_ != page || tableDirty_ || SG.EditorMode() || !RecordAsMarked(page)) return false;
     if (page == 7 && FormatVersion == 1) return false;
     const bool usualKinds = SG.GetColKind(kPrice) == ckMoney && SG.GetColKind(kQuantity) == ckText &&
@@ -157,7 +157,7 @@ bool TMainForm::ShowChangedRecord(int page, std::shared_ptr<const std::vector<st
     return true;
 }
 
-bool TMainForm::RecordAsMarked(int page) const {
+bool TMainWindow::RecordAsMarked(int page) const {
     if (!cleanRecord_) return false;
     const std::vector<std::uint8_t>& bytes = PageStore[page].Bytes();
     const std::vector<std::uint8_t>& marked = *cleanRecord_;
@@ -168,12 +168,12 @@ bool TMainForm::RecordAsMarked(int page) const {
                       bytes.begin() + static_cast<std::ptrdiff_t>(kPageRecordHead));
 }
 
-void TMainForm::StorePage(int page) {
+void TMainWindow::StorePage(int page) {
     if (page < 0 || page >= kPageCount) return;
     TMathStream& record = PageStore[page];
     Currency percent;
     try {
-        percent = ERash.TextCurr();
+        percent = unforeseenPercentField.TextCurr();
     } catch (const ArithmeticError&) {
         // A percentage the record cannot hold is stored as 0; the page's
         // figures were made with the multiplier of 0 % already.
@@ -186,7 +186,7 @@ void TMainForm::StorePage(int page) {
         std::uint8_t head[kPageRecordHead];
         const std::int64_t units = percent.Units();
         for (std::size_t i = 0; i < 8; ++i) head[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(units) >> (8 * i));
-        head[8] = CBNRash.Checked() ? 1 : 0;
+        head[8] = unforeseenCheck.Checked() ? 1 : 0;
         const std::vector<std::uint8_t>& bytes = record.Bytes();
         if (bytes.size() >= kPageRecordHead && std::equal(head, head + kPageRecordHead, bytes.begin())) {
             record.SetPosition(kPageRecordHead);
@@ -194,13 +194,13 @@ void TMainForm::StorePage(int page) {
         }
         record.SetPosition(0);
         record.WriteMoney(percent);
-        record.WriteBool(CBNRash.Checked());
+        record.WriteBool(unforeseenCheck.Checked());
         return;
     }
     auto write = [&] {
         record.Clear();
         record.WriteMoney(percent);
-        record.WriteBool(CBNRash.Checked());
+        record.WriteBool(unforeseenCheck.Checked());
         SG.SaveToStream(record);
         record.SetSize(record.Position());
     };
@@ -271,7 +271,7 @@ bool StoresAsShown(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-void TMainForm::ShowPage(int page) {
+void TMainWindow::ShowPage(int page) {
     if (page < 0 || page >= kPageCount) return;
     FlagScope loading(Loading, true);
     // The table's update ends also when a step below fails: a table left in
@@ -295,8 +295,8 @@ void TMainForm::ShowPage(int page) {
     } update(SG);
     if (page == 7 && FormatVersion == 1) {
         // First-version files have no shift page.
-        CBNRash.SetChecked(false);
-        ERash.SetTextCurr(Currency());
+        unforeseenCheck.SetChecked(false);
+        unforeseenPercentField.SetTextCurr(Currency());
         SG.SetRowCount(SG.FixedRows() + 1);
         EmptyRow(1);
         tableDirty_ = true;  // the grid tells of the change only at the end of the update
@@ -344,8 +344,8 @@ std::string AsRecordHolds(std::string_view text) {
 
 // The cells of a table whose texts the file cannot hold as they are; a
 // number column keeps its numbers only.
-std::vector<TMainForm::TKeptText> KeptCells(const TMathSG& grid) {
-    std::vector<TMainForm::TKeptText> kept;
+std::vector<TMainWindow::TKeptText> KeptCells(const TMathSG& grid) {
+    std::vector<TMainWindow::TKeptText> kept;
     std::vector<int> texts;
     for (int c = grid.FixedCols(); c < grid.ColCount(); ++c)
         if (grid.GetColKind(c) == ckText) texts.push_back(c);
@@ -353,89 +353,89 @@ std::vector<TMainForm::TKeptText> KeptCells(const TMathSG& grid) {
     for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
         for (const int c : texts) {
             const std::string& text = grid.Cells(c, r);
-            if (!Cp1251Holds(text)) kept.push_back(TMainForm::TKeptText{c, r, text});
+            if (!Cp1251Holds(text)) kept.push_back(TMainWindow::TKeptText{c, r, text});
         }
     return kept;
 }
 
 // Only where the table still holds what the text was stored as.
-void PutBackCells(TMathSG& grid, const std::vector<TMainForm::TKeptText>& kept) {
-    for (const TMainForm::TKeptText& k : kept)
+void PutBackCells(TMathSG& grid, const std::vector<TMainWindow::TKeptText>& kept) {
+    for (const TMainWindow::TKeptText& k : kept)
         if (k.Row < grid.RowCount() && k.Col < grid.ColCount() && grid.Cells(k.Col, k.Row) == AsRecordHolds(k.Text))
             grid.SetCells(k.Col, k.Row, k.Text);
 }
 
 }  // namespace
 
-void TMainForm::KeepPageTexts(int page) { keptTexts_[static_cast<std::size_t>(page)] = KeptCells(SG); }
+void TMainWindow::KeepPageTexts(int page) { keptTexts_[static_cast<std::size_t>(page)] = KeptCells(SG); }
 
-void TMainForm::PutBackPageTexts(int page) { PutBackCells(SG, keptTexts_[static_cast<std::size_t>(page)]); }
+void TMainWindow::PutBackPageTexts(int page) { PutBackCells(SG, keptTexts_[static_cast<std::size_t>(page)]); }
 
-TMainForm::TKeptTexts TMainForm::KeptTexts() const {
+TMainWindow::TKeptTexts TMainWindow::KeptTexts() const {
     TKeptTexts kept;
-    const std::string& currency = SGDano.Cells(1, 4);
+    const std::string& currency = calendarTable.Cells(1, 4);
     if (!Cp1251Holds(currency)) kept.Currency = currency;
-    if (!Cp1251Holds(EProductName.Text())) kept.Product = EProductName.Text();
-    for (const std::string& line : Memo1.Lines())
+    if (!Cp1251Holds(productNameField.Text())) kept.Product = productNameField.Text();
+    for (const std::string& line : notes.Lines())
         if (!Cp1251Holds(line)) {
-            kept.Notes = Memo1.Lines();
+            kept.Notes = notes.Lines();
             break;
         }
-    if (FormProduct) kept.Aux = KeptCells(FormProduct->SG2);
+    if (productWindow) kept.Aux = KeptCells(productWindow->SG2);
     kept.Pages = keptTexts_;
     return kept;
 }
 
-void TMainForm::PutBackTexts(const TKeptTexts& kept) {
+void TMainWindow::PutBackTexts(const TKeptTexts& kept) {
     FlagScope loading(Loading, true);
     keptTexts_ = kept.Pages;
-    if (!kept.Currency.empty() && SGDano.Cells(1, 4) == AsStoredInCp1251(kept.Currency)) {
-        SGDano.SetCells(1, 4, kept.Currency);
+    if (!kept.Currency.empty() && calendarTable.Cells(1, 4) == AsStoredInCp1251(kept.Currency)) {
+        calendarTable.SetCells(1, 4, kept.Currency);
         ShowTitle();
     }
-    if (!kept.Product.empty() && EProductName.Text() == AsStoredInCp1251(kept.Product)) EProductName.SetText(kept.Product);
-    if (!kept.Notes.empty() && Memo1.Lines().size() == kept.Notes.size()) {
+    if (!kept.Product.empty() && productNameField.Text() == AsStoredInCp1251(kept.Product)) productNameField.SetText(kept.Product);
+    if (!kept.Notes.empty() && notes.Lines().size() == kept.Notes.size()) {
         bool same = true;
         for (std::size_t i = 0; same && i < kept.Notes.size(); ++i)
-            same = Memo1.Lines()[i] == AsStoredInCp1251(kept.Notes[i]);
-        if (same) Memo1.SetLines(kept.Notes);
+            same = notes.Lines()[i] == AsStoredInCp1251(kept.Notes[i]);
+        if (same) notes.SetLines(kept.Notes);
     }
-    if (FormProduct) PutBackCells(FormProduct->SG2, kept.Aux);
+    if (productWindow) PutBackCells(productWindow->SG2, kept.Aux);
     PutBackPageTexts(CurrentPage);
     FeedCategoryIndex();
 }
 
-void TMainForm::ForgetKeptTexts() {
+void TMainWindow::ForgetKeptTexts() {
     for (auto& kept : keptTexts_) kept.clear();
 }
 
-std::string TMainForm::UnstorableCharacters() {
+std::string TMainWindow::UnstorableCharacters() {
     CommitEdit();
-    std::string all = CurrencyName() + EProductName.Text();
-    for (const std::string& line : Memo1.Lines()) all += line;
+    std::string all = CurrencyName() + productNameField.Text();
+    for (const std::string& line : notes.Lines()) all += line;
     for (int p = 0; p < kPageCount; ++p) {
         if (p == CurrentPage) continue;  // the table tells of it
         for (const TKeptText& k : keptTexts_[static_cast<std::size_t>(p)]) all += k.Text;
     }
     for (const TKeptText& k : KeptCells(SG)) all += k.Text;
-    if (FormProduct)
-        for (const TKeptText& k : KeptCells(FormProduct->SG2)) all += k.Text;
+    if (productWindow)
+        for (const TKeptText& k : KeptCells(productWindow->SG2)) all += k.Text;
     return Cp1251Lacks(all);
 }
 
-void TMainForm::KeepTextsAsStored() {
+void TMainWindow::KeepTextsAsStored() {
     FlagScope loading(Loading, true);
     const bool modified = Modified;
-    if (!Cp1251Holds(SGDano.Cells(1, 4))) SGDano.SetCells(1, 4, AsStoredInCp1251(SGDano.Cells(1, 4)));
-    if (!Cp1251Holds(EProductName.Text())) EProductName.SetText(AsStoredInCp1251(EProductName.Text()));
-    std::vector<std::string> lines = Memo1.Lines();
+    if (!Cp1251Holds(calendarTable.Cells(1, 4))) calendarTable.SetCells(1, 4, AsStoredInCp1251(calendarTable.Cells(1, 4)));
+    if (!Cp1251Holds(productNameField.Text())) productNameField.SetText(AsStoredInCp1251(productNameField.Text()));
+    std::vector<std::string> lines = notes.Lines();
     for (std::string& line : lines) line = AsStoredInCp1251(line);
-    Memo1.SetLines(std::move(lines));
+    notes.SetLines(std::move(lines));
     auto grid = [](TMathSG& g) {
         for (const TKeptText& k : KeptCells(g)) g.SetCells(k.Col, k.Row, AsRecordHolds(k.Text));
     };
     grid(SG);
-    if (FormProduct) grid(FormProduct->SG2);
+    if (productWindow) grid(productWindow->SG2);
     ForgetKeptTexts();
     ShowTitle();  // the currency's name is in it
     FeedCategoryIndex();
@@ -443,24 +443,24 @@ void TMainForm::KeepTextsAsStored() {
     SetModified(modified);
 }
 
-std::string TMainForm::PageTitleLine(int page) const {
+std::string TMainWindow::PageTitleLine(int page) const {
     if (page < 0 || page >= kPageCount) page = 0;
     const std::string unit =
         page >= 9 ? "\"%\"" : "денежная единица \"" + CurrencyName() + "\"";
     return "   " + PageTitles()[page] + "." + "    " + "Единица измерения" + " — " + unit;
 }
 
-void TMainForm::ShowTitle() {
-    const std::string line = PageTitleLine(TC.TabIndex());
-    if (PStrTitl.Caption != line) {
-        PStrTitl.Caption = line;
-        PStrTitl.Changed.Notify();
+void TMainWindow::ShowTitle() {
+    const std::string line = PageTitleLine(pageTabs.TabIndex());
+    if (pageTitlePanel.Caption != line) {
+        pageTitlePanel.Caption = line;
+        pageTitlePanel.Changed.Notify();
     }
 }
 
 // ---- totals -----------------------------------------------------------------------
 
-void TMainForm::UpdatePageTotals(bool sum, bool unforeseen, int page) {
+void TMainWindow::UpdatePageTotals(bool sum, bool unforeseen, int page) {
     if (page < 0 || page >= kPageCount) return;
     if (sum) {
         // Summed in units of 1/10000 as the money values are; wide enough
@@ -480,9 +480,9 @@ void TMainForm::UpdatePageTotals(bool sum, bool unforeseen, int page) {
     if (unforeseen) {
         Extended multiplier = 1;
         bool unreadable = false;
-        if (ERash.Enabled()) {
+        if (unforeseenPercentField.Enabled()) {
             try {
-                multiplier = UnforeseenMultiplier(ERash.TextCurr(), true);
+                multiplier = UnforeseenMultiplier(unforeseenPercentField.TextCurr(), true);
             } catch (const ArithmeticError&) {
                 unreadable = true;  // a percentage beyond the money range
             }
@@ -496,47 +496,47 @@ void TMainForm::UpdatePageTotals(bool sum, bool unforeseen, int page) {
         if (page == 0) {
             Currency investments;
             if (PageFiguresKnown(0) && AsMoney(Calc.PageTotal[0], investments))
-                ERaz.SetTextCurr(investments);
+                investmentField.SetTextCurr(investments);
             else
-                ERaz.SetText(std::string());
+                investmentField.SetText(std::string());
         }
         ShowPageTotals(page);
     }
     if (unforeseen) UnforeseenHint();
 }
 
-bool TMainForm::PageFiguresKnown(int page) const {
+bool TMainWindow::PageFiguresKnown(int page) const {
     return !Calc.CostUnreadable[page] && !Calc.PercentUnreadable[page];
 }
 
-bool TMainForm::PageFiguresFitMoney(int page) const {
+bool TMainWindow::PageFiguresFitMoney(int page) const {
     if (page < 0 || page >= kPageCount) return true;
     const Extended sum = Calc.PageSum[page];
     return PageFiguresKnown(page) && FitsMoney(sum) &&
            FitsMoney((Calc.UnforeseenMultiplier[page] - 1) * sum) && FitsMoney(Calc.PageTotal[page]);
 }
 
-void TMainForm::ShowPageTotals(int page) {
+void TMainWindow::ShowPageTotals(int page) {
     if (page < 0 || page >= kPageCount) return;
     // A figure that is not known or does not fit money is left empty; the
     // recalculation shows the error indicator for it.
     const Extended sum = Calc.PageSum[page];
     const bool sumKnown = !Calc.CostUnreadable[page];
     const bool known = PageFiguresKnown(page);
-    SGStrRes.SetCells(0, 1, sumKnown ? MoneyTextOrEmpty(sum) : std::string());
-    SGStrRes.SetCells(1, 1,
+    pageTotalsTable.SetCells(0, 1, sumKnown ? MoneyTextOrEmpty(sum) : std::string());
+    pageTotalsTable.SetCells(1, 1,
                       known ? MoneyTextOrEmpty((Calc.UnforeseenMultiplier[page] - 1) * sum) : std::string());
-    SGStrRes.SetCells(2, 1, known ? MoneyTextOrEmpty(Calc.PageTotal[page]) : std::string());
+    pageTotalsTable.SetCells(2, 1, known ? MoneyTextOrEmpty(Calc.PageTotal[page]) : std::string());
 }
 
 // ---- editing ------------------------------------------------------------------------
 
-void TMainForm::SGSetEditText(int col, int row, const std::string& /*text*/) {
+void TMainWindow::CostTextSet(int col, int row, const std::string& /*text*/) {
     NameStep("ввод в ячейку");
     RowEdited(col, row);
 }
 
-void TMainForm::RowEdited(int col, int row) {
+void TMainWindow::RowEdited(int col, int row) {
     if (col >= kPrice && col <= kCost) {
         CompleteCostRow(SG, col, row);
         if (col == kCost) EnsureCostForCategory(row);
@@ -547,20 +547,20 @@ void TMainForm::RowEdited(int col, int row) {
 
 // The unforeseen box from a page record's header (percentage and switch);
 // leaves the record just behind the header. False when the header is cut.
-bool TMainForm::ShowUnforeseenOfRecord(TMathStream& record) {
+bool TMainWindow::ShowUnforeseenOfRecord(TMathStream& record) {
     record.SetPosition(0);
     Currency percent;
     bool enabled = false;
     const bool header = record.ReadMoney(percent) && record.ReadBool(enabled);
-    ERash.SetTextCurr(header ? percent : Currency());
-    CBNRash.SetChecked(header && enabled);
-    ERash.SetEnabled(CBNRash.Checked());
+    unforeseenPercentField.SetTextCurr(header ? percent : Currency());
+    unforeseenCheck.SetChecked(header && enabled);
+    unforeseenPercentField.SetEnabled(unforeseenCheck.Checked());
     return header;
 }
 
-void TMainForm::EmptyRow(int row) { SG.ClearRow(row); }
+void TMainWindow::EmptyRow(int row) { SG.ClearRow(row); }
 
-void TMainForm::AddRow() {
+void TMainWindow::AddRow() {
     CommitEdit();
     const int row = SG.RowCount();
     // A page of more rows could not be saved and opened again.
@@ -577,14 +577,14 @@ void TMainForm::AddRow() {
     SetModified(true);
 }
 
-void TMainForm::StepPage(int delta) {
-    const int count = static_cast<int>(TC.Items().size());
+void TMainWindow::StepPage(int delta) {
+    const int count = static_cast<int>(pageTabs.Items().size());
     if (count == 0) return;
-    const int now = TC.TabIndex() < 0 ? 0 : TC.TabIndex();
-    TC.UserSelect(((now + delta) % count + count) % count);
+    const int now = pageTabs.TabIndex() < 0 ? 0 : pageTabs.TabIndex();
+    pageTabs.UserSelect(((now + delta) % count + count) % count);
 }
 
-void TMainForm::DeleteCostCells() {
+void TMainWindow::DeleteCostCells() {
     CommitEdit();
     const TGridRect s = SG.Selection();
     NameStep("удаление ячеек");
@@ -607,7 +607,7 @@ void TMainForm::DeleteCostCells() {
     }
 }
 
-void TMainForm::PasteCostRows(const std::string& text) {
+void TMainWindow::PasteCostRows(const std::string& text) {
     CommitEdit();
     const auto lines = ParseTabText(text);
     if (lines.empty()) return;
@@ -642,7 +642,7 @@ void TMainForm::PasteCostRows(const std::string& text) {
             // its figures give, and nothing already there is emptied.
             if (cells[j].empty()) continue;
             if (col == kCategory) {
-                const std::string tidy = TFormCB::TidyCategory(cells[j]);
+                const std::string tidy = TCategoryChooser::TidyCategory(cells[j]);
                 SG.SetCells(kCategory, row, tidy != UntitledCategoryName() ? tidy : std::string());
                 EnsureCostForCategory(row);
                 categories = true;
@@ -661,7 +661,7 @@ void TMainForm::PasteCostRows(const std::string& text) {
                             FormatWholeNumber(static_cast<Int64>(dropped)));
 }
 
-void TMainForm::DeleteRow(bool ask) {
+void TMainWindow::DeleteRow(bool ask) {
     CommitEdit();
     const int count = SG.RowCount();
     if (count <= SG.FixedRows()) return;
@@ -684,7 +684,7 @@ void TMainForm::DeleteRow(bool ask) {
     FeedCategoryIndex();
 }
 
-void TMainForm::ClearTable(bool ask) {
+void TMainWindow::ClearTable(bool ask) {
     CommitEdit();
     if (ask && !AskOkCancel(Dlg, texts::ClearTableQuestion)) return;
     NameStep("очистка страницы");
@@ -692,7 +692,7 @@ void TMainForm::ClearTable(bool ask) {
     DeleteRow(false);
 }
 
-void TMainForm::RowUp() {
+void TMainWindow::RowUp() {
     CommitEdit();
     NameStep("перемещение строки");
     const int row = SG.Row();
@@ -700,7 +700,7 @@ void TMainForm::RowUp() {
     SetModified(true);
 }
 
-void TMainForm::RowDown() {
+void TMainWindow::RowDown() {
     CommitEdit();
     NameStep("перемещение строки");
     const int row = SG.Row();
@@ -710,24 +710,24 @@ void TMainForm::RowDown() {
 
 // ---- unforeseen costs -------------------------------------------------------------
 
-void TMainForm::CBNRashClick() {
+void TMainWindow::UnforeseenChanged() {
     NameStep("непредвиденные затраты");
-    ERash.SetEnabled(CBNRash.Checked());
+    unforeseenPercentField.SetEnabled(unforeseenCheck.Checked());
     Recalculate(false, false, false, true);
 }
 
 // ---- the category cell ------------------------------------------------------------
 
-void TMainForm::SGSelectCell(int col, int /*row*/, bool& /*canSelect*/) {
+void TMainWindow::CostCellSelecting(int col, int /*row*/, bool& /*canSelect*/) {
     // The category is set only through the chooser.
     SG.SetOption(goEditing, col != kCategory);
 }
 
-void TMainForm::SGDblClick() {
+void TMainWindow::CostTableDoubleClick() {
     if (SG.Col() == kCategory) OpenCategoryChooser(SG.Row());
 }
 
-void TMainForm::SGKeyPress(char32_t& key) {
+void TMainWindow::CostTableKeyPress(char32_t& key) {
     if (SG.Col() != kCategory) return;
     if (key == U'\r') {
         OpenCategoryChooser(SG.Row());
@@ -737,20 +737,20 @@ void TMainForm::SGKeyPress(char32_t& key) {
         // and lists the categories that hold it.
         std::string typed;
         AppendUtf8(typed, key);
-        OpenCategoryChooser(SG.Row(), TFormCB::TListOnOpen::Matching, &typed);
+        OpenCategoryChooser(SG.Row(), TCategoryChooser::TListOnOpen::Matching, &typed);
         key = 0;
     }
 }
 
-void TMainForm::SGKeyDown(int& key, TShiftState shift) {
+void TMainWindow::CostTableKeyDown(int& key, TShiftState shift) {
     // Alt+Down on the category cell: the chooser with its list open.
     if (key == vk::Down && (shift & ssAlt) && SG.Col() == kCategory) {
-        OpenCategoryChooser(SG.Row(), TFormCB::TListOnOpen::All);
+        OpenCategoryChooser(SG.Row(), TCategoryChooser::TListOnOpen::All);
         key = 0;
     }
 }
 
-TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
+TMainWindow::TChooserPlace TMainWindow::ChooserPlaceFor(int row) const {
     const TGridRect cell = SG.CellRect(kCategory, row);
     TChooserPlace place;
     place.Left = SG.ClientOriginX + cell.Left - 1;
@@ -759,8 +759,8 @@ TMainForm::TChooserPlace TMainForm::ChooserPlaceFor(int row) const {
     return place;
 }
 
-void TMainForm::OpenCategoryChooser(int row, TFormCB::TListOnOpen list, const std::string* typed) {
-    if (!FormCB) return;
+void TMainWindow::OpenCategoryChooser(int row, TCategoryChooser::TListOnOpen list, const std::string* typed) {
+    if (!categoryChooser) return;
     if (row < SG.FixedRows() || row >= SG.RowCount()) return;
     {
         // The category cell becomes current without the selection handler.
@@ -770,36 +770,36 @@ void TMainForm::OpenCategoryChooser(int row, TFormCB::TListOnOpen list, const st
         SG.OnSelectCell = std::move(saved);
     }
     const TChooserPlace place = ChooserPlaceFor(row);
-    FormCB->Left = place.Left;
-    FormCB->Top = place.Top;
-    FormCB->Width = place.Width;
-    FormCB->CB.Text = typed ? *typed : SG.Cells(kCategory, row);
-    FormCB->ListOnOpen = list;
-    FormCB->FRow = row;
-    FormCB->SetVisible(true);
-    FormCB->FormActivate();
+    categoryChooser->Left = place.Left;
+    categoryChooser->Top = place.Top;
+    categoryChooser->Width = place.Width;
+    categoryChooser->CB.Text = typed ? *typed : SG.Cells(kCategory, row);
+    categoryChooser->ListOnOpen = list;
+    categoryChooser->Row = row;
+    categoryChooser->SetVisible(true);
+    categoryChooser->FormActivate();
 }
 
-void TMainForm::CategoryChosen() {
-    if (!FormCB) return;
-    const int row = FormCB->FRow;
+void TMainWindow::CategoryChosen() {
+    if (!categoryChooser) return;
+    const int row = categoryChooser->Row;
     // The table may have changed under an open chooser.
     if (row < SG.FixedRows() || row >= SG.RowCount()) return;
     NameStep("выбор категории");
-    const std::string& text = FormCB->CB.Text;
+    const std::string& text = categoryChooser->CB.Text;
     SG.SetCells(kCategory, row, text != UntitledCategoryName() ? text : std::string());
     EnsureCostForCategory(row);
     FeedCategoryIndex();
 }
 
-void TMainForm::EnsureCostForCategory(int row) {
+void TMainWindow::EnsureCostForCategory(int row) {
     if (SG.Cells(kCost, row).empty() && !SG.Cells(kCategory, row).empty())
         SG.SetCellCurr(kCost, row, Currency());
 }
 
-void TMainForm::IndexShownPage(int page) {
-    if (!ResumeForm || page < 0 || page >= kPageCount) return;
-    ResumeForm->ClearIndexPage(page, static_cast<std::size_t>(std::max(0, SG.RowCount() - SG.FixedRows())));
+void TMainWindow::IndexShownPage(int page) {
+    if (!diagramWindow || page < 0 || page >= kPageCount) return;
+    diagramWindow->ClearIndexPage(page, static_cast<std::size_t>(std::max(0, SG.RowCount() - SG.FixedRows())));
     for (int r = SG.RowCount() - 1; r >= SG.FixedRows(); --r) {
         if (SG.Cells(kCost, r).empty()) continue;
         Currency cost;
@@ -808,7 +808,7 @@ void TMainForm::IndexShownPage(int page) {
         } catch (const ArithmeticError&) {
             continue;  // a cost beyond the money range has no place in the index
         }
-        ResumeForm->AddIndexEntry(page, Cut255(SG.Cells(kCategory, r)),
+        diagramWindow->AddIndexEntry(page, Cut255(SG.Cells(kCategory, r)),
                                   Cut255(SG.Cells(kSubcategory, r)), cost);
     }
 }
@@ -883,14 +883,14 @@ bool ScanRecordRows(const std::uint8_t* data, std::size_t size, std::vector<Reco
 
 }  // namespace
 
-bool TMainForm::TakePageFigures(int page, int* rows) {
+bool TMainWindow::TakePageFigures(int page, int* rows) {
     if (page < 0 || page >= kPageCount) return false;
     if (!TakesScannedPages()) return false;
     const TMathStream& record = PageStore[page];
-    return TakeScannedPage(page, ScanPageRecord(record.Data(), record.Size(), ResumeForm != nullptr), rows);
+    return TakeScannedPage(page, ScanPageRecord(record.Data(), record.Size(), diagramWindow != nullptr), rows);
 }
 
-TMainForm::TPageScan TMainForm::ScanPageRecord(const std::uint8_t* data, std::size_t size, bool index) {
+TMainWindow::TPageScan TMainWindow::ScanPageRecord(const std::uint8_t* data, std::size_t size, bool index) {
     TPageScan scan;
     thread_local std::vector<RecordRow> scanned;
     // The rows of a large page are let go afterwards rather than kept for
@@ -980,7 +980,7 @@ TMainForm::TPageScan TMainForm::ScanPageRecord(const std::uint8_t* data, std::si
     return scan;
 }
 
-bool TMainForm::TakeScannedPage(int page, TPageScan&& scan, int* rows) {
+bool TMainWindow::TakeScannedPage(int page, TPageScan&& scan, int* rows) {
     if (page < 0 || page >= kPageCount || !scan.Taken) return false;
     if (rows) *rows = scan.Rows;
     Calc.PageSum[page] = scan.Sum;
@@ -991,21 +991,21 @@ bool TMainForm::TakeScannedPage(int page, TPageScan&& scan, int* rows) {
         ShowUnforeseenOfRecord(PageStore[page]);
     }
     UpdatePageTotals(false, true, page);
-    if (!ResumeForm) return true;
+    if (!diagramWindow) return true;
     if (scan.Indexed) {
-        ResumeForm->FeedIndexPage(page, std::move(scan.Index));
+        diagramWindow->FeedIndexPage(page, std::move(scan.Index));
         return true;
     }
     // Read without its entries: the page is read again for them.
     TPageScan indexed = ScanPageRecord(PageStore[page].Data(), PageStore[page].Size(), true);
-    ResumeForm->FeedIndexPage(page, std::move(indexed.Index));
+    diagramWindow->FeedIndexPage(page, std::move(indexed.Index));
     return true;
 }
 
-void TMainForm::FeedCategoryIndex() {
-    if (!ResumeForm) return;
+void TMainWindow::FeedCategoryIndex() {
+    if (!diagramWindow) return;
     IndexShownPage(CurrentPage);
-    ResumeForm->RebuildKnownCategories();
+    diagramWindow->RebuildKnownCategories();
 }
 
 }  // namespace kalmeto

@@ -2,13 +2,13 @@
 // file, and the values read back for saving.
 #include "mainwindow/ProjectDocument.h"
 
-#include "mainwindow/MainUnit.h"
-#include "windows/Product.h"
-#include "windows/ResumeUnit.h"
+#include "mainwindow/MainWindow.h"
+#include "windows/ProductWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
-void TMainForm::NewProjectValues(TProjectValues& values) const {
+void TMainWindow::NewProjectValues(TProjectValues& values) const {
     static const TProgramOptions defaults(nullptr, nullptr);
     const TProgramOptions& options = Options ? *Options : defaults;
     values = TProjectValues{};
@@ -21,11 +21,11 @@ void TMainForm::NewProjectValues(TProjectValues& values) const {
     values.AutoWorkingDays = true;
 }
 
-void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
-    Memo1.Clear();
-    if (ResumeForm) {
-        ResumeForm->FPieAngle = 0;
-        ResumeForm->FSortMode = 0;
+void TMainWindow::PutProjectIntoWindow(const TProjectValues* fromDocument) {
+    notes.Clear();
+    if (diagramWindow) {
+        diagramWindow->PieAngle = 0;
+        diagramWindow->SortMode = 0;
     }
     TProjectValues values;
     if (fromDocument)
@@ -33,11 +33,11 @@ void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
     else
         NewProjectValues(values);
 
-    SGDano.SetCellCurr(1, 3, values.HoursPerShift);
-    SGDano.SetCells(1, 4, CutTo255(values.CurrencyName));
-    SGDano.SetCellInt64(1, 1, values.WorkingDays);
-    SGDano.SetCellInt64(1, 2, values.ShiftsPerDay);
-    SGDano.SetCellInt64(1, 0, values.Year);
+    calendarTable.SetCellCurr(1, 3, values.HoursPerShift);
+    calendarTable.SetCells(1, 4, CutTo255(values.CurrencyName));
+    calendarTable.SetCellInt64(1, 1, values.WorkingDays);
+    calendarTable.SetCellInt64(1, 2, values.ShiftsPerDay);
+    calendarTable.SetCellInt64(1, 0, values.Year);
     AutoWorkingDays = values.AutoWorkingDays;
 
     ProjectPlan = values.Plan;
@@ -48,51 +48,51 @@ void TMainForm::PutProjectIntoWindow(const TProjectValues* fromDocument) {
     ProjectRisk = values.Risk;
     ScenariosChanged.Notify();
 
-    EProductName.SetText(CutTo255(values.ProductName));
+    productNameField.SetText(CutTo255(values.ProductName));
     const int period = values.BatchPeriod >= 0 && values.BatchPeriod < kPeriodCount ? values.BatchPeriod : 0;
     CB.SetItemIndex(period);
-    LBezUbyl.SetCaption(CB.ItemText());
-    EProductPart.SetTextCurr(values.Batch);
-    ECena.SetTextCurr(values.Price);
-    if (ResumeForm) {
-        ResumeForm->FPieAngle = static_cast<std::int16_t>(values.RotationAngle);
-        ResumeForm->FSortMode = values.SortOrder;
+    breakEvenPeriodLabel.SetCaption(CB.ItemText());
+    batchField.SetTextCurr(values.Batch);
+    priceField.SetTextCurr(values.Price);
+    if (diagramWindow) {
+        diagramWindow->PieAngle = static_cast<std::int16_t>(values.RotationAngle);
+        diagramWindow->SortMode = values.SortOrder;
     }
 
     CalendarEdited(0);
     CurrencyChanged();
 }
 
-TProjectValues TMainForm::CollectProjectValues() const {
+TProjectValues TMainWindow::CollectProjectValues() const {
     TProjectValues values;
-    values.Year = SGDano.GetCellInt64(1, 0);
-    values.WorkingDays = SGDano.GetCellInt64(1, 1);
+    values.Year = calendarTable.GetCellInt64(1, 0);
+    values.WorkingDays = calendarTable.GetCellInt64(1, 1);
     values.ShiftsPerDay = ShiftsPerDayKept();
-    values.HoursPerShift = SGDano.GetCellCurr(1, 3);
+    values.HoursPerShift = calendarTable.GetCellCurr(1, 3);
     values.CurrencyName = CurrencyName();
     values.AutoWorkingDays = AutoWorkingDays;
-    values.ProductName = CutTo255(EProductName.Text());
-    values.Batch = EProductPart.TextCurr();
+    values.ProductName = CutTo255(productNameField.Text());
+    values.Batch = batchField.TextCurr();
     values.BatchPeriod = CB.ItemIndex();
-    values.Price = ECena.TextCurr();
+    values.Price = priceField.TextCurr();
     values.Plan = ProjectPlan;
     values.Financing = ProjectFinancing;
     values.Scenarios = ProjectScenarios;
     values.Risk = ProjectRisk;
     values.OtherParts = ProjectOtherParts;
-    if (ResumeForm) {
-        values.RotationAngle = static_cast<std::uint16_t>(ResumeForm->FPieAngle);
-        values.SortOrder = ResumeForm->FSortMode;
+    if (diagramWindow) {
+        values.RotationAngle = static_cast<std::uint16_t>(diagramWindow->PieAngle);
+        values.SortOrder = diagramWindow->SortMode;
     }
     return values;
 }
 
-void TMainForm::NewProject() {
+void TMainWindow::NewProject() {
     if (Commands.ConfirmSaveChanges && !Commands.ConfirmSaveChanges()) return;
     NewProjectBody();
 }
 
-void TMainForm::NewProjectBody() {
+void TMainWindow::NewProjectBody() {
     static const TProgramOptions defaults(nullptr, nullptr);
     const TProgramOptions& options = Options ? *Options : defaults;
 
@@ -101,20 +101,20 @@ void TMainForm::NewProjectBody() {
     AutoWorkingDays = true;
     SetFileName(std::string());
     ClearTable(false);
-    if (FormProduct) FormProduct->bbClearClick(false);
-    CBNRash.SetChecked(false);
-    ERash.SetTextCurr(options.dfRiskProcent);
+    if (productWindow) productWindow->bbClearClick(false);
+    unforeseenCheck.SetChecked(false);
+    unforeseenPercentField.SetTextCurr(options.dfRiskProcent);
     Calc.ClearPageFigures();
     for (int p = 0; p < kPageCount; ++p) StorePage(p);
     // The totals line would otherwise keep the previous project's figures.
     ShowPageTotals(CurrentPage);
-    ERaz.SetTextCurr(Currency());
+    investmentField.SetTextCurr(Currency());
     PutProjectIntoWindow(nullptr);
     Loading = false;
     Silent = true;
     Recalculate(true, true, false, false);
     Silent = false;
-    if (ResumeForm) ResumeForm->ClearIndex();
+    if (diagramWindow) diagramWindow->ClearIndex();
     ProjectReplaced.Notify();
 }
 

@@ -4,9 +4,9 @@
 #include "windows/PeriodRows.h"
 
 #include "components/MathSG.h"
-#include "mainwindow/MainUnit.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
+#include "mainwindow/MainWindow.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
 
 namespace kalmeto {
 
@@ -38,21 +38,21 @@ void WriteRow(TMathSG& grid, int col, int row, const PeriodRow& figures, const P
 
 }  // namespace
 
-EconomicInputs TMainForm::GatherEconomicInputs() const {
+EconomicInputs TMainWindow::GatherEconomicInputs() const {
     EconomicInputs in;
     in.DaysPerPeriod = Calc.DaysPerPeriod;
     try {
-        in.Batch = EProductPart.TextCurr();
+        in.Batch = batchField.TextCurr();
     } catch (const ArithmeticError&) {
         in.BatchBeyondMoney = true;
     }
     in.BatchPeriod = CB.ItemIndex();
     try {
-        in.Price = ECena.TextCurr();
+        in.Price = priceField.TextCurr();
     } catch (const ArithmeticError&) {
         in.PriceBeyondMoney = true;
     }
-    in.AuxPerUnit = FormProduct ? FormProduct->FAuxSum : 0;
+    in.AuxPerUnit = productWindow ? productWindow->AuxSum : 0;
     in.PageTotal = Calc.PageTotal;
     // A page whose totals cannot be shown as money leaves the results beyond
     // the calculation, whichever page is shown.
@@ -60,7 +60,7 @@ EconomicInputs TMainForm::GatherEconomicInputs() const {
     return in;
 }
 
-void TMainForm::ShowEconomicPicture(const EconomicInputs& in, const EconomicPicture& e) {
+void TMainWindow::ShowEconomicPicture(const EconomicInputs& in, const EconomicPicture& e) {
     using S = EconomicStep;
     // The calculation state the other windows read: what the calculation did
     // not reach is as before any calculation.
@@ -77,53 +77,53 @@ void TMainForm::ShowEconomicPicture(const EconomicInputs& in, const EconomicPict
 
     // Every table and field: a figure the calculation did not reach is
     // empty, as in a project opened with the same error.
-    TMathSG* costs = FormRashod ? &FormRashod->SG : nullptr;
+    TMathSG* costs = costWindow ? &costWindow->SG : nullptr;
     const bool same = pictureShown_ && shownSeparator_ == DecimalSeparator() &&
-                      shownProductWindow_ == FormProduct && shownCostWindow_ == FormRashod;
+                      shownProductWindow_ == productWindow && shownCostWindow_ == costWindow;
     const EconomicPicture* before = same ? &shownPicture_ : nullptr;
     const auto row = [before](const PeriodRow EconomicPicture::*member) {
         return before ? &(before->*member) : nullptr;
     };
-    if (FormProduct) {
-        WriteRow(FormProduct->SG, 1, 1, e.Units, row(&EconomicPicture::Units), 1);
-        WriteRow(FormProduct->SG, 1, 2, e.Revenue, row(&EconomicPicture::Revenue), 1);
+    if (productWindow) {
+        WriteRow(productWindow->SG, 1, 1, e.Units, row(&EconomicPicture::Units), 1);
+        WriteRow(productWindow->SG, 1, 2, e.Revenue, row(&EconomicPicture::Revenue), 1);
     }
-    WriteRow(SGPribyl, 1, 1, e.RevenueRow, row(&EconomicPicture::RevenueRow));
+    WriteRow(profitTable, 1, 1, e.RevenueRow, row(&EconomicPicture::RevenueRow));
     if (costs) {
         for (std::size_t p = 1; p <= 10; ++p)
             WriteRow(*costs, 1, static_cast<int>(p), e.CostRows[p], before ? &before->CostRows[p] : nullptr);
         WriteRow(*costs, 1, 11, e.TotalCostRow, row(&EconomicPicture::TotalCostRow));
     }
-    WriteRow(SGPribyl, 1, 2, e.TotalCostRow, row(&EconomicPicture::TotalCostRow));
-    WriteRow(SGPribyl, 1, 3, e.NetProfitRow, row(&EconomicPicture::NetProfitRow));
+    WriteRow(profitTable, 1, 2, e.TotalCostRow, row(&EconomicPicture::TotalCostRow));
+    WriteRow(profitTable, 1, 3, e.NetProfitRow, row(&EconomicPicture::NetProfitRow));
     // New figures may need other column widths to be shown whole.
-    SGPribylResize();
+    FitProfitColumns();
     shownPicture_ = e;
     pictureShown_ = true;
     shownSeparator_ = DecimalSeparator();
-    shownProductWindow_ = FormProduct;
-    shownCostWindow_ = FormRashod;
+    shownProductWindow_ = productWindow;
+    shownCostWindow_ = costWindow;
     const bool breakEven = e.Passed(S::BreakEven) && e.HasBreakEven;
-    EBezubyl.SetText(breakEven ? FormatMoney(e.BreakEvenShown) : std::string());
-    Button1.SetEnabled(breakEven);
+    breakEvenField.SetText(breakEven ? FormatMoney(e.BreakEvenShown) : std::string());
+    takeBreakEvenButton.SetEnabled(breakEven);
     if (!e.Passed(S::AnnualProfit))
-        EGPrib.SetText(std::string());
+        annualProfitField.SetText(std::string());
     else if (e.HasAnnualProfit)
-        EGPrib.SetTextCurr(e.AnnualProfitShown);
+        annualProfitField.SetTextCurr(e.AnnualProfitShown);
     else
-        EGPrib.SetText(texts::NoProfit);
+        annualProfitField.SetText(texts::NoProfit);
     if (!e.Passed(S::Payback)) {
-        for (int r = 0; r < 3; ++r) SGOkup.SetCells(1, r, std::string());
+        for (int r = 0; r < 3; ++r) paybackTable.SetCells(1, r, std::string());
     } else if (e.HasPayback) {
-        SGOkup.SetCells(1, 0, FormatWholeNumber(e.PaybackYears));
-        SGOkup.SetCells(1, 1, FormatWholeNumber(e.PaybackMonths));
-        SGOkup.SetCells(1, 2, FormatMoney(e.PaybackDaysShown));
+        paybackTable.SetCells(1, 0, FormatWholeNumber(e.PaybackYears));
+        paybackTable.SetCells(1, 1, FormatWholeNumber(e.PaybackMonths));
+        paybackTable.SetCells(1, 2, FormatMoney(e.PaybackDaysShown));
     } else {
-        for (int r = 0; r < 3; ++r) SGOkup.SetCells(1, r, texts::NoPayback);
+        for (int r = 0; r < 3; ++r) paybackTable.SetCells(1, r, texts::NoPayback);
     }
 }
 
-std::string TMainForm::ErrorCause(const EconomicInputs& in, const EconomicPicture& e) const {
+std::string TMainWindow::ErrorCause(const EconomicInputs& in, const EconomicPicture& e) const {
     using S = EconomicStep;
     auto beyond = [](const std::string& what) { return what + " вне допустимого диапазона"; };
     switch (e.Error) {
@@ -142,11 +142,11 @@ std::string TMainForm::ErrorCause(const EconomicInputs& in, const EconomicPictur
         for (int row = 1; row <= last; ++row) {
             bool zero = false;
             try {
-                zero = row == 1 ? SGDano.GetCellInt64(1, row) == 0 : SGDano.GetCellCurr(1, row) == Currency();
+                zero = row == 1 ? calendarTable.GetCellInt64(1, row) == 0 : calendarTable.GetCellCurr(1, row) == Currency();
             } catch (const ArithmeticError&) {
             }
             if (zero)
-                return SGDano.Cells(0, row) + " — 0: партия " + CB.ItemText() + " не может быть пересчитана";
+                return calendarTable.Cells(0, row) + " — 0: партия " + CB.ItemText() + " не может быть пересчитана";
         }
         return "Партия " + CB.ItemText() + " не может быть пересчитана";
     }
@@ -164,7 +164,7 @@ std::string TMainForm::ErrorCause(const EconomicInputs& in, const EconomicPictur
     return {};
 }
 
-void TMainForm::Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) {
+void TMainWindow::Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) {
     if (Loading) return;
     // Every run evaluates the whole picture from what the window holds; the
     // flags say which page figures and calendar lengths to read again. After

@@ -1,6 +1,6 @@
 // The hints over the main window's tables, rebuilt for the cell under the mouse.
 #include "base/StringConstant.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 
 namespace kalmeto {
 
@@ -8,18 +8,18 @@ namespace {
 constexpr const char* kLineBreak = "\r\n";
 }
 
-std::string TMainForm::DanoHintAt(int /*col*/, int row) const {
-    if (row < 0 || row >= SGDano.RowCount()) return {};
-    return SGDano.Cells(0, row) + " —" + kLineBreak + SGDano.Cells(1, row);
+std::string TMainWindow::CalendarHintAt(int /*col*/, int row) const {
+    if (row < 0 || row >= calendarTable.RowCount()) return {};
+    return calendarTable.Cells(0, row) + " —" + kLineBreak + calendarTable.Cells(1, row);
 }
 
-void TMainForm::DanoHint(int x, int y) {
+void TMainWindow::CalendarHint(int x, int y) {
     int col = -1, row = -1;
-    SGDano.MouseToCell(x, y, col, row);
-    SGDano.SetHint(DanoHintAt(col, row));
+    calendarTable.MouseToCell(x, y, col, row);
+    calendarTable.SetHint(CalendarHintAt(col, row));
 }
 
-std::string TMainForm::CostTableHintAt(int col, int row) const {
+std::string TMainWindow::CostTableHintAt(int col, int row) const {
     const int page = CurrentPage >= 0 && CurrentPage < kPageCount ? CurrentPage : 0;
     std::string hint = "Таблица \"" + PageTitles()[page] + "\"";
     if (row >= 1 && row < SG.RowCount()) {
@@ -31,32 +31,32 @@ std::string TMainForm::CostTableHintAt(int col, int row) const {
     return hint;
 }
 
-void TMainForm::CostTableHint(int x, int y) {
+void TMainWindow::CostTableHint(int x, int y) {
     int col = -1, row = -1;
     SG.MouseToCell(x, y, col, row);
     SG.SetHint(CostTableHintAt(col, row));
 }
 
-std::string TMainForm::UnforeseenHintText() const {
-    if (CBNRash.Checked())
-        return GBSum.Caption + " (включено) " + kLineBreak + ERash.Text() + Label1.Caption();
-    return GBSum.Caption + " (выключено)";
+std::string TMainWindow::UnforeseenHintText() const {
+    if (unforeseenCheck.Checked())
+        return unforeseenBox.Caption + " (включено) " + kLineBreak + unforeseenPercentField.Text() + percentLabel.Caption();
+    return unforeseenBox.Caption + " (выключено)";
 }
 
-void TMainForm::UnforeseenHint() { GBSum.SetHint(UnforeseenHintText()); }
+void TMainWindow::UnforeseenHint() { unforeseenBox.SetHint(UnforeseenHintText()); }
 
-std::string TMainForm::ProfitTableHintAt(int col, int row) const {
+std::string TMainWindow::ProfitTableHintAt(int col, int row) const {
     std::string hint = texts::ProfitTableName;
-    if (col >= 1 && row >= 1 && col < SGPribyl.ColCount() && row < SGPribyl.RowCount())
-        hint += ".  " + SGPribyl.Cells(0, row) + kLineBreak + "(" + SGPribyl.Cells(col, 0) +
-                ") = " + SGPribyl.Cells(col, row);
+    if (col >= 1 && row >= 1 && col < profitTable.ColCount() && row < profitTable.RowCount())
+        hint += ".  " + profitTable.Cells(0, row) + kLineBreak + "(" + profitTable.Cells(col, 0) +
+                ") = " + profitTable.Cells(col, row);
     return hint;
 }
 
-void TMainForm::ProfitTableHint(int x, int y) {
+void TMainWindow::ProfitTableHint(int x, int y) {
     int col = -1, row = -1;
-    SGPribyl.MouseToCell(x, y, col, row);
-    SGPribyl.SetHint(ProfitTableHintAt(col, row));
+    profitTable.MouseToCell(x, y, col, row);
+    profitTable.SetHint(ProfitTableHintAt(col, row));
 }
 
 }  // namespace kalmeto

@@ -15,7 +15,7 @@ public:
     virtual void Begin() = 0;
     // Step `done` of `total` begins; `what` tells of it ("Чтение страницы
     // «Зарплата»"). Between the steps the project is partly read: whatever
-    // runs there leaves the project alone while TMainForm::Opening is set.
+    // runs there leaves the project alone while TMainWindow::Opening is set.
     virtual void Step(int done, int total, const std::string& what) = 0;
     // The open has ended, whichever way.
     virtual void End() = 0;

@@ -1,15 +1,15 @@
 #include "project/AnalysisLink.h"
 
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "windows/AnalysisWindow.h"
 
 namespace kalmeto {
 
-EconomicInputs ProjectInputs(const TMainForm& form) { return form.GatherEconomicInputs(); }
+EconomicInputs ProjectInputs(const TMainWindow& form) { return form.GatherEconomicInputs(); }
 
-void ConnectAnalysis(TMainForm& form, TFormAnalysis& analysis) {
-    form.FormAnalysis = &analysis;
-    analysis.FToggle = &form.AcBitBtn4;
+void ConnectAnalysis(TMainWindow& form, TAnalysisWindow& analysis) {
+    form.analysisWindow = &analysis;
+    analysis.Toggle = &form.analysisToggle;
     TAnalysisProject& p = analysis.Project;
     p.Inputs = [&form] { return ProjectInputs(form); };
     p.CalculationFailed = [&form] { return form.ErrorIndicatorOn(); };
@@ -18,11 +18,11 @@ void ConnectAnalysis(TMainForm& form, TFormAnalysis& analysis) {
     // As if typed: the field's change runs the recalculation.
     p.SetBatch = [&form](const std::string& text) {
         form.NameStep("партия для целевой прибыли");
-        form.EProductPart.SetText(text);
+        form.batchField.SetText(text);
     };
     p.SetPrice = [&form](const std::string& text) {
         form.NameStep("цена для целевой прибыли");
-        form.ECena.SetText(text);
+        form.priceField.SetText(text);
     };
     form.Recalculated.Connect([&analysis] { analysis.ProjectRecalculated(); });
 }

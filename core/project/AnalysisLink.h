@@ -5,11 +5,11 @@
 
 namespace kalmeto {
 
-class TMainForm;
-class TFormAnalysis;
+class TMainWindow;
+class TAnalysisWindow;
 
-void ConnectAnalysis(TMainForm& form, TFormAnalysis& analysis);
+void ConnectAnalysis(TMainWindow& form, TAnalysisWindow& analysis);
 // The project's inputs as the main window holds them.
-EconomicInputs ProjectInputs(const TMainForm& form);
+EconomicInputs ProjectInputs(const TMainWindow& form);
 
 }  // namespace kalmeto

@@ -17,7 +17,7 @@
 #include "base/Numbers.h"
 #include "base/Translation.h"
 #include "mainwindow/FreedesktopRegistry.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/PlanJson.h"
@@ -25,10 +25,10 @@
 #include "project/Report.h"
 #include "project/Workbook.h"
 #include "base/ProgramPaths.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 #include "project/ProgramModels.h"
 
 namespace kalmeto {

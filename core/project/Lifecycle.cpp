@@ -17,12 +17,12 @@
 
 #include "base/Parallel.h"
 #include "base/StringConstant.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "ports/OpenProgress.h"
 #include "base/ProgramPaths.h"
 #include "project/ProjectFile.h"
-#include "windows/Product.h"
-#include "windows/ResumeUnit.h"
+#include "windows/ProductWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
@@ -90,7 +90,7 @@ namespace {
 
 // The image's parts as the page store and the windows hold them, the shown
 // page stored by the caller.
-ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
+ProjectImage CollectProjectImage(TMainWindow& form, PageSources& pages) {
     const TProjectValues values = form.CollectProjectValues();
     ProjectImage image;
     image.Header.Year = static_cast<std::uint16_t>(values.Year);
@@ -114,8 +114,8 @@ ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
     image.OtherParts = values.OtherParts;
     pages = PageSources{};
     for (int p = 0; p < kPageCount; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
-    if (form.FormProduct) {
-        TMathSG& aux = form.FormProduct->SG2;
+    if (form.productWindow) {
+        TMathSG& aux = form.productWindow->SG2;
         TMathStream block;
         try {
             aux.SaveToStream(block);
@@ -130,13 +130,13 @@ ProjectImage CollectProjectImage(TMainForm& form, PageSources& pages) {
         }
         image.AuxBlock = block.Bytes();
     }
-    image.Notes = form.Memo1.Lines();
+    image.Notes = form.notes.Lines();
     return image;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
+std::vector<std::uint8_t> StoredProjectImage(TMainWindow& form) {
     PageSources pages{};
     const ProjectImage image = CollectProjectImage(form, pages);
     // The image is written from its own buffer: a second copy into the
@@ -144,7 +144,7 @@ std::vector<std::uint8_t> StoredProjectImage(TMainForm& form) {
     return BuildProjectImage(image, pages);
 }
 
-ImageParts StoredProjectParts(TMainForm& form) {
+ImageParts StoredProjectParts(TMainWindow& form) {
     PageSources pages{};
     const ProjectImage image = CollectProjectImage(form, pages);
     std::array<SharedBytes, kPageCount> shared;
@@ -152,14 +152,14 @@ ImageParts StoredProjectParts(TMainForm& form) {
     return BuildProjectImageParts(image, shared);
 }
 
-std::vector<std::uint8_t> WriteProjectImage(TMainForm& form) { return WriteProjectImage(form, form.FileName); }
+std::vector<std::uint8_t> WriteProjectImage(TMainWindow& form) { return WriteProjectImage(form, form.FileName); }
 
 namespace {
 
 // The image built by build(image, pages) once it is known to be one that can
 // be opened again; what fails is told and gives an empty result.
 template <typename Build>
-auto WriteProjectWith(TMainForm& form, const std::string& fileName, Build build) -> decltype(build(ProjectImage(), PageSources())) {
+auto WriteProjectWith(TMainWindow& form, const std::string& fileName, Build build) -> decltype(build(ProjectImage(), PageSources())) {
     form.Document.Clear();
     // A cell still being edited belongs to the table being saved.
     form.SG.SetEditorMode(false);
@@ -185,12 +185,12 @@ auto WriteProjectWith(TMainForm& form, const std::string& fileName, Build build)
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName) {
+std::vector<std::uint8_t> WriteProjectImage(TMainWindow& form, const std::string& fileName) {
     return WriteProjectWith(form, fileName,
                             [](const ProjectImage& image, const PageSources& pages) { return BuildProjectImage(image, pages); });
 }
 
-ImageParts WriteProjectParts(TMainForm& form, const std::string& fileName) {
+ImageParts WriteProjectParts(TMainWindow& form, const std::string& fileName) {
     return WriteProjectWith(form, fileName, [&form](const ProjectImage& image, const PageSources&) {
         std::array<SharedBytes, kPageCount> shared;
         for (std::size_t p = 0; p < shared.size(); ++p) shared[p] = form.PageStore[p].Share();
@@ -206,23 +206,23 @@ std::string FillingTableText(int page) {
     return "Заполнение таблицы страницы «" + PageTitles()[static_cast<std::size_t>(page)] + "»";
 }
 
-bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version, OpenProgress* progress) {
+bool ReadProjectImage(TMainWindow& form, const std::string& fileName, int* version, OpenProgress* progress) {
     return ReadProjectImage(form, form.Document.Data(), form.Document.Size(), fileName, version, progress);
 }
 
-bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t size, const std::string& fileName,
+bool ReadProjectImage(TMainWindow& form, const std::uint8_t* data, std::size_t size, const std::string& fileName,
                       int* version, OpenProgress* progress) {
     ProjectImage image;
     // A large record is read for its figures and index entries as soon as it
     // is found sound, on the thread that checked it; the pages are taken
     // below in their order.
-    std::array<std::optional<TMainForm::TPageScan>, kPageCount> scans;
+    std::array<std::optional<TMainWindow::TPageScan>, kPageCount> scans;
     RecordWork scan;
     if (form.TakesScannedPages()) {
-        scan = [&scans, index = form.ResumeForm != nullptr](int p, const PageRecord& record) {
+        scan = [&scans, index = form.diagramWindow != nullptr](int p, const PageRecord& record) {
             if (record.Bytes.size() < kScanBesideFrom) return;
             scans[static_cast<std::size_t>(p)] =
-                TMainForm::ScanPageRecord(record.Bytes.data(), record.Bytes.size(), index);
+                TMainWindow::ScanPageRecord(record.Bytes.data(), record.Bytes.size(), index);
         };
     }
     const ImageCheck check = ParseProjectImage(data, size, fileName, image, scan);
@@ -272,7 +272,7 @@ bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t siz
         PageRecord& page = image.Pages[static_cast<std::size_t>(p)];
         if (page.Present) form.PageStore[static_cast<std::size_t>(p)].Adopt(std::move(page.Bytes));
         const bool shown = shownInTurn(p);
-        std::optional<TMainForm::TPageScan>& scanned = scans[static_cast<std::size_t>(p)];
+        std::optional<TMainWindow::TPageScan>& scanned = scans[static_cast<std::size_t>(p)];
         int rows = 0;
         if (!shown && (scanned ? form.TakeScannedPage(p, std::move(*scanned), &rows) : form.TakePageFigures(p, &rows))) {
             if (fewestRows < 0 || rows < fewestRows) fewestRows = rows;
@@ -294,13 +294,13 @@ bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t siz
         form.SG.EndUpdate();
     }
 
-    if (form.FormProduct) {
+    if (form.productWindow) {
         TMathStream aux;
         Assign(aux, image.AuxBlock);
-        form.FormProduct->LoadAuxProducts(aux);
+        form.productWindow->LoadAuxProducts(aux);
     }
-    form.Memo1.SetLines(std::move(image.Notes));
-    const int shownPage = form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0;
+    form.notes.SetLines(std::move(image.Notes));
+    const int shownPage = form.pageTabs.TabIndex() >= 0 ? form.pageTabs.TabIndex() : 0;
     if (progress) progress->Step(kPageCount, kSteps, FillingTableText(shownPage < kPageCount ? shownPage : 0));
     form.ShowPage(shownPage);
     if (!form.SwitchToShownPage()) form.SwitchPage();
@@ -309,7 +309,7 @@ bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t siz
 
 // ---- the lifecycle ---------------------------------------------------------------
 
-TProjectLifecycle::TProjectLifecycle(TMainForm& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+TProjectLifecycle::TProjectLifecycle(TMainWindow& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
 
 void TProjectLifecycle::Install() {
     form_.Commands.ConfirmSaveChanges = [this] { return ConfirmSaveChanges(); };
@@ -318,7 +318,7 @@ void TProjectLifecycle::Install() {
     form_.Commands.SaveProject = [this] { SaveProject(); };
     form_.Commands.SaveProjectAs = [this] { SaveProjectAs(); };
     form_.Commands.OpenDemo = [this](int n) { OpenDemo(n); };
-    form_.mlFile.MenuItemClick = [this](const std::string& path) { OpenProject(path); };
+    form_.recentProjects.MenuItemClick = [this](const std::string& path) { OpenProject(path); };
     // The examples by their products' names ("&" would mark an access key).
     for (auto [item, n] : {std::pair{&form_.MExample1, 1}, std::pair{&form_.MExample2, 2}}) {
         std::string caption;
@@ -401,7 +401,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
         return;
     }
     const OpenScope scope(*this);
-    form_.mlFile.Remove(path);
+    form_.recentProjects.Remove(path);
     form_.Loading = true;
     form_.Document.Clear();
     // Only a regular file is read (opening a pipe or a device could wait
@@ -452,8 +452,8 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     form_.Silent = true;
     form_.Recalculate(true, true, true, true);
     form_.Silent = false;
-    if (form_.ResumeForm) form_.ResumeForm->RebuildKnownCategories();
-    form_.mlFile.Add(path);
+    if (form_.diagramWindow) form_.diagramWindow->RebuildKnownCategories();
+    form_.recentProjects.Add(path);
     form_.SetFileName(path);
     stampPath_ = path;
     stamp_ = opened;
@@ -497,7 +497,7 @@ void TProjectLifecycle::SaveProject() {
 void TProjectLifecycle::SaveProjectAs() {
     std::string proposal;
     if (!form_.FileName.empty()) proposal = form_.FileName;
-    else if (!form_.EProductName.Text().empty()) proposal = AsFileName(form_.EProductName.Text());
+    else if (!form_.productNameField.Text().empty()) proposal = AsFileName(form_.productNameField.Text());
     else proposal = "Проект" + Decimal(form_.UntitledNumber);
     if (form_.FileName.empty()) {
         const std::string folder = DialogFolder();
@@ -511,7 +511,7 @@ void TProjectLifecycle::SaveProjectAs() {
     if (!WriteTo(chosen)) return;
     form_.SetFileName(chosen);
     form_.SetModified(false);
-    form_.mlFile.Add(chosen);
+    form_.recentProjects.Add(chosen);
     Remember(chosen);
     form_.ProjectSaved.Notify();
 }
@@ -519,7 +519,7 @@ void TProjectLifecycle::SaveProjectAs() {
 bool TProjectLifecycle::WriteProjectFile() {
     if (!WriteTo(form_.FileName)) return false;
     form_.SetModified(false);
-    form_.mlFile.Add(form_.FileName);
+    form_.recentProjects.Add(form_.FileName);
     Remember(form_.FileName);
     form_.ProjectSaved.Notify();
     return true;
@@ -600,7 +600,7 @@ bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, co
     form_.Silent = true;
     form_.Recalculate(true, true, true, true);
     form_.Silent = false;
-    if (form_.ResumeForm) form_.ResumeForm->RebuildKnownCategories();
+    if (form_.diagramWindow) form_.diagramWindow->RebuildKnownCategories();
     form_.SetFileName(path);
     // What the file holds is older: the project differs from it.
     form_.SetModified(true);
@@ -618,12 +618,12 @@ void TProjectLifecycle::OpenDemo(int n) {
     if (n != 1 && n != 2) return;
     const std::string path = DemoPath(n);
     bool listed = false;
-    for (int i = 0; i < form_.mlFile.Count(); ++i) listed = listed || form_.mlFile.GetEntry(i) == path;
+    for (int i = 0; i < form_.recentProjects.Count(); ++i) listed = listed || form_.recentProjects.GetEntry(i) == path;
     OpenProject(path);
     if (form_.FileName != path) return;  // not opened: the question was refused
     // A new, unnamed project with the demo's content: saving asks for a name
     // and never writes over the program's own file.
-    if (!listed) form_.mlFile.Remove(path);
+    if (!listed) form_.recentProjects.Remove(path);
     stampPath_.clear();
     form_.SetFileName(std::string());
     form_.SetModified(false);

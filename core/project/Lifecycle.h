@@ -13,11 +13,11 @@ namespace kalmeto {
 
 class Dialogs;
 class OpenProgress;
-class TMainForm;
+class TMainWindow;
 
 class TProjectLifecycle {
 public:
-    TProjectLifecycle(TMainForm& form, Dialogs& dialogs);
+    TProjectLifecycle(TMainWindow& form, Dialogs& dialogs);
 
     // Fills the main window's command slots and the recent list's click.
     void Install();
@@ -82,7 +82,7 @@ private:
     // The file at FileName is the one opened or last saved: it is ours to replace.
     void Remember(const std::string& path);
 
-    TMainForm& form_;
+    TMainWindow& form_;
     Dialogs& dialogs_;
     OpenResult lastOpen_ = OpenResult::NotAsked;
     int lastVersion_ = 0;

@@ -1,10 +1,10 @@
 #include "project/PlanLink.h"
 
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "project/AnalysisLink.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanWindow.h"
-#include "windows/ResumeUnit.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
@@ -12,7 +12,7 @@ namespace {
 
 // The financing tab: the project's financing, changed as one undo step, and
 // the investments page by category from the diagram's index.
-void ConnectFinancing(TMainForm& form, TFormPlan& plan) {
+void ConnectFinancing(TMainWindow& form, TPlanWindow& plan) {
     TFinancingProject& f = plan.Financing.Project;
     f.Settings = [&form] { return form.ProjectFinancing; };
     f.SetSettings = [&form, &plan](const FinancingSettings& settings) {
@@ -24,23 +24,23 @@ void ConnectFinancing(TMainForm& form, TFormPlan& plan) {
         plan.Refresh();
     };
     f.Categories = [&form]() -> std::vector<InvestmentCategory> {
-        if (!form.ResumeForm) return {};
-        return InvestmentCategories(form.ResumeForm->Index(), form.ResumeForm->Calc());
+        if (!form.diagramWindow) return {};
+        return InvestmentCategories(form.diagramWindow->Index(), form.diagramWindow->Calc());
     };
     plan.ChartChanged.Connect([&form, &plan] {
-        plan.Financing.Refresh(plan.Picture(), plan.Settings(), static_cast<int>(form.SGDano.GetCellInt64(1, 0)));
+        plan.Financing.Refresh(plan.Picture(), plan.Settings(), static_cast<int>(form.calendarTable.GetCellInt64(1, 0)));
     });
 }
 
 }  // namespace
 
-void ConnectPlan(TMainForm& form, TFormPlan& plan) {
-    form.FormPlan = &plan;
-    plan.FToggle = &form.AcBitBtn5;
+void ConnectPlan(TMainWindow& form, TPlanWindow& plan) {
+    form.planWindow = &plan;
+    plan.Toggle = &form.planToggle;
     TPlanProject& p = plan.Project;
     p.Inputs = [&form] { return ProjectInputs(form); };
     p.CalculationFailed = [&form] { return form.ErrorIndicatorOn(); };
-    p.Year = [&form] { return static_cast<int>(form.SGDano.GetCellInt64(1, 0)); };
+    p.Year = [&form] { return static_cast<int>(form.calendarTable.GetCellInt64(1, 0)); };
     p.Settings = [&form] { return form.ProjectPlan; };
     p.SetSettings = [&form](const PlanSettings& settings) {
         form.NameStep("допущения плана");

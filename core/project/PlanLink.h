@@ -4,9 +4,9 @@
 // changes in the project as one undo step each.
 namespace kalmeto {
 
-class TMainForm;
-class TFormPlan;
+class TMainWindow;
+class TPlanWindow;
 
-void ConnectPlan(TMainForm& form, TFormPlan& plan);
+void ConnectPlan(TMainWindow& form, TPlanWindow& plan);
 
 }  // namespace kalmeto

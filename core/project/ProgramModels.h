@@ -6,17 +6,17 @@
 // The first activation (FormActivate, which opens the first project) is the
 // caller's. Used by the headless commands, the benchmarks and the tests that
 // need the whole program without its views.
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "ports/Dialogs.h"
 #include "project/AnalysisLink.h"
 #include "project/Lifecycle.h"
 #include "project/PlanLink.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/PlanWindow.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
@@ -37,13 +37,13 @@ struct ProgramModels {
     ProgramModels(const ProgramModels&) = delete;
     ProgramModels& operator=(const ProgramModels&) = delete;
 
-    TFormCB chooser;
-    TResumeForm diagram;
-    TFormRashod costs;
-    TFormProduct product;
-    TFormAnalysis analysis;
-    TFormPlan plan;
-    TMainForm form;
+    TCategoryChooser chooser;
+    TDiagramWindow diagram;
+    TCostSummaryWindow costs;
+    TProductWindow product;
+    TAnalysisWindow analysis;
+    TPlanWindow plan;
+    TMainWindow form;
     TProjectLifecycle life;
 };
 

@@ -27,7 +27,7 @@ namespace kalmeto {
 
 class Dialogs;
 class OpenProgress;
-class TMainForm;
+class TMainWindow;
 
 constexpr int kShiftPage = 7;               // absent from version 1 files
 constexpr std::size_t kMinImageSize = 462;
@@ -235,12 +235,12 @@ std::vector<std::uint8_t> BuildProjectImage(const ProjectModel& model);
 // accepted, makes it the open project; version gets the image's version
 // byte. The loading flag is the caller's; progress (if any) hears of each
 // page as it is read.
-std::vector<std::uint8_t> WriteProjectImage(TMainForm& form);
+std::vector<std::uint8_t> WriteProjectImage(TMainWindow& form);
 // The same, its warnings naming fileName (the file it is going to).
-std::vector<std::uint8_t> WriteProjectImage(TMainForm& form, const std::string& fileName);
+std::vector<std::uint8_t> WriteProjectImage(TMainWindow& form, const std::string& fileName);
 // The same in parts, the page records shared with the page store (empty
 // parts on failure), for a save that writes them as they are.
-ImageParts WriteProjectParts(TMainForm& form, const std::string& fileName);
+ImageParts WriteProjectParts(TMainWindow& form, const std::string& fileName);
 // A notes line as stored: pieces of at most 255 bytes (Windows-1251), each
 // long line split after its last blank within the limit, or at the limit
 // when it has none, so that every character comes back.
@@ -248,13 +248,13 @@ std::vector<std::string> NotesPieces(const std::string& cp1251Line);
 // The image of the project as the page store holds it, the shown page
 // stored by the caller; throws ArithmeticError for a header value beyond
 // money and std::bad_alloc, and shows nothing.
-std::vector<std::uint8_t> StoredProjectImage(TMainForm& form);
+std::vector<std::uint8_t> StoredProjectImage(TMainWindow& form);
 // The same in parts, the page records shared with the page store.
-ImageParts StoredProjectParts(TMainForm& form);
-bool ReadProjectImage(TMainForm& form, const std::string& fileName, int* version = nullptr,
+ImageParts StoredProjectParts(TMainWindow& form);
+bool ReadProjectImage(TMainWindow& form, const std::string& fileName, int* version = nullptr,
                       OpenProgress* progress = nullptr);
 // The same with the image at data[0..size) (the document buffer is left alone).
-bool ReadProjectImage(TMainForm& form, const std::uint8_t* data, std::size_t size, const std::string& fileName,
+bool ReadProjectImage(TMainWindow& form, const std::uint8_t* data, std::size_t size, const std::string& fileName,
                       int* version = nullptr, OpenProgress* progress = nullptr);
 // What the open tells of its steps: reading a page, then filling the table
 // of the page shown.

@@ -22,7 +22,7 @@
 #include "base/Numbers.h"
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "ports/Dialogs.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
@@ -373,7 +373,7 @@ private:
     std::thread thread_;  // last: it starts once the rest is made
 };
 
-TRecovery::TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
+TRecovery::TRecovery(TMainWindow& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
                      std::string folder)
     : NowMs(SteadyMs),
       WallSeconds(WallNow),

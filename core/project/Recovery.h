@@ -29,7 +29,7 @@
 namespace kalmeto {
 
 class Dialogs;
-class TMainForm;
+class TMainWindow;
 class TProjectLifecycle;
 class TUndoHistory;
 
@@ -86,7 +86,7 @@ public:
     // How soon a poll that came during an open is repeated.
     static constexpr std::int64_t kOpeningRetryMs = 250;
 
-    TRecovery(TMainForm& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
+    TRecovery(TMainWindow& form, TUndoHistory& history, TProjectLifecycle& life, Dialogs& dialogs,
               std::string folder = RecoveryFolderFromEnvironment());
     ~TRecovery();
     TRecovery(const TRecovery&) = delete;
@@ -130,7 +130,7 @@ private:
 
     class Writer;
 
-    TMainForm& form_;
+    TMainWindow& form_;
     TUndoHistory& history_;
     TProjectLifecycle& life_;
     Dialogs& dialogs_;

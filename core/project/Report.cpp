@@ -9,16 +9,16 @@
 #include "base/Cp1251.h"
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "project/AnalysisLink.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
 #include "windows/ScenarioTexts.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
@@ -150,8 +150,8 @@ void EachPageRow(const ReportPage& page, Visit&& visit) {
 
 }  // namespace
 
-void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                  TFormProduct& product, const std::string& file, int formatVersion,
+void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                  TProductWindow& product, const std::string& file, int formatVersion,
                   std::optional<Extended> targetProfit, ReportSink& sink) {
     ReportPicture p;
     p.File = file;
@@ -159,12 +159,12 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     if (form.Options) p.Author = form.Options->Author;
     p.FormatVersion = formatVersion;
     p.CalculationError = form.ErrorIndicatorOn();
-    for (int r = 0; r < form.SGDano.RowCount(); ++r) p.Calendar.push_back({form.SGDano.Cells(0, r), form.SGDano.Cells(1, r)});
-    p.StatusLine = {form.SBVD.PanelText(0), form.SBVD.PanelText(1)};
-    p.ProductName = form.EProductName.Text();
-    p.Batch = form.EProductPart.Text();
+    for (int r = 0; r < form.calendarTable.RowCount(); ++r) p.Calendar.push_back({form.calendarTable.Cells(0, r), form.calendarTable.Cells(1, r)});
+    p.StatusLine = {form.calendarStatus.PanelText(0), form.calendarStatus.PanelText(1)};
+    p.ProductName = form.productNameField.Text();
+    p.Batch = form.batchField.Text();
     p.BatchPeriod = form.CB.ItemText();
-    p.Price = form.ECena.Text();
+    p.Price = form.priceField.Text();
 
     // The shown page may hold edits its stored copy does not have yet: it is
     // stored first, so that showing it again at the end gives it back as it
@@ -176,46 +176,46 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
 
     // What the other windows show does not depend on the page shown: it is
     // read first, so that the pages can go to the sink one by one.
-    p.ProfitTable = AllCells(form.SGPribyl);
+    p.ProfitTable = AllCells(form.profitTable);
     p.CostSummary = AllCells(costs.SG);
     p.ProductTable = AllCells(product.SG);
     p.AuxProducts = AllCells(product.SG2);
-    p.BreakEvenValue = form.EBezubyl.Text();
-    p.BreakEvenPeriod = form.LBezUbyl.Caption();
-    p.TakeEnabled = form.Button1.Enabled();
-    p.Investments = form.ERaz.Text();
-    p.AnnualProfit = form.EGPrib.Text();
-    p.PaybackTable = AllCells(form.SGOkup);
-    p.Notes = form.Memo1.Lines();
+    p.BreakEvenValue = form.breakEvenField.Text();
+    p.BreakEvenPeriod = form.breakEvenPeriodLabel.Caption();
+    p.TakeEnabled = form.takeBreakEvenButton.Enabled();
+    p.Investments = form.investmentField.Text();
+    p.AnnualProfit = form.annualProfitField.Text();
+    p.PaybackTable = AllCells(form.paybackTable);
+    p.Notes = form.notes.Lines();
     p.Categories = chooser.CB.Items();
 
-    p.RotationAngle = diagram.FPieAngle;
-    p.SortOrder = diagram.FSortMode;
+    p.RotationAngle = diagram.PieAngle;
+    p.SortOrder = diagram.SortMode;
     // The report reads each category's totals, none of its rows: the
     // categories keep their sums only.
     diagram.ActivateSumsOnly();
     for (int i = 0; i < diagram.LB.Count(); ++i) p.DiagramList.push_back(diagram.LB.Line(i));
-    for (const TPieSlice& slice : diagram.Chart1.Slices())
+    for (const TPieSlice& slice : diagram.pieChart.Slices())
         p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
     // Each category shown in turn, as a click on its line shows it.
     for (int i = 0; i < diagram.LB.Count(); ++i) {
-        TKategory* node = diagram.LB.Object(i);
+        TCategoryNode* node = diagram.LB.Object(i);
         if (!node) continue;
         ReportCategory c;
         // The list sets its own line apart with a no-break space in front.
         c.Name = Trimmed(diagram.LB.Line(i));
         while (c.Name.rfind("\xC2\xA0", 0) == 0) c.Name = Trimmed(c.Name.substr(2));
         node->ShowCategory();
-        const TMathSG& sg = diagram.SGResume;
+        const TMathSG& sg = diagram.categoryCostsTable;
         if (sg.RowCount() > 1 && sg.ColCount() > 10) {
             c.PerYear = sg.Cells(3, 1);
             c.PerUnit = sg.Cells(10, 1);
         }
-        if (diagram.SGRaz.RowCount() > 1 && diagram.SGRaz.ColCount() > 1) c.OneTime = diagram.SGRaz.Cells(1, 1);
-        const auto& slices = diagram.Chart1.Slices();
-        if (node->FSliceIndex >= 0 && node->FSliceIndex < static_cast<int>(slices.size())) {
-            const auto index = static_cast<std::size_t>(node->FSliceIndex);
-            c.Color = ColorText(node->FSliceColor);
+        if (diagram.categoryInvestmentTable.RowCount() > 1 && diagram.categoryInvestmentTable.ColCount() > 1) c.OneTime = diagram.categoryInvestmentTable.Cells(1, 1);
+        const auto& slices = diagram.pieChart.Slices();
+        if (node->SliceIndex >= 0 && node->SliceIndex < static_cast<int>(slices.size())) {
+            const auto index = static_cast<std::size_t>(node->SliceIndex);
+            c.Color = ColorText(node->PieSliceColor);
             c.Share = MoneyText(slices[index].Value) + "%";
             if (index < p.Slices.size()) p.Slices[index].OwnColor = c.Color;
         }
@@ -229,7 +229,7 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
     if (form.ProjectPlan) {
         p.PlanSettingsApplied = form.ProjectPlan;
-        p.PlanFirstYear = static_cast<int>(form.SGDano.GetCellInt64(1, 0));
+        p.PlanFirstYear = static_cast<int>(form.calendarTable.GetCellInt64(1, 0));
         if (p.CalculationError)
             p.Plan.Unavailable = PlanUnavailable::CalculationError;
         else
@@ -265,16 +265,16 @@ void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TForm
     for (int page = 0; page < kPageCount; ++page) {
         // A totals line the window cannot show (a figure beyond the money
         // range) is reported empty rather than with another page's figures.
-        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) form.SGStrRes.SetCells(c, 1, "");
+        for (int c = 0; c < form.pageTotalsTable.ColCount(); ++c) form.pageTotalsTable.SetCells(c, 1, "");
         form.ShowPage(page);
         ReportPage rp;
-        rp.Tab = page < static_cast<int>(form.TC.Items().size()) ? form.TC.Items()[static_cast<std::size_t>(page)]
+        rp.Tab = page < static_cast<int>(form.pageTabs.Items().size()) ? form.pageTabs.Items()[static_cast<std::size_t>(page)]
                                                                  : PageTabNames()[static_cast<std::size_t>(page)];
         rp.Title = form.PageTitleLine(page);
-        rp.UnforeseenEnabled = form.CBNRash.Checked();
-        rp.UnforeseenPercent = form.ERash.Text();
+        rp.UnforeseenEnabled = form.unforeseenCheck.Checked();
+        rp.UnforeseenPercent = form.unforeseenPercentField.Text();
         rp.Shown = &form.SG;
-        for (int c = 0; c < form.SGStrRes.ColCount(); ++c) rp.Totals.push_back(form.SGStrRes.Cells(c, 1));
+        for (int c = 0; c < form.pageTotalsTable.ColCount(); ++c) rp.Totals.push_back(form.pageTotalsTable.Cells(c, 1));
         sink.Page(rp);
     }
     form.ShowPage(shown);
@@ -315,8 +315,8 @@ std::string Written(ReportSink&& writer, std::ostringstream& text, const ReportP
 
 }  // namespace
 
-ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                            TFormProduct& product, const std::string& file, int formatVersion,
+ReportPicture CollectReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                            TProductWindow& product, const std::string& file, int formatVersion,
                             std::optional<Extended> targetProfit) {
     PictureSink sink;
     StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);

@@ -15,12 +15,12 @@
 
 namespace kalmeto {
 
-class TMainForm;
+class TMainWindow;
 class TStringGrid;
-class TFormCB;
-class TResumeForm;
-class TFormRashod;
-class TFormProduct;
+class TCategoryChooser;
+class TDiagramWindow;
+class TCostSummaryWindow;
+class TProductWindow;
 
 using ReportTable = std::vector<std::vector<std::string>>;  // rows of cells
 
@@ -119,13 +119,13 @@ public:
 // page shown before is shown again at the end) and the diagram window is
 // filled and closed; nothing of the project changes. targetProfit: a wanted
 // net profit per year for the analysis, above 0.
-ReportPicture CollectReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                            TFormProduct& product, const std::string& file, int formatVersion,
+ReportPicture CollectReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                            TProductWindow& product, const std::string& file, int formatVersion,
                             std::optional<Extended> targetProfit = std::nullopt);
 // The same, handed to the sink as it is read: no page is kept once the sink
 // has had it.
-void StreamReport(TMainForm& form, TFormCB& chooser, TResumeForm& diagram, TFormRashod& costs,
-                  TFormProduct& product, const std::string& file, int formatVersion,
+void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                  TProductWindow& product, const std::string& file, int formatVersion,
                   std::optional<Extended> targetProfit, ReportSink& sink);
 
 // A sink that writes the report as JSON, text or CSV ("json", "text", "csv")

@@ -4,17 +4,17 @@
 #include <stdexcept>
 
 #include "base/StringConstant.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "project/Workbook.h"
 #include "windows/AnalysisWindow.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
-TReportExport::TReportExport(TMainForm& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+TReportExport::TReportExport(TMainWindow& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
 
 void TReportExport::Install() {
     form_.Commands.PrintReport = [this] { Print(); };
@@ -23,13 +23,13 @@ void TReportExport::Install() {
 }
 
 ReportPicture TReportExport::Collect() {
-    if (!form_.FormCB || !form_.ResumeForm || !form_.FormRashod || !form_.FormProduct)
+    if (!form_.categoryChooser || !form_.diagramWindow || !form_.costWindow || !form_.productWindow)
         throw std::logic_error("the report needs every window");
     // The wanted profit typed in the analysis window goes into the report's
     // analysis as it does into the window's.
     std::optional<Extended> target;
-    if (const auto* analysis = dynamic_cast<const TFormAnalysis*>(form_.FormAnalysis)) target = analysis->TargetProfit();
-    return CollectReport(form_, *form_.FormCB, *form_.ResumeForm, *form_.FormRashod, *form_.FormProduct,
+    if (const auto* analysis = dynamic_cast<const TAnalysisWindow*>(form_.analysisWindow)) target = analysis->TargetProfit();
+    return CollectReport(form_, *form_.categoryChooser, *form_.diagramWindow, *form_.costWindow, *form_.productWindow,
                          form_.FileName, form_.FormatVersion, target);
 }
 

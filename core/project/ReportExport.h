@@ -12,11 +12,11 @@
 
 namespace kalmeto {
 
-class TMainForm;
+class TMainWindow;
 
 class TReportExport {
 public:
-    TReportExport(TMainForm& form, Dialogs& dialogs);
+    TReportExport(TMainWindow& form, Dialogs& dialogs);
 
     // What the platform does: writes the PDF (true; false with error set,
     // or with cancelled set when the user stopped it) and shows the print
@@ -44,7 +44,7 @@ public:
 private:
     void Export(const std::string& filter, const std::string& extension,
                 const std::function<bool(const ReportPicture&, const std::string&, std::string&, bool&)>& write);
-    TMainForm& form_;
+    TMainWindow& form_;
     Dialogs& dialogs_;
 };
 

@@ -1,6 +1,6 @@
 #include "project/ScenariosLink.h"
 
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "project/AnalysisLink.h"
 #include "windows/ScenariosWindow.h"
 
@@ -29,8 +29,8 @@ std::string Scaled(const std::string& text, Extended share) {
 
 // Every row of the page: its price changed (the cost follows the quantity),
 // or its cost where it has no price; each as if typed.
-void ScalePage(TMainForm& form, int page, Extended share) {
-    form.TC.UserSelect(page);
+void ScalePage(TMainWindow& form, int page, Extended share) {
+    form.pageTabs.UserSelect(page);
     TMathSG& grid = form.SG;
     for (int row = grid.FixedRows(); row < grid.RowCount(); ++row) {
         const int col = !grid.Cells(kPriceCol, row).empty() ? kPriceCol : kCostCol;
@@ -45,17 +45,17 @@ void ScalePage(TMainForm& form, int page, Extended share) {
 
 }  // namespace
 
-void ApplyScenario(TMainForm& form, const Scenario& s) {
+void ApplyScenario(TMainWindow& form, const Scenario& s) {
     form.NameStep("применение сценария «" + s.Name + "»");
-    const int shown = form.TC.TabIndex();
+    const int shown = form.pageTabs.TabIndex();
     if (const Extended x = Share(s, SensitivityFactor::Investments); x != 0) ScalePage(form, 0, x);
     if (const Extended x = Share(s, SensitivityFactor::UnitCosts); x != 0) ScalePage(form, 1, x);
     if (const Extended x = Share(s, SensitivityFactor::FixedCosts); x != 0)
         for (int page = 2; page <= 8; ++page) ScalePage(form, page, x);
-    if (form.TC.TabIndex() != shown) form.TC.UserSelect(shown);
+    if (form.pageTabs.TabIndex() != shown) form.pageTabs.UserSelect(shown);
     if (const Extended x = Share(s, SensitivityFactor::Batch); x != 0)
-        form.EProductPart.SetText(Scaled(form.EProductPart.Text(), x));
-    if (const Extended x = Share(s, SensitivityFactor::Price); x != 0) form.ECena.SetText(Scaled(form.ECena.Text(), x));
+        form.batchField.SetText(Scaled(form.batchField.Text(), x));
+    if (const Extended x = Share(s, SensitivityFactor::Price); x != 0) form.priceField.SetText(Scaled(form.priceField.Text(), x));
     if (s.OwnDiscountRate && form.ProjectPlan && form.ProjectPlan->DiscountRate != s.DiscountRate) {
         form.ProjectPlan->DiscountRate = s.DiscountRate;
         form.PlanChanged.Notify();
@@ -63,13 +63,13 @@ void ApplyScenario(TMainForm& form, const Scenario& s) {
     form.SetModified(true);
 }
 
-void ConnectScenarios(TMainForm& form, TFormScenarios& w) {
+void ConnectScenarios(TMainWindow& form, TFormScenarios& w) {
     TScenariosProject& p = w.Project;
     p.Inputs = [&form] { return ProjectInputs(form); };
     p.CalculationFailed = [&form] { return form.ErrorIndicatorOn(); };
     p.Plan = [&form] { return form.ProjectPlan; };
     p.Financing = [&form] { return form.ProjectFinancing; };
-    p.Year = [&form] { return static_cast<int>(form.SGDano.GetCellInt64(1, 0)); };
+    p.Year = [&form] { return static_cast<int>(form.calendarTable.GetCellInt64(1, 0)); };
     p.Scenarios = [&form] { return form.ProjectScenarios; };
     p.SetScenarios = [&form](const std::vector<Scenario>& list, const std::string& step) {
         form.NameStep(step);

@@ -4,16 +4,16 @@
 // a scenario taken over into the project.
 namespace kalmeto {
 
-class TMainForm;
+class TMainWindow;
 class TFormScenarios;
 struct Scenario;
 
-void ConnectScenarios(TMainForm& form, TFormScenarios& scenarios);
+void ConnectScenarios(TMainWindow& form, TFormScenarios& scenarios);
 
 // The scenario's changes made in the project itself, as one undo step: the
 // price and the batch fields, the price (else the cost) of every row of the
 // cost pages its factors change, each rounded as money, and its own
 // discount rate into the plan. The page shown stays shown.
-void ApplyScenario(TMainForm& form, const Scenario& scenario);
+void ApplyScenario(TMainWindow& form, const Scenario& scenario);
 
 }  // namespace kalmeto

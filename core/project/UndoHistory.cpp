@@ -8,8 +8,8 @@
 #include "base/CellBlock.h"
 #include "base/Numbers.h"
 #include "project/ProjectFile.h"
-#include "windows/Product.h"
-#include "windows/ResumeUnit.h"
+#include "windows/ProductWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 
@@ -144,7 +144,7 @@ std::size_t ImageChangeBytes(const ImageChange& change) {
     return bytes;
 }
 
-TUndoHistory::TUndoHistory(TMainForm& form, std::size_t budget, std::size_t maxSteps)
+TUndoHistory::TUndoHistory(TMainWindow& form, std::size_t budget, std::size_t maxSteps)
     : form_(form), budget_(budget), maxSteps_(std::max<std::size_t>(maxSteps, 1)) {
     form_.Commands.Undo = [this] { Undo(); };
     form_.Commands.Redo = [this] { Redo(); };
@@ -185,8 +185,8 @@ bool TUndoHistory::ImageNow(std::vector<std::uint8_t>& image) {
 bool TUndoHistory::ImageNow(ImageParts& image) {
     if (busy_ || form_.Opening) return false;
     // Taking the image would close the editor under the user's typing.
-    if (form_.SG.EditorMode() || form_.SGDano.EditorMode() ||
-        (form_.FormProduct && form_.FormProduct->SG2.EditorMode()))
+    if (form_.SG.EditorMode() || form_.calendarTable.EditorMode() ||
+        (form_.productWindow && form_.productWindow->SG2.EditorMode()))
         return false;
     return Capture(image);
 }
@@ -242,7 +242,7 @@ void TUndoHistory::Commit() {
     }
     ImageParts image;
     if (!Capture(image)) return;
-    TMainForm::TKeptTexts kept = form_.KeptTexts();
+    TMainWindow::TKeptTexts kept = form_.KeptTexts();
     // Read after the capture: closing an open cell editor may name the step.
     const std::string name = form_.StepName.empty() ? std::string(kUnnamedStep) : form_.StepName;
     const int group = form_.StepGroup;
@@ -288,8 +288,8 @@ void TUndoHistory::Flush() {
     if (busy_) return;
     // Text still in a cell editor belongs to the project first.
     if (form_.SG.EditorMode()) form_.SG.SetEditorMode(false);
-    if (form_.SGDano.EditorMode()) form_.SGDano.SetEditorMode(false);
-    if (form_.FormProduct && form_.FormProduct->SG2.EditorMode()) form_.FormProduct->SG2.SetEditorMode(false);
+    if (form_.calendarTable.EditorMode()) form_.calendarTable.SetEditorMode(false);
+    if (form_.productWindow && form_.productWindow->SG2.EditorMode()) form_.productWindow->SG2.SetEditorMode(false);
     const bool held = held_;
     held_ = false;
     Commit();
@@ -371,7 +371,7 @@ bool TUndoHistory::RestoreShownPage(std::size_t index, const TStepView& view, co
     // history was not told of is put right by reading the image whole.
     form_.StoreShownPage();
     if (!(StoredProjectParts(form_) == current_)) return false;
-    TMainForm::TKeptTexts kept = states_[index].Kept;
+    TMainWindow::TKeptTexts kept = states_[index].Kept;
     kept.Pages[static_cast<std::size_t>(page)] = states_[index_].Kept.Pages[static_cast<std::size_t>(page)];
     if (!(kept == states_[index_].Kept)) return false;
     if (!form_.ShowChangedRecord(page, image.Pages[static_cast<std::size_t>(page)])) return false;
@@ -388,7 +388,7 @@ bool TUndoHistory::RestoreWhole(std::size_t index, const TStepView& view, ImageP
     form_.Loading = true;
     // The page comes back with the project: the image is read onto it.
     const int page = std::clamp(view.Page, 0, kPageCount - 1);
-    form_.TC.SetItemIndex(page);
+    form_.pageTabs.SetItemIndex(page);
     form_.CurrentPage = page;
     bool read = false;
     try {
@@ -408,7 +408,7 @@ bool TUndoHistory::RestoreWhole(std::size_t index, const TStepView& view, ImageP
     form_.Silent = true;
     form_.Recalculate(true, true, true, true);
     form_.Silent = false;
-    if (form_.ResumeForm) form_.ResumeForm->RebuildKnownCategories();
+    if (form_.diagramWindow) form_.diagramWindow->RebuildKnownCategories();
     current_ = std::move(image);
     index_ = index;
     return true;
@@ -417,7 +417,7 @@ bool TUndoHistory::RestoreWhole(std::size_t index, const TStepView& view, ImageP
 void TUndoHistory::Restore(std::size_t index, const TStepView& view, ImageParts image) {
     busy_ = true;
     struct Done {
-        TMainForm& form;
+        TMainWindow& form;
         bool& flag;
         ~Done() {
             form.Loading = false;

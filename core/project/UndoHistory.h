@@ -11,7 +11,7 @@
 // Beside its bytes a step keeps where the user was (the page shown and the
 // cost table's current cell), so that undo and redo show the change.
 //
-// The main window notes each change (TMainForm::NameStep, SetModified); the
+// The main window notes each change (TMainWindow::NameStep, SetModified); the
 // step is taken by Commit once the user's action has ended. While the user
 // types in one field the history is held: the typing becomes one step when
 // the field loses the focus.
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "components/Notify.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "project/ProjectFile.h"
 
 namespace kalmeto {
@@ -51,7 +51,7 @@ constexpr std::size_t kUndoSteps = 1000;                      // steps kept at m
 
 class TUndoHistory {
 public:
-    explicit TUndoHistory(TMainForm& form, std::size_t budget = kUndoBudget, std::size_t maxSteps = kUndoSteps);
+    explicit TUndoHistory(TMainWindow& form, std::size_t budget = kUndoBudget, std::size_t maxSteps = kUndoSteps);
     ~TUndoHistory();
     TUndoHistory(const TUndoHistory&) = delete;
     TUndoHistory& operator=(const TUndoHistory&) = delete;
@@ -102,7 +102,7 @@ private:
         // What the step that led here changed (nothing for the first state).
         ImageChange Change;
         // The texts the image holds with "?" for characters the file lacks.
-        TMainForm::TKeptTexts Kept;
+        TMainWindow::TKeptTexts Kept;
         // Of the step that led here from the state before:
         std::string Name;
         int Group = 0;
@@ -124,7 +124,7 @@ private:
     void Refresh();
     void MarkSaved();
 
-    TMainForm& form_;
+    TMainWindow& form_;
     std::size_t budget_;
     std::size_t maxSteps_;
     std::deque<State> states_;

@@ -101,7 +101,7 @@ bool IsLoss(Extended netPerYear) {
     return f.Exists() ? RoundMoney(f.Value).Units() < 0 : netPerYear < 0;
 }
 
-TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
+TAnalysisWindow::TAnalysisWindow(Dialogs* dialogs) : dialogs_(dialogs) {
     Name = "FormAnalysis";
     SetCaption("Анализ");
     ClientWidth = 680;
@@ -143,39 +143,39 @@ TFormAnalysis::TFormAnalysis(Dialogs* dialogs) : dialogs_(dialogs) {
     BTakePrice.SetEnabled(false);
     BTakePrice.OnClick = [this] { BTakePriceClick(); };
 
-    SGSens.SetColCount(kSensColumns);
-    SGSens.SetRowCount(1 + static_cast<int>(kSensitivityFactors.size() * kSensitivityChanges.size()));
-    SGSens.SetFixedRows(1);
-    SGSens.SetFixedCols(0);
-    SGSens.SetTopLeft(0, 1);
-    SGSens.SetDefaultRowHeight(20);
+    sensitivityTable.SetColCount(kSensColumns);
+    sensitivityTable.SetRowCount(1 + static_cast<int>(kSensitivityFactors.size() * kSensitivityChanges.size()));
+    sensitivityTable.SetFixedRows(1);
+    sensitivityTable.SetFixedCols(0);
+    sensitivityTable.SetTopLeft(0, 1);
+    sensitivityTable.SetDefaultRowHeight(20);
     const int widths[kSensColumns] = {124, 64, 100, 96, 34, 52, 60, 92};
-    for (int c = 0; c < kSensColumns; ++c) SGSens.SetColWidths(c, widths[c]);
-    SGSens.SetOption(goEditing, false);
-    SGSens.ToLine(0, false, {"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""});
+    for (int c = 0; c < kSensColumns; ++c) sensitivityTable.SetColWidths(c, widths[c]);
+    sensitivityTable.SetOption(goEditing, false);
+    sensitivityTable.ToLine(0, false, {"Фактор", "Изменение", "Годовая прибыль", "Безубыточность", "лет", "месяцев", "дней", ""});
     int row = 1;
     for (SensitivityFactor f : kSensitivityFactors)
         for (int change : kSensitivityChanges) {
-            SGSens.SetCells(0, row, FactorName(f));
-            SGSens.SetCells(1, row, ChangeText(change));
+            sensitivityTable.SetCells(0, row, FactorName(f));
+            sensitivityTable.SetCells(1, row, ChangeText(change));
             ++row;
         }
     // A loss in red.
-    SGSens.CellTextColor = [this](int col, int row) -> std::optional<Color> {
+    sensitivityTable.CellTextColor = [this](int col, int row) -> std::optional<Color> {
         const auto i = static_cast<std::size_t>(row - 1);
         if (col != 2 || row < 1 || i >= analysis_.Sensitivity.size()) return std::nullopt;
         const SensitivityRow& s = analysis_.Sensitivity[i];
         if (s.CalculationError || !IsLoss(s.NetPerYear)) return std::nullopt;
         return colors::Red;
     };
-    SGSens.SetHint(SensitivityHintAt(0, 0));
-    SGSens.OnMouseMove = [this](TShiftState shift, int x, int y) { SGSensMouseMove(shift, x, y); };
+    sensitivityTable.SetHint(SensitivityHintAt(0, 0));
+    sensitivityTable.OnMouseMove = [this](TShiftState shift, int x, int y) { SensitivityTableMouseMove(shift, x, y); };
 
     // Shown again: what it shows is brought up to date first.
     RefreshWhenShown();
 }
 
-std::optional<Extended> TFormAnalysis::TargetProfit() const {
+std::optional<Extended> TAnalysisWindow::TargetProfit() const {
     Currency typed;
     try {
         typed = ETarget.TextCurr();
@@ -186,7 +186,7 @@ std::optional<Extended> TFormAnalysis::TargetProfit() const {
     return typed.ToExtended();
 }
 
-void TFormAnalysis::Refresh() {
+void TAnalysisWindow::Refresh() {
     if (Project.CalculationFailed && Project.CalculationFailed()) {
         ShowReason(kReasonError);
         return;
@@ -209,7 +209,7 @@ void TFormAnalysis::Refresh() {
     ShowSensitivity();
 }
 
-void TFormAnalysis::ShowReason(const std::string& reason) {
+void TAnalysisWindow::ShowReason(const std::string& reason) {
     analysis_ = EconomicAnalysis{};
     analysis_.CalculationError = reason == kReasonError;
     LReason.SetCaption(reason);
@@ -223,13 +223,13 @@ void TFormAnalysis::ShowReason(const std::string& reason) {
     ChartLine.clear();
     ChartMarks.clear();
     ChartChanged.Notify();
-    for (int r = 1; r < SGSens.RowCount(); ++r)
-        for (int c = 2; c < kSensColumns; ++c) SGSens.SetCells(c, r, std::string());
+    for (int r = 1; r < sensitivityTable.RowCount(); ++r)
+        for (int c = 2; c < kSensColumns; ++c) sensitivityTable.SetCells(c, r, std::string());
     Tornado.clear();
     TornadoChanged.Notify();
 }
 
-void TFormAnalysis::ShowFigures() {
+void TAnalysisWindow::ShowFigures() {
     const EconomicAnalysis& a = analysis_;
     SetField(Margin, a.Margin, kMarginHint);
     SetField(FixedCosts, a.FixedCosts, kFixedHint);
@@ -247,7 +247,7 @@ void TFormAnalysis::ShowFigures() {
     SetField(MinimumPrice, a.MinimumPrice, kMinimumPriceHint);
 }
 
-void TFormAnalysis::ShowTarget() {
+void TAnalysisWindow::ShowTarget() {
     const EconomicAnalysis& a = analysis_;
     if (!a.TargetProfit) {
         ClearField(TargetBatch, kNoTargetHint);
@@ -260,7 +260,7 @@ void TFormAnalysis::ShowTarget() {
     BTakePrice.SetEnabled(!TargetPrice.Value.Text().empty());
 }
 
-void TFormAnalysis::ShowChart() {
+void TAnalysisWindow::ShowChart() {
     const EconomicAnalysis& a = analysis_;
     ChartLine = a.Chart;
     // The total costs bend at the break-even point, and the marks lie on
@@ -285,19 +285,19 @@ void TFormAnalysis::ShowChart() {
     ChartChanged.Notify();
 }
 
-void TFormAnalysis::ShowSensitivity() {
+void TAnalysisWindow::ShowSensitivity() {
     const EconomicAnalysis& a = analysis_;
-    SGSens.BeginUpdate();
+    sensitivityTable.BeginUpdate();
     int row = 1;
     for (const SensitivityRow& s : a.Sensitivity) {
         const TSensitivityTexts t = SensitivityTexts(s);
-        SGSens.SetCells(2, row, t.NetProfit);
-        SGSens.SetCells(3, row, t.BreakEven);
-        for (int i = 0; i < 3; ++i) SGSens.SetCells(4 + i, row, t.Payback[static_cast<std::size_t>(i)]);
-        SGSens.SetCells(7, row, s.CalculationError ? "ошибка расчета" : "");
+        sensitivityTable.SetCells(2, row, t.NetProfit);
+        sensitivityTable.SetCells(3, row, t.BreakEven);
+        for (int i = 0; i < 3; ++i) sensitivityTable.SetCells(4 + i, row, t.Payback[static_cast<std::size_t>(i)]);
+        sensitivityTable.SetCells(7, row, s.CalculationError ? "ошибка расчета" : "");
         ++row;
     }
-    SGSens.EndUpdate();
+    sensitivityTable.EndUpdate();
 
     Tornado = TornadoBars(a);
     TornadoChanged.Notify();
@@ -329,7 +329,7 @@ std::vector<TTornadoBar> TornadoBars(const EconomicAnalysis& a) {
     return bars;
 }
 
-std::string TFormAnalysis::SensitivityHintAt(int col, int row) const {
+std::string TAnalysisWindow::SensitivityHintAt(int col, int row) const {
     static const char* const columns[kSensColumns] = {
         "Фактор, который меняется; все остальное остается как в проекте.",
         "На сколько процентов изменен фактор.",
@@ -342,28 +342,28 @@ std::string TFormAnalysis::SensitivityHintAt(int col, int row) const {
     };
     if (col < 0 || col >= kSensColumns) return {};
     if (row <= 0) return columns[col];
-    if (row >= SGSens.RowCount()) return {};
-    const std::string what = SGSens.Cells(0, row) + " " + SGSens.Cells(1, row) + ": ";
-    if (!SGSens.Cells(7, row).empty()) return what + "при таком изменении расчет невозможен.";
+    if (row >= sensitivityTable.RowCount()) return {};
+    const std::string what = sensitivityTable.Cells(0, row) + " " + sensitivityTable.Cells(1, row) + ": ";
+    if (!sensitivityTable.Cells(7, row).empty()) return what + "при таком изменении расчет невозможен.";
     static const char* const names[kSensColumns] = {"", "", "годовая прибыль", "точка безубыточности",
                                                     "окупаемость, лет", "окупаемость, месяцев",
                                                     "окупаемость, дней", ""};
     if (col < 2 || col == 7) return what + columns[col];
-    return what + names[col] + " = " + SGSens.Cells(col, row);
+    return what + names[col] + " = " + sensitivityTable.Cells(col, row);
 }
 
-void TFormAnalysis::SGSensMouseMove(TShiftState /*shift*/, int x, int y) {
+void TAnalysisWindow::SensitivityTableMouseMove(TShiftState /*shift*/, int x, int y) {
     int col = -1, row = -1;
-    SGSens.MouseToCell(x, y, col, row);
-    SGSens.SetHint(SensitivityHintAt(col, row));
+    sensitivityTable.MouseToCell(x, y, col, row);
+    sensitivityTable.SetHint(SensitivityHintAt(col, row));
 }
 
-void TFormAnalysis::ETargetChange() {
+void TAnalysisWindow::ETargetChange() {
     if (!Visible()) return;
     Refresh();
 }
 
-void TFormAnalysis::TakeOver(const TAnalysisField& field, const std::string& question,
+void TAnalysisWindow::TakeOver(const TAnalysisField& field, const std::string& question,
                              const std::function<void(const std::string&)>& set) {
     const std::string value = field.Value.Text();
     if (value.empty() || !set) return;
@@ -371,14 +371,14 @@ void TFormAnalysis::TakeOver(const TAnalysisField& field, const std::string& que
     set(value);
 }
 
-void TFormAnalysis::BTakeBatchClick() {
+void TAnalysisWindow::BTakeBatchClick() {
     TakeOver(TargetBatch,
              "Установить партию продукции равной\r\nпартии для целевой прибыли (" + TargetBatch.Value.Text() +
                  " ед. " + Call(Project.BatchPeriod) + ")?",
              Project.SetBatch);
 }
 
-void TFormAnalysis::BTakePriceClick() {
+void TAnalysisWindow::BTakePriceClick() {
     TakeOver(TargetPrice,
              "Установить цену за единицу равной\r\nцене для целевой прибыли (" + TargetPrice.Value.Text() + ")?",
              Project.SetPrice);

@@ -61,9 +61,9 @@ struct TTornadoBar {
 // The bars of an analysis, the largest swing first.
 std::vector<TTornadoBar> TornadoBars(const EconomicAnalysis& analysis);
 
-class TFormAnalysis : public TToolWindow {
+class TAnalysisWindow : public TToolWindow {
 public:
-    explicit TFormAnalysis(Dialogs* dialogs = nullptr);
+    explicit TAnalysisWindow(Dialogs* dialogs = nullptr);
 
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     TAnalysisProject Project;
@@ -93,7 +93,7 @@ public:
     TButton BTakeBatch{"BTakeBatch"}, BTakePrice{"BTakePrice"};
 
     // The sensitivity table (20 rows under the header) and the tornado.
-    TMathSG SGSens{"SGSens"};
+    TMathSG sensitivityTable{"SGSens"};
     std::vector<TTornadoBar> Tornado;  // the largest swing first
     Notifier TornadoChanged;
 
@@ -105,7 +105,7 @@ public:
     void Refresh() override;
     void ETargetChange();
     // The sensitivity table's hint for the cell under the mouse.
-    void SGSensMouseMove(TShiftState shift, int x, int y);
+    void SensitivityTableMouseMove(TShiftState shift, int x, int y);
     std::string SensitivityHintAt(int col, int row) const;
     void BTakeBatchClick();
     void BTakePriceClick();

@@ -51,15 +51,15 @@ bool ReadKind(const std::string& text, LoanKind& kind) {
 
 TPlanFinancing::TPlanFinancing(Dialogs* dialogs) : dialogs_(dialogs) {
     LLoans.SetCaption("Кредиты (до 20)");
-    SGLoans.SetColCount(lcCount);
-    SGLoans.SetRowCount(2);
-    SGLoans.SetFixedCols(1);
-    SGLoans.SetFixedRows(1);
-    SGLoans.SetDefaultRowHeight(20);
-    SGLoans.SetOption(goEditing, true);
-    SGLoans.SetHint("Условия кредитов; погашение: «аннуитетный» или «равными долями»; изменение можно отменить");
-    SGLoans.OnSetEditText = [this](int col, int row, const std::string& text) { LoanEdited(col, row, text); };
-    for (int c = 0; c < lcCount; ++c) SGLoans.SetCells(c, 0, kLoanHeaders[c]);
+    loansTable.SetColCount(lcCount);
+    loansTable.SetRowCount(2);
+    loansTable.SetFixedCols(1);
+    loansTable.SetFixedRows(1);
+    loansTable.SetDefaultRowHeight(20);
+    loansTable.SetOption(goEditing, true);
+    loansTable.SetHint("Условия кредитов; погашение: «аннуитетный» или «равными долями»; изменение можно отменить");
+    loansTable.OnSetEditText = [this](int col, int row, const std::string& text) { LoanEdited(col, row, text); };
+    for (int c = 0; c < lcCount; ++c) loansTable.SetCells(c, 0, kLoanHeaders[c]);
 
     BAddLoan.Caption = "&Добавить кредит";
     BAddLoan.SetHint("Новый кредит в конце списка");
@@ -68,46 +68,46 @@ TPlanFinancing::TPlanFinancing(Dialogs* dialogs) : dialogs_(dialogs) {
     BDeleteLoan.SetHint("Удалить кредит текущей строки");
     BDeleteLoan.OnClick = [this] { BDeleteLoanClick(); };
 
-    SGTerms.SetColCount(3);
-    SGTerms.SetRowCount(trCount);
-    SGTerms.SetFixedCols(1);
-    SGTerms.SetFixedRows(1);
-    SGTerms.SetDefaultRowHeight(20);
-    SGTerms.SetOption(goEditing, true);
-    SGTerms.SetCells(0, 0, "Условие");
-    SGTerms.SetCells(1, 0, "Значение");
-    SGTerms.SetCells(2, 0, "");
-    SGTerms.SetCells(0, trOwnFunds, FinancingSettingName("own_funds"));
-    SGTerms.SetCells(0, trThreshold, FinancingSettingName("dscr_threshold"));
-    SGTerms.SetColWidths(0, 200);
-    SGTerms.SetColWidths(1, 110);
-    SGTerms.SetColWidths(2, 420);
-    SGTerms.SetHint("Собственные средства: пусто — по умолчанию (вложения в начале за вычетом кредитов, полученных в начале)");
-    SGTerms.OnSetEditText = [this](int col, int row, const std::string& text) { TermsEdited(col, row, text); };
+    termsTable.SetColCount(3);
+    termsTable.SetRowCount(trCount);
+    termsTable.SetFixedCols(1);
+    termsTable.SetFixedRows(1);
+    termsTable.SetDefaultRowHeight(20);
+    termsTable.SetOption(goEditing, true);
+    termsTable.SetCells(0, 0, "Условие");
+    termsTable.SetCells(1, 0, "Значение");
+    termsTable.SetCells(2, 0, "");
+    termsTable.SetCells(0, trOwnFunds, FinancingSettingName("own_funds"));
+    termsTable.SetCells(0, trThreshold, FinancingSettingName("dscr_threshold"));
+    termsTable.SetColWidths(0, 200);
+    termsTable.SetColWidths(1, 110);
+    termsTable.SetColWidths(2, 420);
+    termsTable.SetHint("Собственные средства: пусто — по умолчанию (вложения в начале за вычетом кредитов, полученных в начале)");
+    termsTable.OnSetEditText = [this](int col, int row, const std::string& text) { TermsEdited(col, row, text); };
 
     LReason.SetVisible(false);
     LWarnings.SetFontColor(colors::Red);
     LWarnings.SetVisible(false);
 
-    SGPeriods.SetFixedCols(1);
-    SGPeriods.SetFixedRows(1);
-    SGPeriods.SetColCount(2 + static_cast<int>(FinancingColumns().size()));
-    SGPeriods.SetDefaultRowHeight(20);
-    SGPeriods.SetOption(goEditing, false);
-    SGPeriods.SetCells(0, 0, "Период");
+    periodsTable.SetFixedCols(1);
+    periodsTable.SetFixedRows(1);
+    periodsTable.SetColCount(2 + static_cast<int>(FinancingColumns().size()));
+    periodsTable.SetDefaultRowHeight(20);
+    periodsTable.SetOption(goEditing, false);
+    periodsTable.SetCells(0, 0, "Период");
     int c = 1;
     for (const FinancingColumn& column : FinancingColumns()) {
-        if (std::string(column.Key) == "net_profit") SGPeriods.SetCells(c++, 0, kDscrColumnName);
-        SGPeriods.SetCells(c++, 0, column.Name);
+        if (std::string(column.Key) == "net_profit") periodsTable.SetCells(c++, 0, kDscrColumnName);
+        periodsTable.SetCells(c++, 0, column.Name);
     }
 
-    SGIndicators.SetColCount(2);
-    SGIndicators.SetFixedCols(1);
-    SGIndicators.SetFixedRows(0);
-    SGIndicators.SetDefaultRowHeight(20);
-    SGIndicators.SetOption(goEditing, false);
-    SGIndicators.SetColWidths(0, 260);
-    SGIndicators.SetColWidths(1, 420);
+    indicatorsTable.SetColCount(2);
+    indicatorsTable.SetFixedCols(1);
+    indicatorsTable.SetFixedRows(0);
+    indicatorsTable.SetDefaultRowHeight(20);
+    indicatorsTable.SetOption(goEditing, false);
+    indicatorsTable.SetColWidths(0, 260);
+    indicatorsTable.SetColWidths(1, 420);
     ShowSettings();
 }
 
@@ -123,36 +123,36 @@ void TPlanFinancing::Refresh(const PlanPicture& plan, const PlanSettings& planSe
 
 void TPlanFinancing::ShowSettings() {
     const FinancingSettings& s = settings_;
-    SGLoans.SetRowCount(1 + std::max<int>(1, static_cast<int>(s.Loans.size())));
+    loansTable.SetRowCount(1 + std::max<int>(1, static_cast<int>(s.Loans.size())));
     if (s.Loans.empty())
-        for (int c = 0; c < lcCount; ++c) SGLoans.SetCells(c, 1, std::string());
+        for (int c = 0; c < lcCount; ++c) loansTable.SetCells(c, 1, std::string());
     for (std::size_t k = 0; k < s.Loans.size(); ++k) {
         const Loan& l = s.Loans[k];
         const int row = static_cast<int>(k) + 1;
-        SGLoans.SetCells(0, row, FormatWholeNumber(row));
-        SGLoans.SetCells(lcName, row, l.Name);
-        SGLoans.SetCells(lcAmount, row, FormatMoney(l.Amount));
-        SGLoans.SetCells(lcRate, row, FormatMoney(l.Rate));
-        SGLoans.SetCells(lcTerm, row, FormatWholeNumber(l.TermMonths));
-        SGLoans.SetCells(lcGrace, row, FormatWholeNumber(l.GraceMonths));
-        SGLoans.SetCells(lcKind, row, LoanKindName(l.Kind));
-        SGLoans.SetCells(lcPerYear, row, FormatWholeNumber(l.PaymentsPerYear));
-        SGLoans.SetCells(lcStartYear, row, FormatWholeNumber(l.StartYear));
+        loansTable.SetCells(0, row, FormatWholeNumber(row));
+        loansTable.SetCells(lcName, row, l.Name);
+        loansTable.SetCells(lcAmount, row, FormatMoney(l.Amount));
+        loansTable.SetCells(lcRate, row, FormatMoney(l.Rate));
+        loansTable.SetCells(lcTerm, row, FormatWholeNumber(l.TermMonths));
+        loansTable.SetCells(lcGrace, row, FormatWholeNumber(l.GraceMonths));
+        loansTable.SetCells(lcKind, row, LoanKindName(l.Kind));
+        loansTable.SetCells(lcPerYear, row, FormatWholeNumber(l.PaymentsPerYear));
+        loansTable.SetCells(lcStartYear, row, FormatWholeNumber(l.StartYear));
     }
     for (int c = 0; c < lcCount; ++c) {
-        const int text = SGLoans.TextWidth ? SGLoans.TextWidth(SGLoans.Cells(c, 0)) + 10 : 100;
-        SGLoans.SetColWidths(c, c == 0 ? 30 : std::max(c == lcName ? 160 : (c == lcGrace ? 150 : 100), text));
+        const int text = loansTable.TextWidth ? loansTable.TextWidth(loansTable.Cells(c, 0)) + 10 : 100;
+        loansTable.SetColWidths(c, c == 0 ? 30 : std::max(c == lcName ? 160 : (c == lcGrace ? 150 : 100), text));
     }
     BAddLoan.SetEnabled(s.Loans.size() < static_cast<std::size_t>(kMaxLoans));
     BDeleteLoan.SetEnabled(!s.Loans.empty());
 
-    SGTerms.SetCells(1, trOwnFunds, s.OwnFundsGiven ? FormatMoney(s.OwnFunds) : std::string());
+    termsTable.SetCells(1, trOwnFunds, s.OwnFundsGiven ? FormatMoney(s.OwnFunds) : std::string());
     const std::string byDefault = financing_.Available() ? PlanMoneyText(financing_.OwnFunds) : std::string();
-    SGTerms.SetCells(2, trOwnFunds, s.OwnFundsGiven ? std::string()
+    termsTable.SetCells(2, trOwnFunds, s.OwnFundsGiven ? std::string()
                                                     : "по умолчанию" + (byDefault.empty() ? std::string() : ": " + byDefault) +
                                                           " (вложения в начале за вычетом кредитов, полученных в начале)");
-    SGTerms.SetCells(1, trThreshold, FormatMoney(s.DscrThreshold));
-    SGTerms.SetCells(2, trThreshold, "наименьший допустимый DSCR; банки обычно требуют не меньше " + FormatMoney(FinancingSettings().DscrThreshold));
+    termsTable.SetCells(1, trThreshold, FormatMoney(s.DscrThreshold));
+    termsTable.SetCells(2, trThreshold, "наименьший допустимый DSCR; банки обычно требуют не меньше " + FormatMoney(FinancingSettings().DscrThreshold));
 }
 
 void TPlanFinancing::ShowFinancing() {
@@ -175,39 +175,39 @@ void TPlanFinancing::ShowFinancing() {
     LWarnings.SetCaption(warnings);
     LWarnings.SetVisible(!warnings.empty());
 
-    for (int c = 0; c < SGPeriods.ColCount(); ++c) {
-        const int text = SGPeriods.TextWidth ? SGPeriods.TextWidth(SGPeriods.Cells(c, 0)) + 8 : 110;
-        SGPeriods.SetColWidths(c, std::max(c == 0 ? 70 : 120, text));
+    for (int c = 0; c < periodsTable.ColCount(); ++c) {
+        const int text = periodsTable.TextWidth ? periodsTable.TextWidth(periodsTable.Cells(c, 0)) + 8 : 110;
+        periodsTable.SetColWidths(c, std::max(c == 0 ? 70 : 120, text));
     }
     const std::size_t periods = shown ? f.Periods.size() : 0;
-    SGPeriods.SetRowCount(1 + std::max<int>(1, static_cast<int>(periods)));
+    periodsTable.SetRowCount(1 + std::max<int>(1, static_cast<int>(periods)));
     if (periods == 0)
-        for (int c = 0; c < SGPeriods.ColCount(); ++c) SGPeriods.SetCells(c, 1, std::string());
+        for (int c = 0; c < periodsTable.ColCount(); ++c) periodsTable.SetCells(c, 1, std::string());
     Chart.clear();
     Threshold = settings_.DscrThreshold.ToExtended();
     for (std::size_t t = 0; t < periods; ++t) {
         const FinancingPeriod& e = f.Periods[t];
         const int row = static_cast<int>(t) + 1;
         const std::string label = FinancingPeriodLabel(e.Period, planSettings_, firstYear_);
-        SGPeriods.SetCells(0, row, label);
+        periodsTable.SetCells(0, row, label);
         int c = 1;
         for (const FinancingColumn& column : FinancingColumns()) {
-            if (std::string(column.Key) == "net_profit") SGPeriods.SetCells(c++, row, DscrText(e));
-            SGPeriods.SetCells(c++, row, PlanMoneyText(e.*column.Field));
+            if (std::string(column.Key) == "net_profit") periodsTable.SetCells(c++, row, DscrText(e));
+            periodsTable.SetCells(c++, row, PlanMoneyText(e.*column.Field));
         }
         Chart.push_back({label, e.CashBalance, e.HasDscr ? std::optional<Extended>(e.Dscr) : std::nullopt});
     }
 
     const std::vector<FinancingIndicatorRow> rows =
         shown ? FinancingIndicatorRows(f, planSettings_, firstYear_) : std::vector<FinancingIndicatorRow>{};
-    SGIndicators.SetRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+    indicatorsTable.SetRowCount(std::max<int>(1, static_cast<int>(rows.size())));
     if (rows.empty()) {
-        SGIndicators.SetCells(0, 0, std::string());
-        SGIndicators.SetCells(1, 0, std::string());
+        indicatorsTable.SetCells(0, 0, std::string());
+        indicatorsTable.SetCells(1, 0, std::string());
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        SGIndicators.SetCells(0, static_cast<int>(i), rows[i].Name);
-        SGIndicators.SetCells(1, static_cast<int>(i), rows[i].Value.empty() ? rows[i].Gap : rows[i].Value);
+        indicatorsTable.SetCells(0, static_cast<int>(i), rows[i].Name);
+        indicatorsTable.SetCells(1, static_cast<int>(i), rows[i].Value.empty() ? rows[i].Gap : rows[i].Value);
     }
     ChartChanged.Notify();
 }
@@ -293,7 +293,7 @@ void TPlanFinancing::BAddLoanClick() {
 }
 
 void TPlanFinancing::BDeleteLoanClick() {
-    const int row = SGLoans.Row();
+    const int row = loansTable.Row();
     if (row < 1 || row > static_cast<int>(settings_.Loans.size())) return;
     FinancingSettings s = settings_;
     s.Loans.erase(s.Loans.begin() + (row - 1));

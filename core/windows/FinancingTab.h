@@ -46,14 +46,14 @@ public:
 
     // ---- controls ---------------------------------------------------------------
     TLabel LLoans{"LLoans"};
-    TMathSG SGLoans{"SGLoans"};      // one row per loan
+    TMathSG loansTable{"SGLoans"};      // one row per loan
     TButton BAddLoan{"BAddLoan"};
     TButton BDeleteLoan{"BDeleteLoan"};
-    TMathSG SGTerms{"SGTerms"};      // own funds, the DSCR threshold
+    TMathSG termsTable{"SGTerms"};      // own funds, the DSCR threshold
     TLabel LReason{"LReason"};       // why there is no financing; hidden while there is
     TLabel LWarnings{"LWarnings"};   // the cash gap, DSCR below the threshold, a shortfall
-    TMathSG SGPeriods{"SGPeriods"};  // the financing by periods
-    TMathSG SGIndicators{"SGIndicators"};
+    TMathSG periodsTable{"SGPeriods"};  // the financing by periods
+    TMathSG indicatorsTable{"SGIndicators"};
 
     std::vector<TFinancingChartPoint> Chart;
     Extended Threshold = 1.2L;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "windows/PlanTexts.h"
-#include "windows/ResumeUnit.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 

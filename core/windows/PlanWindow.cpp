@@ -61,7 +61,7 @@ std::vector<Currency>* RowList(PlanSettings& s, int row, int& firstYear) {
 
 }  // namespace
 
-TFormPlan::TFormPlan(Dialogs* dialogs) : dialogs_(dialogs) {
+TPlanWindow::TPlanWindow(Dialogs* dialogs) : dialogs_(dialogs) {
     Name = "FormPlan";
     SetCaption("План");
     ClientWidth = 760;
@@ -78,42 +78,42 @@ TFormPlan::TFormPlan(Dialogs* dialogs) : dialogs_(dialogs) {
     CBStep.SetHint("Периоды плана: годы или месяцы");
     CBStep.OnChange = [this] { CBStepChange(); };
 
-    SGSettings.SetFixedCols(1);
-    SGSettings.SetFixedRows(1);
-    SGSettings.SetRowCount(prRowCount);
-    SGSettings.SetDefaultRowHeight(20);
-    SGSettings.SetOption(goEditing, true);
-    SGSettings.SetHint("Допущения плана по годам; изменение каждого значения можно отменить");
-    SGSettings.OnSetEditText = [this](int col, int row, const std::string& text) { SettingEdited(col, row, text); };
-    SGSettings.OnSelectCell = [this](int col, int row, bool& canSelect) { canSelect = CellInUse(col, row); };
+    settingsTable.SetFixedCols(1);
+    settingsTable.SetFixedRows(1);
+    settingsTable.SetRowCount(prRowCount);
+    settingsTable.SetDefaultRowHeight(20);
+    settingsTable.SetOption(goEditing, true);
+    settingsTable.SetHint("Допущения плана по годам; изменение каждого значения можно отменить");
+    settingsTable.OnSetEditText = [this](int col, int row, const std::string& text) { SettingEdited(col, row, text); };
+    settingsTable.OnSelectCell = [this](int col, int row, bool& canSelect) { canSelect = CellInUse(col, row); };
 
     LSeason.SetCaption("Сезонность, % по месяцам (в среднем 100)");
-    SGSeason.SetColCount(13);
-    SGSeason.SetRowCount(2);
-    SGSeason.SetFixedCols(1);
-    SGSeason.SetFixedRows(1);
-    SGSeason.SetDefaultRowHeight(20);
-    SGSeason.SetOption(goEditing, true);
-    SGSeason.SetCells(0, 1, "Сезонность, %");
-    SGSeason.SetColWidths(0, 100);
+    seasonTable.SetColCount(13);
+    seasonTable.SetRowCount(2);
+    seasonTable.SetFixedCols(1);
+    seasonTable.SetFixedRows(1);
+    seasonTable.SetDefaultRowHeight(20);
+    seasonTable.SetOption(goEditing, true);
+    seasonTable.SetCells(0, 1, "Сезонность, %");
+    seasonTable.SetColWidths(0, 100);
     for (int m = 0; m < 12; ++m) {
-        SGSeason.SetCells(m + 1, 0, kMonths[m]);
-        SGSeason.SetColWidths(m + 1, 50);
+        seasonTable.SetCells(m + 1, 0, kMonths[m]);
+        seasonTable.SetColWidths(m + 1, 50);
     }
-    SGSeason.OnSetEditText = [this](int col, int row, const std::string& text) { SeasonEdited(col, row, text); };
+    seasonTable.OnSetEditText = [this](int col, int row, const std::string& text) { SeasonEdited(col, row, text); };
 
     BFillRight.Caption = "Заполнить &вправо";
     BFillRight.SetHint("Значение текущей ячейки — во все ячейки правее неё в той же строке");
     BFillRight.OnClick = [this] { BFillRightClick(); };
 
-    SGFlow.SetFixedCols(1);
-    SGFlow.SetFixedRows(1);
-    SGFlow.SetColCount(1 + static_cast<int>(PlanColumns().size()));
-    SGFlow.SetDefaultRowHeight(20);
-    SGFlow.SetOption(goEditing, false);
-    SGFlow.SetCells(0, 0, "Период");
+    flowTable.SetFixedCols(1);
+    flowTable.SetFixedRows(1);
+    flowTable.SetColCount(1 + static_cast<int>(PlanColumns().size()));
+    flowTable.SetDefaultRowHeight(20);
+    flowTable.SetOption(goEditing, false);
+    flowTable.SetCells(0, 0, "Период");
     for (std::size_t c = 0; c < PlanColumns().size(); ++c)
-        SGFlow.SetCells(static_cast<int>(c) + 1, 0, PlanColumns()[c].Name);
+        flowTable.SetCells(static_cast<int>(c) + 1, 0, PlanColumns()[c].Name);
 
     for (const PlanIndicatorText& t : PlanIndicatorTexts()) {
         fields_.push_back(std::make_unique<TPlanField>(t.Key));
@@ -130,7 +130,7 @@ TFormPlan::TFormPlan(Dialogs* dialogs) : dialogs_(dialogs) {
     RefreshWhenShown();
 }
 
-void TFormPlan::Refresh() {
+void TPlanWindow::Refresh() {
     std::optional<PlanSettings> stored = Project.Settings ? Project.Settings() : std::nullopt;
     settings_ = stored ? *stored : PlanSettings();
     ShowSettings();
@@ -146,7 +146,7 @@ void TFormPlan::Refresh() {
     ShowPlan();
 }
 
-bool TFormPlan::CellInUse(int col, int row) const {
+bool TPlanWindow::CellInUse(int col, int row) const {
     if (row < 1 || row >= prRowCount || col < kFirstYearCol) return false;
     const int year = col - kFirstYearCol + 1;
     switch (row) {
@@ -160,41 +160,41 @@ bool TFormPlan::CellInUse(int col, int row) const {
     }
 }
 
-void TFormPlan::ShowSettings() {
+void TPlanWindow::ShowSettings() {
     const PlanSettings& s = settings_;
     const int n = s.HorizonYears;
-    SGSettings.SetColCount(kFirstYearCol + n);
+    settingsTable.SetColCount(kFirstYearCol + n);
     const int firstYear = Project.Year ? Project.Year() : 0;
-    SGSettings.SetCells(0, 0, "Допущение");
-    for (int y = 1; y <= n; ++y) SGSettings.SetCells(kFirstYearCol + y - 1, 0, FormatWholeNumber(firstYear + y - 1));
+    settingsTable.SetCells(0, 0, "Допущение");
+    for (int y = 1; y <= n; ++y) settingsTable.SetCells(kFirstYearCol + y - 1, 0, FormatWholeNumber(firstYear + y - 1));
     for (int row = 1; row < prRowCount; ++row) {
-        SGSettings.SetCells(0, row, PlanSettingName(RowKey(row)));
-        for (int col = kFirstYearCol; col < kFirstYearCol + n; ++col) SGSettings.SetCells(col, row, std::string());
+        settingsTable.SetCells(0, row, PlanSettingName(RowKey(row)));
+        for (int col = kFirstYearCol; col < kFirstYearCol + n; ++col) settingsTable.SetCells(col, row, std::string());
     }
-    SGSettings.SetCells(kFirstYearCol, prHorizon, FormatWholeNumber(n));
-    SGSettings.SetCells(kFirstYearCol, prDiscount, FormatMoney(s.DiscountRate));
-    SGSettings.SetCells(kFirstYearCol, prResidual, FormatMoney(s.ResidualPercent));
+    settingsTable.SetCells(kFirstYearCol, prHorizon, FormatWholeNumber(n));
+    settingsTable.SetCells(kFirstYearCol, prDiscount, FormatMoney(s.DiscountRate));
+    settingsTable.SetCells(kFirstYearCol, prResidual, FormatMoney(s.ResidualPercent));
     PlanSettings copy = s;
     for (int row : {prVolume, prPriceGrowth, prUnitCostGrowth, prFixedCostGrowth, prSchedule}) {
         int from = 1;
         const std::vector<Currency>& list = *RowList(copy, row, from);
         for (std::size_t i = 0; i < list.size(); ++i)
-            SGSettings.SetCells(kFirstYearCol + from - 1 + static_cast<int>(i), row, FormatMoney(list[i]));
+            settingsTable.SetCells(kFirstYearCol + from - 1 + static_cast<int>(i), row, FormatMoney(list[i]));
     }
     // The names whole; the years as wide as a percentage needs.
     int names = 240;
-    if (SGSettings.TextWidth)
-        for (int row = 0; row < prRowCount; ++row) names = std::max(names, SGSettings.TextWidth(SGSettings.Cells(0, row)) + 8);
-    SGSettings.SetColWidths(0, names);
-    for (int col = kFirstYearCol; col < SGSettings.ColCount(); ++col) SGSettings.SetColWidths(col, 72);
+    if (settingsTable.TextWidth)
+        for (int row = 0; row < prRowCount; ++row) names = std::max(names, settingsTable.TextWidth(settingsTable.Cells(0, row)) + 8);
+    settingsTable.SetColWidths(0, names);
+    for (int col = kFirstYearCol; col < settingsTable.ColCount(); ++col) settingsTable.SetColWidths(col, 72);
     CBStep.SetItemIndex(s.Step == PlanStep::Month ? 1 : 0);
     const bool months = s.Step == PlanStep::Month;
     LSeason.SetVisible(months);
-    SGSeason.SetVisible(months);
-    for (int m = 0; m < 12; ++m) SGSeason.SetCells(m + 1, 1, FormatMoney(s.Seasonality[static_cast<std::size_t>(m)]));
+    seasonTable.SetVisible(months);
+    for (int m = 0; m < 12; ++m) seasonTable.SetCells(m + 1, 1, FormatMoney(s.Seasonality[static_cast<std::size_t>(m)]));
 }
 
-void TFormPlan::ShowPlan() {
+void TPlanWindow::ShowPlan() {
     const PlanPicture& p = plan_;
     const std::string reason = PlanReason(p);
     LReason.SetCaption(reason);
@@ -202,20 +202,20 @@ void TFormPlan::ShowPlan() {
 
     const auto& columns = PlanColumns();
     // Every heading whole (the figures widen their columns themselves).
-    for (int c = 0; c < SGFlow.ColCount(); ++c) {
-        const int text = SGFlow.TextWidth ? SGFlow.TextWidth(SGFlow.Cells(c, 0)) + 8 : 110;
-        SGFlow.SetColWidths(c, std::max(c == 0 ? 70 : 90, text));
+    for (int c = 0; c < flowTable.ColCount(); ++c) {
+        const int text = flowTable.TextWidth ? flowTable.TextWidth(flowTable.Cells(c, 0)) + 8 : 110;
+        flowTable.SetColWidths(c, std::max(c == 0 ? 70 : 90, text));
     }
-    SGFlow.SetRowCount(1 + std::max<int>(1, static_cast<int>(p.Periods.size())));
+    flowTable.SetRowCount(1 + std::max<int>(1, static_cast<int>(p.Periods.size())));
     if (p.Periods.empty())
-        for (int c = 0; c < SGFlow.ColCount(); ++c) SGFlow.SetCells(c, 1, std::string());
+        for (int c = 0; c < flowTable.ColCount(); ++c) flowTable.SetCells(c, 1, std::string());
     const int firstYear = Project.Year ? Project.Year() : 0;
     for (std::size_t t = 0; t < p.Periods.size(); ++t) {
         const PlanPeriod& e = p.Periods[t];
         const int row = static_cast<int>(t) + 1;
-        SGFlow.SetCells(0, row, PlanPeriodLabel(e, settings_.Step, firstYear));
+        flowTable.SetCells(0, row, PlanPeriodLabel(e, settings_.Step, firstYear));
         for (std::size_t c = 0; c < columns.size(); ++c)
-            SGFlow.SetCells(static_cast<int>(c) + 1, row, PlanMoneyText(e.*columns[c].Field));
+            flowTable.SetCells(static_cast<int>(c) + 1, row, PlanMoneyText(e.*columns[c].Field));
     }
 
     const auto& texts = PlanIndicatorTexts();
@@ -238,18 +238,18 @@ void TFormPlan::ShowPlan() {
     ChartChanged.Notify();
 }
 
-void TFormPlan::Refuse(const std::string& text) {
+void TPlanWindow::Refuse(const std::string& text) {
     if (dialogs_) dialogs_->Warn(text);
     ShowSettings();
 }
 
-void TFormPlan::Change(const PlanSettings& settings) {
+void TPlanWindow::Change(const PlanSettings& settings) {
     settings_ = settings;
     if (Project.SetSettings) Project.SetSettings(settings_);
     Refresh();
 }
 
-void TFormPlan::SettingEdited(int col, int row, const std::string& text) {
+void TPlanWindow::SettingEdited(int col, int row, const std::string& text) {
     if (!CellInUse(col, row)) {
         ShowSettings();
         return;
@@ -293,7 +293,7 @@ void TFormPlan::SettingEdited(int col, int row, const std::string& text) {
     Change(s);
 }
 
-void TFormPlan::SeasonEdited(int col, int row, const std::string& text) {
+void TPlanWindow::SeasonEdited(int col, int row, const std::string& text) {
     if (row != 1 || col < 1 || col > 12) return ShowSettings();
     Currency value;
     try {
@@ -309,15 +309,15 @@ void TFormPlan::SeasonEdited(int col, int row, const std::string& text) {
     Change(s);
 }
 
-void TFormPlan::CBStepChange() {
+void TPlanWindow::CBStepChange() {
     PlanSettings s = settings_;
     s.Step = CBStep.ItemIndex() == 1 ? PlanStep::Month : PlanStep::Year;
     if (s == settings_) return;
     Change(s);
 }
 
-void TFormPlan::BFillRightClick() {
-    const int col = SGSettings.Col(), row = SGSettings.Row();
+void TPlanWindow::BFillRightClick() {
+    const int col = settingsTable.Col(), row = settingsTable.Row();
     PlanSettings s = settings_;
     int from = 1;
     std::vector<Currency>* list = RowList(s, row, from);

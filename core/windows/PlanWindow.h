@@ -66,9 +66,9 @@ enum TPlanRow {
     prRowCount
 };
 
-class TFormPlan : public TToolWindow {
+class TPlanWindow : public TToolWindow {
 public:
-    explicit TFormPlan(Dialogs* dialogs = nullptr);
+    explicit TPlanWindow(Dialogs* dialogs = nullptr);
 
     void SetDialogs(Dialogs* dialogs) {
         dialogs_ = dialogs;
@@ -82,12 +82,12 @@ public:
 
     TLabel LStep{"LStep"};
     TComboBox CBStep{"CBStep"};  // "по годам", "по месяцам"
-    TMathSG SGSettings{"SGSettings"};
+    TMathSG settingsTable{"SGSettings"};
     TLabel LSeason{"LSeason"};
-    TMathSG SGSeason{"SGSeason"};  // shown with the month step only
+    TMathSG seasonTable{"SGSeason"};  // shown with the month step only
     TButton BFillRight{"BFillRight"};
 
-    TMathSG SGFlow{"SGFlow"};  // the periods: label, then the figures of PlanColumns()
+    TMathSG flowTable{"SGFlow"};  // the periods: label, then the figures of PlanColumns()
 
     std::vector<TPlanField*> Fields;  // in the order of PlanIndicatorTexts()
     TLabel LRates{"LRates"};          // the note under more than one rate of return

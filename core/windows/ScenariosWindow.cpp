@@ -54,21 +54,21 @@ TFormScenarios::TFormScenarios(Dialogs* dialogs, TRiskRunner::Clock clock)
     PC.SetItemIndex(stScenarios);
     LReason.SetVisible(false);
 
-    SGScenarios.SetFixedCols(1);
-    SGScenarios.SetFixedRows(0);
-    SGScenarios.SetDefaultRowHeight(20);
-    SGScenarios.SetOption(goEditing, true);
-    SGScenarios.SetHint("Сценарии: название и изменения факторов можно править; изменение каждого значения можно отменить");
-    SGScenarios.OnSetEditText = [this](int col, int row, const std::string& text) { ScenarioEdited(col, row, text); };
-    SGScenarios.OnSelectCell = [this](int col, int row, bool& canSelect) { canSelect = col >= kBaseCol && row >= 0; };
-    SGScenarios.CellTextColor = [this](int col, int row) -> std::optional<Color> {
+    scenariosTable.SetFixedCols(1);
+    scenariosTable.SetFixedRows(0);
+    scenariosTable.SetDefaultRowHeight(20);
+    scenariosTable.SetOption(goEditing, true);
+    scenariosTable.SetHint("Сценарии: название и изменения факторов можно править; изменение каждого значения можно отменить");
+    scenariosTable.OnSetEditText = [this](int col, int row, const std::string& text) { ScenarioEdited(col, row, text); };
+    scenariosTable.OnSelectCell = [this](int col, int row, bool& canSelect) { canSelect = col >= kBaseCol && row >= 0; };
+    scenariosTable.CellTextColor = [this](int col, int row) -> std::optional<Color> {
         if (col >= kBaseCol && BestColumn(row) == col) return kBestColor;
         return std::nullopt;
     };
-    SGScenarios.CellNumberKind = [](int, int row) { return row == kNameRow ? TNumberKind::None : TNumberKind::Money; };
+    scenariosTable.CellNumberKind = [](int, int row) { return row == kNameRow ? TNumberKind::None : TNumberKind::Money; };
 
     // The buttons follow the current column.
-    SGScenarios.GridChanged.Connect([this](const TGridChange& change) {
+    scenariosTable.GridChanged.Connect([this](const TGridChange& change) {
         if (change.What == TGridChange::Current) ShowButtons();
     });
 
@@ -82,66 +82,66 @@ TFormScenarios::TFormScenarios(Dialogs* dialogs, TRiskRunner::Clock clock)
     BApply.SetHint("Перенести изменения сценария текущего столбца в проект");
     BApply.OnClick = [this] { BApplyClick(); };
 
-    SGCritical.SetFixedCols(1);
-    SGCritical.SetFixedRows(1);
-    SGCritical.SetRowCount(1 + kFactorCount);
-    SGCritical.SetDefaultRowHeight(20);
-    SGCritical.SetOption(goEditing, false);
-    SGCritical.SetHint("Изменение фактора, при котором показатель становится равным нулю, и запас прочности");
+    criticalTable.SetFixedCols(1);
+    criticalTable.SetFixedRows(1);
+    criticalTable.SetRowCount(1 + kFactorCount);
+    criticalTable.SetDefaultRowHeight(20);
+    criticalTable.SetOption(goEditing, false);
+    criticalTable.SetHint("Изменение фактора, при котором показатель становится равным нулю, и запас прочности");
 
-    SGRanges.SetColCount(4);
-    SGRanges.SetRowCount(1 + kFactorCount);
-    SGRanges.SetFixedCols(1);
-    SGRanges.SetFixedRows(1);
-    SGRanges.SetDefaultRowHeight(20);
-    SGRanges.SetOption(goEditing, true);
-    SGRanges.SetHint("Треугольное распределение изменения каждого фактора, %; при трех равных значениях фактор не меняется");
-    SGRanges.SetCells(0, 0, "Фактор");
-    SGRanges.SetCells(1, 0, "Минимум, %");
-    SGRanges.SetCells(2, 0, "Наиболее вероятное, %");
-    SGRanges.SetCells(3, 0, "Максимум, %");
+    rangesTable.SetColCount(4);
+    rangesTable.SetRowCount(1 + kFactorCount);
+    rangesTable.SetFixedCols(1);
+    rangesTable.SetFixedRows(1);
+    rangesTable.SetDefaultRowHeight(20);
+    rangesTable.SetOption(goEditing, true);
+    rangesTable.SetHint("Треугольное распределение изменения каждого фактора, %; при трех равных значениях фактор не меняется");
+    rangesTable.SetCells(0, 0, "Фактор");
+    rangesTable.SetCells(1, 0, "Минимум, %");
+    rangesTable.SetCells(2, 0, "Наиболее вероятное, %");
+    rangesTable.SetCells(3, 0, "Максимум, %");
     for (int f = 0; f < kFactorCount; ++f)
-        SGRanges.SetCells(0, f + 1, FactorName(kSensitivityFactors[static_cast<std::size_t>(f)]));
-    SGRanges.SetColWidths(0, 180);
-    for (int c = 1; c < 4; ++c) SGRanges.SetColWidths(c, 150);
-    SGRanges.OnSetEditText = [this](int col, int row, const std::string& text) { RangeEdited(col, row, text); };
+        rangesTable.SetCells(0, f + 1, FactorName(kSensitivityFactors[static_cast<std::size_t>(f)]));
+    rangesTable.SetColWidths(0, 180);
+    for (int c = 1; c < 4; ++c) rangesTable.SetColWidths(c, 150);
+    rangesTable.OnSetEditText = [this](int col, int row, const std::string& text) { RangeEdited(col, row, text); };
 
-    SGRiskSettings.SetColCount(2);
-    SGRiskSettings.SetRowCount(2);
-    SGRiskSettings.SetFixedCols(1);
-    SGRiskSettings.SetFixedRows(0);
-    SGRiskSettings.SetDefaultRowHeight(20);
-    SGRiskSettings.SetOption(goEditing, true);
-    SGRiskSettings.SetCells(0, kRunsRow, "Число прогонов");
-    SGRiskSettings.SetCells(0, kSeedRow, "Начальное число");
-    SGRiskSettings.SetColWidths(0, 180);
-    SGRiskSettings.SetColWidths(1, 150);
-    SGRiskSettings.CellNumberKind = [](int, int) { return TNumberKind::Whole; };
-    SGRiskSettings.SetHint("Одно и то же начальное число дает одни и те же результаты");
-    SGRiskSettings.OnSetEditText = [this](int col, int row, const std::string& text) { RiskSettingEdited(col, row, text); };
+    riskSettingsTable.SetColCount(2);
+    riskSettingsTable.SetRowCount(2);
+    riskSettingsTable.SetFixedCols(1);
+    riskSettingsTable.SetFixedRows(0);
+    riskSettingsTable.SetDefaultRowHeight(20);
+    riskSettingsTable.SetOption(goEditing, true);
+    riskSettingsTable.SetCells(0, kRunsRow, "Число прогонов");
+    riskSettingsTable.SetCells(0, kSeedRow, "Начальное число");
+    riskSettingsTable.SetColWidths(0, 180);
+    riskSettingsTable.SetColWidths(1, 150);
+    riskSettingsTable.CellNumberKind = [](int, int) { return TNumberKind::Whole; };
+    riskSettingsTable.SetHint("Одно и то же начальное число дает одни и те же результаты");
+    riskSettingsTable.OnSetEditText = [this](int col, int row, const std::string& text) { RiskSettingEdited(col, row, text); };
 
-    SGRisk.SetColCount(5);
-    SGRisk.SetFixedCols(1);
-    SGRisk.SetFixedRows(1);
-    SGRisk.SetDefaultRowHeight(20);
-    SGRisk.SetOption(goEditing, false);
-    SGRisk.SetCells(0, 0, "Показатель");
-    SGRisk.SetCells(1, 0, "Среднее");
-    SGRisk.SetCells(2, 0, "P10");
-    SGRisk.SetCells(3, 0, "P50");
-    SGRisk.SetCells(4, 0, "P90");
-    SGRisk.SetColWidths(0, 180);
-    for (int c = 1; c < 5; ++c) SGRisk.SetColWidths(c, 130);
+    riskTable.SetColCount(5);
+    riskTable.SetFixedCols(1);
+    riskTable.SetFixedRows(1);
+    riskTable.SetDefaultRowHeight(20);
+    riskTable.SetOption(goEditing, false);
+    riskTable.SetCells(0, 0, "Показатель");
+    riskTable.SetCells(1, 0, "Среднее");
+    riskTable.SetCells(2, 0, "P10");
+    riskTable.SetCells(3, 0, "P50");
+    riskTable.SetCells(4, 0, "P90");
+    riskTable.SetColWidths(0, 180);
+    for (int c = 1; c < 5; ++c) riskTable.SetColWidths(c, 130);
 
-    SGRanks.SetColCount(2);
-    SGRanks.SetFixedCols(1);
-    SGRanks.SetFixedRows(1);
-    SGRanks.SetDefaultRowHeight(20);
-    SGRanks.SetOption(goEditing, false);
-    SGRanks.SetCells(0, 0, "Фактор");
-    SGRanks.SetColWidths(0, 180);
-    SGRanks.SetColWidths(1, 200);
-    SGRanks.SetHint("Ранговая корреляция фактора с результатом: чем ближе к 1 или −1, тем сильнее фактор влияет");
+    ranksTable.SetColCount(2);
+    ranksTable.SetFixedCols(1);
+    ranksTable.SetFixedRows(1);
+    ranksTable.SetDefaultRowHeight(20);
+    ranksTable.SetOption(goEditing, false);
+    ranksTable.SetCells(0, 0, "Фактор");
+    ranksTable.SetColWidths(0, 180);
+    ranksTable.SetColWidths(1, 200);
+    ranksTable.SetHint("Ранговая корреляция фактора с результатом: чем ближе к 1 или −1, тем сильнее фактор влияет");
 
     Timer.Interval = 50;
     Timer.OnTimer = [this] { TimerTick(); };
@@ -215,17 +215,17 @@ void TFormScenarios::ShowScenarios() {
         if (ScenarioRowShown(r, plan_.has_value(), loans_)) shownRows_.push_back(r.Row);
     firstFigureRow_ = kRateRow + (plan_ ? 1 : 0);
     const int cols = kBaseCol + 1 + static_cast<int>(scenarios_.size());
-    SGScenarios.SetColCount(cols);
-    SGScenarios.SetRowCount(firstFigureRow_ + static_cast<int>(shownRows_.size()));
+    scenariosTable.SetColCount(cols);
+    scenariosTable.SetRowCount(firstFigureRow_ + static_cast<int>(shownRows_.size()));
 
-    SGScenarios.SetCells(0, kNameRow, "Сценарий");
+    scenariosTable.SetCells(0, kNameRow, "Сценарий");
     for (int f = 0; f < kFactorCount; ++f)
-        SGScenarios.SetCells(0, kFirstChangeRow + f,
+        scenariosTable.SetCells(0, kFirstChangeRow + f,
                              FactorName(kSensitivityFactors[static_cast<std::size_t>(f)]) + ", изменение, %");
-    if (plan_) SGScenarios.SetCells(0, kRateRow, "Ставка дисконтирования, % (пусто — ставка плана)");
+    if (plan_) scenariosTable.SetCells(0, kRateRow, "Ставка дисконтирования, % (пусто — ставка плана)");
     for (std::size_t i = 0; i < shownRows_.size(); ++i)
         for (const ScenarioRowText& r : ScenarioRows())
-            if (r.Row == shownRows_[i]) SGScenarios.SetCells(0, firstFigureRow_ + static_cast<int>(i), r.Name);
+            if (r.Row == shownRows_[i]) scenariosTable.SetCells(0, firstFigureRow_ + static_cast<int>(i), r.Name);
 
     best_.clear();
     for (ScenarioRow row : shownRows_) best_.push_back(BestScenario(figures_, row));
@@ -233,16 +233,16 @@ void TFormScenarios::ShowScenarios() {
     for (int col = kBaseCol; col < cols; ++col) {
         const std::size_t i = static_cast<std::size_t>(col - kBaseCol);
         const Scenario s = i == 0 ? BaseScenario() : scenarios_[i - 1];
-        SGScenarios.SetCells(col, kNameRow, s.Name);
+        scenariosTable.SetCells(col, kNameRow, s.Name);
         for (int f = 0; f < kFactorCount; ++f)
-            SGScenarios.SetCells(col, kFirstChangeRow + f, FormatMoney(s.Changes[static_cast<std::size_t>(f)]));
+            scenariosTable.SetCells(col, kFirstChangeRow + f, FormatMoney(s.Changes[static_cast<std::size_t>(f)]));
         if (plan_) {
             std::string rate;
             if (i == 0)
                 rate = FormatMoney(plan_->DiscountRate);
             else if (s.OwnDiscountRate)
                 rate = FormatMoney(s.DiscountRate);
-            SGScenarios.SetCells(col, kRateRow, rate);
+            scenariosTable.SetCells(col, kRateRow, rate);
         }
         const ScenarioTexts texts = TextsOf(figures_[i]);
         for (std::size_t r = 0; r < shownRows_.size(); ++r) {
@@ -251,28 +251,28 @@ void TFormScenarios::ShowScenarios() {
                 value = FinancingPeriodLabel(figures_[i].FirstCashGap, *plan_, Project.Year ? Project.Year() : 0);
             }
             if (figures_[i].CalculationError) value = "ошибка";
-            SGScenarios.SetCells(col, firstFigureRow_ + static_cast<int>(r), value);
+            scenariosTable.SetCells(col, firstFigureRow_ + static_cast<int>(r), value);
         }
     }
     // The titles whole; the columns as wide as their figures.
     int titles = 260;
-    if (SGScenarios.TextWidth)
-        for (int row = 0; row < SGScenarios.RowCount(); ++row)
-            titles = std::max(titles, SGScenarios.TextWidth(SGScenarios.Cells(0, row)) + 8);
-    SGScenarios.SetColWidths(0, titles);
+    if (scenariosTable.TextWidth)
+        for (int row = 0; row < scenariosTable.RowCount(); ++row)
+            titles = std::max(titles, scenariosTable.TextWidth(scenariosTable.Cells(0, row)) + 8);
+    scenariosTable.SetColWidths(0, titles);
     for (int col = kBaseCol; col < cols; ++col) {
         int width = 110;
-        if (SGScenarios.TextWidth)
-            for (int row = 0; row < SGScenarios.RowCount(); ++row)
-                width = std::max(width, SGScenarios.TextWidth(SGScenarios.ShownText(col, row)) + 12);
-        SGScenarios.SetColWidths(col, width);
+        if (scenariosTable.TextWidth)
+            for (int row = 0; row < scenariosTable.RowCount(); ++row)
+                width = std::max(width, scenariosTable.TextWidth(scenariosTable.ShownText(col, row)) + 12);
+        scenariosTable.SetColWidths(col, width);
     }
-    if (SGScenarios.Col() >= cols) SGScenarios.SetCol(cols - 1);
+    if (scenariosTable.Col() >= cols) scenariosTable.SetCol(cols - 1);
     ShowButtons();
 }
 
 void TFormScenarios::ShowButtons() {
-    const bool scenario = ScenarioOfColumn(SGScenarios.Col()) >= 0;
+    const bool scenario = ScenarioOfColumn(scenariosTable.Col()) >= 0;
     BAdd.SetEnabled(scenarios_.size() < static_cast<std::size_t>(kMaxScenarios));
     BDelete.SetEnabled(scenario);
     BApply.SetEnabled(scenario && !failed_);
@@ -280,13 +280,13 @@ void TFormScenarios::ShowButtons() {
 
 void TFormScenarios::ShowCritical() {
     const bool plan = critical_.Available && critical_.HasPlan;
-    SGCritical.SetColCount(plan ? 5 : 3);
-    SGCritical.SetCells(0, 0, "Фактор");
-    SGCritical.SetCells(1, 0, "Прибыль за год = 0 при, %");
-    SGCritical.SetCells(2, 0, "Запас прочности по прибыли");
+    criticalTable.SetColCount(plan ? 5 : 3);
+    criticalTable.SetCells(0, 0, "Фактор");
+    criticalTable.SetCells(1, 0, "Прибыль за год = 0 при, %");
+    criticalTable.SetCells(2, 0, "Запас прочности по прибыли");
     if (plan) {
-        SGCritical.SetCells(3, 0, "ЧДД = 0 при, %");
-        SGCritical.SetCells(4, 0, "Запас прочности по ЧДД");
+        criticalTable.SetCells(3, 0, "ЧДД = 0 при, %");
+        criticalTable.SetCells(4, 0, "Запас прочности по ЧДД");
     }
     const bool profitNow = !figures_.empty() && !figures_[0].CalculationError && figures_[0].NetPerYear.Exists() &&
                            figures_[0].NetPerYear.Value > 0;
@@ -295,34 +295,34 @@ void TFormScenarios::ShowCritical() {
         const auto k = static_cast<std::size_t>(f);
         const SensitivityFactor factor = kSensitivityFactors[k];
         const int row = f + 1;
-        SGCritical.SetCells(0, row, FactorName(factor));
+        criticalTable.SetCells(0, row, FactorName(factor));
         const auto value = [](const CriticalValue& v) {
             return v.Exists ? PlanMoneyText(v.Percent) : std::string(kNoCriticalValue);
         };
         if (!critical_.Available) {
-            for (int c = 1; c < SGCritical.ColCount(); ++c) SGCritical.SetCells(c, row, "");
+            for (int c = 1; c < criticalTable.ColCount(); ++c) criticalTable.SetCells(c, row, "");
             continue;
         }
-        SGCritical.SetCells(1, row, value(critical_.ProfitZero[k]));
-        SGCritical.SetCells(2, row, SafetyText(factor, critical_.ProfitZero[k], profitNow));
+        criticalTable.SetCells(1, row, value(critical_.ProfitZero[k]));
+        criticalTable.SetCells(2, row, SafetyText(factor, critical_.ProfitZero[k], profitNow));
         if (plan) {
-            SGCritical.SetCells(3, row, value(critical_.NpvZero[k]));
-            SGCritical.SetCells(4, row, SafetyText(factor, critical_.NpvZero[k], npvNow));
+            criticalTable.SetCells(3, row, value(critical_.NpvZero[k]));
+            criticalTable.SetCells(4, row, SafetyText(factor, critical_.NpvZero[k], npvNow));
         }
     }
-    SGCritical.SetColWidths(0, 180);
-    for (int c = 1; c < SGCritical.ColCount(); ++c) SGCritical.SetColWidths(c, c % 2 ? 150 : 220);
+    criticalTable.SetColWidths(0, 180);
+    for (int c = 1; c < criticalTable.ColCount(); ++c) criticalTable.SetColWidths(c, c % 2 ? 150 : 220);
 }
 
 void TFormScenarios::ShowRiskSettings() {
     for (int f = 0; f < kFactorCount; ++f) {
         const FactorRange& r = risk_.Ranges[static_cast<std::size_t>(f)];
-        SGRanges.SetCells(1, f + 1, FormatMoney(r.Min));
-        SGRanges.SetCells(2, f + 1, FormatMoney(r.Likely));
-        SGRanges.SetCells(3, f + 1, FormatMoney(r.Max));
+        rangesTable.SetCells(1, f + 1, FormatMoney(r.Min));
+        rangesTable.SetCells(2, f + 1, FormatMoney(r.Likely));
+        rangesTable.SetCells(3, f + 1, FormatMoney(r.Max));
     }
-    SGRiskSettings.SetCells(1, kRunsRow, FormatWholeNumber(risk_.Runs));
-    SGRiskSettings.SetCells(1, kSeedRow, FormatWholeNumber(static_cast<Int64>(risk_.Seed)));
+    riskSettingsTable.SetCells(1, kRunsRow, FormatWholeNumber(risk_.Runs));
+    riskSettingsTable.SetCells(1, kSeedRow, FormatWholeNumber(static_cast<Int64>(risk_.Seed)));
 }
 
 void TFormScenarios::StartRisk() {
@@ -332,11 +332,11 @@ void TFormScenarios::StartRisk() {
         Timer.SetEnabled(false);
         LRiskState.SetCaption(failed_ ? "Расчет проекта заканчивается ошибкой: моделирования нет."
                                       : "Задайте диапазон хотя бы одного фактора (минимум меньше максимума).");
-        SGRisk.SetRowCount(2);
-        for (int c = 0; c < SGRisk.ColCount(); ++c) SGRisk.SetCells(c, 1, "");
-        SGRanks.SetRowCount(2);
-        SGRanks.SetCells(0, 1, "");
-        SGRanks.SetCells(1, 1, "");
+        riskTable.SetRowCount(2);
+        for (int c = 0; c < riskTable.ColCount(); ++c) riskTable.SetCells(c, 1, "");
+        ranksTable.SetRowCount(2);
+        ranksTable.SetCells(0, 1, "");
+        ranksTable.SetCells(1, 1, "");
         LLoss.SetCaption("");
         HistogramChanged.Notify();
         return;
@@ -368,8 +368,8 @@ void TFormScenarios::ShowRisk() {
     if (!r.Available()) {
         LRiskState.SetCaption("Моделирования нет: " + RiskReason(r) + ".");
         LLoss.SetCaption("");
-        SGRisk.SetRowCount(2);
-        for (int c = 0; c < SGRisk.ColCount(); ++c) SGRisk.SetCells(c, 1, "");
+        riskTable.SetRowCount(2);
+        for (int c = 0; c < riskTable.ColCount(); ++c) riskTable.SetCells(c, 1, "");
         HistogramChanged.Notify();
         return;
     }
@@ -378,27 +378,27 @@ void TFormScenarios::ShowRisk() {
     std::vector<std::pair<std::string, const RiskFigures*>> rows = {{"Чистая прибыль за год", &r.AnnualProfit}};
     if (r.HasNpv) rows.push_back({"ЧДД", &r.Npv});
     if (r.HasMinDscr) rows.push_back({"Наименьший DSCR", &r.MinDscr});
-    SGRisk.SetRowCount(1 + static_cast<int>(rows.size()));
+    riskTable.SetRowCount(1 + static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
         const RiskFigures& f = *rows[i].second;
-        SGRisk.SetCells(0, row, rows[i].first);
-        SGRisk.SetCells(1, row, PlanMoneyText(f.Mean));
-        SGRisk.SetCells(2, row, PlanMoneyText(f.P10));
-        SGRisk.SetCells(3, row, PlanMoneyText(f.P50));
-        SGRisk.SetCells(4, row, PlanMoneyText(f.P90));
+        riskTable.SetCells(0, row, rows[i].first);
+        riskTable.SetCells(1, row, PlanMoneyText(f.Mean));
+        riskTable.SetCells(2, row, PlanMoneyText(f.P10));
+        riskTable.SetCells(3, row, PlanMoneyText(f.P50));
+        riskTable.SetCells(4, row, PlanMoneyText(f.P90));
     }
     LLoss.SetCaption(std::string(r.HasNpv ? "Вероятность убытка (ЧДД < 0): " : "Вероятность убытка (прибыль ≤ 0): ") +
                      PlanMoneyText(r.LossPercent) + " %");
-    SGRanks.SetCells(1, 0, r.HasNpv ? "Ранговая корреляция с ЧДД" : "Ранговая корреляция с прибылью");
-    SGRanks.SetRowCount(1 + std::max<int>(1, static_cast<int>(r.Ranks.size())));
+    ranksTable.SetCells(1, 0, r.HasNpv ? "Ранговая корреляция с ЧДД" : "Ранговая корреляция с прибылью");
+    ranksTable.SetRowCount(1 + std::max<int>(1, static_cast<int>(r.Ranks.size())));
     if (r.Ranks.empty()) {
-        SGRanks.SetCells(0, 1, "");
-        SGRanks.SetCells(1, 1, "");
+        ranksTable.SetCells(0, 1, "");
+        ranksTable.SetCells(1, 1, "");
     }
     for (std::size_t i = 0; i < r.Ranks.size(); ++i) {
-        SGRanks.SetCells(0, static_cast<int>(i) + 1, FactorName(r.Ranks[i].Factor));
-        SGRanks.SetCells(1, static_cast<int>(i) + 1, PlanMoneyText(r.Ranks[i].RankCorrelation));
+        ranksTable.SetCells(0, static_cast<int>(i) + 1, FactorName(r.Ranks[i].Factor));
+        ranksTable.SetCells(1, static_cast<int>(i) + 1, PlanMoneyText(r.Ranks[i].RankCorrelation));
     }
     HistogramChanged.Notify();
 }
@@ -469,12 +469,12 @@ void TFormScenarios::BAddClick() {
     std::vector<Scenario> list = scenarios_;
     list.push_back(s);
     ChangeScenarios(std::move(list), "новый сценарий");
-    SGScenarios.FocusCell(kBaseCol + static_cast<int>(scenarios_.size()), kNameRow);
+    scenariosTable.FocusCell(kBaseCol + static_cast<int>(scenarios_.size()), kNameRow);
     ShowButtons();
 }
 
 void TFormScenarios::BDeleteClick() {
-    const int index = ScenarioOfColumn(SGScenarios.Col());
+    const int index = ScenarioOfColumn(scenariosTable.Col());
     if (index < 0) {
         if (dialogs_) dialogs_->Warn("Сценарий «Базовый» — сам проект; его удалить нельзя.");
         return;
@@ -485,7 +485,7 @@ void TFormScenarios::BDeleteClick() {
 }
 
 void TFormScenarios::BApplyClick() {
-    const int index = ScenarioOfColumn(SGScenarios.Col());
+    const int index = ScenarioOfColumn(scenariosTable.Col());
     if (index < 0 || failed_) return;
     const Scenario s = scenarios_[static_cast<std::size_t>(index)];
     const std::string question = "Применить сценарий «" + s.Name +

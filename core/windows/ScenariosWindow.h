@@ -60,22 +60,22 @@ public:
     // The scenarios: column 1 the base, then one column per scenario; the
     // rows: the name, the five changes, the discount rate (with a plan), then
     // the figures (ScenarioRows shown).
-    TMathSG SGScenarios{"SGScenarios"};
+    TMathSG scenariosTable{"SGScenarios"};
     TButton BAdd{"BAdd"}, BDelete{"BDelete"}, BApply{"BApply"};
 
     // The critical values: a factor per row; the change at which the annual
     // profit becomes 0 and its margin of safety, with a plan also for ЧДД.
-    TMathSG SGCritical{"SGCritical"};
+    TMathSG criticalTable{"SGCritical"};
 
     // The risk: the ranges (a factor per row: minimum, most likely,
     // maximum), the runs and the seed, what the simulation is doing, its
     // figures, the probability of a loss and the factors' ranking.
-    TMathSG SGRanges{"SGRanges"};
-    TMathSG SGRiskSettings{"SGRiskSettings"};
+    TMathSG rangesTable{"SGRanges"};
+    TMathSG riskSettingsTable{"SGRiskSettings"};
     TLabel LRiskState{"LRiskState"};
-    TMathSG SGRisk{"SGRisk"};
+    TMathSG riskTable{"SGRisk"};
     TLabel LLoss{"LLoss"};
-    TMathSG SGRanks{"SGRanks"};
+    TMathSG ranksTable{"SGRanks"};
     // The histogram of the judged figure, empty without a result.
     RiskHistogram Histogram;
     Notifier HistogramChanged;
@@ -91,7 +91,7 @@ public:
     int RowOf(ScenarioRow row) const;
     // The best figure's column of a figure row, -1 for none.
     int BestColumn(int gridRow) const;
-    // The scenario of a column of SGScenarios (-1: the base or none).
+    // The scenario of a column of scenariosTable (-1: the base or none).
     int ScenarioOfColumn(int col) const { return col >= 2 && col - 2 < static_cast<int>(scenarios_.size()) ? col - 2 : -1; }
 
     // ---- handlers ---------------------------------------------------------------

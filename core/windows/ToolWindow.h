@@ -14,13 +14,13 @@ namespace kalmeto {
 // while shown and again whenever it is shown.
 class TToolWindow : public TForm {
 public:
-    TAcBitBtn* FToggle = nullptr;  // the main window's toggle of this window
+    TAcBitBtn* Toggle = nullptr;  // the main window's toggle of this window
 
     void FormCreate(TIniFile* settings) {
         if (settings) RestorePlacement(*this, *settings, true);
     }
     void FormHide() {
-        if (FToggle) FToggle->SetActive(false);
+        if (Toggle) Toggle->SetActive(false);
     }
     void FormDestroy(TIniFile* settings) {
         if (settings) SavePlacement(*this, *settings);

@@ -124,7 +124,7 @@ const QColor kRevenue(0x1f, 0x77, 0xb4), kTotal(0xd6, 0x27, 0x28), kFixed(0x7f, 
 
 }  // namespace
 
-AnalysisView::AnalysisView(TFormAnalysis& model, QWidget* parent)
+AnalysisView::AnalysisView(TAnalysisWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       model_(model) {
@@ -256,8 +256,8 @@ QWidget* AnalysisView::BuildSensitivityTab() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    table_ = new MathSGView(model_.SGSens, page);
-    table_->setObjectName(Q(model_.SGSens.Name));
+    table_ = new MathSGView(model_.sensitivityTable, page);
+    table_->setObjectName(Q(model_.sensitivityTable.Name));
     column->addWidget(table_, 1);
     tornado_ = new QChart();
     tornado_->setObjectName(QStringLiteral("TornadoChart"));

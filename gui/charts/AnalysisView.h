@@ -12,7 +12,7 @@ class QLabel;
 class QTabWidget;
 
 namespace kalmeto {
-class TFormAnalysis;
+class TAnalysisWindow;
 }
 
 namespace kalmeto::gui {
@@ -22,7 +22,7 @@ class MathSGView;
 class AnalysisView : public QWidget {
     Q_OBJECT
 public:
-    AnalysisView(TFormAnalysis& model, QWidget* parent = nullptr);
+    AnalysisView(TAnalysisWindow& model, QWidget* parent = nullptr);
     ~AnalysisView() override;
 
     // The window's geometry into the model, before the model stores it.
@@ -49,7 +49,7 @@ private:
     void RefreshChart();
     void RefreshTornado();
 
-    TFormAnalysis& model_;
+    TAnalysisWindow& model_;
     QTabWidget* tabs_ = nullptr;
     QLabel* reason_ = nullptr;
     QChart* breakEven_ = nullptr;

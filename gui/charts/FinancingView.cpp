@@ -62,11 +62,11 @@ FinancingView::FinancingView(TPlanFinancing& model, QWidget* parent) : QWidget(p
         row->addWidget(button);
     }
     termsColumn->addLayout(row);
-    loans_ = new MathSGView(model_.SGLoans, terms);
-    loans_->setObjectName(Q(model_.SGLoans.Name));
+    loans_ = new MathSGView(model_.loansTable, terms);
+    loans_->setObjectName(Q(model_.loansTable.Name));
     termsColumn->addWidget(loans_, 3);
-    auto* own = new MathSGView(model_.SGTerms, terms);
-    own->setObjectName(Q(model_.SGTerms.Name));
+    auto* own = new MathSGView(model_.termsTable, terms);
+    own->setObjectName(Q(model_.termsTable.Name));
     own->setMinimumHeight(86);
     own->setMaximumHeight(96);
     termsColumn->addWidget(own, 1);
@@ -74,10 +74,10 @@ FinancingView::FinancingView(TPlanFinancing& model, QWidget* parent) : QWidget(p
 
     // The periods beside the indicators.
     auto* split = new QSplitter(Qt::Vertical, this);
-    auto* periods = new MathSGView(model_.SGPeriods, split);
-    periods->setObjectName(Q(model_.SGPeriods.Name));
-    auto* indicators = new MathSGView(model_.SGIndicators, split);
-    indicators->setObjectName(Q(model_.SGIndicators.Name));
+    auto* periods = new MathSGView(model_.periodsTable, split);
+    periods->setObjectName(Q(model_.periodsTable.Name));
+    auto* indicators = new MathSGView(model_.indicatorsTable, split);
+    indicators->setObjectName(Q(model_.indicatorsTable.Name));
     split->addWidget(periods);
     split->addWidget(indicators);
     split->setStretchFactor(0, 3);

@@ -64,7 +64,7 @@ constexpr int kLabelledPeriods = 40;
 
 }  // namespace
 
-PlanView::PlanView(TFormPlan& model, QWidget* parent)
+PlanView::PlanView(TPlanWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       model_(model) {
@@ -135,15 +135,15 @@ QWidget* PlanView::BuildSettingsTab() {
     row->addWidget(fill);
     column->addLayout(row);
 
-    settings_ = new MathSGView(model_.SGSettings, page);
-    settings_->setObjectName(Q(model_.SGSettings.Name));
+    settings_ = new MathSGView(model_.settingsTable, page);
+    settings_->setObjectName(Q(model_.settingsTable.Name));
     column->addWidget(settings_, 3);
 
     auto* seasonLabel = new QLabel(page);
     BindLabel(*seasonLabel, model_.LSeason);
     column->addWidget(seasonLabel);
-    season_ = new MathSGView(model_.SGSeason, page);
-    season_->setObjectName(Q(model_.SGSeason.Name));
+    season_ = new MathSGView(model_.seasonTable, page);
+    season_->setObjectName(Q(model_.seasonTable.Name));
     season_->setMaximumHeight(70);
     column->addWidget(season_, 1);
     return page;
@@ -153,8 +153,8 @@ QWidget* PlanView::BuildFlowTab() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    flow_ = new MathSGView(model_.SGFlow, page);
-    flow_->setObjectName(Q(model_.SGFlow.Name));
+    flow_ = new MathSGView(model_.flowTable, page);
+    flow_->setObjectName(Q(model_.flowTable.Name));
     column->addWidget(flow_);
     return page;
 }

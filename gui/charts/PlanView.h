@@ -12,7 +12,7 @@ class QLabel;
 class QTabWidget;
 
 namespace kalmeto {
-class TFormPlan;
+class TPlanWindow;
 }
 
 namespace kalmeto::gui {
@@ -22,7 +22,7 @@ class MathSGView;
 class PlanView : public QWidget {
     Q_OBJECT
 public:
-    PlanView(TFormPlan& model, QWidget* parent = nullptr);
+    PlanView(TPlanWindow& model, QWidget* parent = nullptr);
     ~PlanView() override;
 
     // The window's geometry into the model, before the model stores it.
@@ -48,7 +48,7 @@ private:
     void SyncVisible();
     void RefreshChart();
 
-    TFormPlan& model_;
+    TPlanWindow& model_;
     QTabWidget* tabs_ = nullptr;
     QLabel* reason_ = nullptr;
     MathSGView* settings_ = nullptr;

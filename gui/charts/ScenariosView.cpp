@@ -130,7 +130,7 @@ QWidget* ScenariosView::BuildScenariosTab() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(6);
-    scenarios_ = Grid(page, model_.SGScenarios);
+    scenarios_ = Grid(page, model_.scenariosTable);
     column->addWidget(scenarios_, 1);
     auto* row = new QHBoxLayout();
     row->addWidget(Button(page, model_.BAdd));
@@ -153,7 +153,7 @@ QWidget* ScenariosView::BuildCriticalTab() {
                             page);
     note->setWordWrap(true);
     column->addWidget(note);
-    column->addWidget(Grid(page, model_.SGCritical), 1);
+    column->addWidget(Grid(page, model_.criticalTable), 1);
     return page;
 }
 
@@ -163,10 +163,10 @@ QWidget* ScenariosView::BuildRiskTab() {
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(4);
     auto* top = new QHBoxLayout();
-    MathSGView* ranges = Grid(page, model_.SGRanges);
+    MathSGView* ranges = Grid(page, model_.rangesTable);
     ranges->setMinimumHeight(6 * 21 + 4);
     top->addWidget(ranges, 3);
-    MathSGView* settings = Grid(page, model_.SGRiskSettings);
+    MathSGView* settings = Grid(page, model_.riskSettingsTable);
     settings->setMaximumHeight(2 * 21 + 4);
     auto* settingsColumn = new QVBoxLayout();
     settingsColumn->addWidget(settings);
@@ -177,11 +177,11 @@ QWidget* ScenariosView::BuildRiskTab() {
 
     auto* bottom = new QHBoxLayout();
     auto* figures = new QVBoxLayout();
-    MathSGView* risk = Grid(page, model_.SGRisk);
+    MathSGView* risk = Grid(page, model_.riskTable);
     risk->setMaximumHeight(4 * 21 + 4);
     figures->addWidget(risk);
     figures->addWidget(Label(page, model_.LLoss));
-    figures->addWidget(Grid(page, model_.SGRanks), 1);
+    figures->addWidget(Grid(page, model_.ranksTable), 1);
     bottom->addLayout(figures, 1);
 
     chart_ = new QChart();

@@ -1,4 +1,4 @@
-#include "components/About.h"
+#include "components/AboutBox.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ struct AboutBox : ::testing::Test {
     test::FakeShell shell;
     test::FakeDialogs dialogs;
     TIconSlot appIcon{kAppIcon};
-    TFormAbout about{shell, dialogs, appIcon, test::SourcePath("data/")};
+    TAboutBox about{shell, dialogs, appIcon, test::SourcePath("data/")};
 
     void Ticks(TTimer& timer, int n) {
         for (int i = 0; i < n; ++i) timer.Tick();
@@ -29,25 +29,25 @@ struct AboutBox : ::testing::Test {
 
 TEST_F(AboutBox, TextScrollsTwoPassesThenRests) {
     about.ShowAbout();
-    ASSERT_TRUE(about.T1.Enabled());
-    EXPECT_EQ(about.T1.Interval, 50);
-    EXPECT_EQ(about.Panel4.Top, -5);
+    ASSERT_TRUE(about.scrollTimer.Enabled());
+    EXPECT_EQ(about.scrollTimer.Interval, 50);
+    EXPECT_EQ(about.scrollPanel.Top, -5);
 
-    Ticks(about.T1, 192);
-    EXPECT_EQ(about.Panel4.Top, -197);
-    about.T1.Tick();  // the 193rd: back to the start for the second pass
-    EXPECT_EQ(about.Panel4.Top, -5);
+    Ticks(about.scrollTimer, 192);
+    EXPECT_EQ(about.scrollPanel.Top, -197);
+    about.scrollTimer.Tick();  // the 193rd: back to the start for the second pass
+    EXPECT_EQ(about.scrollPanel.Top, -5);
     EXPECT_EQ(about.ScrollLimit(), -100);
-    EXPECT_TRUE(about.T1.Enabled());
+    EXPECT_TRUE(about.scrollTimer.Enabled());
 
-    Ticks(about.T1, 95);
-    EXPECT_EQ(about.Panel4.Top, -100);
-    EXPECT_TRUE(about.T1.Enabled());
-    about.T1.Tick();  // the 96th of the second pass
-    EXPECT_EQ(about.Panel4.Top, -101);
-    EXPECT_FALSE(about.T1.Enabled());
-    Ticks(about.T1, 10);  // a stopped timer moves nothing
-    EXPECT_EQ(about.Panel4.Top, -101);
+    Ticks(about.scrollTimer, 95);
+    EXPECT_EQ(about.scrollPanel.Top, -100);
+    EXPECT_TRUE(about.scrollTimer.Enabled());
+    about.scrollTimer.Tick();  // the 96th of the second pass
+    EXPECT_EQ(about.scrollPanel.Top, -101);
+    EXPECT_FALSE(about.scrollTimer.Enabled());
+    Ticks(about.scrollTimer, 10);  // a stopped timer moves nothing
+    EXPECT_EQ(about.scrollPanel.Top, -101);
 }
 
 TEST_F(AboutBox, IconsWinkOppositeFacesAndTheApplicationIconComesBack) {
@@ -83,11 +83,11 @@ TEST_F(AboutBox, ExclamationBlinksOnlyOnceTheTextRests) {
     about.ShowAbout();
     for (int i = 0; i < 288; ++i) {  // both passes but the last tick
         about.PA.Timer.Tick();
-        about.T1.Tick();
+        about.scrollTimer.Tick();
         ASSERT_FALSE(about.VZ.Visible()) << i;
     }
-    about.T1.Tick();
-    ASSERT_FALSE(about.T1.Enabled());
+    about.scrollTimer.Tick();
+    ASSERT_FALSE(about.scrollTimer.Enabled());
     // 288 icon ticks: the phase is false, so the next is a "tik".
     about.PA.Timer.Tick();
     EXPECT_FALSE(about.VZ.Visible());
@@ -100,36 +100,36 @@ TEST_F(AboutBox, ExclamationBlinksOnlyOnceTheTextRests) {
 
     about.FormClose();
     EXPECT_FALSE(about.VZ.Visible());
-    EXPECT_EQ(about.Panel4.Top, -5);
-    EXPECT_FALSE(about.T1.Enabled());
+    EXPECT_EQ(about.scrollPanel.Top, -5);
+    EXPECT_FALSE(about.scrollTimer.Enabled());
 }
 
 TEST_F(AboutBox, ClosingDuringTheFirstPassRestartsTheScrollNextTime) {
     about.ShowAbout();
-    Ticks(about.T1, 50);
+    Ticks(about.scrollTimer, 50);
     Ticks(about.PA.Timer, 9);
     about.FormClose();
     EXPECT_FALSE(about.VZ.Visible());
-    EXPECT_EQ(about.Panel4.Top, -5);
+    EXPECT_EQ(about.scrollPanel.Top, -5);
 
     about.ShowAbout();
     EXPECT_EQ(about.ScrollLimit(), -197);
-    Ticks(about.T1, 192);
-    EXPECT_EQ(about.Panel4.Top, -197);  // a full first pass again
-    EXPECT_TRUE(about.T1.Enabled());
+    Ticks(about.scrollTimer, 192);
+    EXPECT_EQ(about.scrollPanel.Top, -197);  // a full first pass again
+    EXPECT_TRUE(about.scrollTimer.Enabled());
 }
 
 TEST_F(AboutBox, ShowAboutRunsTheModalHookWithEverythingStarted) {
     int shown = 0;
     about.ShowModal = [&] {
         ++shown;
-        EXPECT_TRUE(about.T1.Enabled());
+        EXPECT_TRUE(about.scrollTimer.Enabled());
         EXPECT_TRUE(about.PA.Timer.Enabled());
         about.BClose.Click();  // no CloseRequest: closes at once
     };
     about.ShowAbout();
     EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(about.T1.Enabled());
+    EXPECT_FALSE(about.scrollTimer.Enabled());
     EXPECT_FALSE(about.PA.Timer.Enabled());
 
     int closeRequests = 0;
@@ -146,12 +146,12 @@ TEST_F(AboutBox, LinksHandTheMakersAddressesToTheShell) {
         std::string url;
     };
     const std::vector<Link> links = {
-        {[&] { about.Label1.Click(); }, std::string("mailto:") + kMakerEmail},
+        {[&] { about.emailLink.Click(); }, std::string("mailto:") + kMakerEmail},
         {[&] { about.Image1.Click(); }, site},
-        {[&] { about.Label2.Click(); }, site},
-        {[&] { about.Label10.Click(); }, site},
-        {[&] { about.Label11.Click(); }, site},
-        {[&] { about.Label14.Click(); }, site},
+        {[&] { about.siteLink.Click(); }, site},
+        {[&] { about.siteCaptionLink.Click(); }, site},
+        {[&] { about.sloganLink.Click(); }, site},
+        {[&] { about.mottoLink.Click(); }, site},
         {[&] { about.LicenceLabel.Click(); }, kLicenceUrl},
     };
     std::vector<std::string> expected;
@@ -161,8 +161,8 @@ TEST_F(AboutBox, LinksHandTheMakersAddressesToTheShell) {
     }
     EXPECT_EQ(shell.Urls, expected);
     for (const std::string& url : shell.Urls) EXPECT_TRUE(IsOpenableUrl(url)) << url;
-    EXPECT_EQ(about.Label1.Caption(), kMakerEmail);
-    EXPECT_EQ(about.Label2.Caption(), kMakerSiteHost);
+    EXPECT_EQ(about.emailLink.Caption(), kMakerEmail);
+    EXPECT_EQ(about.siteLink.Caption(), kMakerSiteHost);
 }
 
 // The box and --version say under which licence the program is free.
@@ -187,7 +187,7 @@ TEST(AboutBoxLogo, AMissingLogoIsReportedAndTheBoxGoesOn) {
     test::FakeShell shell;
     test::FakeDialogs dialogs;
     TIconSlot appIcon{kAppIcon};
-    TFormAbout about(shell, dialogs, appIcon, "/nonexistent/kalmeto/");
+    TAboutBox about(shell, dialogs, appIcon, "/nonexistent/kalmeto/");
     ASSERT_EQ(dialogs.Count(test::BoxKind::Error), 1u);
     EXPECT_NE(dialogs.Texts().front().find("/nonexistent/kalmeto/Logo.bmp"), std::string::npos);
     EXPECT_EQ(about.Image1.Picture(), "");
@@ -265,10 +265,10 @@ TEST(AboutVersion, TheBoxShowsTheVersionTheBuildDefines) {
     test::FakeShell shell;
     test::FakeDialogs dialogs;
     TIconSlot appIcon{kAppIcon};
-    TFormAbout about(shell, dialogs, appIcon, "/nonexistent/kalmeto/");
+    TAboutBox about(shell, dialogs, appIcon, "/nonexistent/kalmeto/");
     std::string spaced;
     for (char c : std::string(KALMETO_VERSION)) spaced += spaced.empty() ? std::string(1, c) : std::string(" ") + c;
-    EXPECT_EQ(about.Label4.Caption(), "В е р с и я  " + spaced);
+    EXPECT_EQ(about.versionLabel.Caption(), "В е р с и я  " + spaced);
 }
 
 }  // namespace kalmeto

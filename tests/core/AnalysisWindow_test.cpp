@@ -26,13 +26,13 @@ protected:
     void SetUp() override {
         SetDecimalSeparator(",");
         program.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
-        ASSERT_EQ(program.form.EProductPart.Text(), "1500");
+        ASSERT_EQ(program.form.batchField.Text(), "1500");
     }
 
     FakeDialogs dialogs;
     ProgramModels program{dialogs};
-    TFormAnalysis& analysis = program.analysis;
-    TMainForm& form = program.form;
+    TAnalysisWindow& analysis = program.analysis;
+    TMainWindow& form = program.form;
 };
 
 TEST_F(AnalysisWindowTest, TheToggleShowsItAndItFollowsEveryRecalculation) {
@@ -42,19 +42,19 @@ TEST_F(AnalysisWindowTest, TheToggleShowsItAndItFollowsEveryRecalculation) {
     EXPECT_EQ(analysis.Margin.Value.Text(), "");
     form.MAnalysisShow.Click();  // "Виды" ▸ "Ана&лиз" (F9)
     EXPECT_TRUE(analysis.Visible());
-    EXPECT_TRUE(form.AcBitBtn4.Active());
+    EXPECT_TRUE(form.analysisToggle.Active());
     EXPECT_TRUE(form.MAnalysisShow.Checked);
     EXPECT_EQ(analysis.Margin.Value.Text(), "31,0768");
     EXPECT_EQ(analysis.SafetyPercent.Value.Text(), "7,5864 %");
     EXPECT_EQ(analysis.Leverage.Value.Text(), "13,1815");
     EXPECT_FALSE(analysis.LReason.Visible());
-    EXPECT_EQ(analysis.SGSens.Cells(2, 17), "786145,2339");  // investments -20 %: same profit
+    EXPECT_EQ(analysis.sensitivityTable.Cells(2, 17), "786145,2339");  // investments -20 %: same profit
     EXPECT_EQ(analysis.ChartMarks.size(), 2u);
     EXPECT_EQ(analysis.ChartMarks[0].Label, "Точка безубыточности: 1386,2039 ед.");
     EXPECT_EQ(analysis.AxisBatch, "Партия, ед. " + form.CB.ItemText());
 
     // A new price: the window follows without being asked.
-    form.ECena.SetText("60");
+    form.priceField.SetText("60");
     EXPECT_EQ(analysis.Margin.Value.Text(), FigureText(Analyze(ProjectInputs(form)).Margin));
     EXPECT_NE(analysis.Margin.Value.Text(), "31,0768");
     EXPECT_EQ(analysis.Analysis().Batch, 1500);
@@ -62,44 +62,44 @@ TEST_F(AnalysisWindowTest, TheToggleShowsItAndItFollowsEveryRecalculation) {
     // Closing it releases the toggle; hidden, it no longer follows.
     analysis.SetVisible(false);
     analysis.FormHide();
-    EXPECT_FALSE(form.AcBitBtn4.Active());
+    EXPECT_FALSE(form.analysisToggle.Active());
     EXPECT_FALSE(form.MAnalysisShow.Checked);
     const std::string shown = analysis.Margin.Value.Text();
-    form.ECena.SetText("70");
+    form.priceField.SetText("70");
     EXPECT_EQ(analysis.Margin.Value.Text(), shown);
     // Shown again, it is up to date at once.
-    form.AcBitBtn4.Click();
+    form.analysisToggle.Click();
     EXPECT_EQ(analysis.Margin.Value.Text(), FigureText(Analyze(ProjectInputs(form)).Margin));
 }
 
 TEST_F(AnalysisWindowTest, OnlyAReasonWhileTheCalculationFailsOrWithoutABatch) {
-    form.AcBitBtn4.Click();
+    form.analysisToggle.Click();
     // A batch per working day with no working days: the error indicator.
     form.CB.UserSelect(4);
-    form.SGDano.CommitEditText(1, 1, "0");
+    form.calendarTable.CommitEditText(1, 1, "0");
     ASSERT_TRUE(form.ErrorIndicatorOn());
     EXPECT_TRUE(analysis.LReason.Visible());
     EXPECT_EQ(analysis.LReason.Caption(), "Анализ недоступен: ошибка при вводе данных.");
     EXPECT_FALSE(analysis.PAnalysis.Visible());
     EXPECT_EQ(analysis.Margin.Value.Text(), "");
     EXPECT_TRUE(analysis.ChartLine.empty());
-    EXPECT_EQ(analysis.SGSens.Cells(2, 1), "");
+    EXPECT_EQ(analysis.sensitivityTable.Cells(2, 1), "");
 
-    form.SGDano.CommitEditText(1, 1, "250");
+    form.calendarTable.CommitEditText(1, 1, "250");
     ASSERT_FALSE(form.ErrorIndicatorOn());
     EXPECT_FALSE(analysis.LReason.Visible());
     EXPECT_TRUE(analysis.PAnalysis.Visible());
     EXPECT_NE(analysis.Margin.Value.Text(), "");
 
     // (A batch of 0 with a profit would be a calculation error.)
-    form.EProductPart.SetText("-5");
+    form.batchField.SetText("-5");
     ASSERT_FALSE(form.ErrorIndicatorOn());
     EXPECT_EQ(analysis.LReason.Caption(), "Анализ недоступен: расчетная партия должна быть больше нуля.");
     EXPECT_FALSE(analysis.PAnalysis.Visible());
 }
 
 TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
-    form.AcBitBtn4.Click();
+    form.analysisToggle.Click();
     EXPECT_FALSE(analysis.BTakeBatch.Enabled());
     EXPECT_EQ(analysis.TargetBatch.Value.Hint(), "Введите желаемую чистую прибыль за год больше нуля.");
     analysis.ETarget.SetText("1000000");
@@ -112,7 +112,7 @@ TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
     // Cancel changes nothing.
     dialogs.AnswerOkCancel(false);
     analysis.BTakeBatch.Click();
-    EXPECT_EQ(form.EProductPart.Text(), "1500");
+    EXPECT_EQ(form.batchField.Text(), "1500");
     ASSERT_EQ(dialogs.Boxes().size(), 1u);
     EXPECT_EQ(dialogs.Boxes()[0].kind, BoxKind::OkCancel);
     EXPECT_EQ(dialogs.Boxes()[0].text, "Установить партию продукции равной\r\nпартии для целевой прибыли (1530,9559 ед. " +
@@ -123,9 +123,9 @@ TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
     // rounding to 1/10000 brings: 247 batches a year at a margin of 31.
     dialogs.AnswerOkCancel(true);
     analysis.BTakeBatch.Click();
-    EXPECT_EQ(form.EProductPart.Text(), batch);
+    EXPECT_EQ(form.batchField.Text(), batch);
     EXPECT_TRUE(form.Modified);
-    const Extended profit = ReadMoney(form.EGPrib.Text()).ToExtended();
+    const Extended profit = ReadMoney(form.annualProfitField.Text()).ToExtended();
     EXPECT_NEAR(static_cast<double>(profit), 1000000.0, 0.4);
     // The target batch is now the batch itself, and the price the project's.
     EXPECT_EQ(analysis.TargetBatch.Value.Text(), batch);
@@ -138,7 +138,7 @@ TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
     dialogs.AnswerOkCancel(true);
     analysis.BTakePrice.Click();
     EXPECT_EQ(dialogs.Boxes().back().text, "Установить цену за единицу равной\r\nцене для целевой прибыли (" + newPrice + ")?");
-    EXPECT_EQ(form.ECena.Text(), newPrice);
+    EXPECT_EQ(form.priceField.Text(), newPrice);
     // Both figures are the project's own again, not what would make up for
     // the price's rounding.
     EXPECT_EQ(analysis.TargetBatch.Value.Text(), batch);
@@ -152,7 +152,7 @@ TEST_F(AnalysisWindowTest, TakingOverATargetAsksAndSetsTheBatchOrThePrice) {
 }
 
 TEST_F(AnalysisWindowTest, TheTargetFiguresFollowEveryTypedTarget) {
-    form.AcBitBtn4.Click();
+    form.analysisToggle.Click();
     // Typed text the field refuses is taken out of it; the figures must then
     // be those of what the field shows, not of the target typed before.
     struct Case {
@@ -173,7 +173,7 @@ TEST_F(AnalysisWindowTest, TheTargetFiguresFollowEveryTypedTarget) {
 }
 
 TEST_F(AnalysisWindowTest, EveryFigureExplainsItselfOrWhyItIsMissing) {
-    form.AcBitBtn4.Click();
+    form.analysisToggle.Click();
     for (TAnalysisField* f : {&analysis.Margin, &analysis.FixedCosts, &analysis.Units, &analysis.SafetyPercent,
                               &analysis.SafetyUnits, &analysis.SafetyRevenue, &analysis.Leverage,
                               &analysis.MinimumPrice, &analysis.TargetBatch, &analysis.TargetPrice}) {
@@ -191,7 +191,7 @@ TEST_F(AnalysisWindowTest, EveryFigureExplainsItselfOrWhyItIsMissing) {
 }
 
 TEST_F(AnalysisWindowTest, TheSensitivityTableSaysWhatEachCellIs) {
-    form.AcBitBtn4.Click();
+    form.analysisToggle.Click();
     struct Case {
         int col, row;
         std::string hint;
@@ -208,7 +208,7 @@ TEST_F(AnalysisWindowTest, TheSensitivityTableSaysWhatEachCellIs) {
 }
 
 TEST_F(AnalysisWindowTest, TheTornadoPutsTheLargestSwingFirst) {
-    form.AcBitBtn4.Click();
+    form.analysisToggle.Click();
     ASSERT_EQ(analysis.Tornado.size(), 5u);
     // In Demo1 the price moves the profit most; investments not at all.
     EXPECT_EQ(analysis.Tornado.front().Factor, "Цена");
@@ -227,7 +227,7 @@ std::string Money(const std::optional<Extended>& x) { return x ? FormatMoney(Rou
 // them; the -20 % and +20 % rows differ from them.
 TEST(AnalysisWindowSensitivity, TheTableAndTheTornadoShowTheSignedNetProfit) {
     SetDecimalSeparator(".");
-    TFormAnalysis analysis;
+    TAnalysisWindow analysis;
     analysis.Project.Inputs = [] { return test::NearBreakEven(); };
     analysis.SetVisible(true);
     ASSERT_TRUE(analysis.Analysis().Available);
@@ -271,9 +271,9 @@ TEST(AnalysisWindowSensitivity, TheTableAndTheTornadoShowTheSignedNetProfit) {
     const Cell cells[] = {{1, "-7200", true}, {2, "-600", true}, {3, "11340", false}, {6, "1620", false}};
     for (const Cell& c : cells) {
         SCOPED_TRACE(c.row);
-        EXPECT_EQ(analysis.SGSens.Cells(2, c.row), c.text);
-        EXPECT_EQ(analysis.SGSens.CellTextColor(2, c.row), c.red ? std::optional<Color>(colors::Red) : std::nullopt);
-        EXPECT_EQ(analysis.SGSens.CellTextColor(3, c.row), std::nullopt);
+        EXPECT_EQ(analysis.sensitivityTable.Cells(2, c.row), c.text);
+        EXPECT_EQ(analysis.sensitivityTable.CellTextColor(2, c.row), c.red ? std::optional<Color>(colors::Red) : std::nullopt);
+        EXPECT_EQ(analysis.sensitivityTable.CellTextColor(3, c.row), std::nullopt);
     }
 }
 
@@ -281,7 +281,7 @@ TEST(AnalysisWindowPlacement, PositionAndSizeAreKept) {
     const test::TempFolder dir("analysis");
     TIniFile ini(dir / "Kalmeto.ini");
     {
-        TFormAnalysis window;
+        TAnalysisWindow window;
         window.FormCreate(&ini);
         window.Left = 40;
         window.Top = 60;
@@ -289,7 +289,7 @@ TEST(AnalysisWindowPlacement, PositionAndSizeAreKept) {
         window.Height = 500;
         window.FormDestroy(&ini);
     }
-    TFormAnalysis again;
+    TAnalysisWindow again;
     again.FormCreate(&ini);
     EXPECT_EQ(again.Left, 40);
     EXPECT_EQ(again.Top, 60);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
@@ -33,7 +33,7 @@ void WriteAll(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-class BadInputTest : public test::MainFormTest {
+class BadInputTest : public test::MainWindowModelTest {
 protected:
     void SetUp() override {
         life.Install();
@@ -45,8 +45,8 @@ protected:
         form.MFSaveAs.Click();
     }
     bool InRecentList(const std::string& path) const {
-        for (int i = 0; i < form.mlFile.Count(); ++i)
-            if (form.mlFile.GetEntry(i) == path) return true;
+        for (int i = 0; i < form.recentProjects.Count(); ++i)
+            if (form.recentProjects.GetEntry(i) == path) return true;
         return false;
     }
 
@@ -71,16 +71,16 @@ protected:
         s.fileName = form.FileName;
         s.modified = form.Modified;
         s.page = form.CurrentPage;
-        s.calendar = Column(form.SGDano, 1);
+        s.calendar = Column(form.calendarTable, 1);
         for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r)
             for (const auto& cell : Row(form.SG, r, 1, 5)) s.costs.push_back(cell);
-        s.notes = form.Memo1.Lines();
+        s.notes = form.notes.Lines();
         for (int r = product.SG2.FixedRows(); r < product.SG2.RowCount(); ++r)
             for (const auto& cell : Row(product.SG2, r, 0, 3)) s.aux.push_back(cell);
-        s.batch = form.EProductPart.Text();
-        s.price = form.ECena.Text();
-        s.name = form.EProductName.Text();
-        s.unforeseen = form.ERash.Text();
+        s.batch = form.batchField.Text();
+        s.price = form.priceField.Text();
+        s.name = form.productNameField.Text();
+        s.unforeseen = form.unforeseenPercentField.Text();
         for (const auto& record : form.PageStore) s.pages.push_back(record.Bytes());
         return s;
     }
@@ -114,7 +114,7 @@ TEST_F(BadInputTest, CutProjectFilesAreRefusedAndTheOpenProjectStays) {
                 for (int b = 0; b < 4; ++b) cut[5 + b] = static_cast<char>((size >> (8 * b)) & 0xFF);
             }
             WriteAll(path, cut);
-            form.mlFile.Add(path);
+            form.recentProjects.Add(path);
             dialogs.AnswerYesNoCancel(1);  // the change is not saved; the open goes on
             life.OpenProject(path);
             if (life.LastOpen() == TProjectLifecycle::OpenResult::Opened) {
@@ -160,13 +160,13 @@ TEST_F(BadInputTest, LongAndForeignTextsComeBackCutOrSplitAndNothingElseMoves) {
     std::string kept;
     for (int i = 0; i < 255; ++i) kept += i % 2 == 0 ? "Ж" : "?";
 
-    form.EProductName.SetText(typed);
+    form.productNameField.SetText(typed);
     Calendar(4, typed);  // the currency name
     Page(3);
     form.SG.SetCells(4, 1, typed);  // a category as the chooser would leave it
     Cost(5, 1, typed);
     Edit(product.SG2, 0, 1, typed);
-    form.Memo1.SetLines({typed, "", "tab\tand " + std::string("€ ₽ ✓ 中文")});
+    form.notes.SetLines({typed, "", "tab\tand " + std::string("€ ₽ ✓ 中文")});
     EXPECT_FALSE(form.ErrorIndicatorOn());
     const std::string first = Path("texts.biz");
     dialogs.AnswerSaveFile(first).AnswerOkCancel(true);
@@ -176,17 +176,17 @@ TEST_F(BadInputTest, LongAndForeignTextsComeBackCutOrSplitAndNothingElseMoves) {
     form.MFNew.Click();
     life.OpenProject(first);
     ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
-    EXPECT_EQ(form.EProductName.Text(), kept);
-    EXPECT_EQ(form.SGDano.Cells(1, 4), kept);
+    EXPECT_EQ(form.productNameField.Text(), kept);
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), kept);
     EXPECT_EQ(product.SG2.Cells(0, 1), kept);
     // A notes line longer than a stored string comes back as two lines, nothing lost.
     std::string rest;
     for (int i = 255; i < 300; ++i) rest += i % 2 == 0 ? "Ж" : "?";
-    ASSERT_EQ(form.Memo1.Lines().size(), 4u);
-    EXPECT_EQ(form.Memo1.Lines()[0], kept);
-    EXPECT_EQ(form.Memo1.Lines()[1], rest);
-    EXPECT_EQ(form.Memo1.Lines()[2], "");
-    EXPECT_EQ(form.Memo1.Lines()[3], "tab\tand € ? ? ??");  // the rouble sign came after the code page
+    ASSERT_EQ(form.notes.Lines().size(), 4u);
+    EXPECT_EQ(form.notes.Lines()[0], kept);
+    EXPECT_EQ(form.notes.Lines()[1], rest);
+    EXPECT_EQ(form.notes.Lines()[2], "");
+    EXPECT_EQ(form.notes.Lines()[3], "tab\tand € ? ? ??");  // the rouble sign came after the code page
     Page(3);
     EXPECT_EQ(form.SG.Cells(4, 1), kept);
     EXPECT_EQ(form.SG.Cells(5, 1), kept);
@@ -221,7 +221,7 @@ TEST_F(BadInputTest, CostsBeyondMoneySaveAndOpenAgain) {
             if (i > 0) AddRows(1);
             Cost(3, static_cast<int>(i) + 1, c.costs[i]);
         }
-        if (c.unforeseen) form.CBNRash.SetChecked(true);  // 20 % of a new project
+        if (c.unforeseen) form.unforeseenCheck.SetChecked(true);  // 20 % of a new project
         EXPECT_TRUE(form.ErrorIndicatorOn());
         const std::vector<std::string> rows = Column(form.SG, 3);
         const std::string path = Path("beyond.biz");
@@ -233,9 +233,9 @@ TEST_F(BadInputTest, CostsBeyondMoneySaveAndOpenAgain) {
         life.OpenProject(path);
         ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened) << dialogs.Texts().back();
         EXPECT_FALSE(form.Modified);
-        ASSERT_EQ(form.TC.TabIndex(), 3);  // the page is shown again as it was left
+        ASSERT_EQ(form.pageTabs.TabIndex(), 3);  // the page is shown again as it was left
         EXPECT_EQ(Column(form.SG, 3), rows);
-        EXPECT_EQ(form.CBNRash.Checked(), c.unforeseen);
+        EXPECT_EQ(form.unforeseenCheck.Checked(), c.unforeseen);
         EXPECT_TRUE(form.ErrorIndicatorOn());
         Page(1);
         EXPECT_EQ(form.SG.Cells(3, 1), "2");  // the other pages as they were
@@ -261,9 +261,9 @@ TEST_F(BadInputTest, HeaderValueBeyondMoneyStopsTheSaveWithAMessage) {
         std::function<std::string()> text;
     };
     const std::vector<Field> fields = {
-        {"price", [&](const std::string& t) { form.ECena.SetText(t); }, [&] { return form.ECena.Text(); }},
-        {"batch", [&](const std::string& t) { form.EProductPart.SetText(t); }, [&] { return form.EProductPart.Text(); }},
-        {"hours", [&](const std::string& t) { Calendar(3, t); }, [&] { return form.SGDano.Cells(1, 3); }},
+        {"price", [&](const std::string& t) { form.priceField.SetText(t); }, [&] { return form.priceField.Text(); }},
+        {"batch", [&](const std::string& t) { form.batchField.SetText(t); }, [&] { return form.batchField.Text(); }},
+        {"hours", [&](const std::string& t) { Calendar(3, t); }, [&] { return form.calendarTable.Cells(1, 3); }},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.what);
@@ -308,7 +308,7 @@ TEST_F(BadInputTest, PageSummingBeyondMoneyKeepsEveryPageItsOwnRows) {
         for (int page : {4, 2, 3, 2}) {
             ASSERT_NO_THROW(Page(page)) << "to page " << page;
             EXPECT_EQ(form.CurrentPage, page);
-            EXPECT_EQ(form.TC.TabIndex(), page);
+            EXPECT_EQ(form.pageTabs.TabIndex(), page);
             if (page == 2) { EXPECT_EQ(Column(form.SG, 3), yearCosts); }
             if (page == 3) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"3000"}); }
             if (page == 4) { EXPECT_EQ(Column(form.SG, 3), std::vector<std::string>{"7400"}); }
@@ -318,13 +318,13 @@ TEST_F(BadInputTest, PageSummingBeyondMoneyKeepsEveryPageItsOwnRows) {
     // Mended, the page adds up again and the figures come back.
     Cost(3, 2, "");
     EXPECT_FALSE(form.ErrorIndicatorOn());
-    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "470000000000000");
+    EXPECT_EQ(form.pageTotalsTable.Cells(0, 1), "470000000000000");
     Page(3);
     Page(2);
-    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "470000000000000");
+    EXPECT_EQ(form.pageTotalsTable.Cells(0, 1), "470000000000000");
 }
 
-class DamagedStartTest : public test::MainFormTest {
+class DamagedStartTest : public test::MainWindowModelTest {
 protected:
     void SetUp() override { life.Install(); }
     TProjectLifecycle life{form, dialogs};
@@ -340,9 +340,9 @@ TEST_F(DamagedStartTest, ADamagedFirstProjectGivesANewProject) {
     fs::remove(path);
     EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{path + "\r\n — файл повреждён!"});
     EXPECT_EQ(form.Caption(), "Проект1 — Kalmeto");
-    EXPECT_EQ(Column(form.SGDano, 1), (std::vector<std::string>{"2023", "365", "1", "10", "Гривна"}));
-    EXPECT_EQ(form.EProductPart.Text(), "0");
-    EXPECT_EQ(form.ECena.Text(), "0");
+    EXPECT_EQ(Column(form.calendarTable, 1), (std::vector<std::string>{"2023", "365", "1", "10", "Гривна"}));
+    EXPECT_EQ(form.batchField.Text(), "0");
+    EXPECT_EQ(form.priceField.Text(), "0");
     EXPECT_FALSE(form.Modified);
     Cost(3, 1, "100");
     EXPECT_TRUE(form.Modified);

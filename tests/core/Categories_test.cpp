@@ -10,8 +10,8 @@
 #include "windows/CalcState.h"
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
-#include "windows/KategorySelect.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto {
 namespace {
@@ -51,7 +51,7 @@ struct Row {
 };
 
 // What the cost page feeds for a table: rows with a cost, from the last up.
-void FeedPage(TResumeForm& form, int page, const std::vector<Row>& rows) {
+void FeedPage(TDiagramWindow& form, int page, const std::vector<Row>& rows) {
     form.ClearIndexPage(page);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (!it->cost.empty()) form.AddIndexEntry(page, it->category, it->subcategory, ReadMoney(it->cost));
@@ -64,24 +64,24 @@ protected:
         SetDecimalSeparator(",");
         SetUnits(link.calc, 200);
         form.SetMainLink(&link);
-        form.FKnownCategories = &chooser.CB;
+        form.ChooserList = &chooser.CB;
     }
 
-    TKategory* Node(const std::string& name) {
+    TCategoryNode* Node(const std::string& name) {
         for (int i = 0; i < form.LB.Count(); ++i)
-            if (form.LB.Object(i) && form.LB.Object(i)->FCategoryName == name) return form.LB.Object(i);
+            if (form.LB.Object(i) && form.LB.Object(i)->CategoryName == name) return form.LB.Object(i);
         return nullptr;
     }
 
-    std::vector<std::string> Subcategories(const TKategory& node) {
+    std::vector<std::string> Subcategories(const TCategoryNode& node) {
         std::vector<std::string> out;
         for (const auto& item : node.Items()) out.emplace_back(item.Subcategory);
         return out;
     }
 
     FakeLink link;
-    TFormCB chooser;
-    TResumeForm form;
+    TCategoryChooser chooser;
+    TDiagramWindow form;
 };
 
 TEST_F(CategoriesTest, KnownCategoriesFollowTheIndexedCosts) {
@@ -192,7 +192,7 @@ TEST_F(CategoriesTest, LongTextsAreCutTo255Characters) {
     // The line is a space and the name, cut as a whole.
     EXPECT_EQ(form.LB.Line(0).size(), 255u);
     EXPECT_EQ(form.LB.Line(0)[0], ' ');
-    EXPECT_EQ(form.LB.Object(0)->FCategoryName.size(), 255u);
+    EXPECT_EQ(form.LB.Object(0)->CategoryName.size(), 255u);
 }
 
 TEST_F(CategoriesTest, NodesGatherTheirCostsPerUnitOfProduct) {
@@ -201,19 +201,19 @@ TEST_F(CategoriesTest, NodesGatherTheirCostsPerUnitOfProduct) {
     FeedPage(form, 9, {{"Сбыт", "агент", "5"}});
     form.FormActivate();
 
-    TKategory* rent = Node("Аренда");
+    TCategoryNode* rent = Node("Аренда");
     ASSERT_NE(rent, nullptr);
-    EXPECT_EQ(rent->FItemCount, 2);
-    EXPECT_DOUBLE_EQ(static_cast<double>(rent->FInvestmentSum), 600);
-    EXPECT_DOUBLE_EQ(static_cast<double>(rent->FPeriodicSum), 3);  // 3000 a month / 1000 units
+    EXPECT_EQ(rent->ItemCount, 2);
+    EXPECT_DOUBLE_EQ(static_cast<double>(rent->InvestmentSum), 600);
+    EXPECT_DOUBLE_EQ(static_cast<double>(rent->PeriodicSum), 3);  // 3000 a month / 1000 units
 
     // 5 % of a revenue of 200 per unit.
-    TKategory* sales = Node("Сбыт");
+    TCategoryNode* sales = Node("Сбыт");
     ASSERT_NE(sales, nullptr);
-    EXPECT_DOUBLE_EQ(static_cast<double>(sales->FPeriodicSum), 10);
+    EXPECT_DOUBLE_EQ(static_cast<double>(sales->PeriodicSum), 10);
 
     // The untitled node gathers the rows without category; its line has a space in front.
-    TKategory* untitled = Node(UntitledCategoryName());
+    TCategoryNode* untitled = Node(UntitledCategoryName());
     ASSERT_NE(untitled, nullptr);
     EXPECT_THAT(Subcategories(*untitled), ElementsAre("прочее"));
     bool lineFound = false;
@@ -225,13 +225,13 @@ TEST_F(CategoriesTest, EqualItemsKeepTheOrderOfAdding) {
     FeedPage(form, 2, {{"Аренда", "первая", "120"}, {"Аренда", "вторая", "120"}, {"Аренда", "мелочь", "12"},
                        {"Аренда", "крупная", "1200"}});
     form.FormActivate();
-    TKategory* rent = Node("Аренда");
+    TCategoryNode* rent = Node("Аренда");
     ASSERT_NE(rent, nullptr);
     // Descending; of the equal two the lower row was indexed first.
     EXPECT_THAT(Subcategories(*rent), ElementsAre("крупная", "вторая", "первая", "мелочь"));
-    EXPECT_DOUBLE_EQ(static_cast<double>(rent->FLastValue), 0.001);
+    EXPECT_DOUBLE_EQ(static_cast<double>(rent->LastValue), 0.001);
 
-    TKategoryItem item;
+    TCategoryItem item;
     rent->ResetRead();
     ASSERT_TRUE(rent->ReadItem(item));
     EXPECT_EQ(item.Subcategory, "крупная");
@@ -246,7 +246,7 @@ TEST_F(CategoriesTest, ItemOrderMatchesInsertingOneByOne) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> value(-5, 5);
     form.FormActivate();
-    TKategory* node = TKategory::CreateNamed(form, "Проверка");
+    TCategoryNode* node = TCategoryNode::CreateNamed(form, "Проверка");
     std::vector<std::pair<Extended, std::string>> expected;
     for (int i = 0; i < 200; ++i) {
         const Extended v = value(random);
@@ -262,7 +262,7 @@ TEST_F(CategoriesTest, ItemOrderMatchesInsertingOneByOne) {
     std::vector<std::string> names;
     for (const auto& e : expected) names.push_back(e.second);
     EXPECT_THAT(Subcategories(*node), ElementsAreArray(names));
-    EXPECT_EQ(node->FItemCount, 200);
+    EXPECT_EQ(node->ItemCount, 200);
 }
 
 TEST_F(CategoriesTest, UnforeseenNodeHoldsTheSurchargeOfPagesWithOne) {
@@ -274,19 +274,19 @@ TEST_F(CategoriesTest, UnforeseenNodeHoldsTheSurchargeOfPagesWithOne) {
     link.calc.UnforeseenMultiplier[4] = 1.05L;
     form.FormActivate();
 
-    TKategory* node = Node(UnforeseenCategoryName());
+    TCategoryNode* node = Node(UnforeseenCategoryName());
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(form.LB.Line(form.LB.Count() - 1), UnforeseenCategoryName());
-    ASSERT_EQ(node->FItemCount, 2);
-    EXPECT_NEAR(static_cast<double>(node->FInvestmentSum), 30, 1e-9);
+    ASSERT_EQ(node->ItemCount, 2);
+    EXPECT_NEAR(static_cast<double>(node->InvestmentSum), 30, 1e-9);
     EXPECT_THAT(Subcategories(*node), ElementsAre("-", "-"));
 
     // Show it: the surcharge is an investment column.
     for (int i = 0; i < form.LB.Count(); ++i)
         if (form.LB.Object(i) == node) form.LB.UserSelect(i);
-    EXPECT_EQ(form.SGRaz.ColCount(), 3);
-    EXPECT_EQ(form.SGRaz.Cells(2, 0), "-");
-    EXPECT_EQ(form.SGRaz.Cells(2, 1), "30");
+    EXPECT_EQ(form.categoryInvestmentTable.ColCount(), 3);
+    EXPECT_EQ(form.categoryInvestmentTable.Cells(2, 0), "-");
+    EXPECT_EQ(form.categoryInvestmentTable.Cells(2, 1), "30");
 
     // Without any surcharge the node is not listed.
     link.calc.UnforeseenMultiplier[0] = 1;
@@ -304,29 +304,29 @@ TEST_F(CategoriesTest, ShowCategoryFillsTablesCaptionsHintsAndStatusBar) {
     ASSERT_EQ(form.LB.Count(), 1);
     // The first line is shown at activation.
     const std::string suffix = " по категории \"Аренда\"";
-    EXPECT_EQ(form.GBZatraty.Caption, "Затраты" + suffix);
-    EXPECT_EQ(form.GBRaz.Caption, "Вклады" + suffix);
-    EXPECT_EQ(form.SGResume.Hint(), "Периодические затраты\r\n" + suffix + "\r\n% выр. — доля в выручке");
-    EXPECT_EQ(form.SGRaz.Hint(), "Разовые вложения\r\n" + suffix);
+    EXPECT_EQ(form.costsBox.Caption, "Затраты" + suffix);
+    EXPECT_EQ(form.investmentsBox.Caption, "Вклады" + suffix);
+    EXPECT_EQ(form.categoryCostsTable.Hint(), "Периодические затраты\r\n" + suffix + "\r\n% выр. — доля в выручке");
+    EXPECT_EQ(form.categoryInvestmentTable.Hint(), "Разовые вложения\r\n" + suffix);
 
     // Periodic: total row, then the items largest first (2 per unit from "Час", 3 from "Месяц").
-    ASSERT_EQ(form.SGResume.RowCount(), 4);
-    EXPECT_EQ(form.SGResume.Cells(0, 1), "Всего");
-    EXPECT_EQ(form.SGResume.Cells(2, 1), "2,5%");      // 5 of 200
-    EXPECT_EQ(form.SGResume.Cells(10, 1), "5");        // per unit
-    EXPECT_EQ(form.SGResume.Cells(0, 2), "офис");
-    EXPECT_EQ(form.SGResume.Cells(1, 2), "Месяц");
-    EXPECT_EQ(form.SGResume.Cells(4, 2), "3000");      // per month
-    EXPECT_EQ(form.SGResume.Cells(0, 3), "свет");
-    EXPECT_EQ(form.SGResume.Cells(1, 3), "Час");
-    EXPECT_EQ(form.SGResume.Cells(9, 3), "10");        // per working hour
+    ASSERT_EQ(form.categoryCostsTable.RowCount(), 4);
+    EXPECT_EQ(form.categoryCostsTable.Cells(0, 1), "Всего");
+    EXPECT_EQ(form.categoryCostsTable.Cells(2, 1), "2,5%");      // 5 of 200
+    EXPECT_EQ(form.categoryCostsTable.Cells(10, 1), "5");        // per unit
+    EXPECT_EQ(form.categoryCostsTable.Cells(0, 2), "офис");
+    EXPECT_EQ(form.categoryCostsTable.Cells(1, 2), "Месяц");
+    EXPECT_EQ(form.categoryCostsTable.Cells(4, 2), "3000");      // per month
+    EXPECT_EQ(form.categoryCostsTable.Cells(0, 3), "свет");
+    EXPECT_EQ(form.categoryCostsTable.Cells(1, 3), "Час");
+    EXPECT_EQ(form.categoryCostsTable.Cells(9, 3), "10");        // per working hour
 
     // Investments sideways.
-    ASSERT_EQ(form.SGRaz.ColCount(), 4);
-    EXPECT_EQ(form.SGRaz.Cells(1, 1), "750,5");
-    EXPECT_EQ(form.SGRaz.Cells(2, 0), "залог");
-    EXPECT_EQ(form.SGRaz.Cells(2, 1), "600");
-    EXPECT_EQ(form.SGRaz.Cells(3, 0), "ремонт");
+    ASSERT_EQ(form.categoryInvestmentTable.ColCount(), 4);
+    EXPECT_EQ(form.categoryInvestmentTable.Cells(1, 1), "750,5");
+    EXPECT_EQ(form.categoryInvestmentTable.Cells(2, 0), "залог");
+    EXPECT_EQ(form.categoryInvestmentTable.Cells(2, 1), "600");
+    EXPECT_EQ(form.categoryInvestmentTable.Cells(3, 0), "ремонт");
 
     EXPECT_EQ(form.SB.PanelText(0), "Категория \"Аренда\"");
     EXPECT_EQ(form.SB.PanelText(1), "4 пунктов всего");
@@ -337,24 +337,24 @@ TEST_F(CategoriesTest, ShowCategoryFillsTablesCaptionsHintsAndStatusBar) {
 TEST_F(CategoriesTest, CategoryWithoutInvestmentsOrWithoutRevenue) {
     FeedPage(form, 1, {{"Сырьё", "мука", "4"}});
     form.FormActivate();
-    EXPECT_EQ(form.SGRaz.ColCount(), 2);
-    EXPECT_EQ(form.SGRaz.Cells(1, 1), "0");
+    EXPECT_EQ(form.categoryInvestmentTable.ColCount(), 2);
+    EXPECT_EQ(form.categoryInvestmentTable.Cells(1, 1), "0");
     EXPECT_EQ(form.SB.PanelText(3), "0 — в разделе  \"Вклады\"");
-    EXPECT_EQ(form.SGResume.Cells(2, 2), "2%");
+    EXPECT_EQ(form.categoryCostsTable.Cells(2, 2), "2%");
 
     // No revenue: the periodic rows stay empty, the item still listed.
     link.calc.RevenuePerUnit = 0;
     form.FormActivate();
-    ASSERT_EQ(form.SGResume.RowCount(), 3);
-    EXPECT_EQ(form.SGResume.Cells(0, 2), "мука");
-    for (int c = 2; c <= 10; ++c) EXPECT_EQ(form.SGResume.Cells(c, 2), "") << c;
+    ASSERT_EQ(form.categoryCostsTable.RowCount(), 3);
+    EXPECT_EQ(form.categoryCostsTable.Cells(0, 2), "мука");
+    for (int c = 2; c <= 10; ++c) EXPECT_EQ(form.categoryCostsTable.Cells(c, 2), "") << c;
 
     // A period without units (no working hours) leaves its column empty.
     link.calc.RevenuePerUnit = 200;
     link.calc.UnitsPerPeriod[7] = 0;
     form.FormActivate();
-    EXPECT_EQ(form.SGResume.Cells(9, 2), "");
-    EXPECT_EQ(form.SGResume.Cells(8, 2), "100");
+    EXPECT_EQ(form.categoryCostsTable.Cells(9, 2), "");
+    EXPECT_EQ(form.categoryCostsTable.Cells(8, 2), "100");
 }
 
 TEST_F(CategoriesTest, HugeValuesLeaveTheirCellsEmptyInsteadOfFailing) {
@@ -362,11 +362,11 @@ TEST_F(CategoriesTest, HugeValuesLeaveTheirCellsEmptyInsteadOfFailing) {
     FeedPage(form, 1, {{"Огромная", "", "900000000000000"}});
     form.FormActivate();
     // The per-year amount does not fit money: the row is left empty.
-    ASSERT_EQ(form.SGResume.RowCount(), 3);
-    for (int c = 2; c <= 10; ++c) EXPECT_EQ(form.SGResume.Cells(c, 1), "") << c;
-    for (int c = 2; c <= 10; ++c) EXPECT_EQ(form.SGResume.Cells(c, 2), "") << c;
-    EXPECT_EQ(form.SGResume.Cells(0, 2), "");
-    EXPECT_EQ(form.SGResume.Cells(1, 2), "На единицу");
+    ASSERT_EQ(form.categoryCostsTable.RowCount(), 3);
+    for (int c = 2; c <= 10; ++c) EXPECT_EQ(form.categoryCostsTable.Cells(c, 1), "") << c;
+    for (int c = 2; c <= 10; ++c) EXPECT_EQ(form.categoryCostsTable.Cells(c, 2), "") << c;
+    EXPECT_EQ(form.categoryCostsTable.Cells(0, 2), "");
+    EXPECT_EQ(form.categoryCostsTable.Cells(1, 2), "На единицу");
     EXPECT_EQ(form.SB.PanelText(0), "Категория \"Огромная\"");
 }
 
@@ -390,15 +390,15 @@ TEST_F(CategoriesTest, SumsOnlyShowsTheSameTotalsWithoutItems) {
         std::vector<Shown> all;
         for (int i = 0; i < form.LB.Count(); ++i) {
             form.LB.UserSelect(i);
-            const TKategory* node = form.LB.Object(i);
+            const TCategoryNode* node = form.LB.Object(i);
             Shown s;
-            s.texts = {form.LB.Line(i), form.GBZatraty.Caption, form.GBRaz.Caption, form.SGResume.Hint(),
-                       form.SGRaz.Hint(), form.SGRaz.Cells(0, 1), form.SGRaz.Cells(1, 1),
-                       std::to_string(node->FSliceIndex), std::to_string(node->FSliceColor),
-                       std::to_string(node->FItemCount)};
-            for (int c = 0; c < form.SGResume.ColCount(); ++c) s.texts.push_back(form.SGResume.Cells(c, 1));
+            s.texts = {form.LB.Line(i), form.costsBox.Caption, form.investmentsBox.Caption, form.categoryCostsTable.Hint(),
+                       form.categoryInvestmentTable.Hint(), form.categoryInvestmentTable.Cells(0, 1), form.categoryInvestmentTable.Cells(1, 1),
+                       std::to_string(node->SliceIndex), std::to_string(node->PieSliceColor),
+                       std::to_string(node->ItemCount)};
+            for (int c = 0; c < form.categoryCostsTable.ColCount(); ++c) s.texts.push_back(form.categoryCostsTable.Cells(c, 1));
             for (int k = 0; k < 4; ++k) s.texts.push_back(form.SB.PanelText(k));
-            for (const TPieSlice& slice : form.Chart1.Slices())
+            for (const TPieSlice& slice : form.pieChart.Slices())
                 s.texts.push_back(slice.Label + " " + std::to_string(slice.SliceColor));
             s.items = node->Items().size();
             all.push_back(s);
@@ -407,7 +407,7 @@ TEST_F(CategoriesTest, SumsOnlyShowsTheSameTotalsWithoutItems) {
     };
 
     for (int order : {0, 1}) {
-        form.FSortMode = static_cast<std::uint8_t>(order);
+        form.SortMode = static_cast<std::uint8_t>(order);
         form.FormActivate();
         const std::vector<Shown> full = showAll();
         ASSERT_EQ(full.size(), 5u);  // Аренда, Сырьё, Сбыт, untitled, unforeseen
@@ -420,8 +420,8 @@ TEST_F(CategoriesTest, SumsOnlyShowsTheSameTotalsWithoutItems) {
             form.LB.UserSelect(i);
             EXPECT_FALSE(form.LB.Object(i)->KeepsItems());
             EXPECT_EQ(sums[static_cast<std::size_t>(i)].items, 0u);
-            EXPECT_EQ(form.SGResume.RowCount(), 2);
-            EXPECT_EQ(form.SGRaz.ColCount(), 2);
+            EXPECT_EQ(form.categoryCostsTable.RowCount(), 2);
+            EXPECT_EQ(form.categoryInvestmentTable.ColCount(), 2);
         }
 
         form.FormActivate();
@@ -443,14 +443,14 @@ TEST_F(CategoriesTest, SumsOnlyShowsTheSameTotalsWithoutItems) {
 TEST_F(CategoriesTest, ItemsKeepTheirTextsWhileTheIndexIsFedAnew) {
     FeedPage(form, 1, {{"Аренда", "офис", "10"}, {"Аренда", "склад", "4"}});
     form.FormActivate();
-    TKategory* rent = Node("Аренда");
+    TCategoryNode* rent = Node("Аренда");
     ASSERT_NE(rent, nullptr);
     for (int i = 0; i < 5000; ++i) FeedPage(form, 2, {{"Сырьё", "мука " + std::to_string(i), "1"}});
     FeedPage(form, 1, {{"Аренда", "гараж", "1"}});
     EXPECT_THAT(Subcategories(*rent), ElementsAre("офис", "склад"));
     rent->ShowCategory();
-    EXPECT_EQ(form.SGResume.Cells(0, 2), "офис");
-    EXPECT_EQ(form.SGResume.Cells(0, 3), "склад");
+    EXPECT_EQ(form.categoryCostsTable.Cells(0, 2), "офис");
+    EXPECT_EQ(form.categoryCostsTable.Cells(0, 3), "склад");
     // Opened again, the window shows the index as it is now.
     form.FormActivate();
     EXPECT_THAT(Subcategories(*Node("Аренда")), ElementsAre("гараж"));

@@ -8,7 +8,7 @@
 
 #include "windows/CalcState.h"
 #include "base/StringConstant.h"
-#include "windows/KategorySelect.h"
+#include "windows/CategoryChooser.h"
 
 namespace kalmeto {
 namespace {
@@ -32,17 +32,17 @@ TEST(ChooserTidy, TrailingSpacesGoFirstLetterCapitalRestSmall) {
         {"üBER", "über"},                // characters outside the code page stay
         {"1-я ЛИНИЯ", "1-я линия"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TFormCB::TidyCategory(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(TCategoryChooser::TidyCategory(c.in), c.out) << c.in;
 
     // Cut to 255 characters before the trailing spaces are dropped.
     std::string text(250, 'a');
     text += "      b";
-    EXPECT_EQ(TFormCB::TidyCategory(text), "A" + std::string(249, 'a'));
+    EXPECT_EQ(TCategoryChooser::TidyCategory(text), "A" + std::string(249, 'a'));
     std::string cyrillic;
     for (int i = 0; i < 300; ++i) cyrillic += "Ж";
     std::string expected = "Ж";
     for (int i = 1; i < 255; ++i) expected += "ж";
-    EXPECT_EQ(TFormCB::TidyCategory(cyrillic), expected);
+    EXPECT_EQ(TCategoryChooser::TidyCategory(cyrillic), expected);
 }
 
 TEST(ChooserOrder, CaseIgnoredSpecialNamesFirstEqualTextsInArrivalOrder) {
@@ -63,7 +63,7 @@ public:
     TCalcState& CalcState() override { return calc; }
     void SetModified(bool) override {}
     void Recalculate(bool, bool, bool, bool) override { ++recalcs; }
-    void CategoryChosen() override { chosen.push_back({chooser->FRow, chooser->CB.Text}); }
+    void CategoryChosen() override { chosen.push_back({chooser->Row, chooser->CB.Text}); }
     const std::array<std::string, kPageCount>& PageNames() const override { return PageTabNames(); }
 
     struct Choice {
@@ -72,7 +72,7 @@ public:
         bool operator==(const Choice& o) const { return row == o.row && text == o.text; }
     };
     TCalcState calc;
-    TFormCB* chooser = nullptr;
+    TCategoryChooser* chooser = nullptr;
     std::vector<Choice> chosen;
     int recalcs = 0;
 };
@@ -87,14 +87,14 @@ protected:
 
     // What the cost table does when it opens the chooser over a cell.
     void Open(int row, const std::string& cellText) {
-        form.FRow = row;
+        form.Row = row;
         form.CB.Text = cellText;
         form.SetVisible(true);
         form.FormActivate();
     }
 
     FakeLink link;
-    TFormCB form;
+    TCategoryChooser form;
 };
 
 TEST_F(ChooserTest, EnterAcceptsTheTidiedText) {
@@ -104,7 +104,7 @@ TEST_F(ChooserTest, EnterAcceptsTheTidiedText) {
     form.CBKeyPress(key);
     EXPECT_THAT(link.chosen, ElementsAre(FakeLink::Choice{3, "Аренда офиса"}));
     EXPECT_EQ(form.CB.Text, "Аренда офиса");
-    EXPECT_TRUE(form.FDone);
+    EXPECT_TRUE(form.Done);
     EXPECT_FALSE(form.Visible());
     // The focus leaving as the pop-up closes adds nothing.
     form.FormDeactivate();
@@ -128,7 +128,7 @@ TEST_F(ChooserTest, OtherKeysGoToTheComboBox) {
     form.CBKeyPress(key);
     EXPECT_EQ(key, 'a');
     EXPECT_TRUE(form.Visible());
-    EXPECT_FALSE(form.FDone);
+    EXPECT_FALSE(form.Done);
 }
 
 TEST_F(ChooserTest, ListChoiceIsWrittenAsListed) {
@@ -173,7 +173,7 @@ TEST_F(ChooserTest, TypingNarrowsTheListToTheCategoriesHoldingTheText) {
 }
 
 TEST_F(ChooserTest, WorksWithoutTheMainWindow) {
-    TFormCB alone;
+    TCategoryChooser alone;
     alone.CB.Text = "x";
     alone.SetVisible(true);
     alone.FormActivate();

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 namespace kalmeto::test {
 namespace {
 
 using Cells = std::vector<std::string>;
 
-class CostPagesTest : public MainFormTest {
+class CostPagesTest : public MainWindowModelTest {
 protected:
     // Rows of columns 1 to 5.
     std::vector<Cells> Rows() const {
@@ -68,15 +68,15 @@ TEST_F(CostPagesTest, DeletingTheMiddleRowMovesTheRestUp) {
     form.MDelRow.Click();
     EXPECT_EQ(dialogs.Texts(BoxKind::OkCancel).back(), "Удалить строку \"2\" ?");
     EXPECT_EQ(form.SG.RowCount(), 4);
-    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "123");
+    EXPECT_EQ(form.pageTotalsTable.Cells(0, 1), "123");
 
     Select(2);
     dialogs.AnswerOkCancel(true);
     form.PDelRow.Click();
     EXPECT_EQ(Rows(), (std::vector<Cells>{{"", "", "100", "", ""}, {"", "", "3", "", "третья"}}));
     EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2"}));
-    EXPECT_EQ(form.SGStrRes.Cells(0, 1), "103");
-    EXPECT_EQ(form.ERaz.Text(), "103");
+    EXPECT_EQ(form.pageTotalsTable.Cells(0, 1), "103");
+    EXPECT_EQ(form.investmentField.Text(), "103");
 }
 
 TEST_F(CostPagesTest, DeletingTheOnlyRowEmptiesIt) {
@@ -99,7 +99,7 @@ TEST_F(CostPagesTest, ClearTableAsksAndCancelLeavesThePage) {
     dialogs.AnswerOkCancel(true);
     form.PClearTable.Click();
     EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
-    EXPECT_EQ(form.SGStrRes.Cells(2, 1), "0");
+    EXPECT_EQ(form.pageTotalsTable.Cells(2, 1), "0");
     EXPECT_TRUE(diagram.Index().Entries(0).empty());
 }
 
@@ -132,20 +132,20 @@ TEST_F(CostPagesTest, AddRowNumbersTheNewRowWithoutRecalculating) {
 TEST_F(CostPagesTest, PagesKeepTheirRowsAcrossSwitches) {
     Page(3);
     ThreeRows();
-    form.CBNRash.SetChecked(true);
-    form.ERash.SetText("5");
+    form.unforeseenCheck.SetChecked(true);
+    form.unforeseenPercentField.SetText("5");
     const auto rows = Rows();
     Page(5);
     EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
-    EXPECT_FALSE(form.CBNRash.Checked());
-    EXPECT_EQ(form.ERash.Text(), "20");
+    EXPECT_FALSE(form.unforeseenCheck.Checked());
+    EXPECT_EQ(form.unforeseenPercentField.Text(), "20");
     Page(3);
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2", "3"}));
-    EXPECT_TRUE(form.CBNRash.Checked());
-    EXPECT_TRUE(form.ERash.Enabled());
-    EXPECT_EQ(form.ERash.Text(), "5");
-    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"123", "6,15", "129,15"}));
+    EXPECT_TRUE(form.unforeseenCheck.Checked());
+    EXPECT_TRUE(form.unforeseenPercentField.Enabled());
+    EXPECT_EQ(form.unforeseenPercentField.Text(), "5");
+    EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), (Cells{"123", "6,15", "129,15"}));
     // The record holds exactly the page: percent, check box, cell block.
     form.SwitchPage();
     const TMathStream& record = form.PageStore[3];
@@ -167,8 +167,8 @@ TEST_F(CostPagesTest, LeavingAPageStoresExactlyWhatItShows) {
     EXPECT_EQ(form.PageStore[3].Bytes(), stored);
     // Only the unforeseen box changed: the header follows, the rows stay.
     Page(3);
-    form.CBNRash.SetChecked(true);
-    form.ERash.SetText("7");
+    form.unforeseenCheck.SetChecked(true);
+    form.unforeseenPercentField.SetText("7");
     Page(5);
     const std::vector<std::uint8_t>& now = form.PageStore[3].Bytes();
     ASSERT_EQ(now.size(), stored.size());
@@ -202,20 +202,20 @@ TEST_F(CostPagesTest, DamagedRecordShowsAnEmptyPageNotTheLastOne) {
     record.WriteInt32(1 << 30);  // a block longer than the record
     Page(4);
     EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
-    EXPECT_EQ(form.ERash.Text(), "3");
+    EXPECT_EQ(form.unforeseenPercentField.Text(), "3");
 }
 
 TEST_F(CostPagesTest, FirstVersionFileHasAnEmptyShiftPage) {
     Page(7);
     Cost(3, 1, "70");
-    form.CBNRash.SetChecked(true);
+    form.unforeseenCheck.SetChecked(true);
     Page(0);
     form.FormatVersion = 1;
     form.ShowPage(7);
     form.FormatVersion = 3;
     EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
-    EXPECT_FALSE(form.CBNRash.Checked());
-    EXPECT_EQ(form.ERash.Text(), "0");
+    EXPECT_FALSE(form.unforeseenCheck.Checked());
+    EXPECT_EQ(form.unforeseenPercentField.Text(), "0");
     form.ShowPage(0);
     form.ShowPage(7);
     EXPECT_EQ(Rows(), (std::vector<Cells>{Cells(5, "")}));
@@ -223,26 +223,26 @@ TEST_F(CostPagesTest, FirstVersionFileHasAnEmptyShiftPage) {
 
 TEST_F(CostPagesTest, UnforeseenTenPercentOfThousand) {
     Cost(3, 1, "1000");
-    form.CBNRash.SetChecked(true);
-    EXPECT_TRUE(form.ERash.Enabled());
-    form.ERash.SetText("10");
-    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"1000", "100", "1100"}));
-    EXPECT_EQ(form.ERaz.Text(), "1100");
+    form.unforeseenCheck.SetChecked(true);
+    EXPECT_TRUE(form.unforeseenPercentField.Enabled());
+    form.unforeseenPercentField.SetText("10");
+    EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), (Cells{"1000", "100", "1100"}));
+    EXPECT_EQ(form.investmentField.Text(), "1100");
     // Any number is accepted, a negative one too.
-    form.ERash.SetText("-10");
-    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"1000", "-100", "900"}));
+    form.unforeseenPercentField.SetText("-10");
+    EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), (Cells{"1000", "-100", "900"}));
 }
 
 // The total is made once from the new sum and the new share together: a
 // share left by an earlier project takes no part (it once overflowed an open).
 TEST_F(CostPagesTest, TotalsComeFromTheNewSumAndShareTogether) {
     Cost(3, 1, "1000");
-    form.CBNRash.SetChecked(true);
-    form.ERash.SetText("10");
+    form.unforeseenCheck.SetChecked(true);
+    form.unforeseenPercentField.SetText("10");
     form.Calc.UnforeseenMultiplier[0] = 1e18L;
     ASSERT_NO_THROW(form.UpdatePageTotals(true, true, 0));
-    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"1000", "100", "1100"}));
-    EXPECT_EQ(form.ERaz.Text(), "1100");
+    EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), (Cells{"1000", "100", "1100"}));
+    EXPECT_EQ(form.investmentField.Text(), "1100");
 }
 
 // Costs whose totals leave the money range: the page shows and switches like
@@ -283,12 +283,12 @@ TEST_F(CostPagesTest, PagesBeyondMoneyShowEmptyTotalsAndKeepTheirRows) {
             Cost(3, static_cast<int>(i) + 1, c.costs[i]);
         }
         if (!c.percent.empty()) {
-            form.CBNRash.SetChecked(true);
-            form.ERash.SetText(c.percent);
+            form.unforeseenCheck.SetChecked(true);
+            form.unforeseenPercentField.SetText(c.percent);
         }
         EXPECT_TRUE(form.ErrorIndicatorOn());
-        EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), c.totals);
-        if (c.page == 0) { EXPECT_EQ(form.ERaz.Text(), ""); }
+        EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), c.totals);
+        if (c.page == 0) { EXPECT_EQ(form.investmentField.Text(), ""); }
         const auto rows = Rows();
 
         ASSERT_NO_THROW(Page(4));
@@ -296,10 +296,10 @@ TEST_F(CostPagesTest, PagesBeyondMoneyShowEmptyTotalsAndKeepTheirRows) {
         Cost(3, 1, "78");
         EXPECT_EQ(form.ErrorIndicatorOn(), c.indicatorElsewhere);
         ASSERT_NO_THROW(Page(c.page));
-        EXPECT_EQ(form.TC.TabIndex(), c.page);
+        EXPECT_EQ(form.pageTabs.TabIndex(), c.page);
         EXPECT_EQ(form.CurrentPage, c.page);
         EXPECT_EQ(Rows(), rows);
-        EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), c.totalsBack);
+        EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), c.totalsBack);
         ASSERT_NO_THROW(Page(4));
         EXPECT_EQ(Column(form.SG, 3), (Cells{"78"}));  // the page left keeps its own rows
         Page(1);
@@ -310,8 +310,8 @@ TEST_F(CostPagesTest, PagesBeyondMoneyShowEmptyTotalsAndKeepTheirRows) {
         dialogs.AnswerOkCancel(true);
         form.MClearTable.Click();
         EXPECT_FALSE(form.ErrorIndicatorOn());
-        EXPECT_NE(form.SGStrRes.Cells(2, 1), "");
-        EXPECT_NE(form.ERaz.Text(), "");
+        EXPECT_NE(form.pageTotalsTable.Cells(2, 1), "");
+        EXPECT_NE(form.investmentField.Text(), "");
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(CostPagesTest, ABrokenPageShowLeavesTabAndTableOnThePageLeft) {
         }
     });
     EXPECT_THROW(Page(4), std::runtime_error);
-    EXPECT_EQ(form.TC.TabIndex(), 3);
+    EXPECT_EQ(form.pageTabs.TabIndex(), 3);
     EXPECT_EQ(form.CurrentPage, 3);
     EXPECT_EQ(Column(form.SG, 3), (Cells{"3001"}));
     EXPECT_FALSE(form.Loading);
@@ -345,13 +345,13 @@ TEST_F(CostPagesTest, ABrokenPageShowLeavesTabAndTableOnThePageLeft) {
 TEST_F(CostPagesTest, TitleLineNamesThePageAndItsUnit) {
     Calendar(4, "руб.");
     Page(3);
-    EXPECT_EQ(form.PStrTitl.Caption,
+    EXPECT_EQ(form.pageTitlePanel.Caption,
               "   Ежемесячные затраты.    Единица измерения — денежная единица \"руб.\"");
     Page(9);
-    EXPECT_EQ(form.PStrTitl.Caption, "   Затраты на оборот.    Единица измерения — \"%\"");
+    EXPECT_EQ(form.pageTitlePanel.Caption, "   Затраты на оборот.    Единица измерения — \"%\"");
     Page(2);
     Calendar(4, "$");
-    EXPECT_EQ(form.PStrTitl.Caption,
+    EXPECT_EQ(form.pageTitlePanel.Caption,
               "   Ежегодные затраты.    Единица измерения — денежная единица \"$\"");
 }
 
@@ -364,7 +364,7 @@ TEST_F(CostPagesTest, CategoryCellIsChosenNotTyped) {
     char32_t enter = U'\r';
     form.SG.KeyPress(enter);
     EXPECT_TRUE(chooser.Visible());
-    EXPECT_EQ(chooser.FRow, 2);
+    EXPECT_EQ(chooser.Row, 2);
     EXPECT_EQ(chooser.Width, 134 + 96 + 5);
     chooser.CB.Text = "аренда  ";
     char key = 13;
@@ -439,20 +439,20 @@ TEST_F(CostPagesTest, TableHints) {
     EXPECT_EQ(form.CostTableHintAt(1, 0), "Таблица \"Затраты на оборот\"");
 
     EXPECT_EQ(form.UnforeseenHintText(), "Непредвиденные расходы (выключено)");
-    form.CBNRash.SetChecked(true);
-    form.ERash.SetText("2");
-    EXPECT_EQ(form.GBSum.Hint(), "Непредвиденные расходы (включено) \r\n2%");
+    form.unforeseenCheck.SetChecked(true);
+    form.unforeseenPercentField.SetText("2");
+    EXPECT_EQ(form.unforeseenBox.Hint(), "Непредвиденные расходы (включено) \r\n2%");
 
     year = 2024;
     Calendar(0, "2024");
-    EXPECT_EQ(form.DanoHintAt(1, 0), "Год —\r\n2024");
-    EXPECT_EQ(form.DanoHintAt(0, 5), "");
+    EXPECT_EQ(form.CalendarHintAt(1, 0), "Год —\r\n2024");
+    EXPECT_EQ(form.CalendarHintAt(0, 5), "");
 
     const std::string profit = "Таблица \"Прибыль\"";
     EXPECT_EQ(form.ProfitTableHintAt(0, 0), profit);
     EXPECT_EQ(form.ProfitTableHintAt(0, 3), profit);
     EXPECT_EQ(form.ProfitTableHintAt(2, 3),
-              profit + ".  Чистая прибыль\r\n(за год) = " + form.SGPribyl.Cells(2, 3));
+              profit + ".  Чистая прибыль\r\n(за год) = " + form.profitTable.Cells(2, 3));
     EXPECT_EQ(form.ProfitTableHintAt(10, 1), profit);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
@@ -142,23 +142,23 @@ TEST(DigitGroups, ReportsAndFilesKeepTheirFormat) {
     SetDecimalSeparator(saved);
 }
 
-class ProfitTableFit : public test::MainFormTest {
+class ProfitTableFit : public test::MainWindowModelTest {
 protected:
     // Six pixels a character, as a stand-in for the view's measure.
     void Measure() {
-        form.SGPribyl.TextWidth = [](const std::string& text) { return static_cast<int>(text.size()) * 6; };
+        form.profitTable.TextWidth = [](const std::string& text) { return static_cast<int>(text.size()) * 6; };
     }
     void Figures(const std::vector<std::string>& perColumn) {
         for (int c = 1; c <= 9; ++c)
-            for (int r = 1; r <= 3; ++r) form.SGPribyl.SetCells(c, r, perColumn[static_cast<std::size_t>(c - 1)]);
+            for (int r = 1; r <= 3; ++r) form.profitTable.SetCells(c, r, perColumn[static_cast<std::size_t>(c - 1)]);
     }
     void Fit(int clientWidth) {
-        form.SGPribyl.ClientWidth = clientWidth;
-        form.SGPribylResize();
+        form.profitTable.ClientWidth = clientWidth;
+        form.FitProfitColumns();
     }
     int ShownTotal() const {
         int total = 0;
-        for (int c = 0; c < 10; ++c) total += form.SGPribyl.ShownColWidth(c) + form.SGPribyl.GridLineWidth();
+        for (int c = 0; c < 10; ++c) total += form.profitTable.ShownColWidth(c) + form.profitTable.GridLineWidth();
         return total;
     }
 };
@@ -167,9 +167,9 @@ TEST_F(ProfitTableFit, NineEqualColumnsWhileTheFiguresFit) {
     Measure();
     Figures({"100%", "18006300", "1500525", "344382,7869", "49197,541", "72900", "36450", "4556,25", "48,6"});
     Fit(136 + 9 * 80 + 5);  // 80 a column, 5 over
-    for (int c = 1; c <= 9; ++c) EXPECT_EQ(form.SGPribyl.ColWidths(c), 79) << c;
-    EXPECT_EQ(form.SGPribyl.ColWidths(0), 136 + 5 - 2);
-    EXPECT_EQ(ShownTotal(), form.SGPribyl.ClientWidth - 1);
+    for (int c = 1; c <= 9; ++c) EXPECT_EQ(form.profitTable.ColWidths(c), 79) << c;
+    EXPECT_EQ(form.profitTable.ColWidths(0), 136 + 5 - 2);
+    EXPECT_EQ(ShownTotal(), form.profitTable.ClientWidth - 1);
 }
 
 TEST_F(ProfitTableFit, WideFiguresTakeTheirRoomFromTheOthersAndTheTableStaysWhole) {
@@ -179,19 +179,19 @@ TEST_F(ProfitTableFit, WideFiguresTakeTheirRoomFromTheOthersAndTheTableStaysWhol
     const int client = 136 + 9 * 70;  // 69 a column would cut the first two
     Fit(client);
     EXPECT_EQ(ShownTotal(), client - 1);  // every column shown, per unit included
-    EXPECT_EQ(form.SGPribyl.ShownColWidth(2), 78);
-    EXPECT_EQ(form.SGPribyl.ShownColWidth(3), 72);
+    EXPECT_EQ(form.profitTable.ShownColWidth(2), 78);
+    EXPECT_EQ(form.profitTable.ShownColWidth(3), 72);
     // The other seven share what is left, (630 - 9 - 78 - 72) / 7 = 67; the two pixels over go to the labels.
-    for (int c : {1, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(form.SGPribyl.ShownColWidth(c), 67) << c;
-    EXPECT_EQ(form.SGPribyl.ColWidths(0), 136 + 2 - 2);
+    for (int c : {1, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(form.profitTable.ShownColWidth(c), 67) << c;
+    EXPECT_EQ(form.profitTable.ColWidths(0), 136 + 2 - 2);
 }
 
 TEST_F(ProfitTableFit, FiguresTooWideForTheTableKeepTheirWidthAndTheLabelsTheirs) {
     Measure();
     Figures(std::vector<std::string>(9, std::string(20, '1')));
     Fit(136 + 9 * 50);
-    for (int c = 1; c <= 9; ++c) EXPECT_EQ(form.SGPribyl.ShownColWidth(c), 120) << c;
-    EXPECT_EQ(form.SGPribyl.ColWidths(0), 134);
+    for (int c = 1; c <= 9; ++c) EXPECT_EQ(form.profitTable.ShownColWidth(c), 120) << c;
+    EXPECT_EQ(form.profitTable.ColWidths(0), 134);
 }
 
 }  // namespace

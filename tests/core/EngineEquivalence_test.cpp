@@ -46,7 +46,7 @@ void AddGrid(Seen& out, const std::string& name, const TMathSG& grid) {
 }
 
 Seen Observe(Program& program) {
-    TMainForm& form = program.form;
+    TMainWindow& form = program.form;
     Seen out;
     const TCalcState& calc = form.Calc;
     std::string state = Bits(calc.UnitsPerDay) + " " + Bits(calc.RevenuePerUnit) + " " + Bits(calc.ProfitPerUnit) +
@@ -56,14 +56,14 @@ Seen Observe(Program& program) {
     for (Extended x : calc.PerUnitFactor) state += " " + Bits(x);
     for (Extended x : calc.PageTotal) state += " " + Bits(x);
     out["calc"] = state;
-    AddGrid(out, "SGPribyl", form.SGPribyl);
-    AddGrid(out, "SGOkup", form.SGOkup);
-    AddGrid(out, "SGStrRes", form.SGStrRes);
+    AddGrid(out, "SGPribyl", form.profitTable);
+    AddGrid(out, "SGOkup", form.paybackTable);
+    AddGrid(out, "SGStrRes", form.pageTotalsTable);
     AddGrid(out, "costs", program.costs.SG);
     AddGrid(out, "product", program.product.SG);
-    out["EBezubyl"] = form.EBezubyl.Text() + (form.Button1.Enabled() ? " button" : "");
-    out["EGPrib"] = form.EGPrib.Text();
-    out["ERaz"] = form.ERaz.Text();
+    out["EBezubyl"] = form.breakEvenField.Text() + (form.takeBreakEvenButton.Enabled() ? " button" : "");
+    out["EGPrib"] = form.annualProfitField.Text();
+    out["ERaz"] = form.investmentField.Text();
     out["error"] = form.ErrorIndicatorOn() ? "on" : "off";
     out["modified"] = form.Modified ? "yes" : "no";
     return out;
@@ -106,17 +106,17 @@ struct Inputs {
     Inputs() { multiplier.fill(1); }
 };
 
-void PutInputs(TMainForm& form, const Inputs& in) {
+void PutInputs(TMainWindow& form, const Inputs& in) {
     form.Loading = true;
-    form.SGDano.SetCells(1, 0, in.year);
+    form.calendarTable.SetCells(1, 0, in.year);
     form.CalendarEdited(0);
-    form.SGDano.SetCells(1, 1, in.workingDays);
-    form.SGDano.SetCells(1, 2, in.shifts);
-    form.SGDano.SetCells(1, 3, in.hours);
-    form.EProductPart.SetText(in.batch);
-    form.ECena.SetText(in.price);
+    form.calendarTable.SetCells(1, 1, in.workingDays);
+    form.calendarTable.SetCells(1, 2, in.shifts);
+    form.calendarTable.SetCells(1, 3, in.hours);
+    form.batchField.SetText(in.batch);
+    form.priceField.SetText(in.price);
     form.CB.SetItemIndex(in.period);
-    if (form.FormProduct) form.FormProduct->FAuxSum = in.aux;
+    if (form.productWindow) form.productWindow->AuxSum = in.aux;
     for (std::size_t p = 0; p < kPageCount; ++p) {
         form.Calc.PageSum[p] = in.sum[p];
         form.Calc.UnforeseenMultiplier[p] = in.multiplier[p];
@@ -190,7 +190,7 @@ TEST_F(EngineEquivalenceTest, GeneratedProjectsShowTheSameEverywhere) {
     const std::vector<Inputs> crafted = {beyondBreakEven};
     for (int i = 0; i < 3000; ++i) {
         const Inputs in = i < static_cast<int>(crafted.size()) ? crafted[static_cast<std::size_t>(i)] : Generated(random);
-        pair.Both([&](TMainForm& form) { PutInputs(form, in); });
+        pair.Both([&](TMainWindow& form) { PutInputs(form, in); });
         pair.Recalculate(true, true, false, false);
         ASSERT_EQ(pair.Compare("project " + std::to_string(i)), 0)
             << "year " << in.year << ", days " << in.workingDays << ", shifts " << in.shifts << ", hours "
@@ -200,7 +200,7 @@ TEST_F(EngineEquivalenceTest, GeneratedProjectsShowTheSameEverywhere) {
         ++ends[static_cast<int>(picture.Error)];
         // A page edit: after a complete calculation it takes the rest as it
         // was, after a failed one it reads everything again.
-        pair.Both([&](TMainForm& form) {
+        pair.Both([&](TMainWindow& form) {
             form.Loading = true;
             form.Calc.PageTotal[3] += 100;
             form.Loading = false;

@@ -40,12 +40,12 @@ protected:
     FinancingPicture Expected() const {
         const PlanSettings s = form.ProjectPlan ? *form.ProjectPlan : PlanSettings();
         return Financing(Plan(ProjectInputs(form), s), s, form.ProjectFinancing,
-                         InvestmentCategories(form.ResumeForm->Index(), form.ResumeForm->Calc()));
+                         InvestmentCategories(form.diagramWindow->Index(), form.diagramWindow->Calc()));
     }
 
     FakeDialogs dialogs;
     ProgramModels program{dialogs};
-    TMainForm& form = program.form;
+    TMainWindow& form = program.form;
     TPlanFinancing& tab = program.plan.Financing;
     std::unique_ptr<TUndoHistory> history;
 };
@@ -53,7 +53,7 @@ protected:
 TEST_F(FinancingTabTest, ALoanAddedEditedAndDeletedStepByStep) {
     EXPECT_EQ(program.plan.PC.Items().back(), "Финансирование");
     EXPECT_TRUE(tab.LReason.Visible());  // no loans yet
-    EXPECT_EQ(tab.SGPeriods.RowCount(), 2);
+    EXPECT_EQ(tab.periodsTable.RowCount(), 2);
 
     tab.BAddLoan.Click();
     history->Commit();
@@ -61,33 +61,33 @@ TEST_F(FinancingTabTest, ALoanAddedEditedAndDeletedStepByStep) {
     EXPECT_TRUE(form.ProjectPlan);  // the plan shown is stored with it
     EXPECT_TRUE(form.Modified);
     EXPECT_EQ(history->UndoName(), "финансирование плана");
-    EXPECT_EQ(tab.SGLoans.Cells(lcName, 1), "Кредит 1");
-    EXPECT_EQ(tab.SGLoans.Cells(lcKind, 1), "аннуитетный");
+    EXPECT_EQ(tab.loansTable.Cells(lcName, 1), "Кредит 1");
+    EXPECT_EQ(tab.loansTable.Cells(lcKind, 1), "аннуитетный");
     EXPECT_FALSE(tab.LReason.Visible());
     // Six periods of the default plan, each as the engine has it.
     const FinancingPicture expected = Expected();
     ASSERT_TRUE(expected.Available());
-    EXPECT_EQ(tab.SGPeriods.RowCount(), 7);
-    EXPECT_EQ(tab.SGPeriods.Cells(0, 2), "2024");
-    EXPECT_EQ(tab.SGPeriods.Cells(2, 2), PlanMoneyText(expected.Periods[1].Interest));
-    EXPECT_EQ(tab.SGPeriods.Cells(6, 2), DscrText(expected.Periods[1]));
-    EXPECT_EQ(tab.SGIndicators.Cells(1, 0), PlanFigureText(expected.EquityNpv));
+    EXPECT_EQ(tab.periodsTable.RowCount(), 7);
+    EXPECT_EQ(tab.periodsTable.Cells(0, 2), "2024");
+    EXPECT_EQ(tab.periodsTable.Cells(2, 2), PlanMoneyText(expected.Periods[1].Interest));
+    EXPECT_EQ(tab.periodsTable.Cells(6, 2), DscrText(expected.Periods[1]));
+    EXPECT_EQ(tab.indicatorsTable.Cells(1, 0), PlanFigureText(expected.EquityNpv));
     EXPECT_EQ(tab.Chart.size(), 6u);
 
-    Edit(tab.SGLoans, lcRate, 1, "20");
-    Edit(tab.SGLoans, lcKind, 1, "равными долями");
+    Edit(tab.loansTable, lcRate, 1, "20");
+    Edit(tab.loansTable, lcKind, 1, "равными долями");
     history->Commit();
     EXPECT_EQ(form.ProjectFinancing.Loans[0].Rate, ReadMoney("20"));
     EXPECT_EQ(form.ProjectFinancing.Loans[0].Kind, LoanKind::EqualPrincipal);
-    EXPECT_EQ(tab.SGPeriods.Cells(2, 2), PlanMoneyText(Expected().Periods[1].Interest));
+    EXPECT_EQ(tab.periodsTable.Cells(2, 2), PlanMoneyText(Expected().Periods[1].Interest));
 
-    tab.SGLoans.UserSelectCell(lcName, 1);
+    tab.loansTable.UserSelectCell(lcName, 1);
     tab.BDeleteLoan.Click();
     history->Commit();
     EXPECT_TRUE(form.ProjectFinancing.Loans.empty());
     form.MUndo.Click();
     ASSERT_EQ(form.ProjectFinancing.Loans.size(), 1u);
-    EXPECT_EQ(tab.SGLoans.Cells(lcRate, 1), "20");
+    EXPECT_EQ(tab.loansTable.Cells(lcRate, 1), "20");
     form.MUndo.Click();
     form.MUndo.Click();
     EXPECT_TRUE(form.ProjectFinancing.Loans.empty());
@@ -116,7 +116,7 @@ TEST_F(FinancingTabTest, ValuesOutOfTheRulesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::size_t said = dialogs.Texts().size();
-        Edit(tab.SGLoans, c.col, 1, c.text);
+        Edit(tab.loansTable, c.col, 1, c.text);
         if (*c.message) {
             ASSERT_EQ(dialogs.Texts().size(), said + 1);
             EXPECT_EQ(dialogs.Texts().back(), c.message);
@@ -126,25 +126,25 @@ TEST_F(FinancingTabTest, ValuesOutOfTheRulesAreRefused) {
     }
     EXPECT_EQ(form.ProjectFinancing.Loans[0].PaymentsPerYear, 4);
     EXPECT_EQ(form.ProjectFinancing.Loans[0].TermMonths, before.Loans[0].TermMonths);
-    EXPECT_EQ(tab.SGLoans.Cells(lcStartYear, 1), "1");
+    EXPECT_EQ(tab.loansTable.Cells(lcStartYear, 1), "1");
 }
 
 TEST_F(FinancingTabTest, OwnFundsAndTheThreshold) {
     tab.BAddLoan.Click();
     history->Commit();
-    EXPECT_EQ(tab.SGTerms.Cells(1, 1), "");  // the default
-    EXPECT_NE(tab.SGTerms.Cells(2, 1).find("по умолчанию"), std::string::npos);
-    Edit(tab.SGTerms, 1, 1, "250000");
-    Edit(tab.SGTerms, 1, 2, "1,5");
+    EXPECT_EQ(tab.termsTable.Cells(1, 1), "");  // the default
+    EXPECT_NE(tab.termsTable.Cells(2, 1).find("по умолчанию"), std::string::npos);
+    Edit(tab.termsTable, 1, 1, "250000");
+    Edit(tab.termsTable, 1, 2, "1,5");
     history->Commit();
     EXPECT_TRUE(form.ProjectFinancing.OwnFundsGiven);
     EXPECT_EQ(form.ProjectFinancing.OwnFunds, ReadMoney("250000"));
     EXPECT_EQ(form.ProjectFinancing.DscrThreshold, ReadMoney("1.5"));
     EXPECT_EQ(tab.Threshold, 1.5L);
-    EXPECT_EQ(tab.SGPeriods.Cells(9, 1), PlanMoneyText(Expected().Periods[0].CashBalance));
-    Edit(tab.SGTerms, 1, 1, "-1");
+    EXPECT_EQ(tab.periodsTable.Cells(9, 1), PlanMoneyText(Expected().Periods[0].CashBalance));
+    Edit(tab.termsTable, 1, 1, "-1");
     EXPECT_EQ(dialogs.Texts().back(), "Собственные средства: значение должно быть не меньше 0.");
-    Edit(tab.SGTerms, 1, 1, "");  // back to the default
+    Edit(tab.termsTable, 1, 1, "");  // back to the default
     history->Commit();
     EXPECT_FALSE(form.ProjectFinancing.OwnFundsGiven);
 }

@@ -18,7 +18,7 @@
 #include "TempFolder.h"
 #include "DemoDescription.h"
 #include "ImageBuilders.h"
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "base/Cp1251.h"
 #include "base/IniFile.h"
 #include "TestSupport.h"
@@ -38,7 +38,7 @@ std::string ReadAll(const std::string& path) {
     return content;
 }
 
-class LifecycleTest : public test::MainFormTest {
+class LifecycleTest : public test::MainWindowModelTest {
 protected:
     void SetUp() override {
         life.Install();
@@ -76,14 +76,14 @@ TEST_F(LifecycleTest, ModifiedMarkFollowsChangesAndSaves) {
     form.MFSave.Click();  // no dialog: the project has its file
     EXPECT_FALSE(form.Modified);
     EXPECT_EQ(form.Caption(), "Plan — Kalmeto");
-    EXPECT_EQ(form.mlFile.GetEntry(0), Path("Plan.biz"));
+    EXPECT_EQ(form.recentProjects.GetEntry(0), Path("Plan.biz"));
 }
 
 TEST_F(LifecycleTest, SaveAsProposesANameAndKeepsItAName) {
     Start();
     struct Case { std::string product; std::string proposed; };
     for (const Case& c : {Case{"", "Проект1"}, Case{"Хлеб", "Хлеб"}, Case{"Хлеб 1/2 кг", "Хлеб 1_2 кг"}, Case{"..", "_"}}) {
-        form.EProductName.SetText(c.product);
+        form.productNameField.SetText(c.product);
         dialogs.AnswerSaveFile(std::nullopt);
         form.MFSaveAs.Click();
         ASSERT_FALSE(dialogs.Boxes().empty());
@@ -171,7 +171,7 @@ TEST_F(LifecycleTest, AFailedSaveSaysWhyAndKeepsTheProjectAsItWas) {
             EXPECT_EQ(form.Caption(), caption) << c.name;
             EXPECT_EQ(form.FileName, Path("Good.biz")) << c.name;
             EXPECT_EQ(form.Modified, modified) << c.name;
-            EXPECT_EQ(form.mlFile.Entries(), std::vector<std::string>{Path("Good.biz")}) << c.name;
+            EXPECT_EQ(form.recentProjects.Entries(), std::vector<std::string>{Path("Good.biz")}) << c.name;
         }
     }
     EXPECT_EQ(ReadAll(Path("Good.biz")), good);
@@ -194,15 +194,15 @@ TEST_F(LifecycleTest, AFailedSaveSaysWhyAndKeepsTheProjectAsItWas) {
 TEST_F(LifecycleTest, OpeningAMissingFileMakesANewProjectNamedAfterIt) {
     Start();
     const std::string path = Path("Plan.biz");
-    form.mlFile.Add(path);
+    form.recentProjects.Add(path);
     form.Commands.OpenProject(path);
     EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{path + " — Файл не существует или недоступен.\r\nСоздаю новый!"});
     EXPECT_EQ(form.Caption(), "Plan — Kalmeto");
-    EXPECT_EQ(form.mlFile.Count(), 0);
+    EXPECT_EQ(form.recentProjects.Count(), 0);
     EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Missing);
     form.MFSave.Click();  // writes there without a dialog
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(form.mlFile.GetEntry(0), path);
+    EXPECT_EQ(form.recentProjects.GetEntry(0), path);
 
     std::ofstream(Path("Empty.biz")).flush();
     dialogs.ClearBoxes();
@@ -217,7 +217,7 @@ TEST_F(LifecycleTest, RefusedFileLeavesTheProjectAndLeavesTheRecentList) {
     WorkedExampleProject();
     SaveAs(Path("Good.biz"));
     const std::vector<std::string> pageRows = Column(form.SG, 3);
-    const std::string profit = form.EGPrib.Text();
+    const std::string profit = form.annualProfitField.Text();
     const std::vector<std::uint8_t> storedPage3 = form.PageStore[3].Bytes();
 
     std::string bytes = ReadAll(Path("Good.biz"));
@@ -226,7 +226,7 @@ TEST_F(LifecycleTest, RefusedFileLeavesTheProjectAndLeavesTheRecentList) {
     bytes[5] = static_cast<char>(bytes.size() & 0xFF);
     bytes[6] = static_cast<char>((bytes.size() >> 8) & 0xFF);
     ASSERT_TRUE(WriteFileAtomically(Path("Bad.biz"), bytes));
-    form.mlFile.Add(Path("Bad.biz"));
+    form.recentProjects.Add(Path("Bad.biz"));
     dialogs.ClearBoxes();
 
     form.Commands.OpenProject(Path("Bad.biz"));
@@ -237,11 +237,11 @@ TEST_F(LifecycleTest, RefusedFileLeavesTheProjectAndLeavesTheRecentList) {
     EXPECT_EQ(Column(form.SG, 3), pageRows);
     EXPECT_EQ(form.PageStore[3].Bytes(), storedPage3);
     EXPECT_EQ(form.FormatVersion, 3);
-    EXPECT_EQ(form.mlFile.Entries(), std::vector<std::string>{Path("Good.biz")});
+    EXPECT_EQ(form.recentProjects.Entries(), std::vector<std::string>{Path("Good.biz")});
     // The recalculation works at once.
     EXPECT_FALSE(form.Loading);
-    form.ECena.SetText("20");
-    EXPECT_NE(form.EGPrib.Text(), profit);
+    form.priceField.SetText("20");
+    EXPECT_NE(form.annualProfitField.Text(), profit);
 }
 
 // A project of many megabytes is read, checked and taken in parts side by
@@ -292,8 +292,8 @@ TEST_F(LifecycleTest, SaveAndOpenReproduceTheProject) {
     Start();
     Calendar(0, "70000");
     Calendar(2, "1,5");
-    form.EProductName.SetText(std::string(300, 'x'));
-    form.Memo1.SetLines({"первая", "", "третья"});
+    form.productNameField.SetText(std::string(300, 'x'));
+    form.notes.SetLines({"первая", "", "третья"});
     Page(4);
     Cost(1, 1, "2,5");
     Cost(2, 1, "4");
@@ -304,10 +304,10 @@ TEST_F(LifecycleTest, SaveAndOpenReproduceTheProject) {
     form.Commands.OpenProject(Path("Round.biz"));
     EXPECT_FALSE(form.Modified);   // the memo and tables changed while it was read
     EXPECT_EQ(form.Caption(), "Round — Kalmeto");
-    EXPECT_EQ(form.SGDano.Cells(1, 0), "4464");
-    EXPECT_EQ(form.SGDano.Cells(1, 2), "1");
-    EXPECT_EQ(form.EProductName.Text(), std::string(255, 'x'));
-    EXPECT_EQ(form.Memo1.Lines(), (std::vector<std::string>{"первая", "", "третья"}));
+    EXPECT_EQ(form.calendarTable.Cells(1, 0), "4464");
+    EXPECT_EQ(form.calendarTable.Cells(1, 2), "1");
+    EXPECT_EQ(form.productNameField.Text(), std::string(255, 'x'));
+    EXPECT_EQ(form.notes.Lines(), (std::vector<std::string>{"первая", "", "третья"}));
     Page(4);
     EXPECT_EQ(Row(form.SG, 1, 1, 5), (std::vector<std::string>{"2,5", "4", "10", "", std::string(255, 'k')}));
 }
@@ -330,14 +330,14 @@ TEST_F(LifecycleTest, VersionOneFileOpensAfterItsNotice) {
     form.Commands.OpenProject(Path("Old.biz"));
     EXPECT_EQ(dialogs.Texts(BoxKind::Warn), std::vector<std::string>{OldVersionWarning()});
     EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
-    EXPECT_EQ(form.SGDano.Cells(1, 1), "248");
-    EXPECT_EQ(form.SGDano.Cells(1, 2), "1");
+    EXPECT_EQ(form.calendarTable.Cells(1, 1), "248");
+    EXPECT_EQ(form.calendarTable.Cells(1, 2), "1");
     EXPECT_EQ(form.FormatVersion, 3);
     Page(kShiftPage);
     EXPECT_EQ(form.SG.RowCount(), 2);
     EXPECT_EQ(Row(form.SG, 1, 1, 5), (std::vector<std::string>{"", "", "", "", ""}));
-    EXPECT_FALSE(form.CBNRash.Checked());
-    EXPECT_EQ(form.ERash.Text(), "0");
+    EXPECT_FALSE(form.unforeseenCheck.Checked());
+    EXPECT_EQ(form.unforeseenPercentField.Text(), "0");
     Page(8);
     EXPECT_EQ(form.SG.Cells(4, 1), "Кат8");
 
@@ -357,7 +357,7 @@ TEST_F(LifecycleTest, ASaveFailingHalfWayLeavesTheOldFile) {
     const std::string before = ReadAll(path);
     ASSERT_FALSE(before.empty());
     std::vector<std::string> notes(40, std::string(200, 'n'));
-    form.Memo1.SetLines(notes);
+    form.notes.SetLines(notes);
     ASSERT_TRUE(form.Modified);
 
     // The file size limit stops the write after its first bytes.
@@ -404,7 +404,7 @@ TEST_F(LifecycleTest, OpeningAfterAProjectWithHugeUnforeseenCosts) {
     ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
     form.Commands.OpenProject(Path("B.biz"));
     EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
-    EXPECT_EQ(form.ERaz.Text(), "1000000");
+    EXPECT_EQ(form.investmentField.Text(), "1000000");
     EXPECT_FALSE(form.Loading);
 }
 
@@ -434,7 +434,7 @@ TEST_F(LifecycleTest, AHeaderValueBeyondMoneyIsNotSaved) {
     Start();
     SaveAs(Path("Plan.biz"));
     const std::string before = ReadAll(Path("Plan.biz"));
-    form.ECena.SetText("99999999999999999999");
+    form.priceField.SetText("99999999999999999999");
     Modify();
     dialogs.ClearBoxes();
     form.MFSave.Click();
@@ -470,7 +470,7 @@ TEST_F(LifecycleTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
     int number = form.UntitledNumber;
     for (const Case& c : cases) {
         dialogs.ClearBoxes();
-        form.mlFile.Add(c.path);
+        form.recentProjects.Add(c.path);
         form.Commands.OpenProject(c.path);
         EXPECT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Unreadable) << c.path;
         const std::string warning = c.path + " — Файл не открыт.\r\n" + c.reason + ".\r\nСоздаю новый проект без имени.";
@@ -482,7 +482,7 @@ TEST_F(LifecycleTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
         EXPECT_EQ(UnreadableFileWarning(c.path, problem), warning);
         EXPECT_EQ(form.FileName, "");
         EXPECT_EQ(form.ProjectName, "Проект" + std::to_string(++number));
-        EXPECT_EQ(form.mlFile.Count(), 0);
+        EXPECT_EQ(form.recentProjects.Count(), 0);
         Modify();
         dialogs.AnswerSaveFile(std::nullopt);
         form.MFSave.Click();  // the dialog, never the file
@@ -784,7 +784,7 @@ TEST_F(LifecycleTest, ThePageShownIsSavedAsTheTableHoldsIt) {
         ASSERT_TRUE(WriteFileAtomically(Path("In.biz"), std::string(file.begin(), file.end())));
         form.Commands.OpenProject(Path("In.biz"));
         ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened) << c.name;
-        ASSERT_EQ(form.TC.TabIndex(), 0);
+        ASSERT_EQ(form.pageTabs.TabIndex(), 0);
         SaveAs(Path("Out.biz"));
         const std::string out = ReadAll(Path("Out.biz"));
         ProjectImage back;
@@ -825,10 +825,10 @@ TEST_P(DemoLifecycleTest, OpensResavesIdenticallyAndPays) {
     ASSERT_EQ(life.LastOpen(), TProjectLifecycle::OpenResult::Opened);
     EXPECT_TRUE(dialogs.Boxes().empty());
     EXPECT_FALSE(form.ErrorIndicatorOn());
-    EXPECT_GT(ReadMoney(form.EGPrib.Text()).Units(), 0) << form.EGPrib.Text();
-    EXPECT_GT(ReadMoney(form.EBezubyl.Text()).Units(), 0) << form.EBezubyl.Text();
-    EXPECT_LT(ReadMoney(form.EBezubyl.Text()), ReadMoney(form.EProductPart.Text()));
-    EXPECT_NE(form.SGOkup.Cells(1, 1), "");
+    EXPECT_GT(ReadMoney(form.annualProfitField.Text()).Units(), 0) << form.annualProfitField.Text();
+    EXPECT_GT(ReadMoney(form.breakEvenField.Text()).Units(), 0) << form.breakEvenField.Text();
+    EXPECT_LT(ReadMoney(form.breakEvenField.Text()), ReadMoney(form.batchField.Text()));
+    EXPECT_NE(form.paybackTable.Cells(1, 1), "");
     EXPECT_FALSE(chooser.CB.Items().empty());
 
     SaveAs(Path("Copy.biz"));
@@ -850,10 +850,10 @@ TEST_F(LifecycleTest, ADemoOpensAsANewUnnamedProjectAndItsFileStaysAsShipped) {
         item->Click();
         EXPECT_EQ(form.FileName, "");
         EXPECT_EQ(form.ProjectName.rfind("Проект", 0), 0u) << form.ProjectName;
-        EXPECT_EQ(form.EProductName.Text(), "Хлеб пшеничный формовой 0,5 кг");
-        EXPECT_EQ(form.SGPribyl.Cells(2, 1), "18006300");
+        EXPECT_EQ(form.productNameField.Text(), "Хлеб пшеничный формовой 0,5 кг");
+        EXPECT_EQ(form.profitTable.Cells(2, 1), "18006300");
         EXPECT_FALSE(form.Modified);
-        EXPECT_EQ(form.mlFile.Count(), 0);
+        EXPECT_EQ(form.recentProjects.Count(), 0);
     }
     // Saving asks for a name (the product's), and the demo is not touched.
     Modify();
@@ -909,7 +909,7 @@ protected:
         LifecycleTest::SetUp();
         Start();
         Calendar(4, "₽");
-        form.EProductName.SetText("Хлеб ½");
+        form.productNameField.SetText("Хлеб ½");
         Cost(3, 1, "100");
         form.SG.UserSelectCell(5, 1);
         form.SG.Paste("Аренда м²");
@@ -923,13 +923,13 @@ protected:
 TEST_F(UnstorableTextsTest, AreKeptAndMarkedUntilSaved) {
     EXPECT_EQ(form.SG.Cells(5, 1), "Аренда м²");
     EXPECT_EQ(form.SG.CellMark(5, 1), "Файл проекта (Windows-1251) не хранит знаки ² — при сохранении они станут «?»");
-    EXPECT_EQ(form.SGDano.CellMark(1, 4), "Файл проекта (Windows-1251) не хранит знаки ₽ — при сохранении они станут «?»");
-    EXPECT_EQ(form.EProductName.Mark(), "Файл проекта (Windows-1251) не хранит знаки ½ — при сохранении они станут «?»");
+    EXPECT_EQ(form.calendarTable.CellMark(1, 4), "Файл проекта (Windows-1251) не хранит знаки ₽ — при сохранении они станут «?»");
+    EXPECT_EQ(form.productNameField.Mark(), "Файл проекта (Windows-1251) не хранит знаки ½ — при сохранении они станут «?»");
     EXPECT_EQ(form.SG.CellMark(3, 1), "");
-    form.Memo1.SetLines({"цена в ¥", "и в €"});  // the euro sign is in the code page
-    EXPECT_EQ(form.Memo1.Mark(), "Файл проекта (Windows-1251) не хранит знаки ¥ — при сохранении они станут «?»");
-    form.Memo1.Clear();
-    EXPECT_EQ(form.Memo1.Mark(), "");
+    form.notes.SetLines({"цена в ¥", "и в €"});  // the euro sign is in the code page
+    EXPECT_EQ(form.notes.Mark(), "Файл проекта (Windows-1251) не хранит знаки ¥ — при сохранении они станут «?»");
+    form.notes.Clear();
+    EXPECT_EQ(form.notes.Mark(), "");
     // Known to the save from its page's record when another page is shown.
     Page(4);
     EXPECT_EQ(form.UnstorableCharacters(), "₽½²³");
@@ -946,7 +946,7 @@ TEST_F(UnstorableTextsTest, TheSaveAsksOnceAndCancelLosesNothing) {
     EXPECT_TRUE(form.Modified);
     EXPECT_EQ(form.FileName, "");
     EXPECT_EQ(form.SG.Cells(5, 1), "Аренда м²");
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "₽");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "₽");
 
     // Closing: Cancel there keeps the program open, with nothing more asked.
     dialogs.ClearBoxes();
@@ -974,8 +974,8 @@ TEST_F(UnstorableTextsTest, TheSaveAsksOnceAndCancelLosesNothing) {
     EXPECT_EQ(back.ProductName, "Хлеб ?");
     // The window now shows what the file holds: no marks, nothing to ask.
     EXPECT_EQ(form.SG.Cells(5, 1), "Аренда м?");
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "?");
-    EXPECT_EQ(form.EProductName.Text(), "Хлеб ?");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "?");
+    EXPECT_EQ(form.productNameField.Text(), "Хлеб ?");
     EXPECT_EQ(product.SG2.Cells(0, 1), "Отруби, м?");
     EXPECT_EQ(form.SG.CellMark(5, 1), "");
     EXPECT_EQ(form.UnstorableCharacters(), "");

@@ -20,16 +20,16 @@
 #include "ImageBuilders.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
 #include "project/Report.h"
-#include "windows/KategorySelect.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/CategoryChooser.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 #include "project/ProgramModels.h"
 #include "model/Figures.h"
 
@@ -61,7 +61,7 @@ void Tolerant(F&& step) {
     }
 }
 
-bool ReadByShowingEveryPage(TMainForm& form, const std::string& fileName, int& version) {
+bool ReadByShowingEveryPage(TMainWindow& form, const std::string& fileName, int& version) {
     ProjectImage image;
     const ImageCheck check = ParseProjectImage(form.Document.Data(), form.Document.Size(), fileName, image);
     for (const std::string& warning : check.Warnings) Warn(form.Dlg, warning);
@@ -99,21 +99,21 @@ bool ReadByShowingEveryPage(TMainForm& form, const std::string& fileName, int& v
         form.IndexShownPage(p);
     }
     form.FormatVersion = 3;
-    if (form.FormProduct) {
+    if (form.productWindow) {
         TMathStream aux;
         AssignBytes(aux, image.AuxBlock);
-        form.FormProduct->LoadAuxProducts(aux);
+        form.productWindow->LoadAuxProducts(aux);
     }
-    form.Memo1.SetLines(std::move(image.Notes));
-    Tolerant([&] { form.ShowPage(form.TC.TabIndex() >= 0 ? form.TC.TabIndex() : 0); });
+    form.notes.SetLines(std::move(image.Notes));
+    Tolerant([&] { form.ShowPage(form.pageTabs.TabIndex() >= 0 ? form.pageTabs.TabIndex() : 0); });
     Tolerant([&] { form.SwitchPage(); });
     return true;
 }
 
 // The lifecycle's open of a readable file around it.
 int OpenByShowingEveryPage(Program& program, const std::string& path) {
-    TMainForm& form = program.form;
-    form.mlFile.Remove(path);
+    TMainWindow& form = program.form;
+    form.recentProjects.Remove(path);
     form.Loading = true;
     form.Document.Clear();
     EXPECT_TRUE(form.Document.LoadFromFile(path)) << path;
@@ -126,7 +126,7 @@ int OpenByShowingEveryPage(Program& program, const std::string& path) {
     form.Recalculate(true, true, true, true);
     form.Silent = false;
     program.diagram.RebuildKnownCategories();
-    form.mlFile.Add(path);
+    form.recentProjects.Add(path);
     form.SetFileName(path);
     return version;
 }
@@ -166,7 +166,7 @@ void AddEdit(Picture& out, const std::string& name, const TEdit& edit) {
 }
 
 Picture Observe(Program& program, int version) {
-    TMainForm& form = program.form;
+    TMainWindow& form = program.form;
     Picture out;
     const TCalcState& calc = form.Calc;
     for (int p = 0; p < kPageCount; ++p) {
@@ -182,31 +182,31 @@ Picture Observe(Program& program, int version) {
     for (Extended x : calc.UnitsPerPeriod) results += " " + Bits(x);
     out["calc.results"] = results;
 
-    AddGrid(out, "SGDano", form.SGDano);
+    AddGrid(out, "SGDano", form.calendarTable);
     AddGrid(out, "SG", form.SG);
-    AddGrid(out, "SGStrRes", form.SGStrRes);
-    AddGrid(out, "SGOkup", form.SGOkup);
-    AddGrid(out, "SGPribyl", form.SGPribyl);
+    AddGrid(out, "SGStrRes", form.pageTotalsTable);
+    AddGrid(out, "SGOkup", form.paybackTable);
+    AddGrid(out, "SGPribyl", form.profitTable);
     AddGrid(out, "costs.SG", program.costs.SG);
     AddGrid(out, "product.SG", program.product.SG);
     AddGrid(out, "product.SG2", program.product.SG2);
-    AddGrid(out, "diagram.SGResume", program.diagram.SGResume);
-    AddEdit(out, "EProductName", form.EProductName);
-    AddEdit(out, "EProductPart", form.EProductPart);
-    AddEdit(out, "ECena", form.ECena);
-    AddEdit(out, "ERash", form.ERash);
-    AddEdit(out, "ERaz", form.ERaz);
-    AddEdit(out, "EBezubyl", form.EBezubyl);
-    AddEdit(out, "EGPrib", form.EGPrib);
-    out["CBNRash"] = form.CBNRash.Checked() ? "on" : "off";
-    out["GBSum.hint"] = form.GBSum.Hint();
+    AddGrid(out, "diagram.SGResume", program.diagram.categoryCostsTable);
+    AddEdit(out, "EProductName", form.productNameField);
+    AddEdit(out, "EProductPart", form.batchField);
+    AddEdit(out, "ECena", form.priceField);
+    AddEdit(out, "ERash", form.unforeseenPercentField);
+    AddEdit(out, "ERaz", form.investmentField);
+    AddEdit(out, "EBezubyl", form.breakEvenField);
+    AddEdit(out, "EGPrib", form.annualProfitField);
+    out["CBNRash"] = form.unforeseenCheck.Checked() ? "on" : "off";
+    out["GBSum.hint"] = form.unforeseenBox.Hint();
     out["CB"] = std::to_string(form.CB.ItemIndex());
-    out["tab"] = std::to_string(form.TC.TabIndex()) + " current " + std::to_string(form.CurrentPage) +
-                 " title " + form.PStrTitl.Caption;
+    out["tab"] = std::to_string(form.pageTabs.TabIndex()) + " current " + std::to_string(form.CurrentPage) +
+                 " title " + form.pageTitlePanel.Caption;
     out["state"] = std::to_string(form.FormatVersion) + (form.Loading ? " loading" : "") +
                    (form.Silent ? " silent" : "") + (form.Modified ? " modified" : "") + " " + form.FileName;
     std::string notes;
-    for (const std::string& line : form.Memo1.Lines()) notes += line + "\n";
+    for (const std::string& line : form.notes.Lines()) notes += line + "\n";
     out["notes"] = notes;
     out["warnings"] = program.warnings.str();
     for (int p = 0; p < kPageCount; ++p) {
@@ -246,7 +246,7 @@ void ExpectSamePictures(const Picture& before, const Picture& now, const std::st
 // Opens `first` (the project open before) and then `path` in two programs,
 // one each way, after the same steps on the first project.
 void ExpectSameOpen(const std::string& path, const std::string& first = std::string(),
-                    const std::function<void(TMainForm&)>& before = nullptr) {
+                    const std::function<void(TMainWindow&)>& before = nullptr) {
     Program old, now;
     if (!first.empty()) {
         OpenByShowingEveryPage(old, first);
@@ -365,8 +365,8 @@ TEST_F(OpenEquivalenceTest, DemosOpenAsWhenEveryPageWasShown) {
         const std::string demo = test::SourcePath("data/Demos/Demo" + std::to_string(n) + ".biz");
         ExpectSameOpen(demo);
         // Over another project, with another page current and a cell chosen.
-        ExpectSameOpen(demo, WriteImage("mixed.biz", BuildProjectImage(Mixed())), [](TMainForm& form) {
-            form.TC.SetItemIndex(8);
+        ExpectSameOpen(demo, WriteImage("mixed.biz", BuildProjectImage(Mixed())), [](TMainWindow& form) {
+            form.pageTabs.SetItemIndex(8);
             form.SwitchPage();
             form.SG.FocusCell(3, 250);
         });
@@ -401,21 +401,21 @@ TEST_F(OpenEquivalenceTest, GeneratedProjectsOpenAsWhenEveryPageWasShown) {
         ExpectSameOpen(path);
         // After a longer project, scrolled down on another page: the current
         // cell ends within the shortest page either way.
-        ExpectSameOpen(path, large, [](TMainForm& form) {
-            form.TC.SetItemIndex(4);
+        ExpectSameOpen(path, large, [](TMainWindow& form) {
+            form.pageTabs.SetItemIndex(4);
             form.SwitchPage();
             form.SG.FocusCell(2, 390);
         });
-        ExpectSameOpen(path, large, [](TMainForm& form) {
-            form.TC.SetItemIndex(9);
+        ExpectSameOpen(path, large, [](TMainWindow& form) {
+            form.pageTabs.SetItemIndex(9);
             form.SwitchPage();
             form.SG.FocusCell(1, 30);
         });
         // The page shown at the end is one with text costs, one with an
         // unusual column and one whose percentage does not read back.
         for (int tab : {4, 6, 7}) {
-            ExpectSameOpen(path, std::string(), [tab](TMainForm& form) {
-                form.TC.SetItemIndex(tab);
+            ExpectSameOpen(path, std::string(), [tab](TMainWindow& form) {
+                form.pageTabs.SetItemIndex(tab);
                 form.SwitchPage();
             });
         }
@@ -459,8 +459,8 @@ TEST_F(OpenEquivalenceTest, LargePagesOpenAsWhenEveryPageWasShown) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteImage("case.biz", c.bytes);
         ExpectSameOpen(path);
-        ExpectSameOpen(path, distinct, [](TMainForm& form) {
-            form.TC.SetItemIndex(6);
+        ExpectSameOpen(path, distinct, [](TMainWindow& form) {
+            form.pageTabs.SetItemIndex(6);
             form.SwitchPage();
             form.SG.FocusCell(2, 8000);
         });
@@ -480,7 +480,7 @@ void ExpectModelAsTheWindows(const std::string& path, bool sameBytes = true) {
     SCOPED_TRACE(path);
     Program program;
     ASSERT_NE(OpenAsTheProgramDoes(program, path), 0);
-    TMainForm& form = program.form;
+    TMainWindow& form = program.form;
     TMathStream file;
     ASSERT_TRUE(file.LoadFromFile(path));
     ProjectModel model;
@@ -499,7 +499,7 @@ void ExpectModelAsTheWindows(const std::string& path, bool sameBytes = true) {
             EXPECT_EQ(Bits(figures.Picture.PerUnitFactor[p]), Bits(calc.PerUnitFactor[p]));
         }
     }
-    EXPECT_EQ(Bits(figures.ByProducts), Bits(program.product.FAuxSum));
+    EXPECT_EQ(Bits(figures.ByProducts), Bits(program.product.AuxSum));
     const EconomicPicture& e = figures.Picture;
     EXPECT_EQ(Bits(e.UnitsPerDay), Bits(calc.UnitsPerDay));
     EXPECT_EQ(Bits(e.RevenuePerUnit), Bits(calc.RevenuePerUnit));
@@ -508,7 +508,7 @@ void ExpectModelAsTheWindows(const std::string& path, bool sameBytes = true) {
     for (std::size_t k = 0; k < calc.DaysPerPeriod.size(); ++k)
         EXPECT_EQ(Bits(figures.Inputs.DaysPerPeriod[k]), Bits(calc.DaysPerPeriod[k])) << k;
     EXPECT_EQ(e.Passed(EconomicStep::BreakEven) && e.HasBreakEven ? FormatMoney(e.BreakEvenShown) : std::string(),
-              form.EBezubyl.Text());
+              form.breakEvenField.Text());
 
     // What the window would save. A page shown with money beyond its range
     // the window writes anew as text; the model keeps it as read.
@@ -521,27 +521,27 @@ void ExpectModelAsTheWindows(const std::string& path, bool sameBytes = true) {
     // The diagram: its list in both orders, each category's sums and share.
     for (int order : {0, 1}) {
         SCOPED_TRACE(order);
-        program.diagram.FSortMode = static_cast<std::uint8_t>(order);
+        program.diagram.SortMode = static_cast<std::uint8_t>(order);
         program.diagram.FormActivate();
         const std::vector<CategoryFigures> categories = CategoryBreakdown(model, figures.Pages, e, order);
         ASSERT_EQ(static_cast<int>(categories.size()), program.diagram.LB.Count());
         for (std::size_t i = 0; i < categories.size(); ++i) {
-            const TKategory* node = program.diagram.LB.Object(static_cast<int>(i));
+            const TCategoryNode* node = program.diagram.LB.Object(static_cast<int>(i));
             ASSERT_NE(node, nullptr);
-            EXPECT_EQ(categories[i].Name, node->FCategoryName);
-            EXPECT_EQ(Bits(categories[i].PeriodicSum), Bits(node->FPeriodicSum)) << node->FCategoryName;
-            EXPECT_EQ(Bits(categories[i].InvestmentSum), Bits(node->FInvestmentSum)) << node->FCategoryName;
-            EXPECT_EQ(static_cast<std::int32_t>(categories[i].Items.size()), node->FItemCount);
+            EXPECT_EQ(categories[i].Name, node->CategoryName);
+            EXPECT_EQ(Bits(categories[i].PeriodicSum), Bits(node->PeriodicSum)) << node->CategoryName;
+            EXPECT_EQ(Bits(categories[i].InvestmentSum), Bits(node->InvestmentSum)) << node->CategoryName;
+            EXPECT_EQ(static_cast<std::int32_t>(categories[i].Items.size()), node->ItemCount);
             const auto& items = node->Items();
             for (std::size_t j = 0; j < items.size() && j < categories[i].Items.size(); ++j) {
                 EXPECT_EQ(categories[i].Items[j].Page, items[j].Page);
                 EXPECT_EQ(Bits(categories[i].Items[j].Value), Bits(items[j].Value));
                 EXPECT_EQ(categories[i].Items[j].Subcategory, std::string(items[j].Subcategory));
             }
-            EXPECT_EQ(categories[i].HasSlice, node->FSliceIndex >= 0);
-            if (node->FSliceIndex >= 0) {
+            EXPECT_EQ(categories[i].HasSlice, node->SliceIndex >= 0);
+            if (node->SliceIndex >= 0) {
                 EXPECT_EQ(Bits(categories[i].Share.ToExtended()),
-                          Bits(program.diagram.Chart1.Slices()[static_cast<std::size_t>(node->FSliceIndex)].Value));
+                          Bits(program.diagram.pieChart.Slices()[static_cast<std::size_t>(node->SliceIndex)].Value));
             }
         }
         program.diagram.FormClose();

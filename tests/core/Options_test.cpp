@@ -7,10 +7,10 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "base/IniFile.h"
-#include "mainwindow/uOptions.h"
+#include "mainwindow/ProgramOptions.h"
 
 namespace kalmeto::test {
 namespace {
@@ -112,24 +112,24 @@ TEST_F(OptionsTest, NewProjectTakesTheDefaults) {
     WriteFile("[Defaults]\ndfHours=7,5\ndfDZ=руб.\ndfCBItem=5\ndfSmens=2\ndfRiskProcent=12,5\n");
     TIniFile ini(path);
     FakeDialogs dialogs;
-    TFormCB chooser;
-    TResumeForm diagram;
-    TFormRashod costs;
-    TFormProduct product(&dialogs);
-    TMainForm form(dialogs);
+    TCategoryChooser chooser;
+    TDiagramWindow diagram;
+    TCostSummaryWindow costs;
+    TProductWindow product(&dialogs);
+    TMainWindow form(dialogs);
     form.CurrentYear = [] { return 2023; };
     form.FormCreate(&ini);
     form.Attach(&chooser, &diagram, &costs, &product);
     form.FormActivate({});
-    EXPECT_EQ(form.SGDano.Cells(1, 2), "2");
-    EXPECT_EQ(form.SGDano.Cells(1, 3), "7,5");
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "руб.");
+    EXPECT_EQ(form.calendarTable.Cells(1, 2), "2");
+    EXPECT_EQ(form.calendarTable.Cells(1, 3), "7,5");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "руб.");
     EXPECT_EQ(form.CB.ItemText(), "в смену");
-    EXPECT_EQ(form.ERash.Text(), "12,5");
-    EXPECT_FALSE(form.CBNRash.Checked());
-    EXPECT_EQ(diagram.FRotateOption, &form.Options->Rotate);
+    EXPECT_EQ(form.unforeseenPercentField.Text(), "12,5");
+    EXPECT_FALSE(form.unforeseenCheck.Checked());
+    EXPECT_EQ(diagram.RotateSwitch, &form.Options->Rotate);
     form.FormDestroy();
-    EXPECT_EQ(diagram.FRotateOption, nullptr);
+    EXPECT_EQ(diagram.RotateSwitch, nullptr);
     EXPECT_EQ(ini.ReadString("Defaults", "dfRiskProcent", ""), "12,5");
     EXPECT_TRUE(ini.ValueExists("MainForm", "Width"));
 }

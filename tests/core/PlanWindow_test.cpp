@@ -25,7 +25,7 @@ protected:
         SetDecimalSeparator(",");
         history = std::make_unique<TUndoHistory>(form);
         form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
-        ASSERT_EQ(form.EProductPart.Text(), "1500");
+        ASSERT_EQ(form.batchField.Text(), "1500");
         history->Reset();
     }
     // A finished edit through the grid's own commit path.
@@ -43,8 +43,8 @@ protected:
 
     FakeDialogs dialogs;
     ProgramModels program{dialogs};
-    TFormPlan& plan = program.plan;
-    TMainForm& form = program.form;
+    TPlanWindow& plan = program.plan;
+    TMainWindow& form = program.form;
     std::unique_ptr<TUndoHistory> history;
 };
 
@@ -54,39 +54,39 @@ TEST_F(PlanWindowTest, TheToggleShowsTheDefaultsWithoutChangingTheProject) {
     EXPECT_EQ(Indicator(PlanIndicator::Npv), "");  // hidden, it computes nothing
     form.MPlanShow.Click();  // "Виды" ▸ "&План" (F10)
     EXPECT_TRUE(plan.Visible());
-    EXPECT_TRUE(form.AcBitBtn5.Active());
+    EXPECT_TRUE(form.planToggle.Active());
     EXPECT_EQ(form.MPlanShow.ShortCut, "F10");
     EXPECT_FALSE(form.ProjectPlan);
     EXPECT_FALSE(form.Modified);
 
     // Five years from the project's year, by years, 15 %.
-    EXPECT_EQ(plan.SGSettings.ColCount(), 6);
-    EXPECT_EQ(plan.SGSettings.Cells(1, 0), "2024");
-    EXPECT_EQ(plan.SGSettings.Cells(5, 0), "2028");
-    EXPECT_EQ(plan.SGSettings.Cells(1, prHorizon), "5");
-    EXPECT_EQ(plan.SGSettings.Cells(1, prDiscount), "15");
-    EXPECT_EQ(plan.SGSettings.Cells(1, prPriceGrowth), "");  // growth from year 2
-    EXPECT_EQ(plan.SGSettings.Cells(2, prPriceGrowth), "0");
-    EXPECT_EQ(plan.SGSettings.Cells(1, prSchedule), "100");
-    EXPECT_FALSE(plan.SGSeason.Visible());
-    EXPECT_EQ(plan.SGFlow.RowCount(), 7);
-    EXPECT_EQ(plan.SGFlow.Cells(0, 1), "начало");
-    EXPECT_EQ(plan.SGFlow.Cells(0, 6), "2028");
+    EXPECT_EQ(plan.settingsTable.ColCount(), 6);
+    EXPECT_EQ(plan.settingsTable.Cells(1, 0), "2024");
+    EXPECT_EQ(plan.settingsTable.Cells(5, 0), "2028");
+    EXPECT_EQ(plan.settingsTable.Cells(1, prHorizon), "5");
+    EXPECT_EQ(plan.settingsTable.Cells(1, prDiscount), "15");
+    EXPECT_EQ(plan.settingsTable.Cells(1, prPriceGrowth), "");  // growth from year 2
+    EXPECT_EQ(plan.settingsTable.Cells(2, prPriceGrowth), "0");
+    EXPECT_EQ(plan.settingsTable.Cells(1, prSchedule), "100");
+    EXPECT_FALSE(plan.seasonTable.Visible());
+    EXPECT_EQ(plan.flowTable.RowCount(), 7);
+    EXPECT_EQ(plan.flowTable.Cells(0, 1), "начало");
+    EXPECT_EQ(plan.flowTable.Cells(0, 6), "2028");
     const PlanPicture expected = Expected(PlanSettings());
     EXPECT_EQ(Indicator(PlanIndicator::Npv), PlanFigureText(expected.Npv));
-    EXPECT_EQ(plan.SGFlow.Cells(10, 2), PlanMoneyText(expected.Periods[1].CashFlow));  // cash flow of 2024
+    EXPECT_EQ(plan.flowTable.Cells(10, 2), PlanMoneyText(expected.Periods[1].CashFlow));  // cash flow of 2024
     EXPECT_FALSE(plan.LReason.Visible());
     EXPECT_EQ(plan.Chart.size(), 6u);
 
     form.MPlanShow.Click();
     EXPECT_FALSE(plan.Visible());
-    EXPECT_FALSE(form.AcBitBtn5.Active());
+    EXPECT_FALSE(form.planToggle.Active());
 }
 
 TEST_F(PlanWindowTest, ASettingEditedIsOneUndoStepAndMarksTheProject) {
     form.MPlanShow.Click();
     const std::string before = Indicator(PlanIndicator::Npv);
-    Edit(plan.SGSettings, 1, prDiscount, "10");
+    Edit(plan.settingsTable, 1, prDiscount, "10");
     history->Commit();
     ASSERT_TRUE(form.ProjectPlan);
     EXPECT_EQ(form.ProjectPlan->DiscountRate, ReadMoney("10"));
@@ -99,61 +99,61 @@ TEST_F(PlanWindowTest, ASettingEditedIsOneUndoStepAndMarksTheProject) {
     EXPECT_NE(Indicator(PlanIndicator::Npv), before);
 
     // The next year's volume: a second step.
-    Edit(plan.SGSettings, 2, prVolume, "80");
+    Edit(plan.settingsTable, 2, prVolume, "80");
     history->Commit();
     EXPECT_EQ(history->StepsBack(), 2u);
     EXPECT_EQ(form.ProjectPlan->Volume[1], ReadMoney("80"));
 
     form.MUndo.Click();
     EXPECT_EQ(form.ProjectPlan->Volume[1], ReadMoney("100"));
-    EXPECT_EQ(plan.SGSettings.Cells(2, prVolume), "100");
+    EXPECT_EQ(plan.settingsTable.Cells(2, prVolume), "100");
     form.MUndo.Click();
     EXPECT_FALSE(form.ProjectPlan);  // as opened: no plan
-    EXPECT_EQ(plan.SGSettings.Cells(1, prDiscount), "15");
+    EXPECT_EQ(plan.settingsTable.Cells(1, prDiscount), "15");
     EXPECT_EQ(Indicator(PlanIndicator::Npv), before);
     EXPECT_FALSE(form.Modified);
     form.MRedo.Click();
-    EXPECT_EQ(plan.SGSettings.Cells(1, prDiscount), "10");
+    EXPECT_EQ(plan.settingsTable.Cells(1, prDiscount), "10");
 }
 
 TEST_F(PlanWindowTest, AValueOutOfItsRangeIsRefused) {
     form.MPlanShow.Click();
-    Edit(plan.SGSettings, 3, prVolume, "1001");
+    Edit(plan.settingsTable, 3, prVolume, "1001");
     EXPECT_EQ(dialogs.Texts().back(), "Объём выпуска, % от расчётного: значение должно быть от 0 до 1000.");
-    EXPECT_EQ(plan.SGSettings.Cells(3, prVolume), "100");
+    EXPECT_EQ(plan.settingsTable.Cells(3, prVolume), "100");
     EXPECT_FALSE(form.ProjectPlan);
     EXPECT_FALSE(form.Modified);
-    Edit(plan.SGSettings, 1, prHorizon, "31");
+    Edit(plan.settingsTable, 1, prHorizon, "31");
     EXPECT_EQ(dialogs.Texts().back(), "Горизонт, лет: целое число лет от 1 до 30.");
     // A cell that belongs to no year of the setting cannot be chosen.
-    plan.SGSettings.UserSelectCell(1, prPriceGrowth);
-    EXPECT_NE(plan.SGSettings.Row() * 100 + plan.SGSettings.Col(), prPriceGrowth * 100 + 1);
+    plan.settingsTable.UserSelectCell(1, prPriceGrowth);
+    EXPECT_NE(plan.settingsTable.Row() * 100 + plan.settingsTable.Col(), prPriceGrowth * 100 + 1);
 }
 
 TEST_F(PlanWindowTest, TheHorizonTheStepAndFillingToTheRight) {
     form.MPlanShow.Click();
-    Edit(plan.SGSettings, 1, prHorizon, "3");
-    EXPECT_EQ(plan.SGSettings.ColCount(), 4);
-    EXPECT_EQ(plan.SGFlow.RowCount(), 5);
+    Edit(plan.settingsTable, 1, prHorizon, "3");
+    EXPECT_EQ(plan.settingsTable.ColCount(), 4);
+    EXPECT_EQ(plan.flowTable.RowCount(), 5);
     plan.CBStep.UserSelect(1);
     EXPECT_EQ(form.ProjectPlan->Step, PlanStep::Month);
-    EXPECT_TRUE(plan.SGSeason.Visible());
-    EXPECT_EQ(plan.SGFlow.RowCount(), 1 + 37);
-    EXPECT_EQ(plan.SGFlow.Cells(0, 2), "01.2024");
-    EXPECT_EQ(plan.SGFlow.Cells(0, 37), "12.2026");
+    EXPECT_TRUE(plan.seasonTable.Visible());
+    EXPECT_EQ(plan.flowTable.RowCount(), 1 + 37);
+    EXPECT_EQ(plan.flowTable.Cells(0, 2), "01.2024");
+    EXPECT_EQ(plan.flowTable.Cells(0, 37), "12.2026");
 
-    Edit(plan.SGSettings, 2, prPriceGrowth, "7,5");
-    plan.SGSettings.UserSelectCell(2, prPriceGrowth);
+    Edit(plan.settingsTable, 2, prPriceGrowth, "7,5");
+    plan.settingsTable.UserSelectCell(2, prPriceGrowth);
     plan.BFillRight.Click();
     EXPECT_EQ(form.ProjectPlan->PriceGrowth, (std::vector<Currency>{ReadMoney("7,5"), ReadMoney("7,5")}));
 
     // Shares that do not add up: the plan says why, the settings stay.
-    Edit(plan.SGSettings, 1, prSchedule, "60");
+    Edit(plan.settingsTable, 1, prSchedule, "60");
     EXPECT_TRUE(plan.LReason.Visible());
     EXPECT_EQ(plan.LReason.Caption(),
               "План недоступен: График вложений, % от вложений: доли вложений в сумме должны составлять 100.");
     EXPECT_EQ(Indicator(PlanIndicator::Npv), "");
-    Edit(plan.SGSettings, 2, prSchedule, "40");
+    Edit(plan.settingsTable, 2, prSchedule, "40");
     EXPECT_FALSE(plan.LReason.Visible());
     EXPECT_EQ(form.ProjectPlan->Schedule,
               (std::vector<Currency>{ReadMoney("60"), ReadMoney("40"), ReadMoney("0")}));
@@ -162,10 +162,10 @@ TEST_F(PlanWindowTest, TheHorizonTheStepAndFillingToTheRight) {
 TEST_F(PlanWindowTest, ItFollowsEveryRecalculation) {
     form.MPlanShow.Click();
     const std::string before = Indicator(PlanIndicator::NetCash);
-    form.ECena.SetText("60");
+    form.priceField.SetText("60");
     EXPECT_NE(Indicator(PlanIndicator::NetCash), before);
     EXPECT_EQ(Indicator(PlanIndicator::NetCash), PlanFigureText(Expected(PlanSettings()).NetCash));
-    form.EProductPart.SetText("0");
+    form.batchField.SetText("0");
     EXPECT_TRUE(plan.LReason.Visible());
     EXPECT_EQ(Indicator(PlanIndicator::NetCash), "");
 }

@@ -13,8 +13,8 @@
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
 #include "base/VMathStream.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
 
 namespace kalmeto {
 namespace {
@@ -69,12 +69,12 @@ protected:
 
     FakeDialogs dialogs;
     FakeLink link;
-    TFormProduct form{&dialogs};
+    TProductWindow form{&dialogs};
 };
 
 TEST_F(ProductTest, AuxiliarySumGoesIntoTheStatusBarAndTheCalculation) {
     Products({{"Опилки", "3"}, {"Стружка", "4,5"}});
-    EXPECT_DOUBLE_EQ(static_cast<double>(form.FAuxSum), 7.5);
+    EXPECT_DOUBLE_EQ(static_cast<double>(form.AuxSum), 7.5);
     EXPECT_EQ(form.AuxCount, 2);
     EXPECT_EQ(form.SB.PanelText(0), "Наименований дополнительной продукции — 2");
     EXPECT_EQ(form.SB.PanelText(1), "На сумму (руб.) = 7,5");
@@ -130,7 +130,7 @@ TEST_F(ProductTest, DeletingRowsAsksFirst) {
     form.N2.Click();  // the context menu does the same
     EXPECT_EQ(form.SG2.RowCount(), 3);
     EXPECT_EQ(Row(2), (std::vector<std::string>{"Кора", "", "", "5"}));
-    EXPECT_DOUBLE_EQ(static_cast<double>(form.FAuxSum), 8);
+    EXPECT_DOUBLE_EQ(static_cast<double>(form.AuxSum), 8);
     EXPECT_EQ(link.recalcs, 1);
 
     // The only data row is emptied and kept.
@@ -141,7 +141,7 @@ TEST_F(ProductTest, DeletingRowsAsksFirst) {
     EXPECT_EQ(form.SG2.RowCount(), 2);
     EXPECT_EQ(Row(1), (std::vector<std::string>(4, "")));
     EXPECT_EQ(form.AuxCount, 0);
-    EXPECT_EQ(form.FAuxSum, 0);
+    EXPECT_EQ(form.AuxSum, 0);
     EXPECT_EQ(link.recalcs, 2);
 }
 
@@ -159,7 +159,7 @@ TEST_F(ProductTest, ClearingAsksAndAlwaysRecalculates) {
     form.bbClear.Click();
     EXPECT_EQ(form.SG2.RowCount(), 2);
     EXPECT_EQ(Row(1), (std::vector<std::string>(4, "")));
-    EXPECT_EQ(form.FAuxSum, 0);
+    EXPECT_EQ(form.AuxSum, 0);
     EXPECT_EQ(link.recalcs, 1);
 
     // Already empty: the recalculation still runs.
@@ -174,7 +174,7 @@ TEST_F(ProductTest, ClearingAsksAndAlwaysRecalculates) {
     form.bbClearClick(false);
     EXPECT_THAT(dialogs.Boxes(), IsEmpty());
     EXPECT_EQ(link.recalcs, 0);
-    EXPECT_EQ(form.FAuxSum, 0);
+    EXPECT_EQ(form.AuxSum, 0);
     EXPECT_EQ(form.SB.PanelText(1), "На сумму (руб.) = 0");
 }
 
@@ -226,25 +226,25 @@ TEST_F(ProductTest, HintsOverTheTables) {
 }
 
 TEST_F(ProductTest, PanelFollowsAndToggleIsReleased) {
-    form.Panel1.SetClientShowing(false);
-    EXPECT_EQ(form.SB.Top, form.Panel1.Top + form.Panel1.Height);
+    form.auxProductsPanel.SetClientShowing(false);
+    EXPECT_EQ(form.SB.Top, form.auxProductsPanel.Top + form.auxProductsPanel.Height);
     EXPECT_LT(form.SB.Top, 360);
     EXPECT_EQ(form.ClientHeight, form.SB.Top + form.SB.Height);
-    form.Panel1.SetClientShowing(true);
+    form.auxProductsPanel.SetClientShowing(true);
     EXPECT_EQ(form.SB.Top, 360);
 
     TAcBitBtn toggle("AcBitBtn1");
     toggle.SetActive(true);
-    form.FToggle = &toggle;
+    form.Toggle = &toggle;
     form.FormHide();
     EXPECT_FALSE(toggle.Active());
 
     form.FormActivate();
-    EXPECT_TRUE(form.FActivated);
+    EXPECT_TRUE(form.Activated);
 }
 
 TEST_F(ProductTest, LoadingTheTableFromAProject) {
-    TFormProduct saved;
+    TProductWindow saved;
     saved.SG2.SetRowCount(3);
     saved.SG2.SetCells(0, 1, "Опилки");
     saved.SG2.SetCells(1, 1, "1,5");
@@ -260,7 +260,7 @@ TEST_F(ProductTest, LoadingTheTableFromAProject) {
     ASSERT_TRUE(form.LoadAuxProducts(stream));
     EXPECT_EQ(form.SG2.RowCount(), 3);
     EXPECT_EQ(Row(1), (std::vector<std::string>{"Опилки", "1,5", "2", "3"}));
-    EXPECT_DOUBLE_EQ(static_cast<double>(form.FAuxSum), 7.5);
+    EXPECT_DOUBLE_EQ(static_cast<double>(form.AuxSum), 7.5);
     EXPECT_EQ(form.SB.PanelText(0), "Наименований дополнительной продукции — 2");
     EXPECT_EQ(link.recalcs, 0);  // the loader recalculates once at the end
 
@@ -278,7 +278,7 @@ TEST_F(ProductTest, LoadingTheTableFromAProject) {
     EXPECT_EQ(form.SG2.RowCount(), 2);
     EXPECT_EQ(form.SG2.FixedRows(), 1);
     EXPECT_EQ(form.SG2.Cells(3, 0), "Стоимость");
-    EXPECT_EQ(form.FAuxSum, 0);
+    EXPECT_EQ(form.AuxSum, 0);
 
     // A refused block leaves the table as it was.
     Products({{"Опилки", "3"}});
@@ -288,13 +288,13 @@ TEST_F(ProductTest, LoadingTheTableFromAProject) {
     broken.SetPosition(0);
     EXPECT_FALSE(form.LoadAuxProducts(broken));
     EXPECT_EQ(form.SG2.Cells(0, 1), "Опилки");
-    EXPECT_EQ(form.FAuxSum, 3);
+    EXPECT_EQ(form.AuxSum, 3);
 }
 
 TEST_F(ProductTest, HugeCostsDoNotBreakTheCounting) {
     // Far beyond money: the sum shows it and the recalculation reports the error.
     Products({{"Золото", "99999999999999999999"}, {"Медь", "1"}});
-    EXPECT_GT(form.FAuxSum, 1e17L);
+    EXPECT_GT(form.AuxSum, 1e17L);
     EXPECT_EQ(form.AuxCount, 2);
     EXPECT_EQ(link.recalcs, 2);
 }
@@ -310,14 +310,14 @@ TEST_F(ProductTest, FixedTexts) {
     EXPECT_EQ(Row(0), (std::vector<std::string>{"Наименование продукции", "Цена", "Количество", "Стоимость"}));
     EXPECT_EQ(form.SG2.GetColKind(1), ckMoney);
     EXPECT_EQ(form.SG2.GetColKind(3), ckText);
-    EXPECT_EQ(form.Panel1.ButtonCaption(), "Вспомогательная продукция на единицу основной продукции");
+    EXPECT_EQ(form.auxProductsPanel.ButtonCaption(), "Вспомогательная продукция на единицу основной продукции");
     EXPECT_EQ(form.bbDel.Caption, "&удалить");
     EXPECT_EQ(form.bbDown.ImageIndex, 9);
     EXPECT_EQ(form.N3.Caption, "Очистить таблицу");
 }
 
-TEST(Rashod, FixedTextsAndToggle) {
-    TFormRashod form;
+TEST(CostSummaryWindow, FixedTextsAndToggle) {
+    TCostSummaryWindow form;
     form.FormCreate(nullptr);
     EXPECT_EQ(form.Caption(), "Затраты");
     EXPECT_EQ(form.SG.ColCount(), 10);
@@ -331,7 +331,7 @@ TEST(Rashod, FixedTextsAndToggle) {
 
     TAcBitBtn toggle("AcBitBtn2");
     toggle.SetActive(true);
-    form.FToggle = &toggle;
+    form.Toggle = &toggle;
     form.FormHide();
     EXPECT_FALSE(toggle.Active());
 }
@@ -344,7 +344,7 @@ TEST_F(ProductTest, PastedRowsAreCompletedAsTypedOnesAndCopyGivesThemBack) {
     ASSERT_EQ(form.SG2.RowCount(), 3);
     EXPECT_THAT(Row(1), ElementsAre("Опилки", "120", "0,3", "36"));
     EXPECT_THAT(Row(2), ElementsAre("Обрезки, \"вязанка\"", "90", "0,25", "22,5"));
-    EXPECT_EQ(form.FAuxSum, 58.5L);
+    EXPECT_EQ(form.AuxSum, 58.5L);
     EXPECT_EQ(form.AuxCount, 2);
     EXPECT_GT(link.recalcs, 0);
 

@@ -1,5 +1,5 @@
 // The recalculation and the business results, driven through the window.
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 #include <fstream>
 #include <functional>
@@ -16,7 +16,7 @@ namespace {
 
 using Cells = std::vector<std::string>;
 
-class RecalculateTest : public MainFormTest {};
+class RecalculateTest : public MainWindowModelTest {};
 
 TEST_F(RecalculateTest, WorkedExampleGivesTheFiguresExactly) {
     WorkedExampleProject();
@@ -25,31 +25,31 @@ TEST_F(RecalculateTest, WorkedExampleGivesTheFiguresExactly) {
     EXPECT_EQ(c.RevenuePerUnit, 10);
     EXPECT_EQ(c.ProfitPerUnit, 4.5L);
     EXPECT_EQ(c.TotalCostPerUnit, 5.5L);
-    EXPECT_EQ(form.SGPribyl.Cells(1, 1), "100%");
-    EXPECT_EQ(form.SGPribyl.Cells(2, 1), "120000");
-    EXPECT_EQ(form.SGPribyl.Cells(9, 1), "10");
-    EXPECT_EQ(Row(form.SGPribyl, 2, 1, 3), (Cells{"55%", "66000", "5500"}));
-    EXPECT_EQ(form.SGPribyl.Cells(9, 2), "5,5");
-    EXPECT_EQ(Row(form.SGPribyl, 3, 1, 3), (Cells{"45%", "54000", "4500"}));
-    EXPECT_EQ(form.SGPribyl.Cells(9, 3), "4,5");
+    EXPECT_EQ(form.profitTable.Cells(1, 1), "100%");
+    EXPECT_EQ(form.profitTable.Cells(2, 1), "120000");
+    EXPECT_EQ(form.profitTable.Cells(9, 1), "10");
+    EXPECT_EQ(Row(form.profitTable, 2, 1, 3), (Cells{"55%", "66000", "5500"}));
+    EXPECT_EQ(form.profitTable.Cells(9, 2), "5,5");
+    EXPECT_EQ(Row(form.profitTable, 3, 1, 3), (Cells{"45%", "54000", "4500"}));
+    EXPECT_EQ(form.profitTable.Cells(9, 3), "4,5");
     // The week: 4.5 per unit times 7 days of 12000 / 365 units.
-    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035,6164");
+    EXPECT_EQ(form.profitTable.Cells(4, 3), "1035,6164");
     // Cost summary rows: per unit 2, 3 (month), 0.5 (profit), total 5.5.
     EXPECT_EQ(Row(costs.SG, 1, 1, 2), (Cells{"20%", "24000"}));
     EXPECT_EQ(Row(costs.SG, 3, 1, 3), (Cells{"30%", "36000", "3000"}));
     EXPECT_EQ(costs.SG.Cells(9, 3), "3");
     EXPECT_EQ(Row(costs.SG, 10, 1, 2), (Cells{"5%", "6000"}));
-    EXPECT_EQ(Row(costs.SG, 11, 1, 9), Row(form.SGPribyl, 2, 1, 9));
+    EXPECT_EQ(Row(costs.SG, 11, 1, 9), Row(form.profitTable, 2, 1, 9));
     // Product window: units and revenue per period.
     EXPECT_EQ(Row(product.SG, 1, 2, 3), (Cells{"12000", "1000"}));
     EXPECT_EQ(product.SG.Cells(9, 1), "1");
     EXPECT_EQ(Row(product.SG, 2, 2, 3), (Cells{"120000", "10000"}));
     // Business results.
-    EXPECT_EQ(form.EBezubyl.Text(), "375");
-    EXPECT_TRUE(form.Button1.Enabled());
-    EXPECT_EQ(form.LBezUbyl.Caption(), "в месяц");
-    EXPECT_EQ(form.EGPrib.Text(), "54000");
-    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"0", "0", "0"}));
+    EXPECT_EQ(form.breakEvenField.Text(), "375");
+    EXPECT_TRUE(form.takeBreakEvenButton.Enabled());
+    EXPECT_EQ(form.breakEvenPeriodLabel.Caption(), "в месяц");
+    EXPECT_EQ(form.annualProfitField.Text(), "54000");
+    EXPECT_EQ(Column(form.paybackTable, 1), (Cells{"0", "0", "0"}));
     EXPECT_FALSE(form.ErrorIndicatorOn());
     EXPECT_TRUE(form.Modified);
 }
@@ -58,9 +58,9 @@ TEST_F(RecalculateTest, PaybackOfOneTimeInvestmentsSplitsIntoYearsMonthsDays) {
     WorkedExampleProject();
     Page(0);
     Cost(3, 1, "60000");
-    EXPECT_EQ(form.ERaz.Text(), "60000");
+    EXPECT_EQ(form.investmentField.Text(), "60000");
     // c = 60000 / (4.5 * 12000 / 365) = 405.555... days: 1 year, 40 days = 1 month 9 days.
-    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"1", "1", "9,5556"}));
+    EXPECT_EQ(Column(form.paybackTable, 1), (Cells{"1", "1", "9,5556"}));
 }
 
 TEST_F(RecalculateTest, PaybackSplitUsesOneYearLength) {
@@ -76,59 +76,59 @@ TEST_F(RecalculateTest, PaybackSplitUsesOneYearLength) {
     };
     for (const Case& c : cases) {
         Cost(3, 1, c.investment);
-        EXPECT_EQ(Column(form.SGOkup, 1), c.split) << c.investment;
+        EXPECT_EQ(Column(form.paybackTable, 1), c.split) << c.investment;
     }
 }
 
 TEST_F(RecalculateTest, TakingTheBreakEvenBatchAsksAndRecalculates) {
     WorkedExampleProject();
     dialogs.AnswerOkCancel(false);
-    form.Button1.Click();
-    EXPECT_EQ(form.EProductPart.Text(), "1000");
+    form.takeBreakEvenButton.Click();
+    EXPECT_EQ(form.batchField.Text(), "1000");
     ASSERT_EQ(dialogs.Texts(BoxKind::OkCancel).size(), 1u);
     EXPECT_EQ(dialogs.Texts(BoxKind::OkCancel)[0],
               "Установить партию продукции равной\r\nточке безубыточности (375 ед. в месяц)?");
 
     dialogs.AnswerOkCancel(true);
-    form.Button1.Click();
-    EXPECT_EQ(form.EProductPart.Text(), "375");
+    form.takeBreakEvenButton.Click();
+    EXPECT_EQ(form.batchField.Text(), "375");
     EXPECT_EQ(form.Calc.Batch.Units(), 375 * 10000);
-    EXPECT_EQ(form.EBezubyl.Text(), "375");
+    EXPECT_EQ(form.breakEvenField.Text(), "375");
     // At the break-even batch the profit before the profit page is about 0.
-    EXPECT_EQ(form.SGPribyl.Cells(9, 3), "0");
+    EXPECT_EQ(form.profitTable.Cells(9, 3), "0");
 }
 
 TEST_F(RecalculateTest, NoFixedCostsOrNoMarginGiveNoBreakEven) {
     WorkedExampleProject();
     Page(3);
     Cost(3, 1, "");
-    EXPECT_EQ(form.EBezubyl.Text(), "");
-    EXPECT_FALSE(form.Button1.Enabled());
+    EXPECT_EQ(form.breakEvenField.Text(), "");
+    EXPECT_FALSE(form.takeBreakEvenButton.Enabled());
     Cost(3, 1, "3000");
     Page(1);
     Cost(3, 1, "12");  // the margin turns negative
-    EXPECT_EQ(form.EBezubyl.Text(), "");
-    EXPECT_FALSE(form.Button1.Enabled());
+    EXPECT_EQ(form.breakEvenField.Text(), "");
+    EXPECT_FALSE(form.takeBreakEvenButton.Enabled());
 }
 
 TEST_F(RecalculateTest, NetLossShowsNoProfitAndBearsNoProfitCosts) {
     WorkedExampleProject();
     Page(3);
     Cost(3, 1, "9000");  // 9 per unit: profit before page 10 is -1
-    EXPECT_EQ(form.EGPrib.Text(), "нет прибыли");
-    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"  —", "  —", "  —"}));
+    EXPECT_EQ(form.annualProfitField.Text(), "нет прибыли");
+    EXPECT_EQ(Column(form.paybackTable, 1), (Cells{"  —", "  —", "  —"}));
     EXPECT_EQ(costs.SG.Cells(9, 10), "0");
     EXPECT_EQ(form.Calc.PerUnitFactor[10], 0);
-    EXPECT_EQ(form.SGPribyl.Cells(9, 3), "-1");
+    EXPECT_EQ(form.profitTable.Cells(9, 3), "-1");
 }
 
 TEST_F(RecalculateTest, ZeroPriceEmptiesRevenueRowsButKeepsUnits) {
     WorkedExampleProject();
-    form.ECena.SetText("0");
+    form.priceField.SetText("0");
     for (int r = 1; r <= 11; ++r)
         EXPECT_EQ(Row(costs.SG, r, 1, 9), Cells(9, "")) << "cost summary row " << r;
-    EXPECT_EQ(Row(form.SGPribyl, 1, 1, 9), Cells(9, ""));
-    EXPECT_EQ(Row(form.SGPribyl, 3, 1, 9), Cells(9, ""));
+    EXPECT_EQ(Row(form.profitTable, 1, 1, 9), Cells(9, ""));
+    EXPECT_EQ(Row(form.profitTable, 3, 1, 9), Cells(9, ""));
     EXPECT_EQ(Row(product.SG, 1, 2, 3), (Cells{"12000", "1000"}));
 }
 
@@ -142,7 +142,7 @@ TEST_F(RecalculateTest, ZeroShiftsLeaveShiftAndHourEmpty) {
     EXPECT_EQ(Row(costs.SG, 7, 1, 9), Cells(9, ""));
     EXPECT_EQ(Row(costs.SG, 8, 1, 9), Cells(9, ""));
     for (int r : {1, 3, 10, 11}) EXPECT_EQ(Row(costs.SG, r, 7, 8), Cells(2, "")) << r;
-    for (int r : {1, 2, 3}) EXPECT_EQ(Row(form.SGPribyl, r, 7, 8), Cells(2, "")) << r;
+    for (int r : {1, 2, 3}) EXPECT_EQ(Row(form.profitTable, r, 7, 8), Cells(2, "")) << r;
     EXPECT_EQ(Row(product.SG, 1, 7, 8), Cells(2, ""));
     // Shift and hour costs do not reduce the profit: the worked example's 4.5 stays.
     EXPECT_EQ(form.Calc.ProfitPerUnit, 4.5L);
@@ -154,32 +154,32 @@ TEST_F(RecalculateTest, ZeroLengthBatchPeriodBlinksAndEmptiesLaterResults) {
     const Cells profit(9, "");
     Calendar(1, "0");
     EXPECT_TRUE(form.ErrorIndicatorOn());
-    EXPECT_TRUE(form.Timer1.Enabled());
-    EXPECT_FALSE(form.LProductPart.Visible());
-    EXPECT_EQ(form.LProductPart.FontColor(), colors::Red);
-    EXPECT_TRUE(form.LProductPart.ShowHint);
-    EXPECT_EQ(form.LProductPart.Hint(), "Рабочих дней — 0: партия в р. день не может быть пересчитана");
-    EXPECT_EQ(Row(form.SGPribyl, 3, 1, 9), profit);
-    form.Timer1.Tick();
-    EXPECT_TRUE(form.LProductPart.Visible());
-    form.Timer1.Tick();
-    EXPECT_FALSE(form.LProductPart.Visible());
+    EXPECT_TRUE(form.errorBlinkTimer.Enabled());
+    EXPECT_FALSE(form.batchLabel.Visible());
+    EXPECT_EQ(form.batchLabel.FontColor(), colors::Red);
+    EXPECT_TRUE(form.batchLabel.ShowHint);
+    EXPECT_EQ(form.batchLabel.Hint(), "Рабочих дней — 0: партия в р. день не может быть пересчитана");
+    EXPECT_EQ(Row(form.profitTable, 3, 1, 9), profit);
+    form.errorBlinkTimer.Tick();
+    EXPECT_TRUE(form.batchLabel.Visible());
+    form.errorBlinkTimer.Tick();
+    EXPECT_FALSE(form.batchLabel.Visible());
     // The next complete recalculation stops it.
     Calendar(1, "250");
     EXPECT_FALSE(form.ErrorIndicatorOn());
-    EXPECT_FALSE(form.Timer1.Enabled());
-    EXPECT_TRUE(form.LProductPart.Visible());
-    EXPECT_EQ(form.LProductPart.FontColor(), colors::WindowText);
-    EXPECT_FALSE(form.LProductPart.ShowHint);
+    EXPECT_FALSE(form.errorBlinkTimer.Enabled());
+    EXPECT_TRUE(form.batchLabel.Visible());
+    EXPECT_EQ(form.batchLabel.FontColor(), colors::WindowText);
+    EXPECT_FALSE(form.batchLabel.ShowHint);
 }
 
 TEST_F(RecalculateTest, ProfitWithBatchZeroIsAnErrorAndEmptiesThePayback) {
     WorkedExampleProject();
     // A positive net profit per unit with no production: the payback divides by 0.
-    form.EProductPart.SetText("0");
+    form.batchField.SetText("0");
     EXPECT_TRUE(form.ErrorIndicatorOn());
-    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"", "", ""}));
-    EXPECT_EQ(form.EGPrib.Text(), "0");  // written before the division
+    EXPECT_EQ(Column(form.paybackTable, 1), (Cells{"", "", ""}));
+    EXPECT_EQ(form.annualProfitField.Text(), "0");  // written before the division
 }
 
 TEST_F(RecalculateTest, AbsurdNumbersGiveTheIndicatorNeverAnException) {
@@ -205,18 +205,18 @@ TEST_F(RecalculateTest, AbsurdNumbersGiveTheIndicatorNeverAnException) {
     EXPECT_TRUE(form.ErrorIndicatorOn());
     Cost(3, 1, "");
     EXPECT_FALSE(form.ErrorIndicatorOn());
-    form.EProductPart.SetText(absurd);
+    form.batchField.SetText(absurd);
     EXPECT_TRUE(form.ErrorIndicatorOn());
 }
 
 TEST_F(RecalculateTest, LoadingDropsRecalculationAndSilentKeepsUnmodified) {
     form.Loading = true;
-    form.ECena.SetText("50");
+    form.priceField.SetText("50");
     EXPECT_EQ(form.Calc.RevenuePerUnit, 0);
     EXPECT_FALSE(form.Modified);
     // The batch period label follows even while loading.
     form.CB.UserSelect(2);
-    EXPECT_EQ(form.LBezUbyl.Caption(), "в неделю");
+    EXPECT_EQ(form.breakEvenPeriodLabel.Caption(), "в неделю");
     form.Loading = false;
     form.Silent = true;
     form.Recalculate(true, true, false, false);
@@ -231,24 +231,24 @@ TEST_F(RecalculateTest, AuxiliaryProductsRaiseTheRevenue) {
     product.bbAddClick();
     Edit(product.SG2, 3, 2, "4,5");
     EXPECT_EQ(form.Calc.RevenuePerUnit, 17.5L);
-    EXPECT_EQ(form.SGPribyl.Cells(9, 1), "17,5");
+    EXPECT_EQ(form.profitTable.Cells(9, 1), "17,5");
 }
 
 TEST_F(RecalculateTest, UnforeseenCostsRaiseThePageTotal) {
     WorkedExampleProject();
     Page(3);
-    form.CBNRash.SetChecked(true);
-    form.ERash.SetText("10");
-    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"3000", "300", "3300"}));
+    form.unforeseenCheck.SetChecked(true);
+    form.unforeseenPercentField.SetText("10");
+    EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), (Cells{"3000", "300", "3300"}));
     EXPECT_EQ(costs.SG.Cells(9, 3), "3,3");
-    form.CBNRash.SetChecked(false);
-    EXPECT_FALSE(form.ERash.Enabled());
-    EXPECT_EQ(Row(form.SGStrRes, 1, 0, 2), (Cells{"3000", "0", "3000"}));
+    form.unforeseenCheck.SetChecked(false);
+    EXPECT_FALSE(form.unforeseenPercentField.Enabled());
+    EXPECT_EQ(Row(form.pageTotalsTable, 1, 0, 2), (Cells{"3000", "0", "3000"}));
 }
 
 // Every figure the windows show of a calculation.
-std::map<std::string, std::string> Figures(const TMainForm& form, const TFormRashod& costs,
-                                           const TFormProduct& product) {
+std::map<std::string, std::string> Figures(const TMainWindow& form, const TCostSummaryWindow& costs,
+                                           const TProductWindow& product) {
     std::map<std::string, std::string> out;
     const auto rows = [&](const std::string& name, const TMathSG& grid, int first, int last, int from) {
         for (int r = first; r <= last; ++r) {
@@ -257,18 +257,18 @@ std::map<std::string, std::string> Figures(const TMainForm& form, const TFormRas
             out[name + std::to_string(r)] = cells;
         }
     };
-    rows("profit", form.SGPribyl, 1, 3, 1);
+    rows("profit", form.profitTable, 1, 3, 1);
     rows("costs", costs.SG, 1, 11, 1);
     rows("product", product.SG, 1, 2, 2);
-    rows("payback", form.SGOkup, 0, 2, 1);
-    out["break-even"] = form.EBezubyl.Text() + (form.Button1.Enabled() ? " button" : "");
-    out["annual"] = form.EGPrib.Text();
+    rows("payback", form.paybackTable, 0, 2, 1);
+    out["break-even"] = form.breakEvenField.Text() + (form.takeBreakEvenButton.Enabled() ? " button" : "");
+    out["annual"] = form.annualProfitField.Text();
     out["error"] = form.ErrorIndicatorOn() ? "on" : "off";
     return out;
 }
 
 // What opening the window's project afresh shows, as --report does.
-std::map<std::string, std::string> FiguresOfAFreshOpen(TMainForm& form) {
+std::map<std::string, std::string> FiguresOfAFreshOpen(TMainWindow& form) {
     TempFolder dir{"recalculate"};
     const std::string path = dir / "project.biz";
     const std::vector<std::uint8_t> bytes = WriteProjectImage(form);
@@ -294,8 +294,8 @@ TEST_F(RecalculateTest, AnAbortedRecalculationShowsOnlyWhatItComputed) {
              form.CB.UserSelect(4);  // "в р. день"
              Calendar(1, "0");
          }},
-        {"revenue beyond money", [this] { form.ECena.SetText("100000000000"); }},
-        {"profit without units", [this] { form.EProductPart.SetText("0"); }},
+        {"revenue beyond money", [this] { form.priceField.SetText("100000000000"); }},
+        {"profit without units", [this] { form.batchField.SetText("0"); }},
         {"a cost beyond money",
          [this] {
              Page(2);
@@ -316,8 +316,8 @@ TEST_F(RecalculateTest, AnAbortedRecalculationShowsOnlyWhatItComputed) {
         // Back to the project as it was, for the next case.
         form.CB.UserSelect(1);
         Calendar(1, "250");
-        form.ECena.SetText("10");
-        form.EProductPart.SetText("1000");
+        form.priceField.SetText("10");
+        form.batchField.SetText("1000");
         Page(2);
         Cost(3, 1, "");
         ASSERT_FALSE(form.ErrorIndicatorOn());
@@ -328,21 +328,21 @@ TEST_F(RecalculateTest, AnAbortedRecalculationShowsOnlyWhatItComputed) {
 // over the break-even batch leaves a profit of a fraction of a kopeck.
 TEST_F(RecalculateTest, APaybackBeyondCountingIsNoPayback) {
     form.CB.UserSelect(1);
-    form.EProductPart.SetText("1000");
-    form.ECena.SetText("5");
+    form.batchField.SetText("1000");
+    form.priceField.SetText("5");
     Page(0);
     Cost(3, 1, "60000");
     Page(1);
     Cost(3, 1, "2");
     Page(3);
     Cost(3, 1, "2000");
-    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"5", "0", "0"}));
+    EXPECT_EQ(Column(form.paybackTable, 1), (Cells{"5", "0", "0"}));
     dialogs.AnswerOkCancel(true);
-    form.Button1.Click();
-    EXPECT_EQ(form.EProductPart.Text(), "666,6667");
+    form.takeBreakEvenButton.Click();
+    EXPECT_EQ(form.batchField.Text(), "666,6667");
     EXPECT_FALSE(form.ErrorIndicatorOn());
-    EXPECT_EQ(form.EGPrib.Text(), "0,0012");
-    EXPECT_EQ(Column(form.SGOkup, 1), (Cells{"  —", "  —", "  —"}));
+    EXPECT_EQ(form.annualProfitField.Text(), "0,0012");
+    EXPECT_EQ(Column(form.paybackTable, 1), (Cells{"  —", "  —", "  —"}));
 }
 
 // A recalculation after a failed one runs every step, whatever changed: a
@@ -391,9 +391,9 @@ TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Calendar(2, c.text);
-        EXPECT_EQ(form.EGPrib.Text(), c.annual);
+        EXPECT_EQ(form.annualProfitField.Text(), c.annual);
         EXPECT_EQ(FiguresOfAFreshOpen(form), Figures(form, costs, product));
-        EXPECT_EQ(form.SGDano.CellMark(1, 2), c.mark);
+        EXPECT_EQ(form.calendarTable.CellMark(1, 2), c.mark);
     }
 }
 
@@ -401,10 +401,10 @@ TEST_F(RecalculateTest, ShiftsPerDayCountAsTheWholeNumberTheFileKeeps) {
 // figure changed.
 TEST_F(RecalculateTest, AnotherDecimalSeparatorRewritesEveryFigure) {
     WorkedExampleProject();
-    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035,6164");
+    EXPECT_EQ(form.profitTable.Cells(4, 3), "1035,6164");
     SetDecimalSeparator(".");
     form.Recalculate(false, false, true, false);
-    EXPECT_EQ(form.SGPribyl.Cells(4, 3), "1035.6164");
+    EXPECT_EQ(form.profitTable.Cells(4, 3), "1035.6164");
     EXPECT_EQ(costs.SG.Cells(9, 11), "5.5");
     EXPECT_EQ(product.SG.Cells(4, 1), "230.137");
     SetDecimalSeparator(",");
@@ -424,7 +424,7 @@ TEST_F(RecalculateTest, TheBlinkingBatchLabelNamesWhatStoppedTheCalculation) {
         {"no shifts for a batch per shift",
          [this] { form.CB.UserSelect(5); Calendar(2, "0"); },
          "Смен в рабочий день — 0: партия в смену не может быть пересчитана"},
-        {"a price beyond money", [this] { form.ECena.SetText("99999999999999999999"); },
+        {"a price beyond money", [this] { form.priceField.SetText("99999999999999999999"); },
          "Цена за единицу вне допустимого диапазона"},
         {"a year's costs beyond money",
          [this] {
@@ -442,15 +442,15 @@ TEST_F(RecalculateTest, TheBlinkingBatchLabelNamesWhatStoppedTheCalculation) {
         ASSERT_FALSE(form.ErrorIndicatorOn());
         c.spoil();
         EXPECT_TRUE(form.ErrorIndicatorOn());
-        EXPECT_EQ(form.LProductPart.Hint(), c.hint);
-        EXPECT_TRUE(form.LProductPart.ShowHint);
+        EXPECT_EQ(form.batchLabel.Hint(), c.hint);
+        EXPECT_TRUE(form.batchLabel.ShowHint);
     }
     // Mended, the label has its general hint again, not shown.
     form.MFNew.Click();
     WorkedExampleProject();
     EXPECT_FALSE(form.ErrorIndicatorOn());
-    EXPECT_EQ(form.LProductPart.Hint(), "Ошибка при вводе данных");
-    EXPECT_FALSE(form.LProductPart.ShowHint);
+    EXPECT_EQ(form.batchLabel.Hint(), "Ошибка при вводе данных");
+    EXPECT_FALSE(form.batchLabel.ShowHint);
 }
 
 }  // namespace kalmeto::test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
@@ -113,7 +113,7 @@ TEST(RecoveryCopyTest, FolderFollowsXdgStateHome) {
     else ::unsetenv("XDG_STATE_HOME");
 }
 
-class RecoveryTest : public test::MainFormTest {
+class RecoveryTest : public test::MainWindowModelTest {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kalmeto_recovery_XXXXXX").string();
@@ -248,7 +248,7 @@ TEST_F(RecoveryTest, CopyIsWrittenAfterAChangeAtMostEveryInterval) {
 TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
     OpenDemo1();
     history.SetHeld(true);
-    form.Memo1.SetLines({"первая строка"});
+    form.notes.SetLines({"первая строка"});
     ASSERT_EQ(history.StepsBack(), 0u);
     ASSERT_TRUE(form.Modified);
     EXPECT_EQ(Poll(), TRecovery::kIntervalMs);
@@ -260,7 +260,7 @@ TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
 
     // Still typing: the next copy follows after the interval.
     now += 5000;
-    form.Memo1.Add("вторая строка");
+    form.notes.Add("вторая строка");
     EXPECT_EQ(Poll(), TRecovery::kIntervalMs - 5000);
     now += TRecovery::kIntervalMs;
     EXPECT_EQ(Poll(), TRecovery::kIntervalMs);
@@ -287,7 +287,7 @@ TEST_F(RecoveryTest, CopyHoldsTypingNotYetAStep) {
     dialogs.AnswerYesNoCancel(0);
     recovery->OfferRecovery();
     EXPECT_FALSE(fs::exists(left));
-    EXPECT_EQ(form.Memo1.Lines(), (std::vector<std::string>{"первая строка", "вторая строка"}));
+    EXPECT_EQ(form.notes.Lines(), (std::vector<std::string>{"первая строка", "вторая строка"}));
 }
 
 // An open tells of each page as it reads it; a window that runs its events
@@ -298,7 +298,7 @@ TEST_F(RecoveryTest, NothingTakesTheProjectWhileItIsBeingOpened) {
     fs::copy_file(test::SourcePath("data/Demos/Demo2.biz"), Path("Demo2.biz"));
     // Typing not yet a step: a poll would take the project as it is now.
     history.SetHeld(true);
-    form.Memo1.SetLines({"набрано"});
+    form.notes.SetLines({"набрано"});
     ASSERT_TRUE(form.StepPending);
 
     struct Watch : OpenProgress {

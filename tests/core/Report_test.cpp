@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "project/Report.h"
 #include "project/ReportDocument.h"
 #include "economics/Plan.h"
@@ -13,7 +13,7 @@
 namespace kalmeto::test {
 namespace {
 
-class ReportCollection : public MainFormTest {
+class ReportCollection : public MainWindowModelTest {
 protected:
     ReportPicture Collect() {
         return CollectReport(form, chooser, diagram, costs, product, "project.biz", 3);
@@ -31,7 +31,7 @@ protected:
     };
     Shown Now() {
         return {form.CurrentPage, form.SG.Col(), form.SG.Row(), form.SG.TopRow(), form.Modified,
-                form.CBNRash.Checked(), form.ERash.Text(), Column(form.SG, 3), Row(form.SGStrRes, 1, 0, 2)};
+                form.unforeseenCheck.Checked(), form.unforeseenPercentField.Text(), Column(form.SG, 3), Row(form.pageTotalsTable, 1, 0, 2)};
     }
 };
 
@@ -43,9 +43,9 @@ TEST_F(ReportCollection, UnsavedEditsOfTheShownPageAreReportedAndKept) {
     AddRows(2);
     Cost(3, 2, "1234,5");
     Cost(1, 3, "7");
-    form.CBNRash.SetChecked(true);
-    form.CBNRashClick();
-    form.ERash.SetText("10");
+    form.unforeseenCheck.SetChecked(true);
+    form.UnforeseenChanged();
+    form.unforeseenPercentField.SetText("10");
     Select(2);
     const Shown before = Now();
     ASSERT_EQ(before.costs, (std::vector<std::string>{"3000", "1234,5", "7"}));

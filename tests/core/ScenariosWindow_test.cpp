@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "project/AnalysisLink.h"
 #include "project/Lifecycle.h"
 #include "project/ProjectFile.h"
@@ -19,7 +19,7 @@
 namespace kalmeto {
 namespace {
 
-class ScenariosWindowTest : public test::MainFormTest {
+class ScenariosWindowTest : public test::MainWindowModelTest {
 protected:
     void SetUp() override {
         life.Install();
@@ -35,7 +35,7 @@ protected:
     }
     // An edit of the scenarios' table, committed as the view commits it.
     void EditScenario(int col, int row, const std::string& text) {
-        window.SGScenarios.FocusCell(col, row);
+        window.scenariosTable.FocusCell(col, row);
         window.ScenarioEdited(col, row, text);
         history->Commit();
     }
@@ -48,7 +48,7 @@ protected:
         }
         ASSERT_FALSE(window.Timer.Enabled());
     }
-    std::string Cell(int col, ScenarioRow row) const { return window.SGScenarios.Cells(col, window.RowOf(row)); }
+    std::string Cell(int col, ScenarioRow row) const { return window.scenariosTable.Cells(col, window.RowOf(row)); }
 
     TProjectLifecycle life{form, dialogs};
     std::unique_ptr<TUndoHistory> history = std::make_unique<TUndoHistory>(form);
@@ -62,7 +62,7 @@ TEST_F(ScenariosWindowTest, EachEditIsOneStepAndBadOnesAreRefused) {
     history->Commit();
     ASSERT_EQ(form.ProjectScenarios.size(), 1u);
     EXPECT_EQ(form.ProjectScenarios[0].Name, "Сценарий 1");
-    EXPECT_EQ(window.SGScenarios.ColCount(), 3);
+    EXPECT_EQ(window.scenariosTable.ColCount(), 3);
 
     EditScenario(2, 0, "  Хуже ");
     EditScenario(2, 1, "-10");  // the price
@@ -96,9 +96,9 @@ TEST_F(ScenariosWindowTest, EachEditIsOneStepAndBadOnesAreRefused) {
     }
     // The base is the project: not edited, not deleted.
     EditScenario(1, 1, "50");
-    EXPECT_EQ(window.SGScenarios.Cells(1, 1), "0");
+    EXPECT_EQ(window.scenariosTable.Cells(1, 1), "0");
     dialogs.ClearBoxes();
-    window.SGScenarios.FocusCell(1, 0);
+    window.scenariosTable.FocusCell(1, 0);
     window.BDeleteClick();
     EXPECT_EQ(dialogs.Count(test::BoxKind::Warn), 1u);
     EXPECT_FALSE(window.BDelete.Enabled());
@@ -110,7 +110,7 @@ TEST_F(ScenariosWindowTest, EachEditIsOneStepAndBadOnesAreRefused) {
     EXPECT_EQ(form.ProjectScenarios[0].Name, "Сценарий 1");
     form.MUndo.Click();
     EXPECT_TRUE(form.ProjectScenarios.empty());
-    EXPECT_EQ(window.SGScenarios.ColCount(), 2);
+    EXPECT_EQ(window.scenariosTable.ColCount(), 2);
     EXPECT_EQ(Image(), before);
 }
 
@@ -122,7 +122,7 @@ TEST_F(ScenariosWindowTest, TenAtMost) {
     EXPECT_EQ(form.ProjectScenarios.size(), static_cast<std::size_t>(kMaxScenarios));
     EXPECT_EQ(dialogs.Count(test::BoxKind::Warn), 1u);
     // The names stay unique after a deletion in the middle.
-    window.SGScenarios.FocusCell(3, 0);
+    window.scenariosTable.FocusCell(3, 0);
     window.BDelete.Click();
     window.BAdd.Click();
     EXPECT_EQ(CheckScenarios(form.ProjectScenarios).Key, "");
@@ -137,9 +137,9 @@ TEST_F(ScenariosWindowTest, ApplyTakesTheScenarioOverAsOneStep) {
     for (int f = 0; f < kFactorCount; ++f) EditScenario(2, 1 + f, changes[f]);
     const std::string expected = Cell(2, ScenarioRow::AnnualProfit);
     const std::vector<std::uint8_t> before = Image();
-    const int page = form.TC.TabIndex();
+    const int page = form.pageTabs.TabIndex();
 
-    window.SGScenarios.FocusCell(2, 0);
+    window.scenariosTable.FocusCell(2, 0);
     dialogs.AnswerOkCancel(false);
     window.BApply.Click();
     EXPECT_EQ(Image(), before);
@@ -149,9 +149,9 @@ TEST_F(ScenariosWindowTest, ApplyTakesTheScenarioOverAsOneStep) {
     dialogs.AnswerOkCancel(true);
     window.BApply.Click();
     history->Commit();
-    EXPECT_EQ(form.ECena.Text(), "11");
-    EXPECT_EQ(form.EProductPart.Text(), "1200");
-    EXPECT_EQ(form.TC.TabIndex(), page);
+    EXPECT_EQ(form.priceField.Text(), "11");
+    EXPECT_EQ(form.batchField.Text(), "1200");
+    EXPECT_EQ(form.pageTabs.TabIndex(), page);
     EXPECT_EQ(Cell(1, ScenarioRow::AnnualProfit), expected);
     // 1200 × 12 × (11 − 3) − 3300 × 12 = 75 600, less 10 %.
     EXPECT_EQ(expected, "68040");
@@ -178,12 +178,12 @@ TEST_F(ScenariosWindowTest, TheRiskRunsForTheWindow) {
     EXPECT_EQ(form.ProjectRisk->Seed, 99u);
     WaitForRisk();
     const RiskResult direct = Simulate(ProjectInputs(form), nullptr, *form.ProjectRisk);
-    EXPECT_EQ(window.SGRisk.Cells(3, 1), PlanMoneyText(direct.AnnualProfit.P50));
+    EXPECT_EQ(window.riskTable.Cells(3, 1), PlanMoneyText(direct.AnnualProfit.P50));
     int runs = 0;
     for (int c : window.Histogram.Counts) runs += c;
     EXPECT_EQ(runs, 2000);
     EXPECT_EQ(window.Histogram.P90, direct.AnnualProfit.P90);
-    EXPECT_EQ(window.SGRanks.Cells(0, 1), "Цена");
+    EXPECT_EQ(window.ranksTable.Cells(0, 1), "Цена");
     // Back to nothing varying: nothing stored, nothing run.
     window.RangeEdited(1, 1, "0");
     window.RangeEdited(3, 1, "0");

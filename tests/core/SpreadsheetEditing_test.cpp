@@ -4,7 +4,7 @@
 // the current one, Enter after an edit on the last row goes on in a new
 // row, no row is added beyond the limit, and the page keys go round the
 // eleven pages.
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ TEST(TabText, ReadsAsSpreadsheetsAndTextEditorsWriteIt) {
     for (const Case& c : cases) EXPECT_EQ(ParseTabText(c.text), c.lines) << c.what;
 }
 
-class SpreadsheetEditing : public MainFormTest {
+class SpreadsheetEditing : public MainWindowModelTest {
 protected:
     // Page 1 of a new project with its table as the user left it.
     std::vector<Cells> Table() const {
@@ -37,7 +37,7 @@ protected:
         for (int r = form.SG.FixedRows(); r < form.SG.RowCount(); ++r) rows.push_back(Row(form.SG, r, 0, 5));
         return rows;
     }
-    Cells Totals() const { return Row(form.SGStrRes, 1, 0, 2); }
+    Cells Totals() const { return Row(form.pageTotalsTable, 1, 0, 2); }
 };
 
 TEST_F(SpreadsheetEditing, PastedRowsAreCompletedAndTotalledAsTypedOnes) {
@@ -53,11 +53,11 @@ TEST_F(SpreadsheetEditing, PastedRowsAreCompletedAndTotalledAsTypedOnes) {
     Cost(5, 2, "коробки");
     Cost(1, 3, "2,5");
     Cost(2, 3, "4");
-    chooser.CB.Text = TFormCB::TidyCategory("сырьё");
-    chooser.FRow = 1;
+    chooser.CB.Text = TCategoryChooser::TidyCategory("сырьё");
+    chooser.Row = 1;
     form.CategoryChosen();
-    chooser.CB.Text = TFormCB::TidyCategory("УПАКОВКА  ");
-    chooser.FRow = 2;
+    chooser.CB.Text = TCategoryChooser::TidyCategory("УПАКОВКА  ");
+    chooser.Row = 2;
     form.CategoryChosen();
     const std::vector<Cells> typed = Table();
     const Cells typedTotals = Totals();
@@ -138,10 +138,10 @@ TEST_F(SpreadsheetEditing, ANewRowBecomesTheCurrentOneAndPagesGoRound) {
 
     Page(0);
     form.StepPage(-1);
-    EXPECT_EQ(form.TC.TabIndex(), 10);
+    EXPECT_EQ(form.pageTabs.TabIndex(), 10);
     EXPECT_EQ(form.CurrentPage, 10);
     form.StepPage(1);
-    EXPECT_EQ(form.TC.TabIndex(), 0);
+    EXPECT_EQ(form.pageTabs.TabIndex(), 0);
     form.StepPage(1);
     EXPECT_EQ(form.CurrentPage, 1);
     EXPECT_EQ(form.SG.RowCount(), 4);  // the page kept its rows
@@ -160,8 +160,8 @@ TEST_F(SpreadsheetEditing, TypingOrAltDownOnTheCategoryCellOpensTheChooser) {
     EXPECT_FALSE(form.SG.EditorMode());
     ASSERT_TRUE(chooser.Visible());
     EXPECT_EQ(chooser.CB.Text, "а");
-    EXPECT_EQ(chooser.ListOnOpen, TFormCB::TListOnOpen::Matching);
-    EXPECT_EQ(chooser.FRow, 1);
+    EXPECT_EQ(chooser.ListOnOpen, TCategoryChooser::TListOnOpen::Matching);
+    EXPECT_EQ(chooser.Row, 1);
     char escape = 27;
     chooser.CBKeyPress(escape);
     EXPECT_EQ(form.SG.Cells(4, 1), "Склад");
@@ -172,11 +172,11 @@ TEST_F(SpreadsheetEditing, TypingOrAltDownOnTheCategoryCellOpensTheChooser) {
     EXPECT_EQ(down, 0);
     ASSERT_TRUE(chooser.Visible());
     EXPECT_EQ(chooser.CB.Text, "Склад");
-    EXPECT_EQ(chooser.ListOnOpen, TFormCB::TListOnOpen::All);
+    EXPECT_EQ(chooser.ListOnOpen, TCategoryChooser::TListOnOpen::All);
     chooser.CBKeyPress(escape);
     char32_t enter = U'\r';
     form.SG.KeyPress(enter);
-    EXPECT_EQ(chooser.ListOnOpen, TFormCB::TListOnOpen::None);
+    EXPECT_EQ(chooser.ListOnOpen, TCategoryChooser::TListOnOpen::None);
     chooser.CB.Text = "аренда ";
     char accept = 13;
     chooser.CBKeyPress(accept);
@@ -217,7 +217,7 @@ TEST_F(SpreadsheetEditing, EnterOnTheLastRowGoesOnInANewRow) {
     EXPECT_EQ(Column(form.SG, 0), (Cells{"1", "2", "3"}));
     EXPECT_EQ(form.SG.Row(), 3);
     EXPECT_EQ(Totals(), (Cells{"570000", "0", "570000"}));
-    EXPECT_EQ(form.ERaz.Text(), "570000");
+    EXPECT_EQ(form.investmentField.Text(), "570000");
     EXPECT_TRUE(form.Modified);
 
     // Enter twice on the empty new row adds no second empty row; on a row

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "base/Numbers.h"
 #include "TestSupport.h"
 #include "base/ProgramPaths.h"
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UndoTest : public test::MainFormTest {
+class UndoTest : public test::MainWindowModelTest {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kalmeto_undo_XXXXXX").string();
@@ -67,7 +67,7 @@ protected:
         for (std::size_t i = 1; i < states.size(); ++i) bytes += ImageChangeBytes(DiffImages(states[i - 1], states[i]));
         return bytes;
     }
-    Where Now() const { return {form.TC.TabIndex(), form.SG.Col(), form.SG.Row()}; }
+    Where Now() const { return {form.pageTabs.TabIndex(), form.SG.Col(), form.SG.Row()}; }
 
     fs::path dir;
     TProjectLifecycle life{form, dialogs};
@@ -100,17 +100,17 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedone) {
              chooser.AcceptChoice();
          }},
         {"изменение календаря", [&] { Calendar(2, "3"); }},
-        {"изменение продукции", [&] { form.ECena.SetText("99"); }},
+        {"изменение продукции", [&] { form.priceField.SetText("99"); }},
         {"изменение продукции", [&] { form.CB.UserSelect(2); }},
-        {"изменение продукции", [&] { form.EProductName.SetText("Пирожки"); }},
-        {"непредвиденные затраты", [&] { form.CBNRash.SetChecked(!form.CBNRash.Checked()); }},
+        {"изменение продукции", [&] { form.productNameField.SetText("Пирожки"); }},
+        {"непредвиденные затраты", [&] { form.unforeseenCheck.SetChecked(!form.unforeseenCheck.Checked()); }},
         {"вспомогательная продукция", [&] { Edit(product.SG2, 0, 1, "Коробка"); }},
         {"вспомогательная продукция", [&] { product.bbAddClick(); }},
-        {"заметки", [&] { form.Memo1.SetLines({"первая", "вторая"}); }},
+        {"заметки", [&] { form.notes.SetLines({"первая", "вторая"}); }},
         {"удаление ячеек", [&] { Page(2); Select(1); form.SG.SetSelection(1, 1, 5, 1); form.SG.DeleteSelection(); }},
         {"вставка", [&] { Page(1); Select(1); form.SG.Paste("5\t2\t\tСырьё\n7\t3\n"); }},
-        {"установка партии", [&] { dialogs.AnswerOkCancel(true); form.Button1.Click(); }},
-        {"порядок диаграммы", [&] { diagram.RGSort.UserSelect(diagram.FSortMode == 1 ? 0 : 1); }},
+        {"установка партии", [&] { dialogs.AnswerOkCancel(true); form.takeBreakEvenButton.Click(); }},
+        {"порядок диаграммы", [&] { diagram.RGSort.UserSelect(diagram.SortMode == 1 ? 0 : 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,14 +241,14 @@ TEST_F(UndoTest, TheFinancingComesBackWithTheImage) {
 TEST_F(UndoTest, UndoRecalculatesTheFigures) {
     OpenDemo1();
     Page(2);
-    const std::string profit = form.EGPrib.Text();
-    const std::string total = form.SGStrRes.Cells(2, 1);
+    const std::string profit = form.annualProfitField.Text();
+    const std::string total = form.pageTotalsTable.Cells(2, 1);
     Cost(3, 1, "1000000");
     history->Commit();
-    ASSERT_NE(form.EGPrib.Text(), profit);
+    ASSERT_NE(form.annualProfitField.Text(), profit);
     form.MUndo.Click();
-    EXPECT_EQ(form.EGPrib.Text(), profit);
-    EXPECT_EQ(form.SGStrRes.Cells(2, 1), total);
+    EXPECT_EQ(form.annualProfitField.Text(), profit);
+    EXPECT_EQ(form.pageTotalsTable.Cells(2, 1), total);
     EXPECT_FALSE(form.ErrorIndicatorOn());
 }
 
@@ -293,9 +293,9 @@ TEST_F(UndoTest, HeldTypingIsOneStep) {
     OpenDemo1();
     const std::vector<std::uint8_t> before = Image();
     history->SetHeld(true);
-    form.Memo1.Add("а");
+    form.notes.Add("а");
     history->Commit();
-    form.Memo1.Add("б");
+    form.notes.Add("б");
     history->Commit();
     EXPECT_EQ(history->StepsBack(), 0u);
     EXPECT_TRUE(form.MUndo.Enabled);  // the typing can be taken back already
@@ -307,7 +307,7 @@ TEST_F(UndoTest, HeldTypingIsOneStep) {
 
     // Saved while the field holds the focus: the typing is the saved state.
     history->SetHeld(true);
-    form.ECena.SetText("12");
+    form.priceField.SetText("12");
     form.MFSave.Click();
     EXPECT_FALSE(form.Modified);
     history->SetHeld(false);
@@ -430,15 +430,15 @@ TEST_F(UndoTest, BytesKeptAreWhatTheStepsHold) {
     } cases[] = {
         {"edit of page 2", [&] { Page(2); Cost(3, 1, "777"); }},
         {"edit of page 5", [&] { Page(5); Cost(3, 1, "55"); }},
-        {"the box", [&] { form.CBNRash.SetChecked(!form.CBNRash.Checked()); }},
+        {"the box", [&] { form.unforeseenCheck.SetChecked(!form.unforeseenCheck.Checked()); }},
         {"a drag",
          [&] {
-             diagram.Chart1MouseDown(ssLeft, 10, 10);
+             diagram.PieMouseDown(ssLeft, 10, 10);
              for (int i = 1; i <= 3; ++i) {
-                 diagram.Chart1MouseMove(ssLeft, 10 + 5 * i, 10 + 3 * i);
+                 diagram.PieMouseMove(ssLeft, 10 + 5 * i, 10 + 3 * i);
                  history->Commit();
              }
-             diagram.Chart1MouseUp(ssLeft, 0, 0);
+             diagram.PieMouseUp(ssLeft, 0, 0);
          }},
         {"two undone, a new step", [&] { history->Undo(); history->Undo(); Page(2); Cost(3, 2, "12"); }},
         {"the oldest go",
@@ -529,7 +529,7 @@ TEST_F(UndoTest, StepsShareThePageRecordsTheyDoNotChange) {
 
     // A change of the box alone rewrites the record's head: the record the
     // step keeps stays as it was.
-    form.CBNRash.SetChecked(!form.CBNRash.Checked());
+    form.unforeseenCheck.SetChecked(!form.unforeseenCheck.Checked());
     history->Commit();
     EXPECT_NE(history->CurrentParts().Pages[2], edited.Pages[2]);
     EXPECT_EQ(history->CurrentImage(), Image());
@@ -555,9 +555,9 @@ TEST_F(UndoTest, MixedChangesUndosAndRedosGiveBackEveryStateExactly) {
         [&](int i) { Page(i % 2 ? 1 : 4); Cost(1, 1, std::to_string(i) + ",5"); },
         [&](int) { Page(3); form.MAddRow.Click(); },
         [&](int i) { Page(2); Cost(5, 1, i % 3 == 0 ? "Сырьё" : i % 3 == 1 ? "Тара" : "звезда ★"); },
-        [&](int i) { form.ECena.SetText(std::to_string(50 + i)); },
-        [&](int) { form.CBNRash.SetChecked(!form.CBNRash.Checked()); },
-        [&](int i) { form.Memo1.SetLines({"заметка " + std::to_string(i)}); },
+        [&](int i) { form.priceField.SetText(std::to_string(50 + i)); },
+        [&](int) { form.unforeseenCheck.SetChecked(!form.unforeseenCheck.Checked()); },
+        [&](int i) { form.notes.SetLines({"заметка " + std::to_string(i)}); },
         [&](int) { Page(3); Select(1); dialogs.AnswerOkCancel(true); form.MDelRow.Click(); },
     };
     unsigned seed = 7;
@@ -596,12 +596,12 @@ TEST_F(UndoTest, MixedChangesUndosAndRedosGiveBackEveryStateExactly) {
 TEST_F(UndoTest, OneDragOneStep) {
     OpenDemo1();
     auto drag = [&](int moves) {
-        diagram.Chart1MouseDown(ssLeft, 10, 10);
+        diagram.PieMouseDown(ssLeft, 10, 10);
         for (int i = 1; i <= moves; ++i) {
-            diagram.Chart1MouseMove(ssLeft, 10 + 5 * i, 10 + 3 * i);
+            diagram.PieMouseMove(ssLeft, 10 + 5 * i, 10 + 3 * i);
             history->Commit();
         }
-        diagram.Chart1MouseUp(ssLeft, 0, 0);
+        diagram.PieMouseUp(ssLeft, 0, 0);
     };
     drag(4);
     drag(3);
@@ -616,14 +616,14 @@ TEST(UndoAnalysisTest, TakingOverATargetIsUndone) {
     ProgramModels program{dialogs};
     TUndoHistory history{program.form};
     program.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
-    program.form.AcBitBtn4.Click();
+    program.form.analysisToggle.Click();
     program.analysis.ETarget.SetText("1000000");
     const struct {
         TButton& button;
         TMathEdit& field;
         const char* name;
-    } cases[] = {{program.analysis.BTakeBatch, program.form.EProductPart, "партия для целевой прибыли"},
-                 {program.analysis.BTakePrice, program.form.ECena, "цена для целевой прибыли"}};
+    } cases[] = {{program.analysis.BTakeBatch, program.form.batchField, "партия для целевой прибыли"},
+                 {program.analysis.BTakePrice, program.form.priceField, "цена для целевой прибыли"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string before = c.field.Text();
@@ -645,15 +645,15 @@ TEST_F(UndoTest, TextsTheFileCannotHoldComeBackAsTyped) {
     OpenDemo1();
     Calendar(4, "₽");
     history->Commit();
-    form.EProductName.SetText("Хлеб ½");
-    form.Memo1.SetLines({"аренда 20 м²"});
+    form.productNameField.SetText("Хлеб ½");
+    form.notes.SetLines({"аренда 20 м²"});
     Edit(product.SG2, 0, 1, "Отруби, м³");
     Page(2);
     form.SG.UserSelectCell(5, 1);
     form.SG.Paste("Аренда м²");
     history->Commit();
     const auto texts = [&] {
-        return std::vector<std::string>{form.SGDano.Cells(1, 4), form.EProductName.Text(), form.Memo1.Lines().at(0),
+        return std::vector<std::string>{form.calendarTable.Cells(1, 4), form.productNameField.Text(), form.notes.Lines().at(0),
                                         product.SG2.Cells(0, 1), form.SG.Cells(5, 1)};
     };
     const std::vector<std::string> typed = {"₽", "Хлеб ½", "аренда 20 м²", "Отруби, м³", "Аренда м²"};
@@ -664,24 +664,24 @@ TEST_F(UndoTest, TextsTheFileCannotHoldComeBackAsTyped) {
     EXPECT_EQ(texts(), typed);
     form.MRedo.Click();
     EXPECT_EQ(texts(), typed);
-    EXPECT_EQ(form.SGDano.Cells(1, 1), "200");
+    EXPECT_EQ(form.calendarTable.Cells(1, 1), "200");
 
     Calendar(4, "¥");  // the image stays the same: "?"
     history->Commit();
     EXPECT_EQ(history->UndoName(), "изменение календаря");
     form.MUndo.Click();
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "₽");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "₽");
     form.MRedo.Click();
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "¥");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "¥");
 
     // Saved with "?": the state saved is what the file holds.
     dialogs.AnswerSaveFile(Path("Saved.biz")).AnswerOkCancel(true);
     form.MFSaveAs.Click();
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "?");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "?");
     form.MUndo.Click();
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "₽");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "₽");
     form.MRedo.Click();
-    EXPECT_EQ(form.SGDano.Cells(1, 4), "?");
+    EXPECT_EQ(form.calendarTable.Cells(1, 4), "?");
     EXPECT_FALSE(form.Modified);
 }
 

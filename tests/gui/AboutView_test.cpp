@@ -18,7 +18,7 @@
 #include "Glyphs.h"
 #include "FakeShell.h"
 #include "TestSupport.h"
-#include "components/About.h"
+#include "components/AboutBox.h"
 #include "components/FormIcons.h"
 
 // The pictures live in the GUI library's resources.
@@ -58,7 +58,7 @@ TEST(AboutView, FollowsTheModalShowingAndRestoresTheApplicationIcon) {
     BindApplicationIcon(appIcon);
     ASSERT_FALSE(QApplication::windowIcon().isNull());  // the program icon is compiled in
 
-    TFormAbout about(shell, dialogs, appIcon, test::SourcePath("data/"));
+    TAboutBox about(shell, dialogs, appIcon, test::SourcePath("data/"));
     AboutView view(about);
     EXPECT_EQ(view.windowTitle(), QString("О программе"));
     EXPECT_EQ(view.size(), QSize(425, 289));
@@ -74,7 +74,7 @@ TEST(AboutView, FollowsTheModalShowingAndRestoresTheApplicationIcon) {
         auto* bang = view.findChild<QLabel*>("VZ");
         ASSERT_TRUE(text && bang);
         EXPECT_EQ(text->y(), -5);
-        for (int i = 0; i < 289; ++i) about.T1.Tick();  // both passes
+        for (int i = 0; i < 289; ++i) about.scrollTimer.Tick();  // both passes
         EXPECT_EQ(text->y(), -101);
         about.PA.Timer.Tick();  // first image, "tik": hidden
         EXPECT_FALSE(bang->isVisible());
@@ -101,8 +101,8 @@ TEST(AboutView, FollowsTheModalShowingAndRestoresTheApplicationIcon) {
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(shell.Urls, (std::vector<std::string>{std::string("mailto:") + kMakerEmail, kMakerSite, kLicenceUrl}));
     EXPECT_EQ(appIcon.Icon().Name, kProgramIcon);
-    EXPECT_EQ(about.Panel4.Top, -5);
-    EXPECT_FALSE(about.T1.Enabled());
+    EXPECT_EQ(about.scrollPanel.Top, -5);
+    EXPECT_FALSE(about.scrollTimer.Enabled());
     EXPECT_FALSE(about.PA.Timer.Enabled());
 }
 

@@ -31,7 +31,7 @@
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
 #include "HandProjects.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         SetDecimalSeparator(",");
         SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
-        main_ = std::make_unique<MainFormView>(program_.form);
+        main_ = std::make_unique<MainWindowView>(program_.form);
         view_ = std::make_unique<AnalysisView>(program_.analysis, main_.get());
         main_->show();
         program_.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
@@ -81,7 +81,7 @@ protected:
 
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
-    std::unique_ptr<MainFormView> main_;
+    std::unique_ptr<MainWindowView> main_;
     std::unique_ptr<AnalysisView> view_;
     std::vector<std::string> errors_;
 };
@@ -90,7 +90,7 @@ TEST_F(AnalysisViewTest, F9TogglesTheWindowAndARecalculationRedrawsIt) {
     EXPECT_FALSE(view_->isVisible());
     F9();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    EXPECT_TRUE(program_.form.AcBitBtn4.Active());
+    EXPECT_TRUE(program_.form.analysisToggle.Active());
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("Анализ"));
     EXPECT_TRUE(view_->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(view_->Tabs()->isVisible());
@@ -105,13 +105,13 @@ TEST_F(AnalysisViewTest, F9TogglesTheWindowAndARecalculationRedrawsIt) {
     EXPECT_GT(before, 0);
 
     // A higher price: the same batches bring more revenue.
-    program_.form.ECena.SetText("60");
+    program_.form.priceField.SetText("60");
     QApplication::processEvents();
     EXPECT_GT(RevenueAtTheEnd(), before);
 
     F9();
     EXPECT_FALSE(view_->isVisible());
-    EXPECT_FALSE(program_.form.AcBitBtn4.Active());
+    EXPECT_FALSE(program_.form.analysisToggle.Active());
     EXPECT_FALSE(program_.form.MAnalysisShow.Checked);
 }
 
@@ -121,7 +121,7 @@ TEST_F(AnalysisViewTest, ItsCloseButtonReleasesTheToggle) {
     view_->close();
     EXPECT_FALSE(view_->isVisible());
     EXPECT_FALSE(program_.analysis.Visible());
-    EXPECT_FALSE(program_.form.AcBitBtn4.Active());
+    EXPECT_FALSE(program_.form.analysisToggle.Active());
     F9();
     EXPECT_TRUE(view_->isVisible());
 }
@@ -130,7 +130,7 @@ TEST_F(AnalysisViewTest, OnlyTheReasonWhileTheCalculationFails) {
     F9();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     program_.form.CB.UserSelect(4);
-    program_.form.SGDano.CommitEditText(1, 1, "0");
+    program_.form.calendarTable.CommitEditText(1, 1, "0");
     QApplication::processEvents();
     EXPECT_TRUE(view_->Reason()->isVisible());
     EXPECT_FALSE(view_->Tabs()->isVisible());
@@ -170,9 +170,9 @@ TEST_F(AnalysisViewTest, SmallFiguresGetAxesThatReadRight) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     // No fixed costs (no break-even point) and a batch of 1: the chart runs
     // to a batch of 2, the ticks come every half unit.
-    TMainForm& form = program_.form;
+    TMainWindow& form = program_.form;
     for (int page = 2; page <= 8; ++page) form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
-    form.EProductPart.SetText("1");
+    form.batchField.SetText("1");
     QApplication::processEvents();
     // And with nothing at all to sell or pay, every line lies at 0.
     struct Case {
@@ -181,12 +181,12 @@ TEST_F(AnalysisViewTest, SmallFiguresGetAxesThatReadRight) {
     };
     const Case cases[] = {
         {"a batch of 1", [] {}},
-        {"the smallest batch", [&form] { form.EProductPart.SetText("0,0001"); }},
+        {"the smallest batch", [&form] { form.batchField.SetText("0,0001"); }},
         {"all lines at 0",
          [&form] {
              for (auto& total : form.Calc.PageTotal) total = 0;
-             form.FormProduct->FAuxSum = 0;
-             form.ECena.SetText("0");
+             form.productWindow->AuxSum = 0;
+             form.priceField.SetText("0");
          }},
     };
     for (const Case& c : cases) {
@@ -224,11 +224,11 @@ QStringList DrawnTexts(QChart* chart) {
 TEST_F(AnalysisViewTest, ChartNumbersUseTheProgramsSeparator) {
     F9();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    TMainForm& form = program_.form;
+    TMainWindow& form = program_.form;
     for (int page = 2; page <= 8; ++page) form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
     for (const char* separator : {",", "."}) {
         SetDecimalSeparator(separator);
-        form.EProductPart.SetText(std::string("1") + separator + "0");
+        form.batchField.SetText(std::string("1") + separator + "0");
         QApplication::processEvents();
         const QStringList texts = DrawnTexts(view_->BreakEvenChart());
         const QString other = QLatin1String(std::string(separator) == "," ? "0.5" : "0,5");
@@ -271,7 +271,7 @@ TEST_F(AnalysisViewTest, AxesAndFiguresAreWrittenAsTheTablesShowThem) {
     view_->Tabs()->setCurrentIndex(0);
     // A batch of 1 on the batch axis: ticks every half unit, with the comma.
     for (int page = 2; page <= 8; ++page) program_.form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
-    program_.form.EProductPart.SetText("1");
+    program_.form.batchField.SetText("1");
     QApplication::processEvents();
     const QStringList batch = DrawnTexts(view_->BreakEvenChart());
     EXPECT_TRUE(batch.contains(QStringLiteral("0,5"))) << batch.join(QStringLiteral(" | ")).toStdString();
@@ -294,10 +294,10 @@ TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
 
     dialogs_.AnswerOkCancel(false);
     QTest::mouseClick(take, Qt::LeftButton);
-    EXPECT_EQ(program_.form.EProductPart.Text(), "1500");
+    EXPECT_EQ(program_.form.batchField.Text(), "1500");
     dialogs_.AnswerOkCancel(true);
     QTest::mouseClick(take, Qt::LeftButton);
-    EXPECT_EQ(program_.form.EProductPart.Text(), "1530,9559");
+    EXPECT_EQ(program_.form.batchField.Text(), "1530,9559");
     EXPECT_EQ(dialogs_.Count(test::BoxKind::OkCancel), 2u);
 }
 
@@ -307,7 +307,7 @@ TEST_F(AnalysisViewTest, TakingOverTheTargetBatchAsksThenSetsIt) {
 // (a change of -6000), the other bars stay in profit.
 TEST(AnalysisViewTornado, BarsAsTheModelsAndALossInRed) {
     SetDecimalSeparator(".");
-    TFormAnalysis model;
+    TAnalysisWindow model;
     model.Project.Inputs = [] { return test::NearBreakEven(); };
     AnalysisView view(model);
     model.SetVisible(true);

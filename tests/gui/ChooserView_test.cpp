@@ -13,7 +13,7 @@
 
 #include "ChooserView.h"
 #include "windows/CalcState.h"
-#include "windows/KategorySelect.h"
+#include "windows/CategoryChooser.h"
 
 namespace kalmeto::gui {
 namespace {
@@ -44,7 +44,7 @@ void TypeKeys(const QString& text) {
 // The main window as the chooser sees it: records what was chosen.
 class ChooserLink : public TMainLink {
 public:
-    explicit ChooserLink(TFormCB& form) : form_(form) {}
+    explicit ChooserLink(TCategoryChooser& form) : form_(form) {}
     TCalcState& CalcState() override { return state_; }
     void SetModified(bool) override {}
     void Recalculate(bool, bool, bool, bool) override {}
@@ -56,7 +56,7 @@ public:
     std::vector<std::string> chosen;
 
 private:
-    TFormCB& form_;
+    TCategoryChooser& form_;
     TCalcState state_;
     std::array<std::string, kPageCount> names_{};
 };
@@ -77,7 +77,7 @@ protected:
         form.Left = 40;
         form.Top = 60;
         form.Width = 211;
-        form.FRow = 3;
+        form.Row = 3;
         form.CB.Text = cellText;
         form.SetVisible(true);
         form.FormActivate();
@@ -100,7 +100,7 @@ protected:
                                                      view.Combo());
     }
 
-    TFormCB form;
+    TCategoryChooser form;
     ChooserLink link;
     ChooserView view;
     QWidget other;
@@ -123,7 +123,7 @@ TEST_F(ChooserViewTest, EscapeClosesAndChangesNothing) {
     EXPECT_TRUE(link.chosen.empty());
     EXPECT_FALSE(form.Visible());
     EXPECT_FALSE(view.isVisible());
-    EXPECT_TRUE(form.FDone);
+    EXPECT_TRUE(form.Done);
 }
 
 TEST_F(ChooserViewTest, EnterAcceptsTheTypedTextTidied) {
@@ -172,7 +172,7 @@ TEST_F(ChooserViewTest, ReopensAfterClosing) {
     QTest::keyClick(Edit(), Qt::Key_Escape);
     Open("Аренда");
     EXPECT_TRUE(view.isVisible());
-    EXPECT_FALSE(form.FDone);
+    EXPECT_FALSE(form.Done);
     QTest::keyClick(Edit(), Qt::Key_Return);
     ASSERT_EQ(link.chosen.size(), 1u);
     EXPECT_EQ(link.chosen[0], "Аренда");
@@ -297,13 +297,13 @@ TEST_F(ChooserViewTest, TypingNarrowsTheListAndANewNameCanBeTyped) {
 
 // The cost table asks for a list as it opens the chooser (Alt+Down, typing).
 TEST_F(ChooserViewTest, OpensWithTheListTheTableAskedFor) {
-    form.ListOnOpen = TFormCB::TListOnOpen::All;
+    form.ListOnOpen = TCategoryChooser::TListOnOpen::All;
     Open("Аренда");
     EXPECT_TRUE(List()->isVisible());
     EXPECT_EQ(List()->currentIndex().row(), 1);
     Press(Qt::Key_Escape);
 
-    form.ListOnOpen = TFormCB::TListOnOpen::Matching;
+    form.ListOnOpen = TCategoryChooser::TListOnOpen::Matching;
     Open("с");
     EXPECT_FALSE(List()->isVisible());
     ASSERT_TRUE(Matches()->isVisible());

@@ -14,7 +14,7 @@
 
 #include "Application.h"
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "TestSupport.h"
 #include "WindowPlacement.h"
@@ -42,7 +42,7 @@ protected:
     // of the available area given, with Demo1; placed on the real screen
     // (the offscreen one) when asked.
     void Open(const QRect& available, bool placed = false) {
-        view_ = std::make_unique<MainFormView>(models_.form);
+        view_ = std::make_unique<MainWindowView>(models_.form);
         view_->resize(view_->FirstStartSize(available));
         TForm unplaced;
         unplaced.Left = unplaced.Top = unplaced.Width = unplaced.Height = kNoPlacement;
@@ -70,7 +70,7 @@ protected:
     QFont fontBefore_;
     test::FakeDialogs dialogs_;
     ProgramModels models_{dialogs_};
-    std::unique_ptr<MainFormView> view_;
+    std::unique_ptr<MainWindowView> view_;
 };
 
 TEST_P(FirstStart, OnALargeScreenTheResultsAreWholeAndEightCostRowsShown) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "OpenProgressView.h"
 #include "TestSupport.h"
 #include "base/StringConstant.h"
@@ -61,7 +61,7 @@ TEST(OpenProgress, ASlowOpenShowsItsPagesAndCannotBeCancelledAQuickOneShowsNothi
         SCOPED_TRACE(c.name);
         test::FakeDialogs dialogs;
         ProgramModels models(dialogs);
-        MainFormView main(models.form);
+        MainWindowView main(models.form);
         main.show();
         models.form.FormActivate({});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

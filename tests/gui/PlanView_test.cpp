@@ -18,7 +18,7 @@
 
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "FinancingView.h"
 #include "PlanView.h"
@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         SetDecimalSeparator(",");
         SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
-        main_ = std::make_unique<MainFormView>(program_.form);
+        main_ = std::make_unique<MainWindowView>(program_.form);
         view_ = std::make_unique<PlanView>(program_.plan, main_.get());
         main_->show();
         program_.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
@@ -67,7 +67,7 @@ protected:
 
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
-    std::unique_ptr<MainFormView> main_;
+    std::unique_ptr<MainWindowView> main_;
     std::unique_ptr<PlanView> view_;
     std::vector<std::string> errors_;
 };
@@ -87,7 +87,7 @@ TEST_F(PlanViewTest, F10ShowsTheTabsAndATypedSettingRedrawsThePlan) {
 
     // Typed into the first year's volume: 50 %.
     MathSGView* table = view_->SettingsTable();
-    program_.plan.SGSettings.UserSelectCell(1, prVolume);
+    program_.plan.settingsTable.UserSelectCell(1, prVolume);
     table->setFocus();
     for (const QChar c : QStringLiteral("50")) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : table;
@@ -102,7 +102,7 @@ TEST_F(PlanViewTest, F10ShowsTheTabsAndATypedSettingRedrawsThePlan) {
 
     F10();
     EXPECT_FALSE(view_->isVisible());
-    EXPECT_FALSE(program_.form.AcBitBtn5.Active());
+    EXPECT_FALSE(program_.form.planToggle.Active());
 }
 
 // The tab "Финансирование": its button adds a loan, the chart then draws the
@@ -135,7 +135,7 @@ TEST_F(PlanViewTest, ItsCloseButtonReleasesTheToggle) {
     QApplication::processEvents();
     EXPECT_FALSE(view_->isVisible());
     EXPECT_FALSE(program_.plan.Visible());
-    EXPECT_FALSE(program_.form.AcBitBtn5.Active());
+    EXPECT_FALSE(program_.form.planToggle.Active());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "components/VButObjects.h"
 #include "base/IniFile.h"
 #include "components/Placement.h"
-#include "windows/Product.h"
+#include "windows/ProductWindow.h"
 
 namespace kalmeto::gui {
 namespace {
@@ -49,7 +49,7 @@ protected:
         toggle.SetActive(false);
         toggle.SetMenushka(&item);
         toggle.OnSetActive = [this](TControl*, bool on) { form.SetVisible(on); };
-        form.FToggle = &toggle;
+        form.Toggle = &toggle;
         form.FormCreate(nullptr);
         view = std::make_unique<ProductView>(form);
     }
@@ -61,7 +61,7 @@ protected:
 
     test::FakeDialogs dialogs;
     ProductLink link;
-    TFormProduct form;
+    TProductWindow form;
     TMenuItem item;
     TAcBitBtn toggle;
     std::unique_ptr<ProductView> view;
@@ -96,12 +96,12 @@ TEST_F(ProductViewTest, TheWindowFitsItselfToThePanel) {
     // and the window shortens to the header's height.
     view->AuxPanel()->Header()->click();
     QApplication::processEvents();
-    EXPECT_FALSE(form.Panel1.ClientShowing());
+    EXPECT_FALSE(form.auxProductsPanel.ClientShowing());
     EXPECT_EQ(form.SB.Top, 95 + 23);
     EXPECT_EQ(view->size(), QSize(632, 95 + 23 + 24));
     view->AuxPanel()->Header()->click();
     QApplication::processEvents();
-    EXPECT_TRUE(form.Panel1.ClientShowing());
+    EXPECT_TRUE(form.auxProductsPanel.ClientShowing());
     EXPECT_EQ(form.SB.Top, 95 + 265);
     EXPECT_EQ(view->size(), QSize(632, 384));
 }
@@ -195,13 +195,13 @@ TEST(ProductViewPanel, TheFirstShowingBringsThePanelToItsStoredState) {
     std::ofstream(path) << "[Panel1_Button]\nactive=0\n";
     TIniFile ini(path);
     test::FakeDialogs dialogs;
-    TFormProduct form(&dialogs);
+    TProductWindow form(&dialogs);
     form.FormCreate(&ini);
     ProductView view(form);
     form.SetVisible(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QApplication::processEvents();
-    EXPECT_FALSE(form.Panel1.ClientShowing());
+    EXPECT_FALSE(form.auxProductsPanel.ClientShowing());
     EXPECT_EQ(view.size(), QSize(632, 95 + 23 + 24));
     form.SetVisible(false);
 }
@@ -210,7 +210,7 @@ TEST(ProductViewPlacement, OnceShownItStoresWhereItWas) {
     QTemporaryDir dir;
     TIniFile ini(dir.filePath("Kalmeto.ini").toStdString());
     test::FakeDialogs dialogs;
-    TFormProduct form(&dialogs);
+    TProductWindow form(&dialogs);
     form.Left = form.Top = form.Width = form.Height = kNoPlacement;
     form.FormCreate(&ini);
     QWidget main;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "ProductView.h"
-#include "RashodView.h"
-#include "ResumeView.h"
+#include "CostSummaryView.h"
+#include "DiagramView.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
 #include "project/ProgramModels.h"
@@ -66,11 +66,11 @@ bool RowsClearOfTheScrollBar(const MathSGView& view) {
 class ReadableTables : public ::testing::Test {
 protected:
     void SetUp() override {
-        main_ = std::make_unique<MainFormView>(models_.form);
+        main_ = std::make_unique<MainWindowView>(models_.form);
         main_->resize(724, 560);
-        costs_ = std::make_unique<RashodView>(models_.costs, main_.get());
+        costs_ = std::make_unique<CostSummaryView>(models_.costs, main_.get());
         product_ = std::make_unique<ProductView>(models_.product, main_.get());
-        diagram_ = std::make_unique<ResumeView>(models_.diagram, main_.get());
+        diagram_ = std::make_unique<DiagramView>(models_.diagram, main_.get());
         main_->show();
         models_.form.FormActivate({});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
@@ -97,7 +97,7 @@ protected:
     // windows shown and the diagram filled; the figures of all must be whole.
     void ExpectEveryFigureWhole(const char* what) {
         models_.product.SetVisible(true);
-        models_.form.AcBitBtn2.SetActive(true);
+        models_.form.costsToggle.SetActive(true);
         diagram_->show();
         models_.diagram.FormActivate();
         const std::initializer_list<QWidget*> windows{main_.get(), costs_.get(), product_.get(), diagram_.get()};
@@ -127,16 +127,16 @@ protected:
         EXPECT_TRUE(product_->isVisible());
         EXPECT_GE(tables, 11) << what;
         diagram_->hide();
-        models_.form.AcBitBtn2.SetActive(false);
+        models_.form.costsToggle.SetActive(false);
         models_.product.SetVisible(false);
     }
 
     test::FakeDialogs dialogs_;
     ProgramModels models_{dialogs_};
-    std::unique_ptr<MainFormView> main_;
-    std::unique_ptr<RashodView> costs_;
+    std::unique_ptr<MainWindowView> main_;
+    std::unique_ptr<CostSummaryView> costs_;
     std::unique_ptr<ProductView> product_;
-    std::unique_ptr<ResumeView> diagram_;
+    std::unique_ptr<DiagramView> diagram_;
 };
 
 TEST_F(ReadableTables, DemoFiguresAreWholeAtTheFirstSize) {
@@ -146,7 +146,7 @@ TEST_F(ReadableTables, DemoFiguresAreWholeAtTheFirstSize) {
         ExpectEveryFigureWhole(demo);
     }
     // Demo1's yearly revenue and costs in the profit table, as the model has them.
-    const TMathSG& profit = models_.form.SGPribyl;
+    const TMathSG& profit = models_.form.profitTable;
     Open(test::SourcePath("data/Demos/Demo1.biz"));
     EXPECT_EQ(profit.Cells(2, 1), "18006300");
     EXPECT_EQ(profit.Cells(2, 2), "17220154.7661");
@@ -164,7 +164,7 @@ TEST_F(ReadableTables, DemoFiguresInDigitGroupsAreWholeToo) {
         ExpectEveryFigureWhole(demo);
     }
     Open(test::SourcePath("data/Demos/Demo1.biz"));
-    const TMathSG& profit = models_.form.SGPribyl;
+    const TMathSG& profit = models_.form.profitTable;
     EXPECT_EQ(profit.ShownText(2, 2), "17 220 154" + DecimalSeparator() + "7661");
     MathSGView* view = main_->ProfitTable();
     EXPECT_GE(DrawnWidth(*view, 2), view->TextWidthOf(QString::fromStdString(profit.ShownText(2, 2))));
@@ -172,16 +172,16 @@ TEST_F(ReadableTables, DemoFiguresInDigitGroupsAreWholeToo) {
 }
 
 TEST_F(ReadableTables, WorkedExampleFiguresAreWholeAtTheFirstSize) {
-    TMainForm& form = models_.form;
-    Edit(form.SGDano, 1, 1, "250");
-    Edit(form.SGDano, 1, 2, "1");
-    Edit(form.SGDano, 1, 3, "8");
+    TMainWindow& form = models_.form;
+    Edit(form.calendarTable, 1, 1, "250");
+    Edit(form.calendarTable, 1, 2, "1");
+    Edit(form.calendarTable, 1, 3, "8");
     form.CB.UserSelect(1);
-    form.EProductPart.SetText("1000");
-    form.ECena.SetText("10");
-    form.TC.UserSelect(1);
+    form.batchField.SetText("1000");
+    form.priceField.SetText("10");
+    form.pageTabs.UserSelect(1);
     Edit(form.SG, 3, 1, "2");
-    form.TC.UserSelect(3);
+    form.pageTabs.UserSelect(3);
     Edit(form.SG, 3, 1, "3000");
     // A cost of many digits widens its column rather than being cut.
     Edit(form.SG, 1, 1, "123456789012,3456");
@@ -191,7 +191,7 @@ TEST_F(ReadableTables, WorkedExampleFiguresAreWholeAtTheFirstSize) {
 }
 
 TEST_F(ReadableTables, ShortenedTextsAreWholeInTheToolTipEvenWithoutHints) {
-    TMainForm& form = models_.form;
+    TMainWindow& form = models_.form;
     const std::string longName = "Очень длинное название субкатегории, которое не помещается";
     Edit(form.SG, 3, 1, "5");
     Edit(form.SG, 5, 1, longName);

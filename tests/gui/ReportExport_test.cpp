@@ -22,7 +22,7 @@
 #include "DemoDescription.h"
 #include "FakeDialogs.h"
 #include "TestSupport.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "ReportPreview.h"
 #include "PrintPreview.h"
 #include "ReportPrinter.h"
@@ -328,7 +328,7 @@ protected:
             return WriteReportPdf(p, path, error, {}, {}, &cancelled);
         };
         exporter_.Preview = [this](const ReportPicture& p) { ShowReportPreview(view_.get(), p); };
-        view_ = std::make_unique<MainFormView>(models_.form);
+        view_ = std::make_unique<MainWindowView>(models_.form);
         view_->show();
         models_.form.FormActivate({SourcePath("data/Demos/Demo1.biz")});
         QApplication::processEvents();
@@ -338,12 +338,12 @@ protected:
     test::FakeDialogs dialogs_;
     ProgramModels models_{dialogs_};
     TReportExport exporter_{models_.form, dialogs_};
-    std::unique_ptr<MainFormView> view_;
+    std::unique_ptr<MainWindowView> view_;
     test::TempFolder folder_{"report-menu"};
 };
 
 TEST_F(ReportMenu, ThePrintPreviewOpensWithTheReportAndChangesNothing) {
-    TMainForm& form = models_.form;
+    TMainWindow& form = models_.form;
     form.SG.UserSelectCell(3, 2);
     const bool modified = form.Modified;
     QAction* print = view_->ActionFor(form.MFPrint);
@@ -379,7 +379,7 @@ TEST_F(ReportMenu, ThePrintPreviewOpensWithTheReportAndChangesNothing) {
 }
 
 TEST_F(ReportMenu, ExportWritesTheFileTheDialogNamesOrTellsWhyNot) {
-    TMainForm& form = models_.form;
+    TMainWindow& form = models_.form;
     struct Case {
         TMenuItem* item;
         std::string name;

@@ -17,7 +17,7 @@
 
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "ScenariosView.h"
 #include "TestSupport.h"
@@ -35,11 +35,11 @@ protected:
         SetDecimalSeparator(",");
         SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
         ConnectScenarios(program_.form, model_);
-        main_ = std::make_unique<MainFormView>(program_.form);
+        main_ = std::make_unique<MainWindowView>(program_.form);
         view_ = std::make_unique<ScenariosView>(model_, main_.get());
         main_->show();
         program_.form.FormActivate({test::SourcePath("data/Demos/Demo1.biz")});
-        TMainForm& form = program_.form;
+        TMainWindow& form = program_.form;
         PlanSettings plan = WithHorizon(PlanSettings(), 5);
         plan.DiscountRate = ReadMoney("15");
         form.ProjectPlan = plan;
@@ -73,7 +73,7 @@ protected:
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
     TFormScenarios model_{&dialogs_};
-    std::unique_ptr<MainFormView> main_;
+    std::unique_ptr<MainWindowView> main_;
     std::unique_ptr<ScenariosView> view_;
     std::vector<std::string> errors_;
 };
@@ -86,7 +86,7 @@ TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("Сценарии"));
     ASSERT_EQ(view_->Tabs()->count(), 3);
     EXPECT_EQ(view_->Tabs()->tabText(1), QStringLiteral("Критические значения"));
-    TMathSG& grid = model_.SGScenarios;
+    TMathSG& grid = model_.scenariosTable;
     ASSERT_EQ(grid.ColCount(), 4);
     EXPECT_EQ(grid.Cells(2, 0), "Пессимистичный");
     // The optimistic case earns the most: its profit and ЧДД are green.

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "ProductView.h"
-#include "RashodView.h"
+#include "CostSummaryView.h"
 #include "TestSupport.h"
 #include "project/ProgramModels.h"
 
@@ -32,9 +32,9 @@ std::vector<std::string> Column(const TMathSG& grid, int col) {
 class ToolWindowKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        main_ = std::make_unique<MainFormView>(models_.form);
+        main_ = std::make_unique<MainWindowView>(models_.form);
         product_ = std::make_unique<ProductView>(models_.product, main_.get());
-        costs_ = std::make_unique<RashodView>(models_.costs, main_.get());
+        costs_ = std::make_unique<CostSummaryView>(models_.costs, main_.get());
         main_->show();
         models_.form.FormActivate({});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
@@ -70,9 +70,9 @@ protected:
 
     test::FakeDialogs dialogs_;
     ProgramModels models_{dialogs_};
-    std::unique_ptr<MainFormView> main_;
+    std::unique_ptr<MainWindowView> main_;
     std::unique_ptr<ProductView> product_;
-    std::unique_ptr<RashodView> costs_;
+    std::unique_ptr<CostSummaryView> costs_;
     std::vector<std::string> costNames_;
 };
 

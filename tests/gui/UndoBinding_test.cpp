@@ -16,13 +16,13 @@
 
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
-#include "MainFormView.h"
+#include "MainWindowView.h"
 #include "MathSGView.h"
 #include "UndoBinding.h"
 #include "base/Numbers.h"
-#include "mainwindow/MainUnit.h"
+#include "mainwindow/MainWindow.h"
 #include "project/UndoHistory.h"
-#include "windows/KategorySelect.h"
+#include "windows/CategoryChooser.h"
 
 namespace kalmeto::gui {
 namespace {
@@ -34,7 +34,7 @@ protected:
         model_.FormCreate(nullptr);
         model_.Attach(&chooser_, nullptr, nullptr, nullptr);
         history_ = std::make_unique<TUndoHistory>(model_);
-        view_ = std::make_unique<MainFormView>(model_);
+        view_ = std::make_unique<MainWindowView>(model_);
         binding_ = std::make_unique<UndoBinding>(*history_);
         view_->show();
         model_.FormActivate({});
@@ -67,10 +67,10 @@ protected:
     }
 
     test::FakeDialogs dialogs_;
-    TMainForm model_{dialogs_};
-    TFormCB chooser_;
+    TMainWindow model_{dialogs_};
+    TCategoryChooser chooser_;
     std::unique_ptr<TUndoHistory> history_;
-    std::unique_ptr<MainFormView> view_;
+    std::unique_ptr<MainWindowView> view_;
     std::unique_ptr<UndoBinding> binding_;
 };
 
@@ -109,7 +109,7 @@ TEST_F(UndoWindowTest, FieldKeepsItsOwnUndoAndItsTypingIsOneStep) {
     QApplication::processEvents();
     QTest::keyClicks(memo, QStringLiteral("abc"));
     QApplication::processEvents();
-    ASSERT_EQ(model_.Memo1.Lines(), std::vector<std::string>{"abc"});
+    ASSERT_EQ(model_.notes.Lines(), std::vector<std::string>{"abc"});
     EXPECT_TRUE(history_->Held());
     // Ctrl+Z in the notes is the notes' own undo: the typing goes, no step is undone.
     Key(memo, Qt::Key_Z, Qt::ControlModifier);
@@ -153,13 +153,13 @@ TEST_F(UndoWindowTest, EnterOnTheLastRowAddsARowAsOneStepWithTheEntry) {
     EXPECT_EQ(model_.SG.Row(), 3);
     EXPECT_EQ(model_.SG.Col(), 3);
     EXPECT_EQ(QApplication::focusWidget(), table);
-    EXPECT_EQ(model_.ERaz.Text(), "570000");
+    EXPECT_EQ(model_.investmentField.Text(), "570000");
     EXPECT_EQ(history_->StepsBack(), 2u);
     Key(table, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(model_.SG.RowCount(), 3);
     EXPECT_EQ(model_.SG.Cells(3, 1), "450000");
     EXPECT_EQ(model_.SG.Cells(3, 2), "");
-    EXPECT_EQ(model_.ERaz.Text(), "450000");
+    EXPECT_EQ(model_.investmentField.Text(), "450000");
 }
 
 // "Правка" > Cut, Copy, Paste, Delete and their keys act where the focus is:
@@ -202,13 +202,13 @@ TEST_F(UndoWindowTest, EditCommandsWorkOnTheTableOrFieldThatHasTheFocus) {
     clipboard->setText("4");
     Key(table, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(model_.SG.Cells(2, 1), "4");
-    EXPECT_EQ(model_.ERaz.Text(), "25");
+    EXPECT_EQ(model_.investmentField.Text(), "25");
     model_.SG.UserSelectCell(1, 1);
     paste->trigger();
     QApplication::processEvents();
     EXPECT_EQ(model_.SG.Cells(1, 1), "4");
     EXPECT_EQ(model_.SG.Cells(3, 1), "16");
-    EXPECT_EQ(model_.ERaz.Text(), "16");
+    EXPECT_EQ(model_.investmentField.Text(), "16");
     EXPECT_EQ(history_->StepsBack(), 4u);
     del->trigger();
     QApplication::processEvents();
@@ -218,7 +218,7 @@ TEST_F(UndoWindowTest, EditCommandsWorkOnTheTableOrFieldThatHasTheFocus) {
     model_.SG.UserSelectCell(3, 1);
     Key(table, Qt::Key_Delete);
     EXPECT_EQ(model_.SG.Cells(3, 1), "");
-    EXPECT_EQ(model_.ERaz.Text(), "0");
+    EXPECT_EQ(model_.investmentField.Text(), "0");
 
     // A field: its text, through its own editing.
     auto* name = view_->findChild<QLineEdit*>(QStringLiteral("EProductName"));
@@ -229,22 +229,22 @@ TEST_F(UndoWindowTest, EditCommandsWorkOnTheTableOrFieldThatHasTheFocus) {
     name->setSelection(6, 3);
     cut->trigger();
     EXPECT_EQ(clipboard->text(), QString("rye"));
-    EXPECT_EQ(model_.EProductName.Text(), "Bread ");
+    EXPECT_EQ(model_.productNameField.Text(), "Bread ");
     name->setCursorPosition(0);
     paste->trigger();
-    EXPECT_EQ(model_.EProductName.Text(), "ryeBread ");
+    EXPECT_EQ(model_.productNameField.Text(), "ryeBread ");
     name->setSelection(0, 3);
     del->trigger();
-    EXPECT_EQ(model_.EProductName.Text(), "Bread ");
+    EXPECT_EQ(model_.productNameField.Text(), "Bread ");
     // The price field: the figure pasted is counted.
-    auto* price = view_->findChild<QLineEdit*>(QString::fromStdString(model_.ECena.Name));
+    auto* price = view_->findChild<QLineEdit*>(QString::fromStdString(model_.priceField.Name));
     ASSERT_NE(price, nullptr);
     price->setFocus();
     price->selectAll();
     clipboard->setText("48");
     paste->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(model_.ECena.Text(), "48");
+    EXPECT_EQ(model_.priceField.Text(), "48");
 }
 
 // The windows beside the main one take the same keys.

@@ -19,15 +19,15 @@
 #include "AnalysisView.h"
 #include "FakeDialogs.h"
 #include "ProductView.h"
-#include "RashodView.h"
-#include "ResumeView.h"
+#include "CostSummaryView.h"
+#include "DiagramView.h"
 #include "WindowPlacement.h"
 #include "base/IniFile.h"
 #include "components/Placement.h"
 #include "windows/AnalysisWindow.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
-#include "windows/ResumeUnit.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
+#include "windows/DiagramWindow.h"
 
 namespace kalmeto::gui {
 namespace {
@@ -333,30 +333,30 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, WindowNeverShown,
     ::testing::Values(
         // The product window opens at its design size, panel open.
-        Window<TFormProduct, ProductView>("Product", "FormProduct",
-                                          [] { return std::make_unique<TFormProduct>(&Dialogs()); },
+        Window<TProductWindow, ProductView>("Product", "FormProduct",
+                                          [] { return std::make_unique<TProductWindow>(&Dialogs()); },
                                           {{"", kNoPlacement, kNoPlacement, 632, 95 + 265 + 24},
                                            {"Left=120\nTop=90\nWidth=632\nHeight=384\n", 120, 90, 632, 384},
                                            {"Left=2147483647\nTop=2147483647\n", 0, 0, 632, 95 + 265 + 24},
                                            // Partly on the screen: it stays where it was.
                                            {"Left=-200\nTop=100\n", -200, 100, 632, 95 + 265 + 24}}),
         // The costs window has one size whatever was stored.
-        Window<TFormRashod, RashodView>("Rashod", "FormRashod", [] { return std::make_unique<TFormRashod>(); },
+        Window<TCostSummaryWindow, CostSummaryView>("Rashod", "FormRashod", [] { return std::make_unique<TCostSummaryWindow>(); },
                                         {{"", kNoPlacement, kNoPlacement, 631, 258},
                                          {"Left=120\nTop=90\nWidth=5000\nHeight=5000\n", 120, 90, 631, 258},
                                          {"Left=-2147483647\nTop=30000\n", 0, 0, 631, 258},
                                          {"Left=-200\nTop=100\n", -200, 100, 631, 258}}),
         // The diagram keeps a stored size and state; one larger than the
         // screen becomes the screen's.
-        Window<TResumeForm, ResumeView>("Resume", "ResumeForm", [] { return std::make_unique<TResumeForm>(); },
+        Window<TDiagramWindow, DiagramView>("Resume", "ResumeForm", [] { return std::make_unique<TDiagramWindow>(); },
                                         {{"", kNoPlacement, kNoPlacement, 645, 481},
                                          {"Left=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
                                          {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1},
                                          {"Left=-200\nTop=100\n", -200, 100, 645, 481}}),
         // The analysis window as the diagram; a stored size below what its
         // contents need opens at their size.
-        Window<TFormAnalysis, AnalysisView>(
-            "Analysis", "FormAnalysis", [] { return std::make_unique<TFormAnalysis>(&Dialogs()); },
+        Window<TAnalysisWindow, AnalysisView>(
+            "Analysis", "FormAnalysis", [] { return std::make_unique<TAnalysisWindow>(&Dialogs()); },
             {{"", kNoPlacement, kNoPlacement, 680, 600},
              {"Left=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
              {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1},

@@ -6,9 +6,9 @@
 
 #include "base/StringConstant.h"
 #include "components/MathSG.h"
-#include "mainwindow/MainUnit.h"
-#include "windows/Product.h"
-#include "windows/Rashods.h"
+#include "mainwindow/MainWindow.h"
+#include "windows/ProductWindow.h"
+#include "windows/CostSummaryWindow.h"
 
 namespace kalmeto {
 namespace {
@@ -32,7 +32,7 @@ void WriteRowAsBefore(TMathSG& grid, int col, int row, Extended x, const TCalcSt
     }
 }
 
-void UnitsPerPeriodAsBefore(TMainForm& f) {
+void UnitsPerPeriodAsBefore(TMainWindow& f) {
     TCalcState& calc = f.Calc;
     const int p = f.CB.ItemIndex();
     if (p < 0 || p >= kPeriodCount) throw ArithmeticError("no batch period chosen");
@@ -43,30 +43,30 @@ void UnitsPerPeriodAsBefore(TMainForm& f) {
     }
 }
 
-void BreakEvenAsBefore(TMainForm& f, Extended margin, Extended profitAfterFixed) {
+void BreakEvenAsBefore(TMainWindow& f, Extended margin, Extended profitAfterFixed) {
     const Extended a = margin;
     const Extended fixedPerUnit = a - profitAfterFixed;
     if (a > 0 && fixedPerUnit > 0) {
-        f.EBezubyl.SetTextCurr(RoundMoney(fixedPerUnit * f.Calc.Batch.ToExtended() / a));
-        f.Button1.SetEnabled(true);
+        f.breakEvenField.SetTextCurr(RoundMoney(fixedPerUnit * f.Calc.Batch.ToExtended() / a));
+        f.takeBreakEvenButton.SetEnabled(true);
     } else {
-        f.EBezubyl.SetText(std::string());
-        f.Button1.SetEnabled(false);
+        f.breakEvenField.SetText(std::string());
+        f.takeBreakEvenButton.SetEnabled(false);
     }
 }
 
-void PaybackAsBefore(TMainForm& f, Extended net) {
+void PaybackAsBefore(TMainWindow& f, Extended net) {
     const TCalcState& calc = f.Calc;
     if (net > 0)
-        f.EGPrib.SetTextCurr(RoundMoney(net * calc.UnitsPerPeriod[1]));
+        f.annualProfitField.SetTextCurr(RoundMoney(net * calc.UnitsPerPeriod[1]));
     else
-        f.EGPrib.SetText(texts::NoProfit);
+        f.annualProfitField.SetText(texts::NoProfit);
     if (net > 0 && calc.PageTotal[0] >= 0) {
         const Extended c = Divide(calc.PageTotal[0], net * calc.UnitsPerPeriod[4]);
         const Extended whole = std::trunc(c);
         if (!(whole >= static_cast<Extended>(std::numeric_limits<std::int32_t>::min()) &&
               whole <= static_cast<Extended>(std::numeric_limits<std::int32_t>::max()))) {
-            for (int r = 0; r < 3; ++r) f.SGOkup.SetCells(1, r, texts::NoPayback);
+            for (int r = 0; r < 3; ++r) f.paybackTable.SetCells(1, r, texts::NoPayback);
             return;
         }
         const auto d = static_cast<std::int32_t>(whole);
@@ -75,17 +75,17 @@ void PaybackAsBefore(TMainForm& f, Extended net) {
         const std::int32_t months = rest / 31;
         const Extended days = static_cast<Extended>(rest % 31) + (c - whole);
         const Currency dayText = RoundMoney(days);
-        f.SGOkup.SetCells(1, 0, FormatWholeNumber(years));
-        f.SGOkup.SetCells(1, 1, FormatWholeNumber(months));
-        f.SGOkup.SetCells(1, 2, FormatMoney(dayText));
+        f.paybackTable.SetCells(1, 0, FormatWholeNumber(years));
+        f.paybackTable.SetCells(1, 1, FormatWholeNumber(months));
+        f.paybackTable.SetCells(1, 2, FormatMoney(dayText));
     } else {
-        for (int r = 0; r < 3; ++r) f.SGOkup.SetCells(1, r, texts::NoPayback);
+        for (int r = 0; r < 3; ++r) f.paybackTable.SetCells(1, r, texts::NoPayback);
     }
 }
 
 // Every figure a recalculation shows, and the state it computes, as before
 // any calculation.
-void ClearFigures(TMainForm& f) {
+void ClearFigures(TMainWindow& f) {
     TCalcState& calc = f.Calc;
     const TCalcState fresh;
     calc.Batch = fresh.Batch;
@@ -97,28 +97,28 @@ void ClearFigures(TMainForm& f) {
     for (int p = 2; p <= 8; ++p) calc.PerUnitFactor[p] = 0;
     calc.PerUnitFactor[10] = 0;
     for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 9; ++c) f.SGPribyl.SetCells(c, r, std::string());
-    if (f.FormRashod)
+        for (int c = 1; c <= 9; ++c) f.profitTable.SetCells(c, r, std::string());
+    if (f.costWindow)
         for (int r = 1; r <= 11; ++r)
-            for (int c = 1; c <= 9; ++c) f.FormRashod->SG.SetCells(c, r, std::string());
-    if (f.FormProduct)
+            for (int c = 1; c <= 9; ++c) f.costWindow->SG.SetCells(c, r, std::string());
+    if (f.productWindow)
         for (int r = 1; r <= 2; ++r)
-            for (int c = 2; c <= 9; ++c) f.FormProduct->SG.SetCells(c, r, std::string());
-    f.EBezubyl.SetText(std::string());
-    f.Button1.SetEnabled(false);
-    f.EGPrib.SetText(std::string());
-    for (int r = 0; r < 3; ++r) f.SGOkup.SetCells(1, r, std::string());
+            for (int c = 2; c <= 9; ++c) f.productWindow->SG.SetCells(c, r, std::string());
+    f.breakEvenField.SetText(std::string());
+    f.takeBreakEvenButton.SetEnabled(false);
+    f.annualProfitField.SetText(std::string());
+    for (int r = 0; r < 3; ++r) f.paybackTable.SetCells(1, r, std::string());
 }
 
 }  // namespace
 
-void RecalculateAsBefore(TMainForm& f, bool calendar, bool product, bool pageSum, bool unforeseen) {
+void RecalculateAsBefore(TMainWindow& f, bool calendar, bool product, bool pageSum, bool unforeseen) {
     if (f.Loading) return;
     if (f.ErrorIndicatorOn()) calendar = product = pageSum = unforeseen = true;
     ClearFigures(f);
     if (calendar) f.UpdateWorkingLengths();
     TCalcState& Calc = f.Calc;
-    TMathSG* costs = f.FormRashod ? &f.FormRashod->SG : nullptr;
+    TMathSG* costs = f.costWindow ? &f.costWindow->SG : nullptr;
     auto subtractPageCost = [&](int row, Extended x) {
         Calc.ProfitPerUnit = Calc.ProfitPerUnit - x;
         if (costs) WriteRowAsBefore(*costs, 1, row, x, Calc);
@@ -128,17 +128,17 @@ void RecalculateAsBefore(TMainForm& f, bool calendar, bool product, bool pageSum
         for (int p = 0; p < kPageCount; ++p)
             if (!f.PageFiguresFitMoney(p)) throw ArithmeticError("a page's costs beyond the money range");
         {
-            Calc.Batch = f.EProductPart.TextCurr();
+            Calc.Batch = f.batchField.TextCurr();
             const int p = f.CB.ItemIndex();
             if (p < 0 || p >= kPeriodCount) throw ArithmeticError("no batch period chosen");
             Calc.UnitsPerDay = Divide(Calc.Batch.ToExtended(), Calc.DaysPerPeriod[p]);
-            Calc.RevenuePerUnit = f.ECena.TextCurr().ToExtended() + (f.FormProduct ? f.FormProduct->FAuxSum : 0);
+            Calc.RevenuePerUnit = f.priceField.TextCurr().ToExtended() + (f.productWindow ? f.productWindow->AuxSum : 0);
             UnitsPerPeriodAsBefore(f);
-            if (f.FormProduct) {
-                WriteCellsAsBefore(f.FormProduct->SG, 2, 1, 1, Calc);
-                WriteCellsAsBefore(f.FormProduct->SG, 2, 2, Calc.RevenuePerUnit, Calc);
+            if (f.productWindow) {
+                WriteCellsAsBefore(f.productWindow->SG, 2, 1, 1, Calc);
+                WriteCellsAsBefore(f.productWindow->SG, 2, 2, Calc.RevenuePerUnit, Calc);
             }
-            WriteRowAsBefore(f.SGPribyl, 1, 1, Calc.RevenuePerUnit, Calc);
+            WriteRowAsBefore(f.profitTable, 1, 1, Calc.RevenuePerUnit, Calc);
         }
         Calc.ProfitPerUnit = Calc.RevenuePerUnit;
         subtractPageCost(1, Calc.PageTotal[1]);
@@ -167,7 +167,7 @@ void RecalculateAsBefore(TMainForm& f, bool calendar, bool product, bool pageSum
             // The profit table's costs row shows what the summary's total row does,
             // also as far as an aborted run got.
             const auto copy = [&] {
-                for (int c = 1; c <= 9; ++c) f.SGPribyl.SetCells(c, 2, costs->Cells(c, 11));
+                for (int c = 1; c <= 9; ++c) f.profitTable.SetCells(c, 2, costs->Cells(c, 11));
             };
             try {
                 WriteRowAsBefore(*costs, 1, 11, Calc.TotalCostPerUnit, Calc);
@@ -177,10 +177,10 @@ void RecalculateAsBefore(TMainForm& f, bool calendar, bool product, bool pageSum
             }
             copy();
         } else {
-            WriteRowAsBefore(f.SGPribyl, 1, 2, Calc.TotalCostPerUnit, Calc);
+            WriteRowAsBefore(f.profitTable, 1, 2, Calc.TotalCostPerUnit, Calc);
         }
         Calc.ProfitPerUnit = net;
-        WriteRowAsBefore(f.SGPribyl, 1, 3, net, Calc);
+        WriteRowAsBefore(f.profitTable, 1, 3, net, Calc);
         PaybackAsBefore(f, net);
         f.SetErrorIndicator(false);
     } catch (const ArithmeticError&) {

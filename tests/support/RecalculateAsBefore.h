@@ -7,8 +7,8 @@
 // one reads everything again.
 namespace kalmeto {
 
-class TMainForm;
+class TMainWindow;
 
-void RecalculateAsBefore(TMainForm& form, bool calendar, bool product, bool pageSum, bool unforeseen);
+void RecalculateAsBefore(TMainWindow& form, bool calendar, bool product, bool pageSum, bool unforeseen);
 
 }  // namespace kalmeto
