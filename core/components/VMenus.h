@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/Controls.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -22,7 +23,7 @@ public:
     static constexpr int kMaxEntries = 30;
 
     // dialogs may be null: the range error of MaxCount is then not shown.
-    explicit TMenuList(std::string name = "mlFile", Dialogs* dialogs = nullptr);
+    explicit TMenuList(std::string name = settings_section::kRecentProjects, Dialogs* dialogs = nullptr);
     ~TMenuList();
     TMenuList(const TMenuList&) = delete;
     TMenuList& operator=(const TMenuList&) = delete;

@@ -12,6 +12,7 @@
 #include "windows/ProductWindow.h"
 #include "windows/CostSummaryWindow.h"
 #include "windows/DiagramWindow.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -37,7 +38,7 @@ void Separator(TMenuItem& item, std::string name) { SetItem(item, std::move(name
 }  // namespace
 
 TMainWindow::TMainWindow(Dialogs& dialogs) : Dlg(dialogs), CurrentYear(SystemYear) {
-    Name = "MainForm";
+    Name = settings_section::kMainWindow;
     SetCaption("Kalmeto");
     ClientWidth = 724;
     ClientHeight = 542;

@@ -22,6 +22,7 @@
 #include "mainwindow/ProgramOptions.h"
 #include "windows/CategoryChooser.h"
 #include "base/VMathStream.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -422,11 +423,11 @@ public:
     // ---- layout, panels, toggles, timer -----------------------------------------
     TGroupBox inputBox{"GBVvod"};
     TGroupBox costsBox{"GBZatraty"};
-    THidePanel calendarPanel{"PDano", TAlign::alTop};
-    THidePanel productPanel{"Panel2", TAlign::alTop};
-    THidePanel notesPanel{"Panel4", TAlign::alClient};
-    THidePanel resultsPanel{"HPFunc", TAlign::alTop};
-    THidePanel profitPanel{"HPPribyl", TAlign::alTop};
+    THidePanel calendarPanel{settings_section::kCalendarPanel, TAlign::alTop};
+    THidePanel productPanel{settings_section::kProductPanel, TAlign::alTop};
+    THidePanel notesPanel{settings_section::kNotesPanel, TAlign::alClient};
+    THidePanel resultsPanel{settings_section::kResultsPanel, TAlign::alTop};
+    THidePanel profitPanel{settings_section::kProfitPanel, TAlign::alTop};
     TAcBitBtn productToggle{"AcBitBtn1"};
     TAcBitBtn costsToggle{"AcBitBtn2"};
     TAcBitBtn diagramToggle{"AcBitBtn3"};

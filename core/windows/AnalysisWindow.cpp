@@ -6,6 +6,7 @@
 #include "base/StringConstant.h"
 #include "base/IniFile.h"
 #include "components/Placement.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -102,7 +103,7 @@ bool IsLoss(Extended netPerYear) {
 }
 
 TAnalysisWindow::TAnalysisWindow(Dialogs* dialogs) : dialogs_(dialogs) {
-    Name = "FormAnalysis";
+    Name = settings_section::kAnalysisWindow;
     SetCaption("Анализ");
     ClientWidth = 680;
     ClientHeight = 600;

@@ -6,11 +6,12 @@
 #include "base/StringConstant.h"
 #include "base/IniFile.h"
 #include "components/Placement.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
 TCostSummaryWindow::TCostSummaryWindow() : SG("SG") {
-    Name = "FormRashod";
+    Name = settings_section::kCostSummaryWindow;
     SetCaption("Затраты");
     ClientWidth = 631;
     ClientHeight = 258;

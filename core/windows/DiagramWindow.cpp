@@ -12,6 +12,7 @@
 #include "base/IniFile.h"
 #include "components/Placement.h"
 #include "windows/CategoryChooser.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -550,7 +551,7 @@ TDiagramWindow::TDiagramWindow()
       categoryInvestmentTable("SGRaz"),
       SB("SB"),
       pieChart("Chart1") {
-    Name = "ResumeForm";
+    Name = settings_section::kDiagramWindow;
     SetCaption("Диаграмма");
     Width = 645;
     Height = 481;

@@ -5,6 +5,7 @@
 #include "base/IniFile.h"
 #include "components/Placement.h"
 #include "ports/Dialogs.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -62,7 +63,7 @@ std::vector<Currency>* RowList(PlanSettings& s, int row, int& firstYear) {
 }  // namespace
 
 TPlanWindow::TPlanWindow(Dialogs* dialogs) : dialogs_(dialogs) {
-    Name = "FormPlan";
+    Name = settings_section::kPlanWindow;
     SetCaption("План");
     ClientWidth = 760;
     ClientHeight = 560;

@@ -11,6 +11,7 @@
 #include "components/Placement.h"
 #include "ports/Dialogs.h"
 #include "base/VMathStream.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -44,7 +45,7 @@ TProductWindow::TProductWindow(Dialogs* dialogs)
     : mainProductPanel("Panel2"),
       mainProductLabel("Label2"),
       SG("SG"),
-      auxProductsPanel("Panel1", TAlign::alNone, 265),
+      auxProductsPanel(settings_section::kAuxProductsPanel, TAlign::alNone, 265),
       bbAdd("bbAdd"),
       bbDel("bbDel"),
       bbClear("bbClear"),
@@ -58,7 +59,7 @@ TProductWindow::TProductWindow(Dialogs* dialogs)
       N4("N4", "Переместить строку вверх"),
       N5("N5", "Переместить строку вниз"),
       dialogs_(dialogs) {
-    Name = "FormProduct";
+    Name = settings_section::kProductWindow;
     SetCaption("Продукция");
     ClientWidth = 632;
     ClientHeight = 384;
