@@ -77,7 +77,7 @@ struct BigProject {
         }
         form.pageTabs.UserSelect(3);
         form.FeedCategoryIndex();
-        form.Recalculate(true, true, true, true);
+        form.Recalculate(TReread::Everything);
         form.SwitchPage();
         saved = form.PageStore;
     }
@@ -125,7 +125,7 @@ BENCHMARK(EditCostCell)->Unit(benchmark::kMillisecond);
 // index around it: the page sum of 10,000 rows and the whole picture.
 void RecalculateAfterCostEdit(benchmark::State& state) {
     BigProject& big = Project();
-    for (auto _ : state) big.form.Recalculate(false, false, true, false);
+    for (auto _ : state) big.form.Recalculate(TReread::PageSum);
     benchmark::DoNotOptimize(big.form.Calc.ProfitPerUnit);
 }
 BENCHMARK(RecalculateAfterCostEdit)->Unit(benchmark::kMicrosecond);

@@ -28,7 +28,7 @@ public:
     }
     TCalcState& CalcState() override { return calc; }
     void SetModified(bool) override {}
-    void Recalculate(bool, bool, bool, bool) override {}
+    void Recalculate(TReread) override {}
     void CategoryChosen() override {}
     const std::array<std::string, kPageCount>& PageNames() const override { return names; }
     bool RotateOption() const override { return false; }

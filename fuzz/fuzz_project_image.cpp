@@ -67,7 +67,7 @@ void OpenInModels(const uint8_t* data, size_t size) {
     form.Document.Clear();
     Check(accepted);
     form.Silent = true;
-    form.Recalculate(true, true, true, true);
+    form.Recalculate(TReread::Everything);
     form.Silent = false;
     models->diagram.RebuildKnownCategories();
     models->diagram.FormActivate();

@@ -191,7 +191,7 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     auto settings = std::make_unique<TIniFile>(SettingsFilePath());
     // The language: the command line's, else the options', else the system's.
     const Language language =
-        ChooseLanguage(asked, settings->ReadString("Options", "language", ""), SystemLanguage());
+        ChooseLanguage(asked, StoredLanguage(*settings), SystemLanguage());
     UseLanguage(language);
 
     // 2. The windows' models in their order: main window, category chooser,
@@ -324,8 +324,8 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
         formAbout->ShowAbout();
     };
     ViewOnDemand<HelpView> helpView([&shell, owner] { return std::make_unique<HelpView>(shell, owner); });
-    form.Commands.ShowHelp = [&helpView, &dialogs] {
-        const std::string path = HelpFilePath(DataFolder());
+    form.Commands.ShowHelp = [&helpView, &dialogs, language] {
+        const std::string path = HelpFilePath(DataFolder(), language);
         if (!HelpFileExists(path)) {
             dialogs.Warn(HelpMissingWarning(path));
             return;

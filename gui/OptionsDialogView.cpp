@@ -84,6 +84,16 @@ OptionsDialogView::OptionsDialogView(TOptionsDialog& model, QWidget* parent)
     authorRow->addWidget(authorLabel);
     authorRow->addWidget(author, 1);
     column->addLayout(authorRow);
+    auto* languageRow = new QHBoxLayout;
+    auto* languageLabel = new QLabel(this);
+    BindLabel(*languageLabel, model.languageLabel);
+    auto* language = new QComboBox(this);
+    language->setObjectName(QStringLiteral("languageBox"));
+    BindComboBox(*language, model.languageBox);
+    languageLabel->setBuddy(language);
+    languageRow->addWidget(languageLabel);
+    languageRow->addWidget(language, 1);
+    column->addLayout(languageRow);
     column->addStretch(1);
 
     auto* bevel = new QFrame(this);

@@ -540,7 +540,7 @@ void TMainWindow::RowEdited(int col, int row) {
     if (col >= kPrice && col <= kCost) {
         CompleteCostRow(SG, col, row);
         if (col == kCost) EnsureCostForCategory(row);
-        Recalculate(false, false, true, false);
+        Recalculate(TReread::PageSum);
     }
     FeedCategoryIndex();
 }
@@ -680,7 +680,7 @@ void TMainWindow::DeleteRow(bool ask) {
             SG.EndUpdate();
         }
     }
-    Recalculate(false, false, true, false);
+    Recalculate(TReread::PageSum);
     FeedCategoryIndex();
 }
 
@@ -713,7 +713,7 @@ void TMainWindow::RowDown() {
 void TMainWindow::UnforeseenChanged() {
     NameStep("непредвиденные затраты");
     unforeseenPercentField.SetEnabled(unforeseenCheck.Checked());
-    Recalculate(false, false, false, true);
+    Recalculate(TReread::Unforeseen);
 }
 
 // ---- the category cell ------------------------------------------------------------

@@ -697,7 +697,7 @@ void TMainWindow::EProductNameChange() {
 void TMainWindow::ProductPartChange() {
     NameStep("изменение продукции");
     breakEvenPeriodLabel.SetCaption(CB.ItemText());
-    Recalculate(false, true, false, false);
+    Recalculate(TReread::Product);
 }
 
 }  // namespace kalmeto

@@ -173,7 +173,7 @@ public:
     // ---- calculation state ---------------------------------------------------
     TCalcState Calc;
     TCalcState& CalcState() override { return Calc; }
-    void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) override;
+    void Recalculate(TReread what) override;
     // What the economics needs, read from the window and the page figures.
     EconomicInputs GatherEconomicInputs() const;
     // What stopped a calculation, in the user's words ("" when it ran through).

@@ -2,11 +2,18 @@
 
 #include "base/IniFile.h"
 #include "base/Numbers.h"
+#include "base/StringConstant.h"
 #include "components/VMenus.h"
 #include "mainwindow/ProgramOptions.h"
 #include "ports/Dialogs.h"
 
 namespace kalmeto {
+
+namespace {
+// The items of "Язык / Language" as stored: the system's, Russian, English.
+constexpr int kLanguageChoices = 3;
+constexpr const char* kLanguageCodes[kLanguageChoices] = {"", "ru", "en"};
+}  // namespace
 
 TOptionsDialog::TOptionsDialog() {
     Name = "FDetails";
@@ -56,6 +63,12 @@ TOptionsDialog::TOptionsDialog() {
     EAuthor.SetHint("Кто составил отчёт: печатается на его первой странице");
     EAuthor.OnChange = [this] { EnableAccept(); };
 
+    // In both languages: whoever reads one of them finds it.
+    languageLabel.SetCaption("Язык / Language");
+    languageBox.SetHint("Язык программы, со следующего запуска / The program's language, from the next start");
+    languageBox.SetItems({"Как в системе / System", "Русский", "English"});
+    languageBox.OnChange = [this] { EnableAccept(); };
+
     bOk.Caption = "Принять";
     bOk.SetEnabled(false);
     bOk.OnClick = [this] {
@@ -89,6 +102,10 @@ void TOptionsDialog::Fill(const TProgramOptions& options, bool hints, int maxCou
     cbShowHint.SetChecked(hints);
     cbDigitGroups.SetChecked(options.DigitGroups);
     EAuthor.SetText(options.Author);
+    int language = 0;
+    for (int i = 0; i < kLanguageChoices; ++i)
+        if (options.ChosenLanguage == kLanguageCodes[i]) language = i;
+    languageBox.SetItemIndex(language);
     meFMaxCount.SetText(FormatWholeNumber(maxCount));
     // Filling is not a change by the user.
     bOk.SetEnabled(false);
@@ -122,6 +139,8 @@ void TOptionsDialog::Apply(TProgramOptions& options, bool* hints, TMenuList* lis
     if (hints) *hints = cbShowHint.Checked();
     options.DigitGroups = cbDigitGroups.Checked();
     options.Author = CutTo255(EAuthor.Text());
+    const int language = languageBox.ItemIndex();
+    if (language >= 0 && language < kLanguageChoices) options.ChosenLanguage = kLanguageCodes[language];
     if (list) {
         // Far outside the range is still outside: the list says so and limits it.
         const int value = maxCount < -1000 ? -1000 : maxCount > 1000 ? 1000 : static_cast<int>(maxCount);
@@ -139,6 +158,7 @@ bool EditOptions(TProgramOptions& options, TMenuList* list,
     if (showModal) showModal(dialog);
     dialog.SetVisible(false);
     if (dialog.ModalResult() != mrOk) return false;
+    const std::string language = options.ChosenLanguage;
     dialog.Apply(options, options.HintSwitch(), list);
     // What was accepted reaches the settings file now, in one rewrite, so
     // that a crash later does not take it; a failure is said once.
@@ -148,6 +168,9 @@ bool EditOptions(TProgramOptions& options, TMenuList* list,
         if (list) list->SaveToIni();
         if (!update.End() && dialogs) dialogs->Warn(SettingsNotSavedText(*settings));
     }
+    if (options.ChosenLanguage != language && dialogs)
+        dialogs->ShowMessage(texts::ApplicationTitle, "Язык программы сменится при следующем запуске.\r\n"
+                                                      "The program's language changes at its next start.");
     return true;
 }
 

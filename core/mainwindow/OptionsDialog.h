@@ -37,6 +37,9 @@ public:
     TCheckBox cbDigitGroups{"cbDigitGroups"};
     TLabel LAuthor{"LAuthor"};
     TEdit EAuthor{"EAuthor"};  // "Составитель" of the printed report
+    // "Язык / Language": as the system, Russian, English.
+    TLabel languageLabel{"languageLabel"};
+    TComboBox languageBox{"languageBox"};
     TButton bOk{"bOk"};
     TButton bCancel{"bCancel"};
 
@@ -68,8 +71,8 @@ private:
 // The whole edit: a dialog is created and filled, shown by showModal (which
 // returns when the dialog is closed), applied when accepted and destroyed.
 // Accepted options and the recent list are written to the settings file at
-// once, and dialogs says so when they could not be. Returns whether the user
-// accepted.
+// once, and dialogs says so when they could not be; a language changed is
+// said to come at the next start. Returns whether the user accepted.
 bool EditOptions(TProgramOptions& options, TMenuList* list,
                  const std::function<void(TOptionsDialog&)>& showModal, Dialogs* dialogs = nullptr);
 

@@ -28,7 +28,7 @@ void TMainWindow::CalendarEdited(int row) {
     } else if (row == 4) {
         CurrencyChanged();
     }
-    if (row != 4) Recalculate(true, false, false, false);
+    if (row != 4) Recalculate(TReread::Calendar);
 }
 
 std::string TMainWindow::CurrencyName() const { return CutTo255(calendarTable.Cells(1, 4)); }

@@ -37,6 +37,15 @@ TProgramOptions::TProgramOptions(TIniFile* settings, bool* hintSwitch)
 
 TProgramOptions::~TProgramOptions() { Write(); }
 
+namespace {
+constexpr const char* kLanguageKey = "language";
+}  // namespace
+
+std::string StoredLanguage(const TIniFile& settings) {
+    const std::string stored = settings.ReadString("Options", kLanguageKey, "");
+    return stored == "ru" || stored == "en" ? stored : std::string();
+}
+
 void TProgramOptions::Read() {
     if (!settings_) return;
     TIniFile& f = *settings_;
@@ -51,6 +60,7 @@ void TProgramOptions::Read() {
     autoload = static_cast<std::uint8_t>(f.ReadInteger("Options", "autoload", 0));
     DigitGroups = f.ReadBool("Options", "digitgroups", true);
     Author = CutTo255(f.ReadString("Options", "author", ""));
+    ChosenLanguage = StoredLanguage(f);
     const bool hints = f.ReadBool("Options", "showhint", true);
     if (hintSwitch_) *hintSwitch_ = hints;
 }
@@ -68,6 +78,9 @@ void TProgramOptions::Write() {
     f.WriteInteger("Options", "autoload", autoload);
     f.WriteBool("Options", "digitgroups", DigitGroups);
     f.WriteString("Options", "author", Author);
+    // The system's language is no value of its own: the key goes.
+    if (!ChosenLanguage.empty()) f.WriteString("Options", kLanguageKey, ChosenLanguage);
+    else if (f.ValueExists("Options", kLanguageKey)) f.DeleteKey("Options", kLanguageKey);
     f.WriteBool("Options", "showhint", hintSwitch_ ? *hintSwitch_ : true);
 }
 

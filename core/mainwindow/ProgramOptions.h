@@ -45,6 +45,9 @@ public:
     // "Составитель": who prepared the printed report, named on its first
     // page; none when empty. At most 255 characters.
     std::string Author;
+    // "Язык / Language": "ru", "en", or "" for the system's. The window
+    // takes it at its next start.
+    std::string ChosenLanguage;
 
     // The batch period a new project gets: dfCBItem, or 0 when the stored
     // value lies outside the seven periods.
@@ -58,6 +61,11 @@ private:
 // What the program says when its settings did not reach the file (the last
 // write of the file failed); the program goes on with them.
 std::string SettingsNotSavedText(const TIniFile& file);
+
+// The language chosen in the options as stored: "ru", "en", or "" for the
+// system's (also for anything else a file may hold). Read before the
+// windows are made, whose texts are in it.
+std::string StoredLanguage(const TIniFile& settings);
 
 // The first 255 characters of a UTF-8 text.
 std::string CutTo255(const std::string& text);

@@ -112,7 +112,7 @@ void TMainWindow::NewProjectBody() {
     PutProjectIntoWindow(nullptr);
     Loading = false;
     Silent = true;
-    Recalculate(true, true, false, false);
+    Recalculate(TReread::Calendar | TReread::Product);
     Silent = false;
     if (diagramWindow) diagramWindow->ClearIndex();
     ProjectReplaced.Notify();

@@ -164,17 +164,16 @@ std::string TMainWindow::ErrorCause(const EconomicInputs& in, const EconomicPict
     return {};
 }
 
-void TMainWindow::Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) {
+void TMainWindow::Recalculate(TReread what) {
     if (Loading) return;
     // Every run evaluates the whole picture from what the window holds; the
-    // flags say which page figures and calendar lengths to read again. After
-    // a failed run everything is read again: a change made meanwhile may
-    // not have been.
-    if (ErrorIndicatorOn()) calendar = product = pageSum = unforeseen = true;
-    (void)product;
+    // set says which page figures and calendar lengths to read again (the
+    // product is read every time). After a failed run everything is read
+    // again: a change made meanwhile may not have been.
+    if (ErrorIndicatorOn()) what = TReread::Everything;
     try {
-        UpdatePageTotals(pageSum, unforeseen, CurrentPage);
-        if (calendar) UpdateWorkingLengths();
+        UpdatePageTotals(Has(what, TReread::PageSum), Has(what, TReread::Unforeseen), CurrentPage);
+        if (Has(what, TReread::Calendar)) UpdateWorkingLengths();
         const EconomicInputs inputs = GatherEconomicInputs();
         const EconomicPicture picture = Evaluate(inputs);
         ShowEconomicPicture(inputs, picture);

@@ -114,6 +114,14 @@ bool RegisterFileTypeWithoutQuestions(Registry& registry, const std::string& pro
 
 std::string HelpFilePath(const std::string& dataFolder) { return dataFolder + "Help/Index.htm"; }
 
+std::string HelpFilePath(const std::string& dataFolder, Language language) {
+    if (language == Language::English) {
+        const std::string english = dataFolder + "Help/en/Index.htm";
+        if (HelpFileExists(english)) return english;
+    }
+    return HelpFilePath(dataFolder);
+}
+
 void ShowHelp(Shell& shell, const std::string& dataFolder) {
     shell.OpenFile(HelpFilePath(dataFolder));
 }

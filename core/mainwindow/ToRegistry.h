@@ -4,6 +4,7 @@
 // help menu opens the help page with the desktop's viewer.
 #include <string>
 
+#include "base/Translation.h"
 #include "ports/Dialogs.h"
 #include "ports/Registry.h"
 #include "ports/Shell.h"
@@ -26,8 +27,11 @@ void RegisterFileType(Registry& registry, Dialogs& dialogs, const std::string& p
 bool RegisterFileTypeWithoutQuestions(Registry& registry, const std::string& programPath,
                                       std::string& warning);
 
-// dataFolder + "Help/Index.htm".
+// dataFolder + "Help/Index.htm", the Russian page.
 std::string HelpFilePath(const std::string& dataFolder);
+// The help page of the language: the Russian one, or "Help/en/Index.htm"
+// for English when that is there (else the Russian one).
+std::string HelpFilePath(const std::string& dataFolder, Language language);
 // Opens the help page; a missing file or viewer gives no message.
 void ShowHelp(Shell& shell, const std::string& dataFolder);
 // Whether the help page is there to be shown (a regular file).

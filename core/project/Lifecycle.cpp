@@ -450,7 +450,7 @@ void TProjectLifecycle::OpenProject(const std::string& path) {
     }
     form_.Loading = false;
     form_.Silent = true;
-    form_.Recalculate(true, true, true, true);
+    form_.Recalculate(TReread::Everything);
     form_.Silent = false;
     if (form_.diagramWindow) form_.diagramWindow->RebuildKnownCategories();
     form_.recentProjects.Add(path);
@@ -598,7 +598,7 @@ bool TProjectLifecycle::OpenRecovered(const std::vector<std::uint8_t>& image, co
     form_.Loading = false;
     if (!accepted) return false;
     form_.Silent = true;
-    form_.Recalculate(true, true, true, true);
+    form_.Recalculate(TReread::Everything);
     form_.Silent = false;
     if (form_.diagramWindow) form_.diagramWindow->RebuildKnownCategories();
     form_.SetFileName(path);

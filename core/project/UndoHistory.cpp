@@ -379,7 +379,7 @@ bool TUndoHistory::RestoreShownPage(std::size_t index, const TStepView& view, co
     index_ = index;
     form_.PutBackTexts(states_[index].Kept);
     form_.Silent = true;
-    form_.Recalculate(true, true, true, true);
+    form_.Recalculate(TReread::Everything);
     form_.Silent = false;
     return true;
 }
@@ -406,7 +406,7 @@ bool TUndoHistory::RestoreWhole(std::size_t index, const TStepView& view, ImageP
     for (std::size_t p = 0; p < image.Pages.size(); ++p) form_.PageStore[p].ShareEqual(image.Pages[p]);
     form_.PutBackTexts(states_[index].Kept);
     form_.Silent = true;
-    form_.Recalculate(true, true, true, true);
+    form_.Recalculate(TReread::Everything);
     form_.Silent = false;
     if (form_.diagramWindow) form_.diagramWindow->RebuildKnownCategories();
     current_ = std::move(image);

@@ -40,13 +40,33 @@ struct TCalcState {
     }
 };
 
+// What a recalculation reads again from the window before it evaluates the
+// whole project: the calendar's working lengths, the product, the shown
+// page's sum, its unforeseen share. A set: TReread::Calendar | TReread::Product.
+enum class TReread : unsigned {
+    Nothing = 0,
+    Calendar = 1u << 0,
+    Product = 1u << 1,
+    PageSum = 1u << 2,
+    Unforeseen = 1u << 3,
+    Everything = Calendar | Product | PageSum | Unforeseen,
+};
+constexpr TReread operator|(TReread a, TReread b) {
+    return static_cast<TReread>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr TReread& operator|=(TReread& a, TReread b) { return a = a | b; }
+// Whether the set holds the part.
+constexpr bool Has(TReread set, TReread part) {
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(part)) != 0;
+}
+
 // What the secondary windows reach back for; the main window implements it.
 class TMainLink {
 public:
     virtual ~TMainLink() = default;
     virtual TCalcState& CalcState() = 0;
     virtual void SetModified(bool value) = 0;
-    virtual void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) = 0;
+    virtual void Recalculate(TReread what) = 0;
     // The category chooser committed its text for the remembered row.
     virtual void CategoryChosen() = 0;
     // The tab captions, copied at the first activation.

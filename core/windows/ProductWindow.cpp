@@ -319,7 +319,7 @@ void TProductWindow::bbClearClick(bool byUser) {
     if (byUser && link_) link_->NameStep("вспомогательная продукция", 0);
     SG2.SetRowCount(2);
     bbDelClick(false);
-    if (byUser && link_) link_->Recalculate(false, true, false, false);
+    if (byUser && link_) link_->Recalculate(TReread::Product);
 }
 
 void TProductWindow::SG2RowKey(int& key, TShiftState shift) {
@@ -367,7 +367,7 @@ void TProductWindow::Recount(bool byUser) {
     AuxSum = units / 10000;
     AuxCount = count;
     RefreshStatus();
-    if (byUser && AuxSum != old && link_) link_->Recalculate(false, true, false, false);
+    if (byUser && AuxSum != old && link_) link_->Recalculate(TReread::Product);
 }
 
 void TProductWindow::RefreshStatus() {

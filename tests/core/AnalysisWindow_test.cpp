@@ -184,7 +184,7 @@ TEST_F(AnalysisWindowTest, EveryFigureExplainsItselfOrWhyItIsMissing) {
     // No fixed costs: no break-even point, no margin of safety, and the
     // tool tip says so.
     for (int page = 2; page <= 8; ++page) form.Calc.PageTotal[static_cast<std::size_t>(page)] = 0;
-    form.Recalculate(false, true, false, false);
+    form.Recalculate(TReread::Product);
     EXPECT_EQ(analysis.SafetyPercent.Value.Text(), "");
     EXPECT_EQ(analysis.SafetyPercent.Value.Hint(), AnalysisGapText(AnalysisGap::NoBreakEven));
     EXPECT_EQ(analysis.ChartMarks.size(), 1u);  // only the batch

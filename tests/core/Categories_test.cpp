@@ -25,7 +25,7 @@ public:
     FakeLink() { names = PageTabNames(); }
     TCalcState& CalcState() override { return calc; }
     void SetModified(bool value) override { modified += value ? 1 : 0; }
-    void Recalculate(bool, bool, bool, bool) override { ++recalcs; }
+    void Recalculate(TReread) override { ++recalcs; }
     void CategoryChosen() override {}
     const std::array<std::string, kPageCount>& PageNames() const override { return names; }
 

@@ -62,7 +62,7 @@ class FakeLink : public TMainLink {
 public:
     TCalcState& CalcState() override { return calc; }
     void SetModified(bool) override {}
-    void Recalculate(bool, bool, bool, bool) override { ++recalcs; }
+    void Recalculate(TReread) override { ++recalcs; }
     void CategoryChosen() override { chosen.push_back({chooser->Row, chooser->CB.Text}); }
     const std::array<std::string, kPageCount>& PageNames() const override { return PageTabNames(); }
 

@@ -79,9 +79,10 @@ struct Pair {
         change(old.form);
         change(now.form);
     }
-    void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) {
-        RecalculateAsBefore(old.form, calendar, product, pageSum, unforeseen);
-        now.form.Recalculate(calendar, product, pageSum, unforeseen);
+    void Recalculate(TReread what) {
+        RecalculateAsBefore(old.form, Has(what, TReread::Calendar), Has(what, TReread::Product),
+                            Has(what, TReread::PageSum), Has(what, TReread::Unforeseen));
+        now.form.Recalculate(what);
     }
     // The number of differing entries (the first few are reported).
     int Compare(const std::string& what) {
@@ -165,11 +166,11 @@ TEST_F(EngineEquivalenceTest, DemosShowTheSameEverywhere) {
         const std::string demo = test::SourcePath("data/Demos/Demo" + std::to_string(n) + ".biz");
         pair.old.life.OpenProject(demo);
         pair.now.life.OpenProject(demo);
-        pair.Recalculate(true, true, true, true);
+        pair.Recalculate(TReread::Everything);
         EXPECT_EQ(pair.Compare("open"), 0);
-        // Each flag alone, as the edits ask for them.
-        for (int flags = 1; flags < 16; flags <<= 1) {
-            pair.Recalculate(flags & 1, flags & 2, flags & 4, flags & 8);
+        // Each part alone, as the edits ask for them.
+        for (unsigned flags = 1; flags < 16; flags <<= 1) {
+            pair.Recalculate(static_cast<TReread>(flags));
             EXPECT_EQ(pair.Compare("flags " + std::to_string(flags)), 0);
         }
         EXPECT_EQ(pair.now.form.ErrorIndicatorOn(), false);
@@ -191,7 +192,7 @@ TEST_F(EngineEquivalenceTest, GeneratedProjectsShowTheSameEverywhere) {
     for (int i = 0; i < 3000; ++i) {
         const Inputs in = i < static_cast<int>(crafted.size()) ? crafted[static_cast<std::size_t>(i)] : Generated(random);
         pair.Both([&](TMainWindow& form) { PutInputs(form, in); });
-        pair.Recalculate(true, true, false, false);
+        pair.Recalculate(TReread::Calendar | TReread::Product);
         ASSERT_EQ(pair.Compare("project " + std::to_string(i)), 0)
             << "year " << in.year << ", days " << in.workingDays << ", shifts " << in.shifts << ", hours "
             << in.hours << ", batch " << in.batch << " per " << in.period << ", price " << in.price;
@@ -205,7 +206,7 @@ TEST_F(EngineEquivalenceTest, GeneratedProjectsShowTheSameEverywhere) {
             form.Calc.PageTotal[3] += 100;
             form.Loading = false;
         });
-        pair.Recalculate(false, false, false, false);
+        pair.Recalculate(TReread::Nothing);
         ASSERT_EQ(pair.Compare("page edit " + std::to_string(i)), 0);
     }
     // The sets reach every way the calculation ends but a missing batch

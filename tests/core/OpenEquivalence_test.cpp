@@ -123,7 +123,7 @@ int OpenByShowingEveryPage(Program& program, const std::string& path) {
     form.Loading = false;
     if (!accepted) return 0;
     form.Silent = true;
-    form.Recalculate(true, true, true, true);
+    form.Recalculate(TReread::Everything);
     form.Silent = false;
     program.diagram.RebuildKnownCategories();
     form.recentProjects.Add(path);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FakeDialogs.h"
 #include "TempFolder.h"
@@ -67,6 +68,7 @@ TEST(OptionsDialog, EveryKindOfUserChangeEnablesAcceptForGood) {
         {"start choice", [](TOptionsDialog& d) { d.cbLastProject.UserSelect(1); }},
         {"hint box", [](TOptionsDialog& d) { d.cbShowHint.Toggle(); }},
         {"digit groups box", [](TOptionsDialog& d) { d.cbDigitGroups.Toggle(); }},
+        {"language", [](TOptionsDialog& d) { d.languageBox.UserSelect(2); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
@@ -110,6 +112,43 @@ TEST(OptionsDialog, AcceptAppliesEveryValueAndTheHintSwitchAtOnce) {
     EXPECT_FALSE(f.options.DigitGroups);
     EXPECT_EQ(f.list.MaxCount(), 12);
     EXPECT_TRUE(f.dialogs.Boxes().empty());
+}
+
+// "Язык / Language" shows the stored choice and stores the one taken; a
+// change is said to come at the next start, in both languages.
+TEST(OptionsDialog, TheLanguageIsChosenForTheNextStart) {
+    const struct {
+        const char* stored;
+        int shown;
+        int chosen;
+        const char* result;
+    } cases[] = {
+        {"", 0, 2, "en"}, {"en", 2, 1, "ru"}, {"ru", 1, 0, ""}, {"en", 2, 2, "en"}, {"", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " to " + std::to_string(c.chosen));
+        Fixture f;
+        f.options.ChosenLanguage = c.stored;
+        const bool accepted = EditOptions(
+            f.options, &f.list,
+            [&c](TOptionsDialog& d) {
+                EXPECT_EQ(d.languageLabel.Caption(), "Язык / Language");
+                EXPECT_EQ(d.languageBox.ItemIndex(), c.shown);
+                d.languageBox.UserSelect(c.chosen);
+                d.meFMaxCount.SetText("12");  // something to accept when the language stays
+                d.bOk.Click();
+            },
+            &f.dialogs);
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(f.options.ChosenLanguage, c.result);
+        const std::vector<std::string> said = f.dialogs.Texts(BoxKind::Message);
+        if (std::string(c.stored) == c.result) {
+            EXPECT_TRUE(said.empty());
+        } else {
+            EXPECT_EQ(said, (std::vector<std::string>{"Язык программы сменится при следующем запуске.\r\n"
+                                                      "The program's language changes at its next start."}));
+        }
+    }
 }
 
 TEST(OptionsDialog, CancelOrCloseLeavesEverythingAsItWas) {

@@ -108,6 +108,33 @@ TEST_F(OptionsTest, TheReportsAuthorIsNoneByDefaultAndKeptTo255Characters) {
     EXPECT_EQ(options.Author, longName.substr(0, 255 * 2));  // 255 letters of two bytes each
 }
 
+// "Язык / Language": only ru and en are choices; the system's is no key.
+TEST_F(OptionsTest, TheLanguageIsRuEnOrTheSystemsAndTheSystemsIsNotStored) {
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {{"", ""}, {"ru", "ru"}, {"en", "en"}, {"EN", ""}, {"de", ""}, {" ru", "ru"}, {"russian", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteFile(std::string("[Options]\nlanguage=") + c.stored + "\n");
+        TIniFile ini(path);
+        EXPECT_EQ(StoredLanguage(ini), c.read);
+        EXPECT_EQ(TProgramOptions(&ini, nullptr).ChosenLanguage, c.read);
+    }
+    for (const char* chosen : {"en", ""}) {
+        SCOPED_TRACE(chosen);
+        WriteFile("[Options]\nlanguage=ru\n");
+        {
+            TIniFile ini(path);
+            TProgramOptions options(&ini, nullptr);
+            options.ChosenLanguage = chosen;
+        }
+        const TIniFile ini(path);
+        EXPECT_EQ(ini.ValueExists("Options", "language"), *chosen != '\0');
+        EXPECT_EQ(StoredLanguage(ini), chosen);
+    }
+}
+
 TEST_F(OptionsTest, NewProjectTakesTheDefaults) {
     WriteFile("[Defaults]\ndfHours=7,5\ndfDZ=руб.\ndfCBItem=5\ndfSmens=2\ndfRiskProcent=12,5\n");
     TIniFile ini(path);

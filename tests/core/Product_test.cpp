@@ -28,8 +28,8 @@ class FakeLink : public TMainLink {
 public:
     TCalcState& CalcState() override { return calc; }
     void SetModified(bool value) override { modified += value ? 1 : 0; }
-    void Recalculate(bool calendar, bool product, bool pageSum, bool unforeseen) override {
-        EXPECT_TRUE(product && !calendar && !pageSum && !unforeseen);
+    void Recalculate(TReread what) override {
+        EXPECT_EQ(what, TReread::Product);
         ++recalcs;
     }
     void CategoryChosen() override {}

@@ -219,7 +219,7 @@ TEST_F(RecalculateTest, LoadingDropsRecalculationAndSilentKeepsUnmodified) {
     EXPECT_EQ(form.breakEvenPeriodLabel.Caption(), "в неделю");
     form.Loading = false;
     form.Silent = true;
-    form.Recalculate(true, true, false, false);
+    form.Recalculate(TReread::Calendar | TReread::Product);
     form.Silent = false;
     EXPECT_EQ(form.Calc.RevenuePerUnit, 50);
     EXPECT_FALSE(form.Modified);
@@ -403,7 +403,7 @@ TEST_F(RecalculateTest, AnotherDecimalSeparatorRewritesEveryFigure) {
     WorkedExampleProject();
     EXPECT_EQ(form.profitTable.Cells(4, 3), "1035,6164");
     SetDecimalSeparator(".");
-    form.Recalculate(false, false, true, false);
+    form.Recalculate(TReread::PageSum);
     EXPECT_EQ(form.profitTable.Cells(4, 3), "1035.6164");
     EXPECT_EQ(costs.SG.Cells(9, 11), "5.5");
     EXPECT_EQ(product.SG.Cells(4, 1), "230.137");

@@ -9,6 +9,7 @@
 #include "FakeDialogs.h"
 #include "FakeShell.h"
 #include "InMemoryRegistry.h"
+#include "TempFolder.h"
 #include "TestSupport.h"
 
 namespace kalmeto {
@@ -201,6 +202,18 @@ TEST(RunningProgramPath, NamesThisTestProgram) {
 }
 
 }  // namespace
+// English has its own page, and falls back to the Russian one where a copy
+// of the program lacks it.
+TEST(HelpFile, TheLanguageChoosesThePage) {
+    const std::string data = test::SourcePath("data/");
+    EXPECT_EQ(HelpFilePath(data, Language::Russian), data + "Help/Index.htm");
+    EXPECT_EQ(HelpFilePath(data, Language::English), data + "Help/en/Index.htm");
+    EXPECT_TRUE(HelpFileExists(HelpFilePath(data, Language::English)));
+    const test::TempFolder russianOnly("help-ru");
+    const std::string folder = russianOnly.Prefix();
+    EXPECT_EQ(HelpFilePath(folder, Language::English), folder + "Help/Index.htm");
+}
+
 TEST(HelpFile, AMissingPageIsToldWithItsPath) {
     const std::string page = test::SourcePath("data/Help/Index.htm");
     EXPECT_TRUE(HelpFileExists(page));

@@ -106,5 +106,21 @@ grep -q "cannot open the program's window: no display" "$tmp/err" || fail "no di
 (cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$program" --report x.biz --format text) >"$tmp/out2" 2>&1
 cmp -s "$tmp/out" "$tmp/out2" || fail "--language changed the report"
 
+# The window takes the options' language over the system's, and the command
+# line's over both: said here by the message of a display nobody serves. An
+# installed layout, so that the settings are those of $XDG_CONFIG_HOME.
+mkdir -p "$tmp/inst/bin" "$tmp/inst/share/kalmeto/translations" "$tmp/config/kalmeto"
+cp "$program" "$tmp/inst/bin/kalmeto"
+cp "$(dirname "$program")/translations/kalmeto_en.qm" "$tmp/inst/share/kalmeto/translations/"
+printf '[Options]\nlanguage=en\n' >"$tmp/config/kalmeto/Kalmeto.ini"
+for args in "" "--language ru"; do
+    # shellcheck disable=SC2086
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE LANG=ru_RU.UTF-8 XDG_CONFIG_HOME="$tmp/config" \
+        DISPLAY=:"$((5000 + RANDOM % 1000))" XAUTHORITY=/nonexistent \
+        timeout 20 "$tmp/inst/bin/kalmeto" $args "$demo1" >"$tmp/out" 2>"$tmp/err"
+    if [ -z "$args" ]; then expected="cannot open the program's window: no display"; else expected="$no_display"; fi
+    grep -q "$expected" "$tmp/err" || fail "the window '$args' with English in its options says: $(cat "$tmp/err")"
+done
+
 [ "$failed" = 0 ] && echo "command line: all passed"
 exit "$failed"

@@ -47,7 +47,7 @@ public:
     explicit ChooserLink(TCategoryChooser& form) : form_(form) {}
     TCalcState& CalcState() override { return state_; }
     void SetModified(bool) override {}
-    void Recalculate(bool, bool, bool, bool) override {}
+    void Recalculate(TReread) override {}
     void CategoryChosen() override { chosen.push_back(form_.CB.Text); }
     const std::array<std::string, kPageCount>& PageNames() const override { return names_; }
     bool RotateOption() const override { return false; }

@@ -30,7 +30,7 @@ class DiagramLink : public TMainLink {
 public:
     TCalcState& CalcState() override { return state; }
     void SetModified(bool value) override { modified = modified || value; }
-    void Recalculate(bool, bool, bool, bool) override {}
+    void Recalculate(TReread) override {}
     void CategoryChosen() override {}
     const std::array<std::string, kPageCount>& PageNames() const override { return PageTabNames(); }
     bool RotateOption() const override { return rotate; }

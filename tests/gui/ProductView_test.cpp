@@ -30,7 +30,7 @@ class ProductLink : public TMainLink {
 public:
     TCalcState& CalcState() override { return state; }
     void SetModified(bool value) override { modified = modified || value; }
-    void Recalculate(bool, bool product, bool, bool) override { recalculations += product ? 1 : 0; }
+    void Recalculate(TReread what) override { recalculations += Has(what, TReread::Product) ? 1 : 0; }
     void CategoryChosen() override {}
     const std::array<std::string, kPageCount>& PageNames() const override { return names; }
     bool RotateOption() const override { return false; }

@@ -74,7 +74,7 @@ for f in /usr/bin/kalmeto \
     $share/bash-completion/completions/kalmeto $share/kalmeto/translations/kalmeto_en.qm \
     $share/doc/kalmeto/copyright $share/doc/kalmeto/changelog.gz \
     $share/icons/hicolor/scalable/apps/kalmeto.svg $share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/kalmeto.png \
-    $share/kalmeto/Demos/Demo1.biz $share/kalmeto/Demos/Demo2.biz $share/kalmeto/Help/Index.htm \
+    $share/kalmeto/Demos/Demo1.biz $share/kalmeto/Demos/Demo2.biz $share/kalmeto/Help/Index.htm $share/kalmeto/Help/en/Index.htm \
     $share/kalmeto/Logo.bmp $share/kalmeto/kalmeto.svg $share/kalmeto/screenshots/main-window.png; do
   grep -qx -e "$f" "$tmp/files" || fail "the package lacks $f"
 done
