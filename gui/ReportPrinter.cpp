@@ -16,8 +16,10 @@
 #include <cmath>
 
 #include "Application.h"
+#include "base/IniFile.h"
 #include "base/ProgramPaths.h"
 #include "base/StringConstant.h"
+#include "mainwindow/ProgramOptions.h"
 #include "windows/ScenarioTexts.h"
 
 namespace kalmeto::gui {
@@ -1176,6 +1178,11 @@ ReportWriters HeadlessReportWriters() {
             holder->app = std::make_unique<QGuiApplication>(holder->argc, holder->argv);
         }
         return WriteReportPdf(picture, path, error);
+    };
+    // The window prints its options' "Составитель": so does the command.
+    writers.Author = [] {
+        const TIniFile settings(SettingsFilePath());
+        return ReadReportAuthor(settings);
     };
     return writers;
 }

@@ -199,4 +199,46 @@ EconomicAnalysis Analyze(const EconomicInputs& inputs, std::optional<Extended> t
     return a;
 }
 
+BreakEvenChartPoints BreakEvenPoints(const EconomicAnalysis& a) {
+    BreakEvenChartPoints chart;
+    chart.Line = a.Chart;
+    // The total costs bend at the break-even point, and the marks lie on
+    // the lines: their points join the grid's.
+    chart.Batch = ChartAt(a, a.Batch);
+    chart.Line.push_back(chart.Batch);
+    if (a.BreakEven) {
+        chart.BreakEven = ChartAt(a, *a.BreakEven);
+        chart.Line.push_back(*chart.BreakEven);
+    }
+    std::sort(chart.Line.begin(), chart.Line.end(),
+              [](const ChartPoint& x, const ChartPoint& y) { return x.Batch < y.Batch; });
+    return chart;
+}
+
+std::vector<TornadoSwing> TornadoSwings(const EconomicAnalysis& a) {
+    std::vector<TornadoSwing> swings;
+    for (SensitivityFactor f : kSensitivityFactors) {
+        TornadoSwing swing;
+        swing.Factor = f;
+        for (const SensitivityRow& s : a.Sensitivity) {
+            if (s.Factor != f || s.CalculationError) continue;
+            if (s.ChangePercent == -10) {
+                swing.Minus = s.NetPerYear - a.NetPerYear;
+                swing.MinusProfit = s.NetPerYear;
+            }
+            if (s.ChangePercent == 10) {
+                swing.Plus = s.NetPerYear - a.NetPerYear;
+                swing.PlusProfit = s.NetPerYear;
+            }
+        }
+        swings.push_back(swing);
+    }
+    auto size = [](const TornadoSwing& s) {
+        return std::max(s.Minus ? std::fabs(*s.Minus) : 0.0L, s.Plus ? std::fabs(*s.Plus) : 0.0L);
+    };
+    std::stable_sort(swings.begin(), swings.end(),
+                     [&](const TornadoSwing& x, const TornadoSwing& y) { return size(x) > size(y); });
+    return swings;
+}
+
 }  // namespace kalmeto

@@ -119,6 +119,29 @@ struct EconomicAnalysis {
 // The chart's lines at a batch q (in the batch period).
 ChartPoint ChartAt(const EconomicAnalysis& analysis, Extended q);
 
+// The break-even chart: the lines through the analysis' grid with the
+// project's batch and the break-even point joined in, in the order of the
+// batch, and the two points marked on them (the break-even point on the
+// revenue, the batch on the profit).
+struct BreakEvenChartPoints {
+    std::vector<ChartPoint> Line;
+    std::optional<ChartPoint> BreakEven;
+    ChartPoint Batch;
+};
+BreakEvenChartPoints BreakEvenPoints(const EconomicAnalysis& analysis);
+
+// One factor of the tornado chart: the annual net profit at -10 % and +10 %
+// of it, as changes from the project's, and the net profit each leads to
+// (missing where the evaluation failed).
+struct TornadoSwing {
+    SensitivityFactor Factor = SensitivityFactor::Price;
+    std::optional<Extended> Minus, Plus;
+    std::optional<Extended> MinusProfit, PlusProfit;
+};
+// Every factor's swing, the largest first (factors of equal swings in the
+// order of kSensitivityFactors).
+std::vector<TornadoSwing> TornadoSwings(const EconomicAnalysis& analysis);
+
 // targetProfit: a wanted net profit per year above 0, or nothing.
 EconomicAnalysis Analyze(const EconomicInputs& inputs, std::optional<Extended> targetProfit = std::nullopt);
 

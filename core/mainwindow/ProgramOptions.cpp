@@ -30,6 +30,8 @@ std::string CutTo255(const std::string& text) {
     return std::string(Utf8Prefix(text, 255));
 }
 
+std::string ReadReportAuthor(const TIniFile& settings) { return CutTo255(settings.ReadString("Options", "author", "")); }
+
 TProgramOptions::TProgramOptions(TIniFile* settings, bool* hintSwitch)
     : settings_(settings), hintSwitch_(hintSwitch) {
     Read();
@@ -59,7 +61,7 @@ void TProgramOptions::Read() {
         RealToMoney(f.ReadFloat("Defaults", "dfRiskProcent", 20), Currency::FromUnits(200000));
     autoload = static_cast<std::uint8_t>(f.ReadInteger("Options", "autoload", 0));
     DigitGroups = f.ReadBool("Options", "digitgroups", true);
-    Author = CutTo255(f.ReadString("Options", "author", ""));
+    Author = ReadReportAuthor(f);
     ChosenLanguage = StoredLanguage(f);
     const bool hints = f.ReadBool("Options", "showhint", true);
     if (hintSwitch_) *hintSwitch_ = hints;

@@ -62,6 +62,9 @@ private:
 // write of the file failed); the program goes on with them.
 std::string SettingsNotSavedText(const TIniFile& file);
 
+// "Составитель" as the settings file keeps it ([Options] author), cut to
+// 255 characters; empty when none is kept.
+std::string ReadReportAuthor(const TIniFile& settings);
 // The language chosen in the options as stored: "ru", "en", or "" for the
 // system's (also for anything else a file may hold). Read before the
 // windows are made, whose texts are in it.

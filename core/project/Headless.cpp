@@ -430,13 +430,14 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             }
             return 0;
         }
-        const ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
-                                                    models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
+        ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
+                                              models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         std::string why;
         bool written = false;
         if (cmd.format == "xlsx") {
             written = WriteReportWorkbook(picture, cmd.output, why);
         } else if (writers.Pdf) {
+            if (writers.Author) picture.Author = writers.Author();
             written = writers.Pdf(picture, cmd.output, why);
         } else {
             why = "PDF здесь не пишется";

@@ -1,8 +1,9 @@
 #pragma once
 // The commands that run without a display: --report and --convert. They
 // build the windows' models as the program does at start (options at their
-// defaults, no settings file read or written), open the file as the first
-// command-line argument is opened, and print or save the result.
+// defaults, no settings file written; the PDF alone asks for "Составитель"),
+// open the file as the first command-line argument is opened, and print or
+// save the result.
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -31,8 +32,11 @@ struct ReportPicture;
 // What the program writes that the core does not: the PDF of the report,
 // written to path (through a temporary file renamed over it); false with
 // error set when it could not be written.
+// Author gives "Составитель" of the options for the printed report (none
+// when empty or not set).
 struct ReportWriters {
     std::function<bool(const ReportPicture& picture, const std::string& path, std::string& error)> Pdf;
+    std::function<std::string()> Author;
 };
 
 // Runs it; returns the exit status: 0 done, 1 usage error, 2 the file was

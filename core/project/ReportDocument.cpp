@@ -154,9 +154,9 @@ ReportTornado TornadoChart(const ReportPicture& p) {
     for (const auto& row : p.Calendar)
         if (row.size() >= 2 && row[0] == "Денежная единица") currency = row[1];
     chart.Axis = "Изменение годовой прибыли" + (currency.empty() ? std::string() : ", " + currency);
-    for (const TTornadoBar& b : TornadoBars(p.Analysis)) {
+    for (const TornadoSwing& b : TornadoSwings(p.Analysis)) {
         ReportTornadoBar bar;
-        bar.Factor = b.Factor;
+        bar.Factor = FactorName(b.Factor);
         const auto text = [](Extended v) {
             const std::string t = PrintedMoney(FigureText(MoneyFigure(v)));
             return v > 0 ? "+" + t : t;
@@ -188,19 +188,12 @@ ReportChart BreakEvenChart(const ReportPicture& p) {
     ReportChart chart;
     const EconomicAnalysis& a = p.Analysis;
     if (!ReportHasBreakEvenChart(p)) return chart;
-    chart.Line = a.Chart;
-    std::vector<Extended> extra{a.Batch};
-    if (a.BreakEven) extra.push_back(*a.BreakEven);
-    for (Extended q : extra) chart.Line.push_back(ChartAt(a, q));
-    std::sort(chart.Line.begin(), chart.Line.end(),
-              [](const ChartPoint& x, const ChartPoint& y) { return x.Batch < y.Batch; });
-    if (a.BreakEven) {
-        const ChartPoint pt = ChartAt(a, *a.BreakEven);
-        chart.Marks.push_back({static_cast<double>(pt.Batch), static_cast<double>(pt.Revenue),
+    BreakEvenChartPoints points = BreakEvenPoints(a);
+    chart.Line = std::move(points.Line);
+    if (points.BreakEven)
+        chart.Marks.push_back({static_cast<double>(points.BreakEven->Batch), static_cast<double>(points.BreakEven->Revenue),
                                "Точка безубыточности: " + PrintedQuantity(FigureText(MoneyFigure(*a.BreakEven))) + " ед."});
-    }
-    const ChartPoint b = ChartAt(a, a.Batch);
-    chart.Marks.push_back({static_cast<double>(b.Batch), static_cast<double>(b.Profit),
+    chart.Marks.push_back({static_cast<double>(points.Batch.Batch), static_cast<double>(points.Batch.Profit),
                            "Партия проекта: " + PrintedQuantity(FigureText(MoneyFigure(a.Batch))) + " ед."});
     chart.AxisBatch = "Партия, ед. " + p.BatchPeriod;
     std::string currency;
@@ -406,6 +399,20 @@ std::string PaybackWords(const ReportPicture& p) {
     return out;
 }
 
+// The list "a; b" with each part printed.
+template <typename Print>
+std::string PrintedList(const std::string& value, Print print) {
+    std::string joined;
+    std::size_t from = 0;
+    while (from <= value.size() && !value.empty()) {
+        const auto to = value.find("; ", from);
+        joined += (joined.empty() ? "" : "; ") + print(value.substr(from, to - from));
+        if (to == std::string::npos) break;
+        from = to + 2;
+    }
+    return joined;
+}
+
 // A plan indicator as the report prints its figures: money with the
 // currency, rates and ratios to two decimals ("" when it does not exist).
 std::string PrintedPlanIndicator(const Builder& h, const PlanPicture& plan, PlanIndicator indicator) {
@@ -413,19 +420,19 @@ std::string PrintedPlanIndicator(const Builder& h, const PlanPicture& plan, Plan
     switch (indicator) {
         case PlanIndicator::NetCash:
         case PlanIndicator::Npv: return h.Money(value);
-        case PlanIndicator::Irr: {
-            std::string joined;
-            std::size_t from = 0;
-            while (from <= value.size() && !value.empty()) {
-                const auto to = value.find("; ", from);
-                joined += (joined.empty() ? "" : "; ") + PrintedRatio(value.substr(from, to - from));
-                if (to == std::string::npos) break;
-                from = to + 2;
-            }
-            return joined;
-        }
+        case PlanIndicator::Irr: return PrintedList(value, [](const std::string& v) { return PrintedRatio(v); });
         default: return PrintedRatio(value);
     }
+}
+
+// A financing indicator as the report prints its figures: money with the
+// currency, rates and ratios to two decimals, periods as they are.
+std::string PrintedFinancingIndicator(const Builder& h, const FinancingIndicatorRow& row) {
+    const std::string key = row.Key;
+    if (key == "equity_npv" || key == "lowest_cash_balance" || key == "debt_left_at_horizon") return h.Money(row.Value);
+    if (key == "equity_irr") return PrintedList(row.Value, [](const std::string& v) { return PrintedRatio(v); });
+    if (key == "min_dscr") return PrintedRatio(row.Value);
+    return row.Value;
 }
 
 // ---- the sections -------------------------------------------------------------
@@ -710,15 +717,19 @@ void FinancingSection(Builder& h, const ReportPicture& p) {
     if (!p.FinancingApplied || !p.PlanSettingsApplied) return;
     h.Add(ReportBlock::Heading, "Финансирование");
     const ReportTable terms = FinancingSettingsRows(p);
-    h.Pairs({{terms[0][0], PrintedMoney(terms[0][1])}, {terms[1][0], PrintedRatio(terms[1][1])}}, 60);
+    h.Pairs({{terms[0][0], h.Money(terms[0][1])}, {terms[1][0], PrintedRatio(terms[1][1])}}, 60);
     h.Grid(ReportTable(terms.begin() + 2, terms.end()), {22, 12, 10, 9, 12, 13, 10, 12},
            {Kind::Text, Kind::Money, Kind::Percent, Kind::Text, Kind::Text, Kind::Text, Kind::Text, Kind::Text});
     if (!p.Financing.Available()) {
         h.Paragraph(FinancingReason(p.Financing, p.Plan));
         return;
     }
+    // Grouped, without the currency: a sentence's full stop follows them.
+    WarningFigures printed;
+    printed.Money = [](const PlanFigure& f) { return PrintedMoney(PlanFigureText(f)); };
+    printed.Threshold = [](Currency c) { return PrintedRatio(FormatMoney(c)); };
     for (const std::string& w : FinancingWarnings(p.Financing, *p.FinancingApplied, *p.PlanSettingsApplied,
-                                                  p.PlanFirstYear))
+                                                  p.PlanFirstYear, printed))
         h.Paragraph("Внимание: " + w, true);
     h.Add(ReportBlock::Subheading, "Источники и направления");
     h.Grid(SourcesAndUsesRows(p), {60, 15, 25}, {Kind::Text, Kind::Text, Kind::Money});
@@ -732,8 +743,10 @@ void FinancingSection(Builder& h, const ReportPicture& p) {
             Kind::Money, Kind::Money});
     h.Add(ReportBlock::Subheading, "Показатели финансирования");
     ReportTable figures;
-    for (const auto& row : FinancingIndicatorTable(p))
-        figures.push_back({row[0], row[1].empty() ? (row[2].empty() ? std::string("—") : row[2]) : row[1]});
+    for (const FinancingIndicatorRow& row :
+         FinancingIndicatorRows(p.Financing, *p.PlanSettingsApplied, p.PlanFirstYear))
+        figures.push_back({row.Name, row.Value.empty() ? (row.Gap.empty() ? std::string("—") : row.Gap)
+                                                       : PrintedFinancingIndicator(h, row)});
     h.Pairs(figures, 45);
 }
 

@@ -63,7 +63,7 @@ void ApplyScenario(TMainWindow& form, const Scenario& s) {
     form.SetModified(true);
 }
 
-void ConnectScenarios(TMainWindow& form, TFormScenarios& w) {
+void ConnectScenarios(TMainWindow& form, TScenariosWindow& w) {
     TScenariosProject& p = w.Project;
     p.Inputs = [&form] { return ProjectInputs(form); };
     p.CalculationFailed = [&form] { return form.ErrorIndicatorOn(); };

@@ -5,10 +5,10 @@
 namespace kalmeto {
 
 class TMainWindow;
-class TFormScenarios;
+class TScenariosWindow;
 struct Scenario;
 
-void ConnectScenarios(TMainWindow& form, TFormScenarios& scenarios);
+void ConnectScenarios(TMainWindow& form, TScenariosWindow& scenarios);
 
 // The scenario's changes made in the project itself, as one undo step: the
 // price and the batch fields, the price (else the cost) of every row of the

@@ -263,22 +263,14 @@ void TAnalysisWindow::ShowTarget() {
 
 void TAnalysisWindow::ShowChart() {
     const EconomicAnalysis& a = analysis_;
-    ChartLine = a.Chart;
-    // The total costs bend at the break-even point, and the marks lie on
-    // the lines: their points join the grid's.
-    std::vector<Extended> extra{a.Batch};
-    if (a.BreakEven) extra.push_back(*a.BreakEven);
-    for (Extended q : extra) ChartLine.push_back(ChartAt(a, q));
-    std::sort(ChartLine.begin(), ChartLine.end(),
-              [](const ChartPoint& x, const ChartPoint& y) { return x.Batch < y.Batch; });
+    BreakEvenChartPoints chart = BreakEvenPoints(a);
+    ChartLine = std::move(chart.Line);
     ChartMarks.clear();
-    if (a.BreakEven) {
-        const ChartPoint p = ChartAt(a, *a.BreakEven);
-        ChartMarks.push_back({p.Batch, p.Revenue,
+    if (chart.BreakEven)
+        ChartMarks.push_back({chart.BreakEven->Batch, chart.BreakEven->Revenue,
                               "Точка безубыточности: " + FigureText(MoneyFigure(*a.BreakEven)) + " ед."});
-    }
-    const ChartPoint b = ChartAt(a, a.Batch);
-    ChartMarks.push_back({b.Batch, b.Profit, "Партия проекта: " + FigureText(MoneyFigure(a.Batch)) + " ед."});
+    ChartMarks.push_back({chart.Batch.Batch, chart.Batch.Profit,
+                          "Партия проекта: " + FigureText(MoneyFigure(a.Batch)) + " ед."});
     AxisBatch = "Партия, ед. " + Call(Project.BatchPeriod);
     const std::string currency = Call(Project.Currency);
     AxisMoney = currency.empty() ? std::string("За год") : "За год, " + currency;
@@ -300,34 +292,10 @@ void TAnalysisWindow::ShowSensitivity() {
     }
     sensitivityTable.EndUpdate();
 
-    Tornado = TornadoBars(a);
+    Tornado.clear();
+    for (const TornadoSwing& s : TornadoSwings(a))
+        Tornado.push_back({FactorName(s.Factor), s.Minus, s.Plus, s.MinusProfit, s.PlusProfit});
     TornadoChanged.Notify();
-}
-
-std::vector<TTornadoBar> TornadoBars(const EconomicAnalysis& a) {
-    std::vector<TTornadoBar> bars;
-    for (SensitivityFactor f : kSensitivityFactors) {
-        TTornadoBar bar;
-        bar.Factor = FactorName(f);
-        for (const SensitivityRow& s : a.Sensitivity) {
-            if (s.Factor != f || s.CalculationError) continue;
-            if (s.ChangePercent == -10) {
-                bar.Minus = s.NetPerYear - a.NetPerYear;
-                bar.MinusProfit = s.NetPerYear;
-            }
-            if (s.ChangePercent == 10) {
-                bar.Plus = s.NetPerYear - a.NetPerYear;
-                bar.PlusProfit = s.NetPerYear;
-            }
-        }
-        bars.push_back(bar);
-    }
-    auto swing = [](const TTornadoBar& b) {
-        return std::max(b.Minus ? std::fabs(*b.Minus) : 0.0L, b.Plus ? std::fabs(*b.Plus) : 0.0L);
-    };
-    std::stable_sort(bars.begin(), bars.end(),
-                     [&](const TTornadoBar& x, const TTornadoBar& y) { return swing(x) > swing(y); });
-    return bars;
 }
 
 std::string TAnalysisWindow::SensitivityHintAt(int col, int row) const {

@@ -58,8 +58,6 @@ struct TTornadoBar {
     std::optional<Extended> Minus, Plus;
     std::optional<Extended> MinusProfit, PlusProfit;
 };
-// The bars of an analysis, the largest swing first.
-std::vector<TTornadoBar> TornadoBars(const EconomicAnalysis& analysis);
 
 class TAnalysisWindow : public TToolWindow {
 public:

@@ -121,21 +121,21 @@ std::vector<FinancingIndicatorRow> FinancingIndicatorRows(const FinancingPicture
 }
 
 std::vector<std::string> FinancingWarnings(const FinancingPicture& f, const FinancingSettings& settings,
-                                           const PlanSettings& plan, int firstYear) {
+                                           const PlanSettings& plan, int firstYear, const WarningFigures& figures) {
     std::vector<std::string> out;
     if (!f.Available()) return out;
     if (f.FirstCashGap >= 0)
         out.push_back("Кассовый разрыв: остаток денежных средств ниже нуля с периода «" +
                       FinancingPeriodLabel(f.FirstCashGap, plan, firstYear) + "», наименьший остаток " +
-                      PlanFigureText(f.LowestCashBalance) + ".");
+                      figures.Money(f.LowestCashBalance) + ".");
     if (!f.PeriodsBelowThreshold.empty()) {
         std::string periods;
         for (int t : f.PeriodsBelowThreshold)
             periods += (periods.empty() ? "" : ", ") + FinancingPeriodLabel(t, plan, firstYear);
-        out.push_back("DSCR ниже порога " + FormatMoney(settings.DscrThreshold) + " в периодах: " + periods + ".");
+        out.push_back("DSCR ниже порога " + figures.Threshold(settings.DscrThreshold) + " в периодах: " + periods + ".");
     }
     if (f.Shortfall.Exists() && f.Shortfall.Value > 0)
-        out.push_back("Источники не покрывают вложения: не хватает " + PlanFigureText(f.Shortfall) + ".");
+        out.push_back("Источники не покрывают вложения: не хватает " + figures.Money(f.Shortfall) + ".");
     return out;
 }
 

@@ -3,9 +3,11 @@
 // workbook: the loans' settings, the columns of the periods, the indicators,
 // the warnings, why the financing is missing, and the investments by
 // category that sources and uses start from.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/Numbers.h"
 #include "economics/Financing.h"
 #include "windows/CalcState.h"
 
@@ -49,10 +51,18 @@ struct FinancingIndicatorRow {
 std::vector<FinancingIndicatorRow> FinancingIndicatorRows(const FinancingPicture& financing,
                                                           const PlanSettings& plan, int firstYear);
 
+// How the warnings write their figures: the amounts of money and the
+// coverage threshold (by default as the windows show them).
+struct WarningFigures {
+    std::function<std::string(const PlanFigure&)> Money = PlanFigureText;
+    std::function<std::string(Currency)> Threshold = [](Currency c) { return FormatMoney(c); };
+};
 // The warnings in plain words: a cash gap (its first period and the lowest
-// balance) and the periods whose coverage is below the threshold.
+// balance), the periods whose coverage is below the threshold and the
+// investments the sources leave uncovered.
 std::vector<std::string> FinancingWarnings(const FinancingPicture& financing, const FinancingSettings& settings,
-                                           const PlanSettings& plan, int firstYear);
+                                           const PlanSettings& plan, int firstYear,
+                                           const WarningFigures& figures = {});
 
 // The label of period t as the plan names it.
 std::string FinancingPeriodLabel(int period, const PlanSettings& plan, int firstYear);

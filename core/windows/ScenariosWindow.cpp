@@ -43,7 +43,7 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-TFormScenarios::TFormScenarios(Dialogs* dialogs, TRiskRunner::Clock clock)
+TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     : dialogs_(dialogs), runner_(clock ? std::move(clock) : TRiskRunner::Clock([] { return std::chrono::steady_clock::now(); })) {
     Name = "FormScenarios";
     SetCaption("Сценарии");
@@ -152,7 +152,7 @@ TFormScenarios::TFormScenarios(Dialogs* dialogs, TRiskRunner::Clock clock)
 
 // ---- what is shown ----------------------------------------------------------------
 
-void TFormScenarios::Refresh() {
+void TScenariosWindow::Refresh() {
     // Taking a scenario over changes the project many times: shown once, after.
     if (applying_) return;
     if (Project.Scenarios) scenarios_ = Project.Scenarios();
@@ -190,26 +190,26 @@ void TFormScenarios::Refresh() {
     StartRisk();
 }
 
-int TFormScenarios::RowOf(ScenarioRow row) const {
+int TScenariosWindow::RowOf(ScenarioRow row) const {
     for (std::size_t i = 0; i < shownRows_.size(); ++i)
         if (shownRows_[i] == row) return firstFigureRow_ + static_cast<int>(i);
     return -1;
 }
 
-int TFormScenarios::BestColumn(int gridRow) const {
+int TScenariosWindow::BestColumn(int gridRow) const {
     const int i = gridRow - firstFigureRow_;
     if (gridRow < firstFigureRow_ || i >= static_cast<int>(best_.size())) return -1;
     const int best = best_[static_cast<std::size_t>(i)];
     return best < 0 ? -1 : kBaseCol + best;
 }
 
-bool TFormScenarios::Editable(int col, int row) const {
+bool TScenariosWindow::Editable(int col, int row) const {
     if (col <= kBaseCol || ScenarioOfColumn(col) < 0) return false;
     if (row == kNameRow || (row >= kFirstChangeRow && row < kRateRow)) return true;
     return row == kRateRow && plan_.has_value();
 }
 
-void TFormScenarios::ShowScenarios() {
+void TScenariosWindow::ShowScenarios() {
     shownRows_.clear();
     for (const ScenarioRowText& r : ScenarioRows())
         if (ScenarioRowShown(r, plan_.has_value(), loans_)) shownRows_.push_back(r.Row);
@@ -271,14 +271,14 @@ void TFormScenarios::ShowScenarios() {
     ShowButtons();
 }
 
-void TFormScenarios::ShowButtons() {
+void TScenariosWindow::ShowButtons() {
     const bool scenario = ScenarioOfColumn(scenariosTable.Col()) >= 0;
     BAdd.SetEnabled(scenarios_.size() < static_cast<std::size_t>(kMaxScenarios));
     BDelete.SetEnabled(scenario);
     BApply.SetEnabled(scenario && !failed_);
 }
 
-void TFormScenarios::ShowCritical() {
+void TScenariosWindow::ShowCritical() {
     const bool plan = critical_.Available && critical_.HasPlan;
     criticalTable.SetColCount(plan ? 5 : 3);
     criticalTable.SetCells(0, 0, "Фактор");
@@ -314,7 +314,7 @@ void TFormScenarios::ShowCritical() {
     for (int c = 1; c < criticalTable.ColCount(); ++c) criticalTable.SetColWidths(c, c % 2 ? 150 : 220);
 }
 
-void TFormScenarios::ShowRiskSettings() {
+void TScenariosWindow::ShowRiskSettings() {
     for (int f = 0; f < kFactorCount; ++f) {
         const FactorRange& r = risk_.Ranges[static_cast<std::size_t>(f)];
         rangesTable.SetCells(1, f + 1, FormatMoney(r.Min));
@@ -325,7 +325,7 @@ void TFormScenarios::ShowRiskSettings() {
     riskSettingsTable.SetCells(1, kSeedRow, FormatWholeNumber(static_cast<Int64>(risk_.Seed)));
 }
 
-void TFormScenarios::StartRisk() {
+void TScenariosWindow::StartRisk() {
     Histogram = RiskHistogram{};
     if (failed_ || !risk_.AnyRange()) {
         runner_.Cancel();
@@ -348,7 +348,7 @@ void TFormScenarios::StartRisk() {
     HistogramChanged.Notify();
 }
 
-void TFormScenarios::TimerTick() {
+void TScenariosWindow::TimerTick() {
     if (runner_.Poll()) {
         Timer.SetEnabled(false);
         ShowRisk();
@@ -362,7 +362,7 @@ void TFormScenarios::TimerTick() {
         LRiskState.SetCaption("Идет расчет: " + FormatWholeNumber(runner_.ProgressPercent()) + " %");
 }
 
-void TFormScenarios::ShowRisk() {
+void TScenariosWindow::ShowRisk() {
     const RiskResult& r = runner_.Result();
     Histogram = HistogramOf(r);
     if (!r.Available()) {
@@ -405,20 +405,20 @@ void TFormScenarios::ShowRisk() {
 
 // ---- edits ------------------------------------------------------------------------
 
-void TFormScenarios::Refuse(const std::string& text) {
+void TScenariosWindow::Refuse(const std::string& text) {
     if (dialogs_) dialogs_->Warn(text);
     ShowScenarios();
     ShowRiskSettings();
 }
 
-void TFormScenarios::ChangeScenarios(std::vector<Scenario> list, const std::string& step) {
+void TScenariosWindow::ChangeScenarios(std::vector<Scenario> list, const std::string& step) {
     if (list == scenarios_) return ShowScenarios();
     if (Project.SetScenarios) Project.SetScenarios(list, step);
     scenarios_ = std::move(list);
     Refresh();
 }
 
-void TFormScenarios::ScenarioEdited(int col, int row, const std::string& text) {
+void TScenariosWindow::ScenarioEdited(int col, int row, const std::string& text) {
     const int index = ScenarioOfColumn(col);
     if (!Editable(col, row) || index < 0) return ShowScenarios();
     std::vector<Scenario> list = scenarios_;
@@ -455,7 +455,7 @@ void TFormScenarios::ScenarioEdited(int col, int row, const std::string& text) {
     ChangeScenarios(std::move(list), "изменение сценария");
 }
 
-void TFormScenarios::BAddClick() {
+void TScenariosWindow::BAddClick() {
     if (scenarios_.size() >= static_cast<std::size_t>(kMaxScenarios)) {
         if (dialogs_) dialogs_->Warn("Сценариев может быть не больше " + FormatWholeNumber(kMaxScenarios) + ".");
         return;
@@ -473,7 +473,7 @@ void TFormScenarios::BAddClick() {
     ShowButtons();
 }
 
-void TFormScenarios::BDeleteClick() {
+void TScenariosWindow::BDeleteClick() {
     const int index = ScenarioOfColumn(scenariosTable.Col());
     if (index < 0) {
         if (dialogs_) dialogs_->Warn("Сценарий «Базовый» — сам проект; его удалить нельзя.");
@@ -484,7 +484,7 @@ void TFormScenarios::BDeleteClick() {
     ChangeScenarios(std::move(list), "удаление сценария");
 }
 
-void TFormScenarios::BApplyClick() {
+void TScenariosWindow::BApplyClick() {
     const int index = ScenarioOfColumn(scenariosTable.Col());
     if (index < 0 || failed_) return;
     const Scenario s = scenarios_[static_cast<std::size_t>(index)];
@@ -504,7 +504,7 @@ void TFormScenarios::BApplyClick() {
     Refresh();
 }
 
-void TFormScenarios::ChangeRisk(const RiskSettings& settings) {
+void TScenariosWindow::ChangeRisk(const RiskSettings& settings) {
     if (settings == risk_) return ShowRiskSettings();
     const bool wasStored = risk_.AnyRange();
     risk_ = settings;
@@ -516,7 +516,7 @@ void TFormScenarios::ChangeRisk(const RiskSettings& settings) {
     StartRisk();
 }
 
-void TFormScenarios::RangeEdited(int col, int row, const std::string& text) {
+void TScenariosWindow::RangeEdited(int col, int row, const std::string& text) {
     if (col < 1 || col > 3 || row < 1 || row > kFactorCount) return ShowRiskSettings();
     const auto f = static_cast<std::size_t>(row - 1);
     Currency value;
@@ -540,7 +540,7 @@ void TFormScenarios::RangeEdited(int col, int row, const std::string& text) {
     ChangeRisk(s);
 }
 
-void TFormScenarios::RiskSettingEdited(int col, int row, const std::string& text) {
+void TScenariosWindow::RiskSettingEdited(int col, int row, const std::string& text) {
     if (col != 1 || (row != kRunsRow && row != kSeedRow)) return ShowRiskSettings();
     RiskSettings s = risk_;
     const std::string t = Trimmed(text);

@@ -46,9 +46,9 @@ struct TScenariosProject {
 // The tabs.
 enum TScenariosTab { stScenarios, stCritical, stRisk };
 
-class TFormScenarios : public TToolWindow {
+class TScenariosWindow : public TToolWindow {
 public:
-    explicit TFormScenarios(Dialogs* dialogs = nullptr, TRiskRunner::Clock clock = {});
+    explicit TScenariosWindow(Dialogs* dialogs = nullptr, TRiskRunner::Clock clock = {});
 
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     TScenariosProject Project;

@@ -67,7 +67,7 @@ MathSGView* Grid(QWidget* parent, TMathSG& model) {
 
 }  // namespace
 
-ScenariosView::ScenariosView(TFormScenarios& model, QWidget* parent)
+ScenariosView::ScenariosView(TScenariosWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       model_(model) {

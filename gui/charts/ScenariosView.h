@@ -13,7 +13,7 @@ class QTabWidget;
 class QTimer;
 
 namespace kalmeto {
-class TFormScenarios;
+class TScenariosWindow;
 }
 
 namespace kalmeto::gui {
@@ -23,7 +23,7 @@ class MathSGView;
 class ScenariosView : public QWidget {
     Q_OBJECT
 public:
-    ScenariosView(TFormScenarios& model, QWidget* parent = nullptr);
+    ScenariosView(TScenariosWindow& model, QWidget* parent = nullptr);
     ~ScenariosView() override;
 
     // The window's geometry into the model, before the model stores it.
@@ -47,7 +47,7 @@ private:
     void SyncVisible();
     void RefreshHistogram();
 
-    TFormScenarios& model_;
+    TScenariosWindow& model_;
     QTabWidget* tabs_ = nullptr;
     MathSGView* scenarios_ = nullptr;
     QChart* chart_ = nullptr;

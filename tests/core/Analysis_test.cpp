@@ -2,10 +2,12 @@
 // exact figures, and the identities that must hold on any project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/Numbers.h"
 #include "economics/Analysis.h"
@@ -186,6 +188,60 @@ TEST_F(AnalysisTest, TheChartOfTheWorkedExample) {
     EXPECT_EQ(FigureText(MoneyFigure(a.Chart[3].TotalCosts)), "43200");
     EXPECT_EQ(FigureText(MoneyFigure(a.Chart[3].Profit)), "-7200");
     EXPECT_EQ(FigureText(MoneyFigure(a.Chart[0].Profit)), "-36000");
+}
+
+// The chart as both the window and the printed report draw it: the grid with
+// the batch (here a grid point too) and the break-even point joined in order,
+// the marks on the revenue and the profit.
+TEST_F(AnalysisTest, TheChartsPointsAndMarksOfTheWorkedExample) {
+    const EconomicAnalysis a = Analyze(Project("10", 2, 3000, 0, 10));
+    const BreakEvenChartPoints chart = BreakEvenPoints(a);
+    ASSERT_EQ(chart.Line.size(), 23u);
+    EXPECT_TRUE(std::is_sorted(chart.Line.begin(), chart.Line.end(),
+                               [](const ChartPoint& x, const ChartPoint& y) { return x.Batch < y.Batch; }));
+    EXPECT_EQ(FigureText(MoneyFigure(chart.Line[4].Batch)), "375");
+    EXPECT_EQ(FigureText(MoneyFigure(chart.Line[11].Batch)), "1000");
+    EXPECT_EQ(FigureText(MoneyFigure(chart.Line[12].Batch)), "1000");
+    ASSERT_TRUE(chart.BreakEven);
+    EXPECT_EQ(FigureText(MoneyFigure(chart.BreakEven->Revenue)), "45000");
+    EXPECT_EQ(FigureText(MoneyFigure(chart.BreakEven->Profit)), "0");
+    EXPECT_EQ(FigureText(MoneyFigure(chart.Batch.Profit)), "54000");
+    // Without fixed costs there is no break-even point to mark or join.
+    const BreakEvenChartPoints free = BreakEvenPoints(Analyze(Project("10", 2, 0)));
+    EXPECT_FALSE(free.BreakEven);
+    EXPECT_EQ(free.Line.size(), 22u);
+}
+
+// The tornado of the worked example with 60000 invested, from a net profit
+// of 54000 a year: price ±10 % moves it by 12000 * 1 * 0.9, the batch by
+// 1200 * 8 * 0.9, the fixed costs by 3600 * 0.9, the unit costs by
+// 12000 * 0.2 * 0.9; the investments not at all (last, though of no swing).
+TEST_F(AnalysisTest, TheTornadoOfTheWorkedExample) {
+    EconomicInputs in = Project("10", 2, 3000, 0, 10);
+    in.PageTotal[0] = 60000;
+    const std::vector<TornadoSwing> swings = TornadoSwings(Analyze(in));
+    struct Bar {
+        SensitivityFactor factor;
+        const char* minus;
+        const char* plus;
+        const char* plusProfit;
+    };
+    const Bar bars[] = {
+        {SensitivityFactor::Price, "-10800", "10800", "64800"},
+        {SensitivityFactor::Batch, "-8640", "8640", "62640"},
+        {SensitivityFactor::FixedCosts, "3240", "-3240", "50760"},
+        {SensitivityFactor::UnitCosts, "2160", "-2160", "51840"},
+        {SensitivityFactor::Investments, "0", "0", "54000"},
+    };
+    ASSERT_EQ(swings.size(), std::size(bars));
+    for (std::size_t i = 0; i < swings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(swings[i].Factor, bars[i].factor);
+        ASSERT_TRUE(swings[i].Minus && swings[i].Plus && swings[i].PlusProfit);
+        EXPECT_EQ(FigureText(MoneyFigure(*swings[i].Minus)), bars[i].minus);
+        EXPECT_EQ(FigureText(MoneyFigure(*swings[i].Plus)), bars[i].plus);
+        EXPECT_EQ(FigureText(MoneyFigure(*swings[i].PlusProfit)), bars[i].plusProfit);
+    }
 }
 
 TEST_F(AnalysisTest, SensitivityOfTheWorkedExample) {

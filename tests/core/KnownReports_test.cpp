@@ -1,5 +1,6 @@
-// The JSON reports of the demos and of a few small projects, compared in full
-// with the reports kept in tests/data/reports: a change of any figure shows in
+// The reports of the demos, of a few small projects and of generated ones,
+// compared in full with the reports kept in tests/data/reports (JSON, and
+// the text and CSV of some): a change of any figure or of any byte shows in
 // the difference. After a deliberate change, run the test with
 // KALMETO_WRITE_REPORTS=1 to write the reports anew, and read their diff.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedProjects.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
@@ -94,25 +96,26 @@ const std::vector<Crafted>& CraftedProjects() {
     return projects;
 }
 
-std::string Report(const std::string& path, const std::string& plan = {}) {
+// The report in the format with the further arguments; the file's path in
+// it (the test's own) is given as its name alone.
+std::string Report(const std::string& path, const std::string& format, const std::vector<std::string>& more = {}) {
     std::ostringstream out, err;
-    std::vector<std::string> args = {"--report", path, "--format", "json", "--decimal-separator", ","};
-    if (!plan.empty()) args.insert(args.end(), {"--plan", plan});
+    std::vector<std::string> args = {"--report", path, "--format", format, "--decimal-separator", ","};
+    args.insert(args.end(), more.begin(), more.end());
     const int status = RunHeadlessCommand(args, out, err);
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(err.str(), "");
-    // The file's path is the test's own.
     std::string text = out.str();
-    const std::string quoted = "\"file\": \"" + path + "\"";
-    const auto at = text.find(quoted);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const auto at = text.find(path);
     EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) {
-        const std::string name = path.substr(path.rfind('/') + 1);
-        text.replace(at, quoted.size(), "\"file\": \"" + name + "\"");
-    }
+    if (at != std::string::npos) text.replace(at, path.size(), name);
     return text;
 }
 
+std::string JsonReport(const std::string& path, const std::string& plan = {}) {
+    return Report(path, "json", plan.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--plan", plan});
+}
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -127,8 +130,8 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 // Compares with the kept report (or writes it, when asked to).
-void ExpectKnownReport(const std::string& name, const std::string& report) {
-    const std::string kept = test::SourcePath("tests/data/reports/" + name + ".json");
+void ExpectKnownReport(const std::string& name, const std::string& report, const std::string& extension = "json") {
+    const std::string kept = test::SourcePath("tests/data/reports/" + name + "." + extension);
     if (const char* write = std::getenv("KALMETO_WRITE_REPORTS"); write && std::string(write) == "1") {
         EXPECT_TRUE(WriteText(kept, report));
         return;
@@ -152,7 +155,7 @@ TEST(KnownReports, Demos) {
         // A copy, so that the path in the report is the same wherever the sources are.
         const std::string path = dir / (std::string(demo) + ".biz");
         ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
-        ExpectKnownReport(demo, Report(path));
+        ExpectKnownReport(demo, JsonReport(path));
     }
 }
 
@@ -164,7 +167,7 @@ TEST(KnownReports, DemosWithAPlan) {
         const std::string path = dir / (std::string(demo) + ".biz");
         ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
         ExpectKnownReport(std::string(demo) + "_plan",
-                          Report(path, test::SourcePath(std::string("tests/data/plans/") + demo + ".json")));
+                          JsonReport(path, test::SourcePath(std::string("tests/data/plans/") + demo + ".json")));
     }
 }
 
@@ -178,7 +181,7 @@ TEST(KnownReports, DemosWithLoans) {
         const std::string path = dir / (std::string(demo) + ".biz");
         ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
         ExpectKnownReport(std::string(demo) + "_loans",
-                          Report(path, test::SourcePath(std::string("tests/data/plans/") + demo + "_loans.json")));
+                          JsonReport(path, test::SourcePath(std::string("tests/data/plans/") + demo + "_loans.json")));
     }
 }
 
@@ -187,10 +190,10 @@ TEST(KnownReports, DemoWithScenariosAndRisk) {
     test::TempFolder dir{"reports"};
     const std::string path = dir / "Demo1.biz";
     ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath("data/Demos/Demo1.biz"))));
-    ExpectKnownReport("Demo1_scenarios", Report(path, test::SourcePath("tests/data/plans/Demo1_scenarios.json")));
+    ExpectKnownReport("Demo1_scenarios", JsonReport(path, test::SourcePath("tests/data/plans/Demo1_scenarios.json")));
     // The same with the loans: each scenario's smallest DSCR and first cash gap, the DSCR's spread.
     ExpectKnownReport("Demo1_loans_scenarios",
-                      Report(path, test::SourcePath("tests/data/plans/Demo1_loans_scenarios.json")));
+                      JsonReport(path, test::SourcePath("tests/data/plans/Demo1_loans_scenarios.json")));
 }
 
 TEST(KnownReports, SmallProjects) {
@@ -202,7 +205,53 @@ TEST(KnownReports, SmallProjects) {
         const std::vector<std::uint8_t> bytes = BuildProjectImage(image);
         const std::string path = dir / (std::string(project.name) + ".biz");
         ASSERT_TRUE(WriteText(path, std::string(bytes.begin(), bytes.end())));
-        ExpectKnownReport(project.name, Report(path));
+        ExpectKnownReport(project.name, JsonReport(path));
+    }
+}
+
+// The text and CSV of the demos: alone, with a target profit, with loans,
+// with scenarios and ranges.
+TEST(KnownReports, DemosAsTextAndCsv) {
+    test::TempFolder dir{"reports"};
+    for (const char* demo : {"Demo1", "Demo2"}) {
+        SCOPED_TRACE(demo);
+        const std::string path = dir / (std::string(demo) + ".biz");
+        ASSERT_TRUE(WriteText(path, ReadText(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
+        const std::string plans = test::SourcePath("tests/data/plans/");
+        struct Variant {
+            std::string name;
+            std::vector<std::string> args;
+        };
+        std::vector<Variant> variants = {{demo, {}},
+                                         {std::string(demo) + "_target", {"--target-profit", "1500000"}},
+                                         {std::string(demo) + "_loans", {"--plan", plans + demo + "_loans.json"}}};
+        if (std::string(demo) == "Demo1") variants.push_back({"Demo1_scenarios", {"--plan", plans + "Demo1_scenarios.json"}});
+        for (const Variant& v : variants)
+            for (const char* format : {"text", "csv"}) {
+                SCOPED_TRACE(v.name + "." + format);
+                ExpectKnownReport(v.name, Report(path, format, v.args), format == std::string("text") ? "txt" : "csv");
+            }
+    }
+}
+
+// Generated projects of random rows, and the small ones, in every format.
+TEST(KnownReports, GeneratedAndSmallProjectsInEveryFormat) {
+    test::TempFolder dir{"reports"};
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> projects;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        projects.push_back({"generated" + std::to_string(seed), BuildProjectImage(test::GeneratedProject(seed))});
+    for (const Crafted& project : CraftedProjects()) {
+        ProjectImage image = WorkedExample();
+        project.change(image);
+        projects.push_back({project.name, BuildProjectImage(image)});
+    }
+    for (const auto& [name, bytes] : projects) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / (name + ".biz");
+        ASSERT_TRUE(WriteText(path, std::string(bytes.begin(), bytes.end())));
+        if (name.rfind("generated", 0) == 0) ExpectKnownReport(name, Report(path, "json"));
+        ExpectKnownReport(name, Report(path, "text"), "txt");
+        ExpectKnownReport(name, Report(path, "csv"), "csv");
     }
 }
 

@@ -212,6 +212,51 @@ TEST(PrintedReport, ThePlansIndicatorsJoinTheKeyOnesWithTheirMeanings) {
 }
 
 
+// The financing of Demo1 with tests/data/plans/Demo1_loans.json prints its
+// money as the rest of the report does: the own funds and the indicators'
+// amounts with the currency, the amounts inside the warnings grouped, rates
+// and DSCR to two decimals, periods as they are.
+TEST(PrintedReport, TheFinancingPrintsItsMoneyAsTheRestOfTheReport) {
+    const ReportPicture picture =
+        DemoPicture("Demo1", {"--plan", test::SourcePath("tests/data/plans/Demo1_loans.json")});
+    ASSERT_TRUE(picture.Financing.Available());
+    const ReportDocument doc = BuildReportDocument(picture, {});
+    const auto heading = std::find_if(doc.Blocks.begin(), doc.Blocks.end(), [](const ReportBlock& b) {
+        return b.Type == ReportBlock::Heading && b.Text == "Финансирование";
+    });
+    ASSERT_NE(heading, doc.Blocks.end());
+    const auto end = std::find_if(std::next(heading), doc.Blocks.end(),
+                                  [](const ReportBlock& b) { return b.Type == ReportBlock::Heading; });
+    std::vector<std::vector<std::string>> pairs;
+    std::vector<std::string> warnings;
+    for (auto b = heading; b != end; ++b) {
+        if (b->Type == ReportBlock::Table && b->Widths.size() == 2)
+            pairs.insert(pairs.end(), b->Rows.begin(), b->Rows.end());
+        if (b->Type == ReportBlock::Paragraph && b->Text.rfind("Внимание: ", 0) == 0) warnings.push_back(b->Text);
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"Собственные средства", "252_550,00 руб."},
+        {"Порог DSCR", "1,50"},
+        {"ЧДД собственника", "523_694,21 руб."},
+        {"ВНД собственника, % в год", "24,16"},
+        {"Наименьший DSCR", "-1,70"},
+        {"Период наименьшего DSCR", "2024"},
+        {"Периоды с DSCR ниже порога", "2024; 2025; 2026"},
+        {"Первый кассовый разрыв", "2024"},
+        {"Наименьший остаток денежных средств", "-1_700_586,30 руб."},
+        {"Остаток долга на конец горизонта", "120_000,00 руб."}};
+    ASSERT_EQ(pairs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(pairs[i], (std::vector<std::string>{expected[i][0], Spaced(expected[i][1])}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  Spaced("Внимание: Кассовый разрыв: остаток денежных средств ниже нуля с периода «2024», "
+                         "наименьший остаток -1_700_586,30."),
+                  "Внимание: DSCR ниже порога 1,50 в периодах: 2024, 2025, 2026.",
+                  Spaced("Внимание: Источники не покрывают вложения: не хватает 343_950,00.")}));
+}
+
+
 // The plan's chart of Demo1 with tests/data/plans/Demo1.json: the lines of
 // the plan's table by years with the figures of the known JSON report
 // (tests/data/reports/Demo1_plan.json), the paybacks marked; without a plan

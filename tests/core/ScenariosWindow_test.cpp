@@ -52,7 +52,7 @@ protected:
 
     TProjectLifecycle life{form, dialogs};
     std::unique_ptr<TUndoHistory> history = std::make_unique<TUndoHistory>(form);
-    TFormScenarios window{&dialogs};
+    TScenariosWindow window{&dialogs};
 };
 
 // Rows: 0 the name, 1..5 the changes, then the figures (no plan: no rate row).

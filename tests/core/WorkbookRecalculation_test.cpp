@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedProjects.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/Numbers.h"
@@ -20,56 +21,6 @@
 
 namespace kalmeto {
 namespace {
-
-using Row = std::vector<std::string>;
-
-std::vector<std::uint8_t> Page(const std::vector<Row>& rows, Currency percent = {}, bool enabled = false) {
-    CellBlock table;
-    table.Kinds = {7, 0, 7, 0, 0};
-    table.Rows = rows.empty() ? std::vector<Row>{Row(5)} : rows;
-    return BuildPageRecord(percent, enabled, table);
-}
-
-std::string Money(std::mt19937& random, int low, int high, int decimals) {
-    std::uniform_int_distribution<int> whole(low, high), fraction(0, 9999);
-    std::string text = std::to_string(whole(random));
-    if (decimals > 0) {
-        std::string f = std::to_string(10000 + fraction(random)).substr(1, static_cast<std::size_t>(decimals));
-        text += "," + f;
-    }
-    return text;
-}
-
-// A project of random rows on every page: categories (and rows without one),
-// unforeseen costs, by-products, any batch period.
-ProjectImage Generated(unsigned seed) {
-    std::mt19937 random(seed);
-    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    ProjectImage image;
-    image.Header = {static_cast<std::uint16_t>(2020 + pick(7)), static_cast<std::uint16_t>(200 + pick(100)),
-                    static_cast<std::uint8_t>(1 + pick(3)), ReadMoney(Money(random, 6, 12, 1)),
-                    ReadMoney(Money(random, 50, 5000, 2)), ReadMoney(Money(random, 200, 900, 4)),
-                    static_cast<std::uint8_t>(pick(7)), false};
-    image.CurrencyName = "руб.";
-    image.ProductName = "Изделие " + std::to_string(seed);
-    const std::vector<std::string> categories = {"Сырьё", "Аренда", "Зарплата", "Налоги \"местные\"", ""};
-    for (int p = 0; p < kPageCount; ++p) {
-        std::vector<Row> rows;
-        const int count = pick(6);
-        for (int i = 0; i < count; ++i) {
-            const bool percent = p >= 9;
-            const std::string price = Money(random, percent ? 0 : 1, percent ? 3 : (p == 1 ? 40 : 3000), 2);
-            const std::string quantity = std::to_string(1 + pick(4));
-            const std::string cost = FormatMoney(RoundMoney(ReadRealNumber(price) * ReadRealNumber(quantity)));
-            rows.push_back({price, quantity, cost, categories[static_cast<std::size_t>(pick(5))], "статья " + std::to_string(i)});
-        }
-        image.Pages[static_cast<std::size_t>(p)].Bytes = Page(rows, ReadMoney(std::to_string(pick(15))), pick(2) == 0);
-    }
-    CellBlock aux = EmptyAuxTable();
-    if (pick(2) == 0) aux.Rows = {{"Отходы", "1,5", "2", "3"}, {"Упаковка", "", "", "0,75"}};
-    image.AuxBlock = BuildCellBlock(aux);
-    return image;
-}
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -129,22 +80,22 @@ TEST_F(WorkbookRecalculation, EveryFormulaGivesTheProgramsFigure) {
     std::vector<std::string> books;
     for (const char* demo : {"Demo1", "Demo2"})
         books.push_back(Book(demo, ReadBytes(test::SourcePath(std::string("data/Demos/") + demo + ".biz"))));
-    for (unsigned seed = 1; seed <= 6; ++seed) books.push_back(Book("generated" + std::to_string(seed), BuildProjectImage(Generated(seed))));
+    for (unsigned seed = 1; seed <= 6; ++seed) books.push_back(Book("generated" + std::to_string(seed), BuildProjectImage(test::GeneratedProject(seed))));
     // A loss, and a calendar without shifts.
-    ProjectImage loss = Generated(7);
+    ProjectImage loss = test::GeneratedProject(7);
     loss.Header.Price = ReadMoney("1");
     books.push_back(Book("loss", BuildProjectImage(loss)));
-    ProjectImage noShifts = Generated(8);
+    ProjectImage noShifts = test::GeneratedProject(8);
     noShifts.Header.ShiftsPerDay = 0;
     noShifts.Header.BatchPeriod = 1;
     books.push_back(Book("no_shifts", BuildProjectImage(noShifts)));
     // No revenue: the shares and the profit rows are empty; no working days
     // under a batch per working day: the calculation stops at an error.
-    ProjectImage free = Generated(9);
+    ProjectImage free = test::GeneratedProject(9);
     free.Header.Price = Currency();
     free.AuxBlock = BuildCellBlock(EmptyAuxTable());
     books.push_back(Book("price_zero", BuildProjectImage(free)));
-    ProjectImage noDays = Generated(10);
+    ProjectImage noDays = test::GeneratedProject(10);
     noDays.Header.WorkingDays = 0;
     noDays.Header.BatchPeriod = 4;
     books.push_back(Book("no_working_days", BuildProjectImage(noDays)));
@@ -192,7 +143,7 @@ TEST_F(WorkbookRecalculation, AChangedPriceGivesTheProgramsProfit) {
     const std::string demoPath = test::SourcePath("data/Demos/Demo1.biz");
     ASSERT_TRUE(ParseProjectImage(ReadBytes(demoPath), demoPath, demo).Accepted);
     for (int which = 0; which < 2; ++which) {
-        ProjectImage project = which == 0 ? demo : Generated(3);
+        ProjectImage project = which == 0 ? demo : test::GeneratedProject(3);
         const std::string name = which == 0 ? "Demo1" : "generated3";
         SCOPED_TRACE(name);
         const std::string book = Book(name, BuildProjectImage(project));

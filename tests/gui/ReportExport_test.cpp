@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "DemoDescription.h"
 #include "FakeDialogs.h"
 #include "TestSupport.h"
@@ -29,10 +31,12 @@
 #include "TempFolder.h"
 #include "UserLocale.h"
 #include "ZipEntries.h"
+#include "base/IniFile.h"
 #include "base/Numbers.h"
 #include "base/ProgramPaths.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/ProgramModels.h"
+#include "project/Headless.h"
 #include "project/PlanJson.h"
 #include "project/ReportExport.h"
 #include "project/Workbook.h"
@@ -178,12 +182,47 @@ TEST(ReportPdf, TheFinancingHasItsSectionAndItsSheet) {
                                "График платежей по годам: Заём учредителя",
                                "DSCR и остаток денежных средств по периодам", "Показатели финансирования",
                                "График денежных потоков",
-                               "Внимание: DSCR ниже порога 1,5 в периодах: 2024, 2025, 2026."})
+                               "Внимание: DSCR ниже порога 1,50 в периодах: 2024, 2025, 2026."})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     // The first loan's 2024: six months of interest alone, then six
     // instalments; the sums of those twelve payments of its schedule.
     EXPECT_TRUE(std::regex_search(text, std::regex("2024 +273 392,61 +229 646,34 +1 770 353,66"))) << text;
-    EXPECT_NE(text.find("523694,2109"), std::string::npos);  // the owner's NPV
+    EXPECT_NE(text.find("523 694,21 руб."), std::string::npos);  // the owner's NPV
+}
+
+// The command's PDF names "Составитель" as the window's print does: from
+// the options kept in the settings file, and no line without one.
+TEST(ReportPdf, TheCommandNamesTheAuthorOfTheOptions) {
+    test::TempFolder folder("report-author");
+    struct Restored {
+        const char* saved = std::getenv("XDG_CONFIG_HOME");
+        std::string before = saved ? saved : "";
+        ~Restored() { saved ? ::setenv("XDG_CONFIG_HOME", before.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME"); }
+    } restored;
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const std::string settings = SettingsFilePath();
+    ASSERT_EQ(settings, folder / "config/kalmeto/Kalmeto.ini") << "the tests' folder holds the program's data";
+    const std::string pdf = folder / "report.pdf";
+    const auto firstPage = [&] {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHeadlessCommand({"--report", test::SourcePath("data/Demos/Demo2.biz"), "--format", "pdf",
+                                      "--output", pdf},
+                                     out, err, HeadlessReportWriters()),
+                  0)
+            << err.str();
+        const auto pages = PdfPages(pdf);
+        return pages.empty() ? std::string() : pages[0];
+    };
+    const std::string without = firstPage();
+    {
+        TIniFile ini(settings);
+        ASSERT_TRUE(ini.WriteString("Options", "author", "Петров И. И., главный экономист"));
+    }
+    const std::string with = firstPage();
+    if (with.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(std::regex_search(with, std::regex("Составитель +Петров И. И., главный экономист"))) << with;
+    EXPECT_NE(without.find("Проект"), std::string::npos) << without;
+    EXPECT_EQ(without.find("Составитель"), std::string::npos) << without;
 }
 
 TEST(ReportPdf, StoppedByItsProgressLeavesTheOldFile) {

@@ -72,7 +72,7 @@ protected:
 
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
-    TFormScenarios model_{&dialogs_};
+    TScenariosWindow model_{&dialogs_};
     std::unique_ptr<MainWindowView> main_;
     std::unique_ptr<ScenariosView> view_;
     std::vector<std::string> errors_;

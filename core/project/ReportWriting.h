@@ -1,0 +1,106 @@
+#pragma once
+// What the report's writers share: the rows of a page as they come, the
+// texts made safe for their output, the buffering of the text and CSV
+// writers and the rows both of them print.
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Cp1251.h"
+#include "components/MathSG.h"
+#include "project/Report.h"
+
+namespace kalmeto {
+
+// A writer hands its text on to the stream in pieces of about this size.
+constexpr std::size_t kDrainBytes = 1 << 16;
+
+// Texts typed by a user may hold broken UTF-8: written out, they must not
+// break the output's encoding.
+std::string CleanUtf8(const std::string& text);
+// The text report goes to a terminal: a control character from a file (an
+// escape sequence, a carriage return) must neither drive the terminal nor
+// break the columns, so it is shown as the replacement character.
+std::string TerminalText(const std::string& text);
+std::string Trimmed(const std::string& s);
+
+// Whether the text is valid UTF-8 without any of the ASCII bytes special
+// picks. ASCII and two-byte characters are checked here, anything else by
+// the general check.
+template <class Special>
+bool PlainUtf8(const std::string& s, Special special) {
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (special(c)) return false;
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
+        for (std::size_t j = i; j < n; ++j)
+            if (special(static_cast<unsigned char>(s[j]))) return false;
+        return IsValidUtf8(s);
+    }
+    return true;
+}
+
+// One row of a page read from the table showing it: its six texts, not copied.
+struct ShownRow {
+    std::array<const std::string*, 6> cells;
+    std::size_t size() const { return cells.size(); }
+    const std::string& operator[](std::size_t c) const { return *cells[c]; }
+};
+
+// Hands each row of the page to visit: the kept rows as they are, or those
+// of the table showing the page.
+template <class Visit>
+void EachPageRow(const ReportPage& page, Visit&& visit) {
+    if (!page.Shown) {
+        for (const auto& row : page.Rows) visit(row);
+        return;
+    }
+    const TStringGrid& grid = *page.Shown;
+    ShownRow row;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+        for (int c = 0; c <= 5; ++c) row.cells[static_cast<std::size_t>(c)] = &grid.Cells(c, r);
+        visit(static_cast<const ShownRow&>(row));
+    }
+}
+
+// Gives a whole picture to a writer as the collection would.
+std::string Written(ReportSink&& writer, std::ostringstream& text, const ReportPicture& p);
+
+// A sink that builds each part in a buffer and hands it to the stream as a whole.
+class BufferedWriter : public ReportSink {
+protected:
+    explicit BufferedWriter(std::ostream& stream) : stream_(stream) {}
+    void Drain() {
+        stream_ << out;
+        out.clear();
+    }
+    std::string out;
+
+private:
+    std::ostream& stream_;
+};
+
+std::unique_ptr<ReportSink> JsonReportWriter(std::ostream& out);
+std::unique_ptr<ReportSink> TextReportWriter(std::ostream& out);
+std::unique_ptr<ReportSink> CsvReportWriter(std::ostream& out);
+
+// Money texts of a list of values, the own funds of the financing and the
+// analysis' tables, as the writers print them.
+std::vector<std::string> MoneyTexts(const std::vector<Currency>& values);
+std::string OwnFundsText(const ReportPicture& p);
+ReportTable SensitivityRows(const EconomicAnalysis& a);
+ReportTable ChartRows(const EconomicAnalysis& a);
+
+}  // namespace kalmeto
