@@ -13,6 +13,7 @@ inline constexpr const char* kCostSummaryWindow = "FormRashod";
 inline constexpr const char* kProductWindow = "FormProduct";
 inline constexpr const char* kAnalysisWindow = "FormAnalysis";
 inline constexpr const char* kPlanWindow = "FormPlan";
+inline constexpr const char* kScenariosWindow = "FormScenarios";
 
 // Collapsible panels: whether each is open, in section "<name>_Button".
 inline constexpr const char* kCalendarPanel = "PDano";

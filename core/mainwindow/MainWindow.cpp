@@ -35,6 +35,11 @@ void SetItem(TMenuItem& item, std::string name, std::string caption, std::string
 
 void Separator(TMenuItem& item, std::string name) { SetItem(item, std::move(name), "-"); }
 
+// A click that runs the command in the slot, if the slot holds one by then.
+std::function<void()> RunSlot(const std::function<void()>* slot) {
+    return [slot] { if (*slot) (*slot)(); };
+}
+
 }  // namespace
 
 TMainWindow::TMainWindow(Dialogs& dialogs) : Dlg(dialogs), CurrentYear(SystemYear) {
@@ -49,7 +54,17 @@ TMainWindow::TMainWindow(Dialogs& dialogs) : Dlg(dialogs), CurrentYear(SystemYea
 TMainWindow::~TMainWindow() = default;
 
 void TMainWindow::BuildControls() {
-    // Working calendar.
+    BuildCalendar();
+    BuildProductFields();
+    BuildCostPages();
+    BuildBusinessResults();
+    BuildPanels();
+    BuildToggles();
+    BuildRecentList();
+}
+
+// The working calendar: year, working days, shifts, hours, currency.
+void TMainWindow::BuildCalendar() {
     calendarTable.SetColCount(2);
     calendarTable.SetRowCount(5);
     calendarTable.SetFixedRows(0);
@@ -62,13 +77,6 @@ void TMainWindow::BuildControls() {
     calendarTable.SetTopLeft(1, 0);
     calendarTable.OnSetEditText = [this](int c, int r, const std::string& t) { CalendarTextSet(c, r, t); };
     calendarTable.OnMouseMove = [this](TShiftState, int x, int y) { CalendarHint(x, y); };
-    // The year and the working days are whole numbers, shifts and hours are
-    // read as money; the currency's name is a text.
-    calendarTable.CellNumberKind = [](int col, int row) {
-        if (col != 1) return TNumberKind::None;
-        if (row <= 1) return TNumberKind::Whole;
-        return row <= 3 ? TNumberKind::Money : TNumberKind::None;
-    };
     // The calendar's values as the calculation and the file count them: the
     // shifts as the one byte the file keeps, though they were once read as money.
     calendarTable.CellNumberKind = [](int col, int row) {
@@ -82,8 +90,11 @@ void TMainWindow::BuildControls() {
     };
     calendarTable.MarksUnstorableTexts = true;  // the currency's name
     calendarStatus.Panels = {TStatusPanel{"", 82}, TStatusPanel{"", 50}};
+}
 
-    // Product.
+// The product: its name, the batch and its period, the price, the notes; the
+// timer that blinks "партия" while the input has an error.
+void TMainWindow::BuildProductFields() {
     productNameLabel.SetCaption("Название продукции:");
     productNameField.SetHint("Название продукции");
     productNameField.OnChange = [this] { EProductNameChange(); };
@@ -111,7 +122,13 @@ void TMainWindow::BuildControls() {
     notes.OnChange = [this] { NotesChanged(); };
     notes.MarksUnstorableTexts = true;
 
-    // Cost pages.
+    errorBlinkTimer.Interval = 500;
+    errorBlinkTimer.SetEnabled(false);
+    errorBlinkTimer.OnTimer = [this] { BlinkErrorMark(); };
+}
+
+// The cost pages: the tabs, the cost table, the unforeseen costs, the totals line.
+void TMainWindow::BuildCostPages() {
     costsBox.Caption = "Затраты";
     inputBox.Caption = "Исходные данные";
     pageTabs.SetItems(std::vector<std::string>(PageTabNames().begin(), PageTabNames().end()));
@@ -172,8 +189,10 @@ void TMainWindow::BuildControls() {
     pageTotalsTable.SetParentColor(true);
     pageTotalsTable.SetEnabled(false);
     pageTotalsTable.SetTopLeft(0, 1);
+}
 
-    // Business results.
+// The business results: break-even point, payback, the profit by periods.
+void TMainWindow::BuildBusinessResults() {
     breakEvenBox.Caption = "Точка безубыточности";
     breakEvenBox.SetHint("Точка безубыточности");
     breakEvenField.ReadOnly = true;
@@ -208,8 +227,10 @@ void TMainWindow::BuildControls() {
     profitTable.OnMouseMove = [this](TShiftState, int x, int y) { ProfitTableHint(x, y); };
     profitTable.OnResize = [this] { FitProfitColumns(); };
     unforeseenBox.ShowHint = true;
+}
 
-    // Panels and toggles.
+// The collapsible panels and the menu items that open and close them.
+void TMainWindow::BuildPanels() {
     calendarPanel.SetButtonCaption("Время и &деньги");
     calendarPanel.SetButtonHint("панель \"Время и деньги\"");
     calendarPanel.SetMenushka(&MPCalendar);
@@ -226,7 +247,10 @@ void TMainWindow::BuildControls() {
     profitPanel.SetButtonCaption("Ваша &прибыль по периодам");
     profitPanel.SetButtonHint("прибыль");
     profitPanel.SetMenushka(&MRProfit);
+}
 
+// The tool bar toggles of the secondary windows.
+void TMainWindow::BuildToggles() {
     productToggle.SetCaption("П&родукция");
     productToggle.SetHint("Подробности / Продукция");
     productToggle.Width = 110;
@@ -254,11 +278,10 @@ void TMainWindow::BuildControls() {
     planToggle.SetMenushka(&MPlanShow);
     planToggle.SetActive(false);
     planToggle.OnSetActive = [this](TControl*, bool v) { PlanToggled(v); };
+}
 
-    errorBlinkTimer.Interval = 500;
-    errorBlinkTimer.SetEnabled(false);
-    errorBlinkTimer.OnTimer = [this] { BlinkErrorMark(); };
-
+// The recent projects list under "Запуск".
+void TMainWindow::BuildRecentList() {
     recentProjects.Dialog = &Dlg;
     recentProjects.SetImageIndex(1);
     recentProjects.SetMaxCount(10);
@@ -270,20 +293,29 @@ void TMainWindow::BuildControls() {
 }
 
 void TMainWindow::BuildMenus() {
-    auto run = [](const std::function<void()>* slot) {
-        return [slot] { if (*slot) (*slot)(); };
-    };
+    BuildFileMenu();
+    BuildViewsMenu();
+    BuildCostsMenu();
+    BuildEditMenu();
+    BuildHelpMenu();
+    BuildCostTableMenu();
+    BuildToolBars();
+    BindSharedCommands();
+    MainMenu = {&MFile, &MEdit, &MViews, &MCosts, &MHelp};
+}
 
+// "&Файл".
+void TMainWindow::BuildFileMenu() {
     SetItem(MFile, "MFile", "&Файл");
     SetItem(MFNew, "MFNew", "&Новый", "Ctrl+N", 0);
     MFNew.OnClick = [this] { NewProject(); };
     SetItem(MFOpen, "MFOpen", "&Открыть", "Ctrl+O", 1);
-    MFOpen.OnClick = run(&Commands.OpenCommand);
+    MFOpen.OnClick = RunSlot(&Commands.OpenCommand);
     SetItem(mGo, "mGo", "Запуск", {}, 1);
     SetItem(MFSave, "MFSave", "&Сохранить", "Ctrl+S", 2);
-    MFSave.OnClick = run(&Commands.SaveProject);
+    MFSave.OnClick = RunSlot(&Commands.SaveProject);
     SetItem(MFSaveAs, "MFSaveAs", "Сохранить &как...", "Ctrl+Shift+S", 3);
-    MFSaveAs.OnClick = run(&Commands.SaveProjectAs);
+    MFSaveAs.OnClick = RunSlot(&Commands.SaveProjectAs);
     Separator(NDemoSep, "NDemoSep");
     SetItem(MDemo1, "MDemo1", "Demo1", "Ctrl+Alt+1");
     MDemo1.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(1); };
@@ -291,7 +323,7 @@ void TMainWindow::BuildMenus() {
     MDemo2.OnClick = [this] { if (Commands.OpenDemo) Commands.OpenDemo(2); };
     Separator(NExitSep, "NExitSep");
     SetItem(MExit, "MExit", "В&ыход", {}, 10);
-    MExit.OnClick = run(&Commands.CloseWindow);
+    MExit.OnClick = RunSlot(&Commands.CloseWindow);
     Separator(NExamplesSep, "NExamplesSep");
     SetItem(MExamples, "MExamples", "Пр&имеры");
     SetItem(MExample1, "MExample1", "Demo1");
@@ -302,16 +334,19 @@ void TMainWindow::BuildMenus() {
     Separator(NPrintSep, "NPrintSep");
     // Ctrl+P opens the options, as it always has.
     SetItem(MFPrint, "MFPrint", "&Печать...", "Ctrl+Shift+P");
-    MFPrint.OnClick = run(&Commands.PrintReport);
+    MFPrint.OnClick = RunSlot(&Commands.PrintReport);
     SetItem(MFExport, "MFExport", "&Экспорт");
     SetItem(MFExportPdf, "MFExportPdf", "&PDF...");
-    MFExportPdf.OnClick = run(&Commands.ExportPdf);
+    MFExportPdf.OnClick = RunSlot(&Commands.ExportPdf);
     SetItem(MFExportXlsx, "MFExportXlsx", "&Таблица Excel (xlsx)...");
-    MFExportXlsx.OnClick = run(&Commands.ExportWorkbook);
+    MFExportXlsx.OnClick = RunSlot(&Commands.ExportWorkbook);
     MFExport.Items = {&MFExportPdf, &MFExportXlsx};
     MFile.Items = {&MFNew, &MFOpen, &mGo, &MFSave, &MFSaveAs, &NPrintSep, &MFPrint, &MFExport, &NExamplesSep,
                    &MExamples, &NDemoSep, &MDemo1, &MDemo2, &NExitSep, &MExit};
+}
 
+// "&Виды": the panels, the secondary windows, the options.
+void TMainWindow::BuildViewsMenu() {
     SetItem(MViews, "MViews", "&Виды");
     SetItem(MVInput, "MVInput", "Исходные д&анные");
     SetItem(MPCalendar, "MPSgDano", "время и &деньги", "F2");
@@ -340,7 +375,10 @@ void TMainWindow::BuildMenus() {
     };
     MViews.Items = {&MVInput, &NViewsSep1, &MVDetails, &NViewsSep2, &MVResults, &NViewsSep3,
                     &MDiagramShow, &MAnalysisShow, &MPlanShow, &NViewsSep4, &nOptions};
+}
 
+// "&Затраты": the row and page commands (bound in BindSharedCommands).
+void TMainWindow::BuildCostsMenu() {
     SetItem(MCosts, "MCosts", "&Затраты");
     SetItem(MAddRow, "MAddRow", "&Добавить строку", "Shift+Ins", 4);
     SetItem(MDelRow, "MDelRow", "&Удалить строку", "Shift+Del", 5);
@@ -352,33 +390,42 @@ void TMainWindow::BuildMenus() {
     SetItem(MRefresh, "MRefresh", "&Обновить", "F5", 7);
     MCosts.Items = {&MAddRow, &MDelRow, &MClearTable, &NCostsSep1, &MRowUp, &MRowDown,
                     &NCostsSep2, &MRefresh};
+}
 
+// "Прав&ка".
+void TMainWindow::BuildEditMenu() {
     SetItem(MEdit, "MEdit", "Прав&ка");
     SetItem(MUndo, "MUndo", "&Отменить", "Ctrl+Z", 11);
-    MUndo.OnClick = run(&Commands.Undo);
+    MUndo.OnClick = RunSlot(&Commands.Undo);
     MUndo.Enabled = false;
     SetItem(MRedo, "MRedo", "&Повторить", "Ctrl+Y", 12);
-    MRedo.OnClick = run(&Commands.Redo);
+    MRedo.OnClick = RunSlot(&Commands.Redo);
     MRedo.Enabled = false;
     Separator(NEditSep, "NEditSep");
     SetItem(MCut, "MCut", "В&ырезать", "Ctrl+X");
-    MCut.OnClick = run(&Commands.Cut);
+    MCut.OnClick = RunSlot(&Commands.Cut);
     SetItem(MCopy, "MCopy", "&Копировать", "Ctrl+C");
-    MCopy.OnClick = run(&Commands.Copy);
+    MCopy.OnClick = RunSlot(&Commands.Copy);
     SetItem(MPaste, "MPaste", "Вст&авить", "Ctrl+V");
-    MPaste.OnClick = run(&Commands.Paste);
+    MPaste.OnClick = RunSlot(&Commands.Paste);
     SetItem(MDelete, "MDelete", "&Удалить", "Del");
-    MDelete.OnClick = run(&Commands.Delete);
+    MDelete.OnClick = RunSlot(&Commands.Delete);
     MEdit.Items = {&MUndo, &MRedo, &NEditSep, &MCut, &MCopy, &MPaste, &MDelete};
+}
 
+// "&?".
+void TMainWindow::BuildHelpMenu() {
     SetItem(MHelp, "MHelp", "&?");
     SetItem(MHelpShow, "MHelpShow", "&Справка", "F1");
-    MHelpShow.OnClick = run(&Commands.ShowHelp);
+    MHelpShow.OnClick = RunSlot(&Commands.ShowHelp);
     Separator(NHelpSep, "NHelpSep");
     SetItem(MAbout, "MAbout", "&О программе");
-    MAbout.OnClick = run(&Commands.ShowAbout);
+    MAbout.OnClick = RunSlot(&Commands.ShowAbout);
     MHelp.Items = {&MHelpShow, &NHelpSep, &MAbout};
+}
 
+// The cost table's pop-up menu.
+void TMainWindow::BuildCostTableMenu() {
     SetItem(PAddRow, "PAddRow", "Добавить строку", {}, 4);
     SetItem(PDelRow, "PDelRow", "Удалить строку", {}, 5);
     SetItem(PClearTable, "PClearTable", "Очистить", {}, 6);
@@ -388,7 +435,10 @@ void TMainWindow::BuildMenus() {
     Separator(NPopSep2, "NPopSep2");
     SetItem(PRefresh, "PRefresh", "Обновить", {}, 7);
     costTableMenu = {&PAddRow, &PDelRow, &PClearTable, &NPopSep1, &PRowUp, &PRowDown, &NPopSep2, &PRefresh};
+}
 
+// The tool bars: the file and undo buttons, the row and page commands.
+void TMainWindow::BuildToolBars() {
     auto tool = [](TMenuItem& item, std::string name, int image, std::string hint) {
         SetItem(item, std::move(name), {}, {}, image);
         item.Hint = std::move(hint);
@@ -411,25 +461,25 @@ void TMainWindow::BuildMenus() {
     TBFile = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton4, &ToolButtonUndo, &ToolButtonRedo};
     ToolBar1 = {&ToolButton5, &ToolButton6, nullptr, &ToolButton10, nullptr,
                 &ToolButton13, &ToolButton14, nullptr, &ToolButton7};
+}
 
-    // The same command from the menu, the pop-up and the tool bar.
+// The same command from the menu, the pop-up and the tool bar.
+void TMainWindow::BindSharedCommands() {
     auto bind = [](std::initializer_list<TMenuItem*> items, std::function<void()> action) {
         for (TMenuItem* item : items) item->OnClick = action;
     };
     bind({&ToolButton1}, [this] { NewProject(); });
-    bind({&ToolButton2}, run(&Commands.OpenCommand));
-    bind({&ToolButton3}, run(&Commands.SaveProject));
-    bind({&ToolButton4}, run(&Commands.SaveProjectAs));
-    bind({&ToolButtonUndo}, run(&Commands.Undo));
-    bind({&ToolButtonRedo}, run(&Commands.Redo));
+    bind({&ToolButton2}, RunSlot(&Commands.OpenCommand));
+    bind({&ToolButton3}, RunSlot(&Commands.SaveProject));
+    bind({&ToolButton4}, RunSlot(&Commands.SaveProjectAs));
+    bind({&ToolButtonUndo}, RunSlot(&Commands.Undo));
+    bind({&ToolButtonRedo}, RunSlot(&Commands.Redo));
     bind({&MAddRow, &PAddRow, &ToolButton5}, [this] { AddRow(); });
     bind({&MDelRow, &PDelRow, &ToolButton6}, [this] { DeleteRow(true); });
     bind({&MClearTable, &PClearTable, &ToolButton10}, [this] { ClearTable(true); });
     bind({&MRowUp, &PRowUp, &ToolButton13}, [this] { RowUp(); });
     bind({&MRowDown, &PRowDown, &ToolButton14}, [this] { RowDown(); });
     bind({&MRefresh, &PRefresh, &ToolButton7}, [this] { SwitchPage(); });
-
-    MainMenu = {&MFile, &MEdit, &MViews, &MCosts, &MHelp};
 }
 
 void TMainWindow::Attach(TCategoryChooser* chooser, TDiagramWindow* diagram, TCostSummaryWindow* costs,

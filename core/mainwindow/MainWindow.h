@@ -437,9 +437,26 @@ public:
     TMenuList recentProjects;
 
 private:
+    // The controls, in parts.
     void BuildControls();
+    void BuildCalendar();
+    void BuildProductFields();
+    void BuildCostPages();
+    void BuildBusinessResults();
+    void BuildPanels();
+    void BuildToggles();
+    void BuildRecentList();
     void CommitEdit();
+    // The menus and tool bars, in parts.
     void BuildMenus();
+    void BuildFileMenu();
+    void BuildViewsMenu();
+    void BuildCostsMenu();
+    void BuildEditMenu();
+    void BuildHelpMenu();
+    void BuildCostTableMenu();
+    void BuildToolBars();
+    void BindSharedCommands();
     void EmptyRow(int row);
     bool ShowUnforeseenOfRecord(TMathStream& record);
 

@@ -5,6 +5,7 @@
 #include "ports/Dialogs.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/FinancingTexts.h"
+#include "components/SettingsSections.h"
 
 namespace kalmeto {
 
@@ -45,7 +46,7 @@ std::string Trimmed(const std::string& text) {
 
 TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     : dialogs_(dialogs), runner_(clock ? std::move(clock) : TRiskRunner::Clock([] { return std::chrono::steady_clock::now(); })) {
-    Name = "FormScenarios";
+    Name = settings_section::kScenariosWindow;
     SetCaption("Сценарии");
     ClientWidth = 820;
     ClientHeight = 560;
