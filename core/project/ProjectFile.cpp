@@ -939,7 +939,7 @@ std::vector<CostLine> LinesOfBlock(const std::uint8_t* data, std::size_t size, s
     return lines;
 }
 
-std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& bytes) {
+std::vector<ByProductLine> ByProductLinesOf(const std::vector<std::uint8_t>& bytes) {
     CellBlock block;
     std::vector<ByProductLine> lines;
     if (!bytes.empty() && DecodeCellBlock(bytes.data(), bytes.size(), block) && block.ColCount() == kAuxTableColumns) {
@@ -974,6 +974,20 @@ std::vector<std::uint8_t> RecordOfPage(const CostPage& page) {
 
 }  // namespace
 
+std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& block) { return ByProductLinesOf(block); }
+
+CostPage CostPageOfRecord(SharedBytes record) {
+    CostPage page;
+    if (!record || record->size() < kRecordHead) return page;
+    std::uint64_t units = 0;
+    for (std::size_t i = 0; i < 8; ++i) units |= static_cast<std::uint64_t>((*record)[i]) << (8 * i);
+    page.UnforeseenPercent = MoneyText::Of(Currency::FromUnits(static_cast<std::int64_t>(units)));
+    page.UnforeseenEnabled = (*record)[8] != 0;
+    page.Lines = LinesOfBlock(record->data() + kRecordHead, record->size() - kRecordHead, page.Kinds);
+    page.Stored = std::move(record);
+    return page;
+}
+
 ProjectModel ModelOfImage(ProjectImage&& image) {
     ProjectModel m;
     m.Version = image.Version;
@@ -990,7 +1004,7 @@ ProjectModel ModelOfImage(ProjectImage&& image) {
     m.Item.Batch = MoneyText::Of(h.Batch);
     m.Item.BatchPeriod = h.BatchPeriod;
     m.Item.Price = MoneyText::Of(h.Price);
-    m.Item.ByProducts = ByProductsOfBlock(image.AuxBlock);
+    m.Item.ByProducts = ByProductLinesOf(image.AuxBlock);
     if (!image.AuxBlock.empty())
         m.Item.StoredByProducts = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.AuxBlock));
     m.Diagram.RotationAngle = image.Diagram.RotationAngle;
@@ -1012,10 +1026,7 @@ ProjectModel ModelOfImage(ProjectImage&& image) {
             page.Kinds[0] = page.Kinds[2] = ckMoney;
         }
         if (!record.Present || record.Bytes.size() < kRecordHead) continue;
-        page.UnforeseenPercent = MoneyText::Of(record.UnforeseenPercent);
-        page.UnforeseenEnabled = record.UnforeseenEnabled;
-        page.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, page.Kinds);
-        page.Stored = std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes));
+        page = CostPageOfRecord(std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes)));
     }
     return m;
 }
