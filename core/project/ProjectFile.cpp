@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <future>
 #include <utility>
 
@@ -331,23 +330,6 @@ std::size_t CheckCellBlock(const std::uint8_t* data, std::size_t size, int colum
     return static_cast<std::size_t>(head.length);
 }
 
-namespace {
-
-// A cell's value as its grid shows it: a text converted from Windows-1251,
-// a real or money number in its format, another number as a whole number.
-std::string CellText(std::uint8_t kind, const std::uint8_t* value) {
-    if (kind == ckText) return Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
-    if (kind == ckReal) {
-        Real80 real;
-        std::memcpy(real.bytes.data(), value, real.bytes.size());
-        return FormatReal(real.ToLongDouble());
-    }
-    const std::int64_t number = CellBlockInt64(value);
-    return kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
-}
-
-}  // namespace
-
 bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out) {
     CellBlockHead head;
     if (!ReadCellBlockHead(data, size, head)) return false;
@@ -365,7 +347,18 @@ bool DecodeCellBlock(const std::uint8_t* data, std::size_t size, CellBlock& out)
         CellColumnCursor cursor(data, columns[c]);
         for (auto& row : block.Rows) {
             const std::uint8_t* const value = cursor.Next();
-            if (value) row[c] = CellText(kind, value);
+            if (!value) continue;
+            std::string& cell = row[c];
+            if (kind == ckText) {
+                cell = Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+            } else if (kind == ckReal) {
+                Real80 real;
+                std::memcpy(real.bytes.data(), value, real.bytes.size());
+                cell = FormatReal(real.ToLongDouble());
+            } else {
+                const std::int64_t number = CellBlockInt64(value);
+                cell = kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
+            }
         }
     }
     out = std::move(block);
@@ -896,28 +889,48 @@ namespace {
 
 constexpr std::size_t kRecordHead = 9;  // percentage as money, the switch as a byte
 
+// The cost table's lines straight from its block, each cell as the table
+// shows it after loading: money as money, everything else as its text.
 std::vector<CostLine> LinesOfBlock(const std::uint8_t* data, std::size_t size, std::array<std::uint8_t, 5>& kinds) {
-    // Read column by column straight into the lines: no table of texts between.
     std::vector<CostLine> lines;
     CellBlockHead head;
     std::vector<CellColumn> columns;
     if (ReadCellBlockHead(data, size, head) && head.cols == kCostTableColumns &&
         WalkCellBlock(data, head, columns, [](std::int32_t, std::uint8_t stored) { return stored; }) ==
             static_cast<std::size_t>(head.length)) {
-        for (std::size_t c = 0; c < kinds.size(); ++c) kinds[c] = columns[c].kind;
         lines.resize(static_cast<std::size_t>(head.rows));
-        for (std::size_t c = 0; c < kinds.size(); ++c) {
+        std::string text;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::uint8_t kind = columns[c].kind;
+            kinds[c] = kind;
+            const int column = static_cast<int>(c) + 1;
             CellColumnCursor cursor(data, columns[c]);
-            for (CostLine& l : lines) {
+            for (CostLine& line : lines) {
                 const std::uint8_t* const value = cursor.Next();
-                std::string text = value ? CellText(kinds[c], value) : std::string();
-                switch (c) {
-                    case 0: l.Price.Set(std::move(text)); break;
-                    case 1: l.Quantity.Set(std::move(text)); break;
-                    case 2: l.Cost.Set(std::move(text)); break;
-                    case 3: l.Category = std::move(text); break;
-                    default: l.Subcategory = std::move(text);
+                if (!value) continue;
+                if (kind == ckMoney && column <= kCostAmount) {
+                    const Currency money = Currency::FromUnits(CellBlockInt64(value));
+                    (column == kCostPrice ? line.Price : column == kCostQuantity ? line.Quantity : line.Cost) =
+                        MoneyText::Of(money);
+                    continue;
                 }
+                text.clear();
+                if (kind == ckText) {
+                    AppendCp1251AsUtf8(text, std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+                } else if (kind == ckReal) {
+                    Real80 real;
+                    std::memcpy(real.bytes.data(), value, real.bytes.size());
+                    text = FormatReal(real.ToLongDouble());
+                } else {
+                    const std::int64_t number = CellBlockInt64(value);
+                    text = kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
+                }
+                if (column == kCostCategory)
+                    line.Category = text;
+                else if (column == kCostSubcategory)
+                    line.Subcategory = text;
+                else
+                    (column == kCostPrice ? line.Price : column == kCostQuantity ? line.Quantity : line.Cost).Set(text);
             }
         }
     }
@@ -926,7 +939,7 @@ std::vector<CostLine> LinesOfBlock(const std::uint8_t* data, std::size_t size, s
     return lines;
 }
 
-std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& bytes) {
+std::vector<ByProductLine> ByProductLinesOf(const std::vector<std::uint8_t>& bytes) {
     CellBlock block;
     std::vector<ByProductLine> lines;
     if (!bytes.empty() && DecodeCellBlock(bytes.data(), bytes.size(), block) && block.ColCount() == kAuxTableColumns) {
@@ -959,22 +972,23 @@ std::vector<std::uint8_t> RecordOfPage(const CostPage& page) {
     return BuildPageRecord(percent, page.UnforeseenEnabled, table);
 }
 
-// A page's lines read ahead, with the column kinds of its block.
-struct ReadLines {
-    std::vector<CostLine> Lines;
-    std::array<std::uint8_t, 5> Kinds = CostPage().Kinds;
-};
-using LinesReadAhead = std::array<std::optional<ReadLines>, kPageCount>;
-
-ProjectModel ModelOfImage(ProjectImage&& image, LinesReadAhead* ahead);
-
 }  // namespace
 
-ProjectModel ModelOfImage(ProjectImage&& image) { return ModelOfImage(std::move(image), nullptr); }
+std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& block) { return ByProductLinesOf(block); }
 
-namespace {
+CostPage CostPageOfRecord(SharedBytes record) {
+    CostPage page;
+    if (!record || record->size() < kRecordHead) return page;
+    std::uint64_t units = 0;
+    for (std::size_t i = 0; i < 8; ++i) units |= static_cast<std::uint64_t>((*record)[i]) << (8 * i);
+    page.UnforeseenPercent = MoneyText::Of(Currency::FromUnits(static_cast<std::int64_t>(units)));
+    page.UnforeseenEnabled = (*record)[8] != 0;
+    page.Lines = LinesOfBlock(record->data() + kRecordHead, record->size() - kRecordHead, page.Kinds);
+    page.Stored = std::move(record);
+    return page;
+}
 
-ProjectModel ModelOfImage(ProjectImage&& image, LinesReadAhead* ahead) {
+ProjectModel ModelOfImage(ProjectImage&& image) {
     ProjectModel m;
     m.Version = image.Version;
     const ProjectHeader& h = image.Header;
@@ -990,7 +1004,7 @@ ProjectModel ModelOfImage(ProjectImage&& image, LinesReadAhead* ahead) {
     m.Item.Batch = MoneyText::Of(h.Batch);
     m.Item.BatchPeriod = h.BatchPeriod;
     m.Item.Price = MoneyText::Of(h.Price);
-    m.Item.ByProducts = ByProductsOfBlock(image.AuxBlock);
+    m.Item.ByProducts = ByProductLinesOf(image.AuxBlock);
     if (!image.AuxBlock.empty())
         m.Item.StoredByProducts = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.AuxBlock));
     m.Diagram.RotationAngle = image.Diagram.RotationAngle;
@@ -1012,20 +1026,10 @@ ProjectModel ModelOfImage(ProjectImage&& image, LinesReadAhead* ahead) {
             page.Kinds[0] = page.Kinds[2] = ckMoney;
         }
         if (!record.Present || record.Bytes.size() < kRecordHead) continue;
-        page.UnforeseenPercent = MoneyText::Of(record.UnforeseenPercent);
-        page.UnforeseenEnabled = record.UnforeseenEnabled;
-        if (ahead && (*ahead)[p]) {
-            page.Lines = std::move((*ahead)[p]->Lines);
-            page.Kinds = (*ahead)[p]->Kinds;
-        } else {
-            page.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, page.Kinds);
-        }
-        page.Stored = std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes));
+        page = CostPageOfRecord(std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes)));
     }
     return m;
 }
-
-}  // namespace
 
 ProjectImage ImageOfModel(const ProjectModel& m, std::array<SharedBytes, kPageCount>& pages) {
     ProjectImage image;
@@ -1085,17 +1089,9 @@ ProjectImage ImageOfModel(const ProjectModel& m, std::array<SharedBytes, kPageCo
 
 ImageCheck ReadProjectModel(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                             ProjectModel& out) {
-    // A large page's lines are read on the thread that checked its record,
-    // beside the others.
-    LinesReadAhead ahead;
-    const RecordWork readLines = [&ahead](int p, const PageRecord& record) {
-        if (p < 0 || p >= kPageCount || !record.Present || record.Bytes.size() < kCheckBesideFrom) return;
-        ReadLines& read = ahead[static_cast<std::size_t>(p)].emplace();
-        read.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, read.Kinds);
-    };
     ProjectImage image;
-    ImageCheck check = ParseProjectImage(data, size, fileName, image, readLines);
-    if (check.Accepted) out = ModelOfImage(std::move(image), &ahead);
+    ImageCheck check = ParseProjectImage(data, size, fileName, image);
+    if (check.Accepted) out = ModelOfImage(std::move(image));
     return check;
 }
 

@@ -66,10 +66,9 @@ struct ShownRow {
 
 // One line of a page of the model: its number, then its texts.
 struct LineRow {
-    std::string number;
-    const CostLine* line = nullptr;
-    std::size_t size() const { return 6; }
-    const std::string& operator[](std::size_t c) const { return c == 0 ? number : line->Text(static_cast<int>(c)); }
+    std::array<std::string, 6> cells;
+    std::size_t size() const { return cells.size(); }
+    const std::string& operator[](std::size_t c) const { return cells[c]; }
 };
 
 // Hands each row of the page to visit: the kept rows as they are, the lines
@@ -80,8 +79,8 @@ void EachPageRow(const ReportPage& page, Visit&& visit) {
         LineRow row;
         Int64 number = 0;
         for (const CostLine& line : *page.Lines) {
-            row.number = FormatWholeNumber(++number);
-            row.line = &line;
+            row.cells[0] = FormatWholeNumber(++number);
+            for (int c = 1; c <= 5; ++c) row.cells[static_cast<std::size_t>(c)] = line.Text(c);
             visit(static_cast<const LineRow&>(row));
         }
         return;
