@@ -42,7 +42,7 @@ std::string VersionText() {
 }
 
 TAboutBox::TAboutBox(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIcon,
-                       std::string dataFolder)
+                     std::string dataFolder)
     : Icon(TIcon{kSmileIcon}),
       PA(Icon, applicationIcon),
       shell_(shell),

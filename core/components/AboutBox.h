@@ -67,7 +67,7 @@ public:
     // applicationIcon: the application's icon, whose image at this moment is
     // put back whenever the box closes. dataFolder holds "Logo.bmp".
     TAboutBox(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIcon,
-               std::string dataFolder);
+              std::string dataFolder);
     ~TAboutBox() override;
 
     TIconSlot Icon;  // the window's own icon
