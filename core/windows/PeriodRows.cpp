@@ -4,6 +4,7 @@
 #include <string>
 
 #include "components/MathSG.h"
+#include "windows/CalcState.h"
 
 namespace kalmeto {
 

@@ -1,10 +1,11 @@
 #pragma once
 // The period row writers every per-period table is filled with.
-#include "windows/CalcState.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 
 class TMathSG;
+struct TCalcState;
 
 // For k = 1..8: cell (firstCol + k - 1, row) := x * UnitsPerPeriod[k] as money,
 // or empty when that period has no units or empty is set.
