@@ -1,8 +1,9 @@
 #include "ReportPrinter.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPageSize>
@@ -14,6 +15,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "Application.h"
 #include "base/IniFile.h"
@@ -49,6 +51,34 @@ QTextOption Wrapping(Qt::Alignment align) {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
 }
+
+// Hands what the PDF writer writes on to a file being written, in pieces of
+// 64 KiB; after a failed write the rest is dropped and Failed() says so.
+class PieceDevice : public QIODevice {
+public:
+    explicit PieceDevice(const PutPiece& put) : put_(put) { buffer_.reserve(kPiece); }
+    bool Failed() const { return failed_; }
+    // What is held goes on.
+    void Hand() {
+        if (!failed_ && !buffer_.empty() && !put_(buffer_)) failed_ = true;
+        buffer_.clear();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failed_) return -1;
+        buffer_.append(data, static_cast<std::size_t>(size));
+        if (buffer_.size() >= kPiece) Hand();
+        return failed_ ? -1 : size;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 16;
+    const PutPiece& put_;
+    std::string buffer_;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -708,7 +738,8 @@ struct ReportLayout::Fonts {
 ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInfo& info, const Progress& progress)
     : doc_(BuildReportDocument(picture, info)),
       dpi_(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)),
-      fonts_(std::make_unique<Fonts>()) {
+      fonts_(std::make_unique<Fonts>()),
+      shapes_(std::make_unique<Shapes>(dpi_.get())) {
     // Measured at a fixed 96 dpi whatever the screen: the same pages on every
     // machine, scaled to the device's resolution when painted.
     dpi_->setDotsPerMeterX(static_cast<int>(std::lround(kTextDpi / 0.0254)));
@@ -732,31 +763,212 @@ ReportLayout::ReportLayout(const ReportPicture& picture, const ReportDocumentInf
 
 ReportLayout::~ReportLayout() = default;
 
+// Texts laid out once. A text in the same font, width and alignment as
+// before (a category, a table's header on every page) keeps its glyphs; a
+// figure is put together from the glyphs of its characters, as long as the
+// font sets no pair of them apart otherwise than by their own widths.
+class ReportLayout::Shapes {
+public:
+    struct Shape {
+        QList<QGlyphRun> runs;  // from the text's top left corner
+        double width = 0, height = 0;
+    };
+    explicit Shapes(QPaintDevice* device) : device_(device) {}
+
+    // Laid out in lines of the width, as the text breaks there.
+    const Shape& Text(const QFont& font, double width, Qt::Alignment align, const QString& text) {
+        auto& kept = texts_[{&font, width, static_cast<int>(align)}];
+        const auto found = kept.constFind(text);
+        if (found != kept.constEnd()) return *found;
+        // Enough for a table's texts over many pages, without keeping a
+        // long table's every text.
+        if (kept.size() >= 4096) kept.clear();
+        return *kept.insert(text, Lay(font, width, align, text));
+    }
+
+    // The height of a text in lines of the width, measured once.
+    template <class Measure>
+    double Height(const QFont& font, double width, const QString& text, Measure measure) {
+        auto& kept = heights_[{&font, width, 0}];
+        const auto found = kept.constFind(text);
+        if (found != kept.constEnd()) return *found;
+        if (kept.size() >= 4096) kept.clear();
+        return *kept.insert(text, measure());
+    }
+    // The height of one line of the font.
+    double LineHeight(const QFont& font) {
+        auto found = lineHeights_.find(&font);
+        if (found == lineHeights_.end()) found = lineHeights_.emplace(&font, QFontMetricsF(font, device_).height()).first;
+        return found->second;
+    }
+
+    // A figure on one line from the left; null when it has a character
+    // (or a pair) that is not simply put beside the one before.
+    const QGlyphRun* Figure(const QFont& font, const QString& text) {
+        Glyphs& glyphs = FigureGlyphs(font);
+        if (!glyphs.apart) return nullptr;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        indexes.reserve(text.size());
+        positions.reserve(text.size());
+        double x = 0;
+        for (const QChar c : text) {
+            const auto it = glyphs.of.constFind(c);
+            if (it == glyphs.of.constEnd()) return nullptr;
+            indexes.push_back(it->index);
+            positions.push_back(QPointF(x, glyphs.baseline));
+            x += it->advance;
+        }
+        figure_.setGlyphIndexes(indexes);
+        figure_.setPositions(positions);
+        figure_.setRawFont(glyphs.font);
+        figureWidth_ = x;
+        return &figure_;
+    }
+    double FigureWidth() const { return figureWidth_; }
+
+    // While gathering, the glyphs drawn are kept, by font, and go to the
+    // painter together at DrawGathered: a table's row becomes one or two
+    // texts of the PDF rather than one per cell.
+    void Gather(bool on) { gathering_ = on; }
+    void Draw(QPainter& painter, const QPointF& at, const QGlyphRun& run) {
+        if (!gathering_ || run.flags() != QGlyphRun::GlyphRunFlags()) {
+            painter.drawGlyphRun(at, run);
+            return;
+        }
+        const QRawFont font = run.rawFont();
+        auto same = std::find_if(gathered_.begin(), gathered_.end(), [&](const Gathered& g) { return g.font == font; });
+        if (same == gathered_.end()) same = gathered_.insert(gathered_.end(), Gathered{font, {}, {}});
+        same->indexes += run.glyphIndexes();
+        for (const QPointF& position : run.positions()) same->positions.push_back(position + at);
+    }
+    void DrawGathered(QPainter& painter) {
+        for (Gathered& g : gathered_) {
+            if (g.indexes.isEmpty()) continue;
+            QGlyphRun run;
+            run.setRawFont(g.font);
+            run.setGlyphIndexes(g.indexes);
+            run.setPositions(g.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            g.indexes.clear();
+            g.positions.clear();
+        }
+    }
+
+private:
+    struct Gathered {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+    std::vector<Gathered> gathered_;
+    bool gathering_ = false;
+
+    Shape Lay(const QFont& font, double width, Qt::Alignment align, const QString& text) const {
+        QString s = text;
+        s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(s, font, device_);
+        layout.setTextOption(Wrapping(align));
+        layout.beginLayout();
+        double y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        Shape shape;
+        shape.runs = layout.glyphRuns();
+        shape.width = layout.lineCount() == 1 ? layout.lineAt(0).naturalTextWidth() : width;
+        shape.height = y;
+        return shape;
+    }
+
+    struct Glyph {
+        quint32 index = 0;
+        double advance = 0;
+    };
+    struct Glyphs {
+        bool apart = false;  // every pair is its two characters side by side
+        QRawFont font;
+        double baseline = 0;
+        QHash<QChar, Glyph> of;
+    };
+    // The characters of figures: one glyph each, of one font, and no pair
+    // of them kerned or joined.
+    Glyphs& FigureGlyphs(const QFont& font) {
+        auto found = figureGlyphs_.find(&font);
+        if (found != figureGlyphs_.end()) return found->second;
+        Glyphs& g = figureGlyphs_[&font];
+        const QString chars = QStringLiteral("0123456789,.-+% ") + QChar(0xA0) + QChar(0x2212);
+        g.apart = true;
+        for (const QChar c : chars) {
+            const Shape one = Lay(font, 1e6, Qt::AlignLeft, QString(c));
+            if (one.runs.size() != 1 || one.runs[0].glyphIndexes().size() != 1 || one.runs[0].positions()[0].x() != 0 ||
+                (!g.of.isEmpty() && !(one.runs[0].rawFont() == g.font))) {
+                g.apart = false;
+                return g;
+            }
+            if (g.of.isEmpty()) {
+                g.font = one.runs[0].rawFont();
+                g.baseline = one.runs[0].positions()[0].y();
+            } else if (one.runs[0].positions()[0].y() != g.baseline) {
+                g.apart = false;
+                return g;
+            }
+            g.of.insert(c, {one.runs[0].glyphIndexes()[0], one.width});
+        }
+        for (const QChar a : chars)
+            for (const QChar b : chars) {
+                const Shape two = Lay(font, 1e6, Qt::AlignLeft, QString(a) + b);
+                const Glyph& ga = g.of[a];
+                const Glyph& gb = g.of[b];
+                if (two.runs.size() != 1 || two.runs[0].glyphIndexes() != QList<quint32>{ga.index, gb.index} ||
+                    two.runs[0].positions() != QList<QPointF>{QPointF(0, g.baseline), QPointF(ga.advance, g.baseline)} ||
+                    two.width != ga.advance + gb.advance) {
+                    g.apart = false;
+                    return g;
+                }
+            }
+        return g;
+    }
+
+    QPaintDevice* device_;
+    std::map<std::tuple<const QFont*, double, int>, QHash<QString, Shape>> texts_;
+    std::map<std::tuple<const QFont*, double, int>, QHash<QString, double>> heights_;
+    std::map<const QFont*, double> lineHeights_;
+    std::map<const QFont*, Glyphs> figureGlyphs_;
+    QGlyphRun figure_;
+    double figureWidth_ = 0;
+};
+
 // Drawn from the same line breaking that measured it, on the 96 dpi device:
 // on a printer of any resolution the lines break where the layout expects.
 void ReportLayout::DrawText(QPainter& painter, const QFont& font, const QRectF& rect, const std::string& text,
                             Qt::Alignment align) const {
-    QString s = Q(text);
-    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(s, font, dpi_.get());
-    QTextOption option = Wrapping(align);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(rect.width());
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
+    const Shapes::Shape& shape = shapes_->Text(font, rect.width(), align, Q(text));
     double top = rect.top();
-    if (align & Qt::AlignBottom) top = rect.bottom() - y;
-    layout.draw(&painter, QPointF(rect.left(), top));
+    if (align & Qt::AlignBottom) top = rect.bottom() - shape.height;
+    for (const QGlyphRun& run : shape.runs) shapes_->Draw(painter, QPointF(rect.left(), top), run);
+}
+
+void ReportLayout::DrawFigure(QPainter& painter, const QFont& font, const QRectF& rect, const std::string& text) const {
+    const QString s = Q(text);
+    if (const QGlyphRun* run = shapes_->Figure(font, s)) {
+        shapes_->Draw(painter, QPointF(rect.right() - shapes_->FigureWidth(), rect.top()), *run);
+        return;
+    }
+    painter.setFont(font);
+    painter.drawText(rect, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, s);
 }
 
 double ReportLayout::TextHeight(const QFont& font, double width, const std::string& text) const {
-    const QFontMetricsF metrics(font, dpi_.get());
     const QString s = Q(text);
+    return shapes_->Height(font, width, s, [&] { return MeasureText(font, width, s); });
+}
+
+double ReportLayout::MeasureText(const QFont& font, double width, const QString& s) const {
+    const QFontMetricsF metrics(font, dpi_.get());
     if (!s.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(s) <= width) return metrics.height();
     QString wrapped = s;
     wrapped.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -780,7 +992,7 @@ double ReportLayout::TableRowHeight(const ReportBlock& b, const std::vector<std:
         const QFont& font = f.Cell(b, boldCell);
         // A figure stays on one line.
         const bool figure = !header && c < b.Figures.size() && b.Figures[c];
-        h = std::max(h, figure ? QFontMetricsF(font, dpi_.get()).height()
+        h = std::max(h, figure ? shapes_->LineHeight(font)
                                : TextHeight(font, width_ * b.Widths[c] / 100.0 - 2 * kPad, row[c]));
     }
     return h + 2 * kPad - 1;
@@ -799,7 +1011,8 @@ void ReportLayout::Layout(const Progress& progress) {
     headerHeights_.assign(doc_.Blocks.size(), 0);
     const Fonts& f = *fonts_;
     int totalRows = 0, doneRows = 0;
-    for (const ReportBlock& b : doc_.Blocks) totalRows += static_cast<int>(b.Rows.size());
+    for (const ReportBlock& b : doc_.Blocks) totalRows += static_cast<int>(TableRowCount(b));
+    std::vector<std::string> scratch;
 
     // Every block measured first: a part is kept together when it fits.
     std::vector<double> natural(doc_.Blocks.size(), 0);
@@ -821,10 +1034,11 @@ void ReportLayout::Layout(const Progress& progress) {
                 const double header = b.Header.empty() ? 0 : TableRowHeight(b, b.Header, true);
                 headerHeights_[i] = static_cast<float>(header);
                 auto& heights = rowHeights_[i];
-                heights.reserve(b.Rows.size());
+                const std::size_t count = TableRowCount(b);
+                heights.reserve(count);
                 double sum = header + 4;
-                for (const auto& row : b.Rows) {
-                    heights.push_back(static_cast<float>(TableRowHeight(b, row, false)));
+                for (std::size_t r = 0; r < count; ++r) {
+                    heights.push_back(static_cast<float>(TableRowHeight(b, TableRow(b, r, scratch), false)));
                     sum += heights.back();
                     if (progress && ++doneRows % 2000 == 0 && !progress(doneRows, totalRows)) {
                         complete_ = false;
@@ -918,11 +1132,12 @@ void ReportLayout::Layout(const Progress& progress) {
                 const auto& heights = rowHeights_[i];
                 // Runs of whole rows, each under the header.
                 std::size_t r = 0;
-                while (r < b.Rows.size()) {
+                const std::size_t count = TableRowCount(b);
+                while (r < count) {
                     if (y > 0 && y + header + heights[r] > height_) newPage();
                     Piece run{index, 0, header, static_cast<int>(r), static_cast<int>(r), !b.Header.empty()};
                     double h = header;
-                    while (r < b.Rows.size() && (run.last == run.first || y + h + heights[r] <= height_)) {
+                    while (r < count && (run.last == run.first || y + h + heights[r] <= height_)) {
                         h += heights[r];
                         ++r;
                         ++run.last;
@@ -1006,18 +1221,21 @@ void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
                         painter.drawText(box, Qt::AlignCenter, Q(*number));
                     }
                 }
+                // The row's texts, all in black, drawn together.
+                painter.setPen(Qt::black);
+                shapes_->Gather(true);
                 for (std::size_t c = 0; c < row.size() && c + 1 < lefts.size(); ++c) {
                     const bool boldCell = header || (b.FirstColumnBold && c == 0);
                     const QFont& font = f.Cell(b, boldCell);
-                    painter.setFont(font);
-                    painter.setPen(Qt::black);
                     const bool figure = !header && c < b.Figures.size() && b.Figures[c];
                     const QRectF cell(lefts[c] + kPad, top + kPad - 0.5, lefts[c + 1] - lefts[c] - 2 * kPad, h);
                     if (figure)
-                        painter.drawText(cell, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, Q(row[c]));
+                        DrawFigure(painter, font, cell, row[c]);
                     else
                         DrawText(painter, font, cell, row[c], header ? Qt::AlignHCenter : Qt::AlignLeft);
                 }
+                shapes_->DrawGathered(painter);
+                shapes_->Gather(false);
                 painter.setPen(grid);
                 painter.drawLine(QPointF(0, top + h), QPointF(width_, top + h));
             };
@@ -1028,9 +1246,10 @@ void ReportLayout::PaintPiece(QPainter& painter, const Piece& piece) const {
                 top += header;
             }
             const auto& heights = rowHeights_[static_cast<std::size_t>(piece.block)];
+            std::vector<std::string> scratch;
             for (int r = piece.first; r < piece.last; ++r) {
                 const auto ri = static_cast<std::size_t>(r);
-                drawRow(b.Rows[ri], top, heights[ri], false, ri < b.Swatches.size() ? &b.Swatches[ri] : nullptr,
+                drawRow(TableRow(b, ri, scratch), top, heights[ri], false, ri < b.Swatches.size() ? &b.Swatches[ri] : nullptr,
                         ri < b.SwatchNumbers.size() ? &b.SwatchNumbers[ri] : nullptr);
                 top += heights[ri];
             }
@@ -1136,28 +1355,33 @@ bool WriteReportPdf(const ReportPicture& picture, const std::string& path, std::
         error = "отменено";
         return false;
     }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(ReportPageLayout());
-        writer.setResolution(600);
-        writer.setCreator(QString::fromUtf8(texts::ApplicationTitle));
-        writer.setTitle(Q(layout.Title()));
-        bool stopped = false;
-        const bool painted = layout.Paint(writer, [&](int page, int count) {
-            stopped = pageProgress && !pageProgress(page, count);
-            return !stopped;
-        });
-        if (!painted) {
-            if (cancelled) *cancelled = stopped;
-            error = stopped ? "отменено" : "страницы не нарисованы";
-            return false;
-        }
+    // Straight into the temporary file as the pages are made: a stop or a
+    // failed write leaves the old file as it was.
+    struct Stopped {};
+    bool stopped = false;
+    std::string why;
+    try {
+        const bool written = WriteFileAtomicallyAsMade(path, [&](const PutPiece& put) {
+            PieceDevice device(put);
+            device.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&device);
+            writer.setPageLayout(ReportPageLayout());
+            writer.setResolution(600);
+            writer.setCreator(QString::fromUtf8(texts::ApplicationTitle));
+            writer.setTitle(Q(layout.Title()));
+            const bool painted = layout.Paint(writer, [&](int page, int count) {
+                stopped = pageProgress && !pageProgress(page, count);
+                return !stopped && !device.Failed();
+            });
+            if (!painted && !device.Failed()) throw Stopped{};
+            device.Hand();
+        }, &error);
+        return written;
+    } catch (const Stopped&) {
+        if (cancelled) *cancelled = stopped;
+        error = stopped ? "отменено" : "страницы не нарисованы";
+        return false;
     }
-    return WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                               &error);
 }
 
 ReportWriters HeadlessReportWriters() {

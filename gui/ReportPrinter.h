@@ -65,13 +65,17 @@ private:
         bool header = false;      // a table's header row above them
     };
     struct Fonts;
+    class Shapes;
     void Layout(const Progress& progress);
     void PaintPiece(QPainter& painter, const Piece& piece) const;
     double TextHeight(const QFont& font, double width, const std::string& text) const;
+    double MeasureText(const QFont& font, double width, const QString& text) const;
     double TableRowHeight(const ReportBlock& b, const std::vector<std::string>& row, bool header) const;
     double IndicatorHeight(const ReportBlock& b) const;
     void DrawText(QPainter& painter, const QFont& font, const QRectF& rect, const std::string& text,
                   Qt::Alignment align) const;
+    // A figure on one line, to the right and the top of rect.
+    void DrawFigure(QPainter& painter, const QFont& font, const QRectF& rect, const std::string& text) const;
 
     ReportDocument doc_;
     std::map<std::string, QImage> pictures_;
@@ -82,6 +86,7 @@ private:
     std::vector<std::string> pageSections_;       // per page, the section it is in
     std::unique_ptr<QImage> dpi_;  // the 96 dpi device the text is measured on
     std::unique_ptr<Fonts> fonts_;
+    std::unique_ptr<Shapes> shapes_;
     double width_ = 0, height_ = 0;  // the text area in the document's pixels
     bool complete_ = true;
 };

@@ -1,13 +1,16 @@
 // Times a windowed program under an X server: from its start to its window
-// mapped, how long it keeps the window from answering, its resident memory,
-// and from the close request to its exit. Prints key=value lines.
+// mapped, to the last update of its window on the screen, how long it keeps
+// the window from answering, its resident memory, and from the close request
+// to its exit. Prints key=value lines.
 //
 //   kalmeto_xtimer STEP... -- COMMAND [ARGS...]
 //     --map TEXT     wait for a top-level window whose title holds TEXT: mapped_ms
 //     --ready TEXT   wait until the mapped window's title holds TEXT and the
 //                    program answers: ready_ms; the longest unanswered
 //                    stretch since the map: freeze_ms
-//     --settle MS    keep asking the program for MS ms: freeze_ms, rss_kb
+//     --settle MS    keep asking the program for MS ms: freeze_ms, rss_kb, and
+//                    the last time the X server saw the main window drawn
+//                    (its damage), from the start: painted_ms
 //     --sh CMD       run a shell command (KALMETO_PID and KALMETO_WINDOW set)
 //     --rss NAME     print NAME=resident memory in KiB
 //     --wait-window TEXT   wait for another window whose title holds TEXT
@@ -16,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,9 @@ Atom wmProtocols, wmDelete, netPing, netName, utf8;
 pid_t child = -1;
 Window mainWindow = 0;
 bool exited = false;
+int damageEvent = -1;  // the damage extension's first event, -1 without it
+// Per top-level window, when it was last drawn.
+std::map<Window, Clock::time_point> drawnAt;
 
 std::string Title(Window w) {
     Atom type;
@@ -74,6 +82,19 @@ bool ChildGone() {
     return exited;
 }
 
+// Every new top-level window is watched for drawing from its creation, so
+// that no update before its map is missed.
+void Watch(const XEvent& e) {
+    if (damageEvent < 0) return;
+    if (e.type == CreateNotify && e.xcreatewindow.parent == root) {
+        XDamageCreate(display, e.xcreatewindow.window, XDamageReportNonEmpty);
+    } else if (e.type == damageEvent + XDamageNotify) {
+        const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+        drawnAt[d.drawable] = Clock::now();
+        XDamageSubtract(display, d.damage, None, None);
+    }
+}
+
 // Waits for the next event up to the deadline; false when none came.
 bool NextEvent(XEvent& e, Clock::time_point deadline) {
     while (!XPending(display)) {
@@ -81,6 +102,7 @@ bool NextEvent(XEvent& e, Clock::time_point deadline) {
         usleep(200);
     }
     XNextEvent(display, &e);
+    Watch(e);
     return true;
 }
 
@@ -172,6 +194,8 @@ int main(int argc, char** argv) {
     netPing = XInternAtom(display, "_NET_WM_PING", False);
     netName = XInternAtom(display, "_NET_WM_NAME", False);
     utf8 = XInternAtom(display, "UTF8_STRING", False);
+    int damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) damageEvent = -1;
     // Qt answers a ping to the root window with the structure mask.
     XSelectInput(display, root, SubstructureNotifyMask | StructureNotifyMask);
     XSync(display, False);
@@ -214,6 +238,8 @@ int main(int argc, char** argv) {
             const double freeze = PingUntil(Clock::now() + std::chrono::milliseconds(std::atoi(arg)),
                                             [] { return false; }, Clock::now());
             std::printf("settle_freeze_ms=%.1f\nrss_kb=%ld\n", freeze, RssKb());
+            const auto drawn = drawnAt.find(mainWindow);
+            if (drawn != drawnAt.end()) std::printf("painted_ms=%.1f\n", Ms(drawn->second));
         } else if (step == "--rss") {
             ++i;
             std::printf("%s=%ld\n", arg, RssKb());

@@ -23,6 +23,7 @@
 #include "project/PlanJson.h"
 #include "project/ProjectFile.h"
 #include "project/Report.h"
+#include "project/ReportDocument.h"
 #include "project/Workbook.h"
 #include "base/ProgramPaths.h"
 #include "windows/CategoryChooser.h"
@@ -430,8 +431,10 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             }
             return 0;
         }
-        ReportPicture picture = CollectReport(models->form, models->chooser, models->diagram, models->costs,
-                                              models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
+        // The PDF keeps the pages' rows as it prints them, packed.
+        const auto collect = cmd.format == "pdf" ? CollectPrintedReport : CollectReport;
+        ReportPicture picture = collect(models->form, models->chooser, models->diagram, models->costs,
+                                        models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         std::string why;
         bool written = false;
         if (cmd.format == "xlsx") {

@@ -23,6 +23,7 @@ class TCostSummaryWindow;
 class TProductWindow;
 
 using ReportTable = std::vector<std::vector<std::string>>;  // rows of cells
+class PackedRows;
 
 struct ReportPage {
     std::string Tab;
@@ -35,6 +36,9 @@ struct ReportPage {
     // they are read from the table showing the page (its rows below the
     // fixed ones), which holds them until the sink is done with the page.
     const TStringGrid* Shown = nullptr;
+    // Collected for the printed report alone: the rows as its table prints
+    // them, packed (Rows then stays empty).
+    std::shared_ptr<const PackedRows> Printed;
 };
 
 

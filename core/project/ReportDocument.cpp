@@ -301,6 +301,18 @@ std::string Printed(Kind kind, const std::string& text) {
     return text;
 }
 
+// The kinds of a page of costs' figures: the costs of the unit of product
+// are per unit; those of the turnover and the profit (the last two pages)
+// are percentages.
+struct CostKinds {
+    Kind cost, price;
+    CostKinds(std::size_t index, std::size_t pageCount) {
+        const bool percent = index + 2 >= pageCount && pageCount >= 11;
+        cost = percent ? Kind::Percent : index == 1 ? Kind::PerUnit : Kind::Money;
+        price = percent ? Kind::Percent : Kind::PerUnit;
+    }
+};
+
 // The period tables (the profit table, the cost summary): a label, the
 // share, seven periods and the unit of product. On A4 at a readable size
 // they take two blocks of columns.
@@ -595,27 +607,23 @@ void CostsSection(Builder& h, const ReportPicture& p) {
     h.Add(ReportBlock::Heading, "Затраты");
     for (std::size_t index = 0; index < p.Pages.size(); ++index) {
         const ReportPage& page = p.Pages[index];
-        ReportTable rows;
-        for (const auto& row : page.Rows)
-            if (HasContent(row, 1)) rows.push_back(row);
-        if (rows.empty()) continue;
-        // The costs of the unit of product are per unit; those of the
-        // turnover and the profit (the last two pages) are percentages.
-        const bool percent = index + 2 >= p.Pages.size() && p.Pages.size() >= 11;
-        const Kind cost = percent ? Kind::Percent : index == 1 ? Kind::PerUnit : Kind::Money;
-        const Kind price = percent ? Kind::Percent : Kind::PerUnit;
+        std::shared_ptr<const PackedRows> rows = page.Printed;
+        if (!rows) {
+            auto packed = std::make_shared<PackedRows>();
+            for (const auto& row : page.Rows) AddPrintedCostRow(*packed, index, p.Pages.size(), row);
+            rows = std::move(packed);
+        }
+        if (rows->empty()) continue;
+        const CostKinds kinds(index, p.Pages.size());
         h.Add(ReportBlock::Subheading, page.Tab + ": " + Trim(page.Title));
         ReportBlock& b = h.Add(ReportBlock::Table);
         b.Header = {CostTableHeaders().begin(), CostTableHeaders().end()};
-        for (auto& row : rows) {
-            if (row.size() > 1) row[1] = Printed(price, row[1]);
-            if (row.size() > 2) row[2] = PrintedQuantity(row[2]);
-            if (row.size() > 3) row[3] = Printed(cost, row[3]);
-        }
-        b.Rows = Builder::Clean(rows);
+        b.Packed = std::move(rows);
         b.Widths = {6, 14, 13, 15, 22, 30};
         b.Figures = {true, true, true, true, false, false};
-        const auto total = [&](std::size_t i) { return page.Totals.size() > i ? Printed(cost, page.Totals[i]) : std::string(); };
+        const auto total = [&](std::size_t i) {
+            return page.Totals.size() > i ? Printed(kinds.cost, page.Totals[i]) : std::string();
+        };
         std::string line = "Сумма: " + total(0);
         if (page.UnforeseenEnabled)
             line += "; непредвиденные " + PrintedQuantity(page.UnforeseenPercent) + " %: " + total(1);
@@ -797,6 +805,44 @@ void PlanSection(Builder& h, const ReportPicture& p) {
 }
 
 }  // namespace
+
+void PackedRows::Add(const std::vector<std::string>& cells) {
+    starts_.push_back(text_.size());
+    for (const std::string& cell : cells) {
+        text_ += cell;
+        text_ += '\0';
+    }
+}
+
+void PackedRows::Row(std::size_t r, std::vector<std::string>& cells) const {
+    const std::size_t end = r + 1 < starts_.size() ? starts_[r + 1] : text_.size();
+    std::size_t count = 0;
+    for (std::size_t at = starts_[r]; at < end; ++count) {
+        const std::size_t stop = text_.find('\0', at);
+        if (count < cells.size()) cells[count].assign(text_, at, stop - at);
+        else cells.emplace_back(text_, at, stop - at);
+        at = stop + 1;
+    }
+    cells.resize(count);
+}
+
+void AddPrintedCostRow(PackedRows& rows, std::size_t index, std::size_t pageCount, std::vector<std::string> row) {
+    if (!HasContent(row, 1)) return;
+    const CostKinds kinds(index, pageCount);
+    if (row.size() > 1) row[1] = Printed(kinds.price, row[1]);
+    if (row.size() > 2) row[2] = PrintedQuantity(row[2]);
+    if (row.size() > 3) row[3] = Printed(kinds.cost, row[3]);
+    for (std::string& cell : row) cell = PrintableText(cell);
+    rows.Add(row);
+}
+
+std::size_t TableRowCount(const ReportBlock& b) { return b.Packed ? b.Packed->size() : b.Rows.size(); }
+
+const std::vector<std::string>& TableRow(const ReportBlock& b, std::size_t r, std::vector<std::string>& scratch) {
+    if (!b.Packed) return b.Rows[r];
+    b.Packed->Row(r, scratch);
+    return scratch;
+}
 
 ReportDocument BuildReportDocument(const ReportPicture& p, const ReportDocumentInfo& info) {
     Builder h;

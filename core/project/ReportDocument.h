@@ -15,6 +15,7 @@
 // separator, money with two decimals (rounded half away from zero), a
 // per-unit amount with four where two would hide part of it (see
 // PrintedPerUnit), percentages with two, quantities with their own decimals.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,27 @@ std::string PrintedQuantity(const std::string& text);
 // A plain figure with two decimals, not grouped by kind ("13.1815" -> "13,18").
 std::string PrintedRatio(const std::string& text);
 
+// Rows of a table kept as one text, each cell ended by a zero byte (which no
+// printable text holds): a table of a million rows in a fraction of the
+// memory its cells take as strings.
+class PackedRows {
+public:
+    void Add(const std::vector<std::string>& cells);
+    std::size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    // Row r into cells, their strings reused.
+    void Row(std::size_t r, std::vector<std::string>& cells) const;
+
+private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+};
+
+// Adds a row of the index-th of pageCount pages of costs to rows as the
+// printed report's table of the page has it, unless the report leaves it out
+// (nothing from its price on).
+void AddPrintedCostRow(PackedRows& rows, std::size_t index, std::size_t pageCount, std::vector<std::string> row);
+
 struct ReportBlock {
     enum Kind {
         Title,       // the project's name, large
@@ -76,6 +98,7 @@ struct ReportBlock {
     // category's number in it where the pie's palette repeats its colour.
     std::vector<std::string> Header;
     ReportTable Rows;
+    std::shared_ptr<const PackedRows> Packed;  // the rows, when they are kept packed (Rows then empty)
     std::vector<int> Widths;
     std::vector<bool> Figures;
     bool FirstColumnBold = false;
@@ -85,6 +108,11 @@ struct ReportBlock {
     std::vector<int> Targets;
     std::string Value, Meaning;
 };
+
+// A table's rows, in Rows or packed: their count, and row r (into scratch
+// when packed).
+std::size_t TableRowCount(const ReportBlock& b);
+const std::vector<std::string>& TableRow(const ReportBlock& b, std::size_t r, std::vector<std::string>& scratch);
 
 struct ReportDocument {
     std::string Title;        // for the PDF's properties and the header line
@@ -99,6 +127,14 @@ std::vector<std::string> PieSliceNumbers(const ReportPicture& picture);
 std::string PrintedSliceLabel(const std::string& label);
 
 ReportDocument BuildReportDocument(const ReportPicture& picture, const ReportDocumentInfo& info);
+
+// The picture as CollectReport gives it for the printed report, with the rows
+// of each page not kept as cells but printed and packed as they are read
+// (ReportPage::Printed): a long project's report without its rows twice in
+// memory.
+ReportPicture CollectPrintedReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                                   TProductWindow& product, const std::string& file, int formatVersion,
+                                   std::optional<Extended> targetProfit = std::nullopt);
 
 // "стр. 2 из 7"
 std::string ReportPageFooter(int page, int pageCount);

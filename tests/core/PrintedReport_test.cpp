@@ -302,5 +302,18 @@ TEST(PrintedReport, ThePlansChartHoldsTheFlowsByYearsAndThePaybacks) {
     EXPECT_TRUE(PlanChart(none).Years.empty());
 }
 
+TEST(PrintedReport, PackedRowsGiveBackTheirCells) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "0,50", "", "Категория 1", "Субкатегория с длинным именем", ""}, {}, {""}, {"", ""}, {"Ω"}};
+    PackedRows packed;
+    for (const auto& row : rows) packed.Add(row);
+    ASSERT_EQ(packed.size(), rows.size());
+    std::vector<std::string> cells = {"left", "over", "from", "before", "x", "y", "z"};
+    for (std::size_t r : {0u, 1u, 2u, 3u, 4u, 0u}) {
+        packed.Row(r, cells);
+        EXPECT_EQ(cells, rows[r]) << r;
+    }
+}
+
 }  // namespace
 }  // namespace kalmeto

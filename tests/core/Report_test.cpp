@@ -2,6 +2,7 @@
 // the windows show it and leaves every window as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,50 @@ TEST_F(ReportCollection, UnsavedEditsOfTheShownPageAreReportedAndKept) {
     Page(3);
     EXPECT_EQ(Column(form.SG, 3), before.costs);
     EXPECT_EQ(Collect().Pages[3].Rows, page.Rows);
+}
+
+// The printed report's collection keeps each page's rows printed and packed,
+// not as cells, and the document from it is the one from the whole picture:
+// the shown page's unsaved edits, a row left out (nothing from its price on),
+// per-unit prices and quantities, on pages of every kind.
+TEST_F(ReportCollection, ThePrintedCollectionGivesTheSameDocumentWithoutThePagesCells) {
+    WorkedExampleProject();
+    Page(3);
+    AddRows(3);
+    Cost(1, 2, "0,3333");
+    Cost(2, 2, "1234,5");
+    Page(9);
+    Cost(3, 1, "12,5");
+    AddRows(1);
+    Cost(3, 2, "7");
+
+    const ReportPicture whole = Collect();
+    const ReportPicture printed = CollectPrintedReport(form, chooser, diagram, costs, product, "project.biz", 3);
+    ASSERT_EQ(printed.Pages.size(), whole.Pages.size());
+    for (const ReportPage& page : printed.Pages) {
+        EXPECT_TRUE(page.Rows.empty());
+        ASSERT_NE(page.Printed, nullptr);
+    }
+    EXPECT_EQ(printed.Pages[3].Printed->size(), 2u);  // the empty third row left out
+
+    ReportDocumentInfo info;
+    info.PrintDate = "04.01.2027";
+    const auto flat = [&](const ReportPicture& p) {
+        std::vector<std::vector<std::string>> lines;
+        std::vector<std::string> scratch;
+        for (const ReportBlock& b : BuildReportDocument(p, info).Blocks) {
+            lines.push_back({std::to_string(b.Type), b.Text, b.Value});
+            lines.push_back(b.Header);
+            for (std::size_t r = 0; r < TableRowCount(b); ++r) lines.push_back(TableRow(b, r, scratch));
+        }
+        return lines;
+    };
+    const auto expected = flat(whole);
+    EXPECT_EQ(flat(printed), expected);
+    const auto cost = std::find(expected.begin(), expected.end(),
+                                std::vector<std::string>{"2", "0,3333", "1\u00a0234,5", "411,46", "", ""});
+    EXPECT_NE(cost, expected.end());
+
 }
 
 }  // namespace

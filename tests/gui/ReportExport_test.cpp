@@ -244,14 +244,14 @@ TEST(ReportPdf, StoppedByItsProgressLeavesTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);  // no temporary left
 }
 
-// Eleven pages of 2000 rows: longer than half a second to lay out.
+// Nine pages of 6000 rows: well over half a second to lay out and paint.
 std::string LargeProject() {
     std::string d = "Год: 2024\nРабочих дней: 247\nРабочие дни по году: нет\nСмен в день: 1\nЧасов в смене: 8\n"
                     "Валюта: руб.\nПродукция: Изделие\nПартия: 100\nПериод партии: в месяц\nЦена: 500000\n";
     for (const char* page : {"Вклады", "На единицу", "Год", "Месяц", "Неделя", "Сутки", "День", "Смена", "Час"}) {
         d += std::string("Страница: ") + page + "\nНепредвиденные: 0 %, выключены\n"
              "| Цена | Количество | Стоимость | Категория | Субкатегория |\n";
-        for (int r = 1; r <= 2000; ++r)
+        for (int r = 1; r <= 6000; ++r)
             d += "| 0,01 | 1 | | Категория " + std::to_string(r % 20) + " | Статья " + std::to_string(r) + " |\n";
     }
     return d;

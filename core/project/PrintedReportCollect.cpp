@@ -1,0 +1,50 @@
+#include <memory>
+
+#include "base/StringConstant.h"
+#include "components/MathSG.h"
+#include "project/Report.h"
+#include "project/ReportDocument.h"
+
+namespace kalmeto {
+
+namespace {
+
+// Keeps the picture and, of each page, only its rows as the printed report
+// has them, packed while the page is shown.
+class PrintedSink : public ReportSink {
+public:
+    ReportPicture picture;
+    void Begin(const ReportPicture& p) override { picture = p; }
+    void Page(const ReportPage& page) override {
+        ReportPage& kept = picture.Pages.emplace_back(page);
+        kept.Shown = nullptr;
+        kept.Rows.clear();
+        auto rows = std::make_shared<PackedRows>();
+        const std::size_t index = picture.Pages.size() - 1;
+        const auto count = static_cast<std::size_t>(kPageCount);
+        if (page.Shown) {
+            const TStringGrid& grid = *page.Shown;
+            std::vector<std::string> cells(6);
+            for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+                for (int c = 0; c <= 5; ++c) cells[static_cast<std::size_t>(c)] = grid.Cells(c, r);
+                AddPrintedCostRow(*rows, index, count, cells);
+            }
+        } else {
+            for (const auto& row : page.Rows) AddPrintedCostRow(*rows, index, count, row);
+        }
+        kept.Printed = std::move(rows);
+    }
+    void End(const ReportPicture&) override {}
+};
+
+}  // namespace
+
+ReportPicture CollectPrintedReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                                   TProductWindow& product, const std::string& file, int formatVersion,
+                                   std::optional<Extended> targetProfit) {
+    PrintedSink sink;
+    StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);
+    return std::move(sink.picture);
+}
+
+}  // namespace kalmeto
