@@ -46,10 +46,12 @@
 #include "ReportPreview.h"
 #include "project/AnalysisLink.h"
 #include "project/PlanLink.h"
+#include "project/ScenariosLink.h"
 #include "project/Recovery.h"
 #include "project/UndoHistory.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/PlanWindow.h"
+#include "windows/ScenariosWindow.h"
 #include "windows/CategoryChooser.h"
 #include "windows/ProductWindow.h"
 #include "windows/CostSummaryWindow.h"
@@ -59,6 +61,7 @@
 #include "ChooserView.h"
 #include "QtCatalogue.h"
 #include "PlanView.h"
+#include "ScenariosView.h"
 #include "PrintPreview.h"
 #include "ProductView.h"
 #include "CostSummaryView.h"
@@ -223,9 +226,13 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     auto planWindow = std::make_unique<TPlanWindow>(&dialogs);
     UnplacedWindow(*planWindow);
     planWindow->FormCreate(settings.get());
+    auto scenariosWindow = std::make_unique<TScenariosWindow>(&dialogs);
+    UnplacedWindow(*scenariosWindow);
+    scenariosWindow->FormCreate(settings.get());
     mainWindow->Attach(categoryChooser.get(), diagramWindow.get(), costWindow.get(), productWindow.get());
     ConnectAnalysis(*mainWindow, *analysisWindow);
     ConnectPlan(*mainWindow, *planWindow);
+    ConnectScenarios(*mainWindow, *scenariosWindow);
 
     TProjectLifecycle lifecycle(*mainWindow, dialogs);
     lifecycle.Install();
@@ -295,6 +302,9 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     ViewOnDemand<PlanView> planView([&planWindow, owner, withUndoKeys] {
         return withUndoKeys(std::make_unique<PlanView>(*planWindow, owner));
     });
+    ViewOnDemand<ScenariosView> scenariosView([&scenariosWindow, owner, withUndoKeys] {
+        return withUndoKeys(std::make_unique<ScenariosView>(*scenariosWindow, owner));
+    });
     chooserView.MakeWhenShown(*categoryChooser);
     // The diagram is shown modally: the model makes itself visible first.
     resumeView.MakeWhenShown(*diagramWindow);
@@ -302,6 +312,7 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     productView.MakeWhenShown(*productWindow);
     analysisView.MakeWhenShown(*analysisWindow);
     planView.MakeWhenShown(*planWindow);
+    scenariosView.MakeWhenShown(*scenariosWindow);
     auto formAbout = std::make_unique<TAboutBox>(shell, dialogs, appIcon, DataFolder());
     ViewOnDemand<AboutView> aboutView([&formAbout, owner] { return std::make_unique<AboutView>(*formAbout, owner); });
     auto undoBinding = std::make_unique<UndoBinding>(*history);
@@ -374,6 +385,7 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     if (auto* view = productView.IfMade()) view->CapturePlacement();
     if (auto* view = analysisView.IfMade()) view->CapturePlacement();
     if (auto* view = planView.IfMade()) view->CapturePlacement();
+    if (auto* view = scenariosView.IfMade()) view->CapturePlacement();
     Guard([&] {
         form.FormDestroy();
         diagramWindow->FormDestroy(settings.get());
@@ -381,6 +393,7 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
         productWindow->FormDestroy(settings.get());
         analysisWindow->FormDestroy(settings.get());
         planWindow->FormDestroy(settings.get());
+        scenariosWindow->FormDestroy(settings.get());
     });
     // Ended normally: the user saved or chose not to.
     Guard([&] { recovery->Remove(); });
@@ -390,6 +403,7 @@ int RunApplication(int argc, char** argv, std::optional<Language> asked) {
     history.reset();
     helpView.Reset();
     aboutView.Reset();
+    scenariosView.Reset();
     planView.Reset();
     analysisView.Reset();
     productView.Reset();

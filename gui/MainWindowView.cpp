@@ -271,7 +271,7 @@ QAction* MainWindowView::MakeAction(TMenuItem& item, QObject* owner) {
     const TMenuItem* toggles[] = {&model_.MPCalendar, &model_.MPProduct, &model_.MPMemo,
                                   &model_.MProductShow, &model_.MCostsShow, &model_.MRFunc,
                                   &model_.MRProfit, &model_.MDiagramShow, &model_.MAnalysisShow,
-                                  &model_.MPlanShow};
+                                  &model_.MPlanShow, &model_.MScenariosShow};
     for (const TMenuItem* t : toggles)
         if (t == &item) a->setCheckable(true);
     actions_[&item] = a;
@@ -407,7 +407,7 @@ void MainWindowView::BuildToolBars() {
     QToolBar* toolBar2 = makeBar("ToolBar2");
     bars_ = {tbFile, toolBar1, toolBar2};
     for (TAcBitBtn* toggle : {&model_.productToggle, &model_.costsToggle, &model_.diagramToggle, &model_.analysisToggle,
-                               &model_.planToggle}) {
+                               &model_.planToggle, &model_.scenariosToggle}) {
         auto* b = new AcBitBtnView(*toggle, toolBar2);
         b->setFixedSize(toggle->Width > 0 ? toggle->Width : 110, toggle->Height > 0 ? toggle->Height : 23);
         toolBar2->addWidget(b);

@@ -278,6 +278,11 @@ void TMainWindow::BuildToggles() {
     planToggle.SetMenushka(&MPlanShow);
     planToggle.SetActive(false);
     planToggle.OnSetActive = [this](TControl*, bool v) { PlanToggled(v); };
+    scenariosToggle.SetCaption("С&ценарии");
+    scenariosToggle.SetHint("Показать сценарии, критические значения и риск");
+    scenariosToggle.SetMenushka(&MScenariosShow);
+    scenariosToggle.SetActive(false);
+    scenariosToggle.OnSetActive = [this](TControl*, bool v) { ScenariosToggled(v); };
 }
 
 // The recent projects list under "Запуск".
@@ -367,6 +372,7 @@ void TMainWindow::BuildViewsMenu() {
     SetItem(MDiagramShow, "MResume", "Показать диаг&рамму", "F8");
     SetItem(MAnalysisShow, "MAnalysisShow", "Ана&лиз", "F9");
     SetItem(MPlanShow, "MPlanShow", "&План", "F10");
+    SetItem(MScenariosShow, "MScenariosShow", "&Сценарии", "F11");
     Separator(NViewsSep4, "NViewsSep4");
     SetItem(nOptions, "nOptions", "Настро&йки", "Ctrl+P");
     nOptions.OnClick = [this] {
@@ -374,7 +380,7 @@ void TMainWindow::BuildViewsMenu() {
         else if (Options) Options->Edit();
     };
     MViews.Items = {&MVInput, &NViewsSep1, &MVDetails, &NViewsSep2, &MVResults, &NViewsSep3,
-                    &MDiagramShow, &MAnalysisShow, &MPlanShow, &NViewsSep4, &nOptions};
+                    &MDiagramShow, &MAnalysisShow, &MPlanShow, &MScenariosShow, &NViewsSep4, &nOptions};
 }
 
 // "&Затраты": the row and page commands (bound in BindSharedCommands).
@@ -604,6 +610,10 @@ void TMainWindow::DiagramToggled(bool value) {
 
 void TMainWindow::PlanToggled(bool value) {
     if (planWindow) planWindow->SetVisible(value);
+}
+
+void TMainWindow::ScenariosToggled(bool value) {
+    if (scenariosWindow) scenariosWindow->SetVisible(value);
 }
 
 void TMainWindow::AnalysisToggled(bool value) {

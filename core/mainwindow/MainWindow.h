@@ -90,6 +90,8 @@ public:
     TForm* analysisWindow = nullptr;
     // The plan window, shown and hidden by planToggle (may be null).
     TForm* planWindow = nullptr;
+    // The scenarios window, shown and hidden by scenariosToggle (may be null).
+    TForm* scenariosWindow = nullptr;
     // After every recalculation that ran (not the dropped ones).
     Notifier Recalculated;
 
@@ -112,6 +114,7 @@ public:
     void DiagramToggled(bool value);
     void AnalysisToggled(bool value);
     void PlanToggled(bool value);
+    void ScenariosToggled(bool value);
     void FitCostColumns();
     void FitPageTotals();
     void FitProfitColumns();
@@ -255,7 +258,7 @@ public:
     // Views
     TMenuItem MViews, MVInput, MPCalendar, MPProduct, MPMemo, NViewsSep1, MVDetails, MProductShow,
         MCostsShow, NViewsSep2, MVResults, MRFunc, MRProfit, NViewsSep3, MDiagramShow, MAnalysisShow, MPlanShow,
-        NViewsSep4, nOptions;
+        MScenariosShow, NViewsSep4, nOptions;
     // Costs
     TMenuItem MCosts, MAddRow, MDelRow, MClearTable, NCostsSep1, MRowUp, MRowDown, NCostsSep2,
         MRefresh;
@@ -436,6 +439,7 @@ public:
     TAcBitBtn diagramToggle{"AcBitBtn3"};
     TAcBitBtn analysisToggle{"AcBitBtn4"};
     TAcBitBtn planToggle{"AcBitBtn5"};
+    TAcBitBtn scenariosToggle{"scenariosToggle"};
     TTimer errorBlinkTimer;
     TMenuList recentProjects;
 

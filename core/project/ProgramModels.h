@@ -1,7 +1,7 @@
 #pragma once
 // The windows' models as the program creates them at start: the main window,
 // the category chooser, the diagram, the cost summary, the product and the
-// analysis and the plan window, each created and linked in that order, with the project
+// analysis, the plan and the scenarios window, each created and linked in that order, with the project
 // commands installed.
 // The first activation (FormActivate, which opens the first project) is the
 // caller's. Used by the headless commands, the benchmarks and the tests that
@@ -11,8 +11,10 @@
 #include "project/AnalysisLink.h"
 #include "project/Lifecycle.h"
 #include "project/PlanLink.h"
+#include "project/ScenariosLink.h"
 #include "windows/AnalysisWindow.h"
 #include "windows/PlanWindow.h"
+#include "windows/ScenariosWindow.h"
 #include "windows/CategoryChooser.h"
 #include "windows/ProductWindow.h"
 #include "windows/CostSummaryWindow.h"
@@ -22,16 +24,18 @@ namespace kalmeto {
 
 struct ProgramModels {
     explicit ProgramModels(Dialogs& dialogs)
-        : product(&dialogs), analysis(&dialogs), plan(&dialogs), form(dialogs), life(form, dialogs) {
+        : product(&dialogs), analysis(&dialogs), plan(&dialogs), scenarios(&dialogs), form(dialogs), life(form, dialogs) {
         form.FormCreate(nullptr);
         diagram.FormCreate(nullptr);
         costs.FormCreate(nullptr);
         product.FormCreate(nullptr);
         analysis.FormCreate(nullptr);
         plan.FormCreate(nullptr);
+        scenarios.FormCreate(nullptr);
         form.Attach(&chooser, &diagram, &costs, &product);
         ConnectAnalysis(form, analysis);
         ConnectPlan(form, plan);
+        ConnectScenarios(form, scenarios);
         life.Install();
     }
     ProgramModels(const ProgramModels&) = delete;
@@ -43,6 +47,7 @@ struct ProgramModels {
     TProductWindow product;
     TAnalysisWindow analysis;
     TPlanWindow plan;
+    TScenariosWindow scenarios;
     TMainWindow form;
     TProjectLifecycle life;
 };

@@ -64,6 +64,8 @@ void ApplyScenario(TMainWindow& form, const Scenario& s) {
 }
 
 void ConnectScenarios(TMainWindow& form, TScenariosWindow& w) {
+    form.scenariosWindow = &w;
+    w.Toggle = &form.scenariosToggle;
     TScenariosProject& p = w.Project;
     p.Inputs = [&form] { return ProjectInputs(form); };
     p.CalculationFailed = [&form] { return form.ErrorIndicatorOn(); };

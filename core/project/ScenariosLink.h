@@ -1,5 +1,5 @@
 #pragma once
-// The scenarios window joined to the main window: what it reads of the
+// The scenarios window joined to the main window: its toggle, what it reads of the
 // project, the list and the ranges it stores (each change one undo step), and
 // a scenario taken over into the project.
 namespace kalmeto {

@@ -42,6 +42,24 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Every column as wide as its widest text (the view measures them), at
+// least `least`.
+void FitColumns(TMathSG& grid, int least) {
+    for (int col = 0; col < grid.ColCount(); ++col) {
+        int width = least;
+        if (grid.TextWidth)
+            for (int row = 0; row < grid.RowCount(); ++row)
+                width = std::max(width, grid.TextWidth(grid.ShownText(col, row)) + 12);
+        grid.SetColWidths(col, width);
+    }
+}
+
+// Figures as numbers (in digit groups where the windows show them), other
+// texts as texts.
+TNumberKind FigureKind(const TMathSG& grid, int col, int row) {
+    return IsExactNumberText(grid.Cells(col, row), TNumberKind::Money) ? TNumberKind::Money : TNumberKind::None;
+}
+
 }  // namespace
 
 TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
@@ -66,7 +84,13 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
         if (col >= kBaseCol && BestColumn(row) == col) return kBestColor;
         return std::nullopt;
     };
-    scenariosTable.CellNumberKind = [](int, int row) { return row == kNameRow ? TNumberKind::None : TNumberKind::Money; };
+    scenariosTable.CellNumberKind = [this](int col, int row) {
+        if (row == kNameRow) return TNumberKind::None;
+        if (row < firstFigureRow_) return TNumberKind::Money;
+        // The first cash gap is a period's label ("2024", "янв 2025").
+        if (row == RowOf(ScenarioRow::FirstCashGap)) return TNumberKind::None;
+        return FigureKind(scenariosTable, col, row);
+    };
 
     // The buttons follow the current column.
     scenariosTable.GridChanged.Connect([this](const TGridChange& change) {
@@ -88,6 +112,7 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     criticalTable.SetRowCount(1 + kFactorCount);
     criticalTable.SetDefaultRowHeight(20);
     criticalTable.SetOption(goEditing, false);
+    criticalTable.CellNumberKind = [this](int col, int row) { return FigureKind(criticalTable, col, row); };
     criticalTable.SetHint("Изменение фактора, при котором показатель становится равным нулю, и запас прочности");
 
     rangesTable.SetColCount(4);
@@ -103,8 +128,6 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     rangesTable.SetCells(3, 0, "Максимум, %");
     for (int f = 0; f < kFactorCount; ++f)
         rangesTable.SetCells(0, f + 1, FactorName(kSensitivityFactors[static_cast<std::size_t>(f)]));
-    rangesTable.SetColWidths(0, 180);
-    for (int c = 1; c < 4; ++c) rangesTable.SetColWidths(c, 150);
     rangesTable.OnSetEditText = [this](int col, int row, const std::string& text) { RangeEdited(col, row, text); };
 
     riskSettingsTable.SetColCount(2);
@@ -115,8 +138,6 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     riskSettingsTable.SetOption(goEditing, true);
     riskSettingsTable.SetCells(0, kRunsRow, "Число прогонов");
     riskSettingsTable.SetCells(0, kSeedRow, "Начальное число");
-    riskSettingsTable.SetColWidths(0, 180);
-    riskSettingsTable.SetColWidths(1, 150);
     riskSettingsTable.CellNumberKind = [](int, int) { return TNumberKind::Whole; };
     riskSettingsTable.SetHint("Одно и то же начальное число дает одни и те же результаты");
     riskSettingsTable.OnSetEditText = [this](int col, int row, const std::string& text) { RiskSettingEdited(col, row, text); };
@@ -126,13 +147,13 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     riskTable.SetFixedRows(1);
     riskTable.SetDefaultRowHeight(20);
     riskTable.SetOption(goEditing, false);
+    riskTable.CellNumberKind = [this](int col, int row) { return FigureKind(riskTable, col, row); };
+    ranksTable.CellNumberKind = [this](int col, int row) { return FigureKind(ranksTable, col, row); };
     riskTable.SetCells(0, 0, "Показатель");
     riskTable.SetCells(1, 0, "Среднее");
     riskTable.SetCells(2, 0, "P10");
     riskTable.SetCells(3, 0, "P50");
     riskTable.SetCells(4, 0, "P90");
-    riskTable.SetColWidths(0, 180);
-    for (int c = 1; c < 5; ++c) riskTable.SetColWidths(c, 130);
 
     ranksTable.SetColCount(2);
     ranksTable.SetFixedCols(1);
@@ -140,8 +161,6 @@ TScenariosWindow::TScenariosWindow(Dialogs* dialogs, TRiskRunner::Clock clock)
     ranksTable.SetDefaultRowHeight(20);
     ranksTable.SetOption(goEditing, false);
     ranksTable.SetCells(0, 0, "Фактор");
-    ranksTable.SetColWidths(0, 180);
-    ranksTable.SetColWidths(1, 200);
     ranksTable.SetHint("Ранговая корреляция фактора с результатом: чем ближе к 1 или −1, тем сильнее фактор влияет");
 
     Timer.Interval = 50;
@@ -256,18 +275,7 @@ void TScenariosWindow::ShowScenarios() {
         }
     }
     // The titles whole; the columns as wide as their figures.
-    int titles = 260;
-    if (scenariosTable.TextWidth)
-        for (int row = 0; row < scenariosTable.RowCount(); ++row)
-            titles = std::max(titles, scenariosTable.TextWidth(scenariosTable.Cells(0, row)) + 8);
-    scenariosTable.SetColWidths(0, titles);
-    for (int col = kBaseCol; col < cols; ++col) {
-        int width = 110;
-        if (scenariosTable.TextWidth)
-            for (int row = 0; row < scenariosTable.RowCount(); ++row)
-                width = std::max(width, scenariosTable.TextWidth(scenariosTable.ShownText(col, row)) + 12);
-        scenariosTable.SetColWidths(col, width);
-    }
+    FitColumns(scenariosTable, 110);
     if (scenariosTable.Col() >= cols) scenariosTable.SetCol(cols - 1);
     ShowButtons();
 }
@@ -311,8 +319,7 @@ void TScenariosWindow::ShowCritical() {
             criticalTable.SetCells(4, row, SafetyText(factor, critical_.NpvZero[k], npvNow));
         }
     }
-    criticalTable.SetColWidths(0, 180);
-    for (int c = 1; c < criticalTable.ColCount(); ++c) criticalTable.SetColWidths(c, c % 2 ? 150 : 220);
+    FitColumns(criticalTable, 90);
 }
 
 void TScenariosWindow::ShowRiskSettings() {
@@ -324,6 +331,8 @@ void TScenariosWindow::ShowRiskSettings() {
     }
     riskSettingsTable.SetCells(1, kRunsRow, FormatWholeNumber(risk_.Runs));
     riskSettingsTable.SetCells(1, kSeedRow, FormatWholeNumber(static_cast<Int64>(risk_.Seed)));
+    FitColumns(rangesTable, 70);
+    FitColumns(riskSettingsTable, 90);
 }
 
 void TScenariosWindow::StartRisk() {
@@ -401,6 +410,8 @@ void TScenariosWindow::ShowRisk() {
         ranksTable.SetCells(0, static_cast<int>(i) + 1, FactorName(r.Ranks[i].Factor));
         ranksTable.SetCells(1, static_cast<int>(i) + 1, PlanMoneyText(r.Ranks[i].RankCorrelation));
     }
+    FitColumns(riskTable, 90);
+    FitColumns(ranksTable, 90);
     HistogramChanged.Notify();
 }
 

@@ -60,22 +60,22 @@ public:
     // The scenarios: column 1 the base, then one column per scenario; the
     // rows: the name, the five changes, the discount rate (with a plan), then
     // the figures (ScenarioRows shown).
-    TMathSG scenariosTable{"SGScenarios"};
+    TMathSG scenariosTable{"scenariosTable"};
     TButton BAdd{"BAdd"}, BDelete{"BDelete"}, BApply{"BApply"};
 
     // The critical values: a factor per row; the change at which the annual
     // profit becomes 0 and its margin of safety, with a plan also for ЧДД.
-    TMathSG criticalTable{"SGCritical"};
+    TMathSG criticalTable{"criticalTable"};
 
     // The risk: the ranges (a factor per row: minimum, most likely,
     // maximum), the runs and the seed, what the simulation is doing, its
     // figures, the probability of a loss and the factors' ranking.
-    TMathSG rangesTable{"SGRanges"};
-    TMathSG riskSettingsTable{"SGRiskSettings"};
+    TMathSG rangesTable{"rangesTable"};
+    TMathSG riskSettingsTable{"riskSettingsTable"};
     TLabel LRiskState{"LRiskState"};
-    TMathSG riskTable{"SGRisk"};
+    TMathSG riskTable{"riskTable"};
     TLabel LLoss{"LLoss"};
-    TMathSG ranksTable{"SGRanks"};
+    TMathSG ranksTable{"ranksTable"};
     // The histogram of the judged figure, empty without a result.
     RiskHistogram Histogram;
     Notifier HistogramChanged;

@@ -115,6 +115,9 @@ ScenariosView::ScenariosView(TScenariosWindow& model, QWidget* parent)
         SyncVisible();
     });
     histogramConn_ = model_.HistogramChanged.Connect([this] { RefreshHistogram(); });
+    // Made as the window is first shown, after the model has filled its
+    // tables: once more, now that the tables measure their texts.
+    if (model_.Visible()) Guard([this] { model_.Refresh(); });
     RefreshHistogram();
     SyncVisible();
 }
@@ -162,27 +165,26 @@ QWidget* ScenariosView::BuildRiskTab() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(4);
+    // The settings on top: the ranges, the runs and the seed.
     auto* top = new QHBoxLayout();
     MathSGView* ranges = Grid(page, model_.rangesTable);
-    ranges->setMinimumHeight(6 * 21 + 4);
-    top->addWidget(ranges, 3);
+    ranges->setFixedHeight(6 * 21 + 6);
+    top->addWidget(ranges, 1);
     MathSGView* settings = Grid(page, model_.riskSettingsTable);
-    settings->setMaximumHeight(2 * 21 + 4);
-    auto* settingsColumn = new QVBoxLayout();
-    settingsColumn->addWidget(settings);
-    settingsColumn->addStretch(1);
-    top->addLayout(settingsColumn, 2);
+    settings->setFixedHeight(2 * 21 + 6);
+    settings->setFixedWidth(300);
+    top->addWidget(settings, 0, Qt::AlignTop);
     column->addLayout(top);
     column->addWidget(Label(page, model_.LRiskState));
-
-    auto* bottom = new QHBoxLayout();
-    auto* figures = new QVBoxLayout();
+    // The figures across, then the ranking beside the histogram.
     MathSGView* risk = Grid(page, model_.riskTable);
-    risk->setMaximumHeight(4 * 21 + 4);
-    figures->addWidget(risk);
-    figures->addWidget(Label(page, model_.LLoss));
-    figures->addWidget(Grid(page, model_.ranksTable), 1);
-    bottom->addLayout(figures, 1);
+    risk->setFixedHeight(4 * 21 + 6);
+    column->addWidget(risk);
+    column->addWidget(Label(page, model_.LLoss));
+    auto* bottom = new QHBoxLayout();
+    MathSGView* ranks = Grid(page, model_.ranksTable);
+    ranks->setFixedWidth(340);
+    bottom->addWidget(ranks);
 
     chart_ = new QChart();
     chart_->setObjectName(QStringLiteral("RiskHistogram"));
@@ -192,7 +194,7 @@ QWidget* ScenariosView::BuildRiskTab() {
     chartView_ = new QChartView(chart_, page);
     chartView_->setObjectName(QStringLiteral("RiskHistogramView"));
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumSize(280, 200);
+    chartView_->setMinimumSize(300, 220);
     chartView_->setToolTip(QStringLiteral("Распределение результата по прогонам; линии — P10, P50 и P90."));
     bottom->addWidget(chartView_, 1);
     column->addLayout(bottom, 1);
@@ -211,6 +213,8 @@ void ScenariosView::RefreshHistogram() {
     QLocale locale = DecimalSeparator() == "," ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     chart_->setLocale(locale);
+    // The quantiles' names in whole money with digit groups, as the axis can not.
+    QLocale grouped(QLocale::Russian, QLocale::Russia);
     chart_->setLocalizeNumbers(true);
     chart_->setTitleFont(ChartFont(12));
     chart_->setTitle(Q(h.Axis) + QStringLiteral(": прогонов по интервалам"));
@@ -239,6 +243,7 @@ void ScenariosView::RefreshHistogram() {
     auto* axisY = new QValueAxis(chart_);
     axisY->setLabelsFont(ChartFont(10));
     axisY->setRange(0, highest * 1.1 + 1);
+    axisY->applyNiceNumbers();
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     chart_->addAxis(axisX, Qt::AlignBottom);
     chart_->addAxis(axisY, Qt::AlignLeft);
@@ -247,12 +252,12 @@ void ScenariosView::RefreshHistogram() {
 
     auto mark = [&](Extended value, const QString& name, const QColor& color) {
         auto* line = new QLineSeries(chart_);
-        line->setName(name + QStringLiteral(": ") + Q(PlanMoneyText(value)));
+        line->setName(name + QStringLiteral(": ") + grouped.toString(static_cast<double>(value), 'f', 0));
         QPen pen(color);
         pen.setWidth(2);
         line->setPen(pen);
         line->append(static_cast<double>(value), 0);
-        line->append(static_cast<double>(value), highest * 1.1 + 1);
+        line->append(static_cast<double>(value), axisY->max());
         chart_->addSeries(line);
         line->attachAxis(axisX);
         line->attachAxis(axisY);

@@ -1,5 +1,5 @@
 // The scenarios window on the offscreen platform, with the main window and
-// Demo1 with a plan, two scenarios and ranges: its three tabs, the scenarios
+// Demo1 with a plan, two scenarios and ranges: F11 shows it, its three tabs, the scenarios
 // as columns with the best figures green, a change typed into the table
 // stored in the project, and the histogram drawn with its three quantiles
 // once the simulation the window's timer polls has come in.
@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QLineSeries>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -23,7 +24,6 @@
 #include "TestSupport.h"
 #include "base/Numbers.h"
 #include "project/ProgramModels.h"
-#include "project/ScenariosLink.h"
 #include "windows/ScenariosWindow.h"
 
 namespace kalmeto::gui {
@@ -34,7 +34,6 @@ protected:
     void SetUp() override {
         SetDecimalSeparator(",");
         SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
-        ConnectScenarios(program_.form, model_);
         main_ = std::make_unique<MainWindowView>(program_.form);
         view_ = std::make_unique<ScenariosView>(model_, main_.get());
         main_->show();
@@ -72,7 +71,7 @@ protected:
 
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
-    TScenariosWindow model_{&dialogs_};
+    TScenariosWindow& model_ = program_.scenarios;
     std::unique_ptr<MainWindowView> main_;
     std::unique_ptr<ScenariosView> view_;
     std::vector<std::string> errors_;
@@ -80,9 +79,13 @@ protected:
 
 TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
     EXPECT_FALSE(view_->isVisible());
-    model_.SetVisible(true);
+    // F11, as the menu "Виды" says, shows it.
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main_.get(), Qt::Key_F11);
     QApplication::processEvents();
     ASSERT_TRUE(view_->isVisible());
+    EXPECT_TRUE(program_.form.scenariosToggle.Active());
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("Сценарии"));
     ASSERT_EQ(view_->Tabs()->count(), 3);
     EXPECT_EQ(view_->Tabs()->tabText(1), QStringLiteral("Критические значения"));
@@ -104,7 +107,8 @@ TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
     ASSERT_EQ(names.size(), 4);
     EXPECT_EQ(names[0], QStringLiteral("Прогоны"));
     EXPECT_TRUE(names[1].startsWith(QStringLiteral("P10: ")));
-    EXPECT_EQ(names[2], QStringLiteral("P50: ") + QString::fromStdString(PlanMoneyText(model_.Histogram.P50)));
+    EXPECT_EQ(names[2], QStringLiteral("P50: ") +
+                            QLocale(QLocale::Russian).toString(static_cast<double>(model_.Histogram.P50), 'f', 0));
     auto* p90 = static_cast<QLineSeries*>(view_->HistogramChart()->series()[3]);
     EXPECT_DOUBLE_EQ(p90->at(0).x(), static_cast<double>(model_.Histogram.P90));
 
@@ -122,9 +126,11 @@ TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
     EXPECT_EQ(program_.form.ProjectScenarios[0].Changes[0], ReadMoney("-20"));
     EXPECT_TRUE(program_.form.Modified);
 
+    // Its own close button releases the toggle.
     view_->close();
     QApplication::processEvents();
     EXPECT_FALSE(model_.Visible());
+    EXPECT_FALSE(program_.form.scenariosToggle.Active());
 }
 
 }  // namespace
