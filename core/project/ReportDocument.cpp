@@ -666,6 +666,8 @@ void CategoriesSection(Builder& h, const ReportPicture& p) {
 // for a project with scenarios or ranges.
 void ScenariosSection(Builder& h, const ReportPicture& p) {
     if (p.Scenarios.empty() && !p.RiskApplied) return;
+    // A page of the scenarios, and the risk with its histogram on a page of its own.
+    h.Add(ReportBlock::PageBreak, "");
     h.Add(ReportBlock::Heading, "Сценарии");
     const ReportTable scenarios = ScenarioTableRows(p);
     if (!scenarios.empty()) {
@@ -682,6 +684,7 @@ void ScenariosSection(Builder& h, const ReportPicture& p) {
         h.Grid(critical, critical.front().size() == 3 ? std::vector<int>{40, 30, 30} : std::vector<int>{50, 50}, {});
     }
     if (p.RiskApplied) {
+        if (!scenarios.empty()) h.Add(ReportBlock::PageBreak, "");
         h.Add(ReportBlock::Subheading, "Риск");
         // Its label and value lines, and the table of the figures' quantiles.
         const ReportTable risk = RiskRows(p);

@@ -56,6 +56,14 @@ TEST(ReportDocument, ScenariosSection) {
         for (const auto& row : b.Rows) critical = critical || (row.size() == 2 && row[0] == "Цена" && row[1] == "-12.5");
     }
     EXPECT_TRUE(critical);
+    // The scenarios begin a page, and the risk another one.
+    const auto heading = std::find_if(d.Blocks.begin(), d.Blocks.end(),
+                                      [](const ReportBlock& b) { return b.Type == ReportBlock::Heading && b.Text == "Сценарии"; });
+    const auto risk = std::find_if(d.Blocks.begin(), d.Blocks.end(),
+                                   [](const ReportBlock& b) { return b.Type == ReportBlock::Subheading && b.Text == "Риск"; });
+    ASSERT_NE(risk, d.Blocks.end());
+    EXPECT_EQ(std::prev(heading)->Type, ReportBlock::PageBreak);
+    EXPECT_EQ(std::prev(risk)->Type, ReportBlock::PageBreak);
     // The histogram's picture comes with the runs' outcomes.
     const auto picture = [](const ReportDocument& doc) {
         return std::count_if(doc.Blocks.begin(), doc.Blocks.end(), [](const ReportBlock& b) {
