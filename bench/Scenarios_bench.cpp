@@ -3,8 +3,12 @@
 // and with five loans (each run's smallest DSCR too).
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "PlanProject.h"
 #include "economics/Scenarios.h"
+#include "windows/ScenariosWindow.h"
 
 namespace {
 
@@ -52,5 +56,29 @@ void CriticalValuesThirtyYearsByMonths(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(FindCriticalValues(in, &plan));
 }
 BENCHMARK(CriticalValuesThirtyYearsByMonths)->Unit(benchmark::kMillisecond);
+
+// What the scenarios window does after each recalculation while it is shown:
+// ten scenarios and the base with the plan of 30 years by months and five
+// loans, and the critical values (the simulation runs on its own thread).
+void ScenariosWindowRefresh(benchmark::State& state) {
+    const EconomicInputs in = kalmeto::bench::PlanProject();
+    const PlanSettings plan = ThirtyYearsByMonths();
+    const FinancingSettings loans = kalmeto::bench::FiveLoans();
+    std::vector<Scenario> list;
+    for (int i = 1; i <= kMaxScenarios; ++i) {
+        Scenario s;
+        s.Name = "Сценарий " + std::to_string(i);
+        for (std::size_t f = 0; f < s.Changes.size(); ++f)
+            s.Changes[f] = Currency::FromUnits(static_cast<std::int64_t>((i * 7 + static_cast<int>(f) * 3) % 21 - 10) * 10000);
+        list.push_back(s);
+    }
+    TScenariosWindow window;
+    window.Project.Inputs = [&in] { return in; };
+    window.Project.Plan = [&plan] { return std::optional<PlanSettings>(plan); };
+    window.Project.Financing = [&loans] { return loans; };
+    window.Project.Scenarios = [&list] { return list; };
+    for (auto _ : state) window.Refresh();
+}
+BENCHMARK(ScenariosWindowRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
