@@ -1,4 +1,6 @@
 #include "components/AboutBox.h"
+#include "ports/Dialogs.h"
+#include "ports/Shell.h"
 
 #include <fstream>
 

@@ -8,10 +8,11 @@
 
 #include "components/Controls.h"
 #include "components/FormIcons.h"
-#include "ports/Dialogs.h"
-#include "ports/Shell.h"
 
 namespace kalmeto {
+
+class Dialogs;
+class Shell;
 
 // The maker's addresses, kept here and nowhere else.
 inline constexpr const char* kMakerSite = "https://kalmeto.ru/";
