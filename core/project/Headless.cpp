@@ -394,9 +394,9 @@ int RunReport(const Command& cmd, const std::optional<PlanSettings>& plan, const
         }
         if (cmd.format == "pdf" && writers.Author) source.Author = writers.Author();
         // The PDF keeps the pages' rows as it prints them, packed; the workbook
-        // takes them as the picture keeps them.
+        // as the numbers and texts it writes.
         const ReportPicture picture =
-            cmd.format == "pdf" ? CollectPrintedReport(model, figures, source) : CollectReport(model, figures, source);
+            cmd.format == "pdf" ? CollectPrintedReport(model, figures, source) : CollectWorkbookReport(model, figures, source);
         std::string why;
         bool written = false;
         if (cmd.format == "xlsx") {

@@ -25,6 +25,7 @@
 #include "base/ProgramPaths.h"
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
+#include "project/ReportWriting.h"
 #include "components/MathSG.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
@@ -310,7 +311,8 @@ private:
     std::vector<std::size_t> widths_;
 };
 
-bool HasContent(const std::vector<std::string>& row, std::size_t from) {
+template <class Cells>
+bool HasContent(const Cells& row, std::size_t from) {
     for (std::size_t i = from; i < row.size(); ++i)
         if (!row[i].empty()) return true;
     return false;
@@ -404,7 +406,8 @@ bool WholeNumberOf(const std::string& text, double& value) {
 // One row of a cost page (its six texts as shown) into the book's rows: the
 // price and quantity a number where they read as one (no percentage), the
 // cost where it is money, as the calculation takes it.
-void AddCostRow(WorkbookRows& rows, std::size_t pageIndex, const std::vector<std::string>& cells) {
+template <class Cells>
+void AddCostRow(WorkbookRows& rows, std::size_t pageIndex, const Cells& cells) {
     WorkbookRows::Page& page = rows.pages[pageIndex];
     ++page.allRows;
     Currency cost;
@@ -440,22 +443,13 @@ void AddCostRow(WorkbookRows& rows, std::size_t pageIndex, const std::vector<std
     }
 }
 
-// The rows of a page into the book's rows: those it keeps, or those of the
-// table showing it.
+// The rows of a page into the book's rows: those it keeps, the model's lines
+// or those of the table showing it.
 void AddPageRows(WorkbookRows& rows, const ReportPage& page) {
     const std::size_t index = rows.pages.size();
     rows.pages.emplace_back();
     if (index >= static_cast<std::size_t>(kEconomicPages)) return;
-    if (!page.Shown) {
-        for (const auto& row : page.Rows) AddCostRow(rows, index, row);
-        return;
-    }
-    const TStringGrid& grid = *page.Shown;
-    std::vector<std::string> row(6);
-    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
-        for (int c = 0; c <= 5; ++c) row[static_cast<std::size_t>(c)] = grid.Cells(c, r);
-        AddCostRow(rows, index, row);
-    }
+    EachPageRow(page, [&](const auto& row) { AddCostRow(rows, index, row); });
 }
 
 std::shared_ptr<const WorkbookRows> RowsOf(const std::vector<ReportPage>& pages) {
@@ -1704,6 +1698,12 @@ ReportPicture CollectWorkbookReport(TMainWindow& form, TCategoryChooser& chooser
                                     std::optional<Extended> targetProfit) {
     WorkbookRowsSink sink;
     StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);
+    return std::move(sink.picture);
+}
+
+ReportPicture CollectWorkbookReport(const ProjectModel& model, const ProjectFigures& figures, const ReportSource& source) {
+    WorkbookRowsSink sink;
+    StreamReport(model, figures, source, sink);
     return std::move(sink.picture);
 }
 

@@ -27,6 +27,8 @@ class TProductWindow;
 ReportPicture CollectWorkbookReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
                                     TProductWindow& product, const std::string& file, int formatVersion,
                                     std::optional<Extended> targetProfit = std::nullopt);
+// The same for a project model and its figures (no window takes part).
+ReportPicture CollectWorkbookReport(const ProjectModel& model, const ProjectFigures& figures, const ReportSource& source);
 
 // How far the workbook is (done of total; the rows written, then the book
 // packed); false stops it. Called on the thread that writes the book.
