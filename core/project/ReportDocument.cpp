@@ -729,7 +729,7 @@ void FinancingSection(Builder& h, const ReportPicture& p) {
     h.Add(ReportBlock::Heading, "Финансирование");
     const ReportTable terms = FinancingSettingsRows(p);
     h.Pairs({{terms[0][0], h.Money(terms[0][1])}, {terms[1][0], PrintedRatio(terms[1][1])}}, 60);
-    h.Grid(ReportTable(terms.begin() + 2, terms.end()), {22, 12, 10, 9, 12, 13, 10, 12},
+    h.Grid(ReportTable(terms.begin() + 2, terms.end()), {20, 13, 9, 7, 10, 17, 12, 12},
            {Kind::Text, Kind::Money, Kind::Percent, Kind::Text, Kind::Text, Kind::Text, Kind::Text, Kind::Text});
     if (!p.Financing.Available()) {
         h.Paragraph(FinancingReason(p.Financing, p.Plan));
@@ -749,9 +749,14 @@ void FinancingSection(Builder& h, const ReportPicture& p) {
         h.Grid(LoanScheduleByYears(p, k), {16, 28, 28, 28}, {Kind::Text, Kind::Money, Kind::Money, Kind::Money});
     }
     h.Add(ReportBlock::Subheading, "DSCR и остаток денежных средств по периодам");
-    h.Grid(FinancingPeriodRows(p), {10, 10, 9, 10, 10, 10, 7, 12, 11, 11},
-           {Kind::Text, Kind::Money, Kind::Money, Kind::Money, Kind::Money, Kind::Money, Kind::Ratio, Kind::Money,
-            Kind::Money, Kind::Money});
+    // Ten columns of money do not fit the width of A4 at a readable size:
+    // the debt in one block, the coverage and the cash in another.
+    const ReportTable periods = FinancingPeriodRows(p);
+    const auto periodKind = [](std::size_t, std::size_t c) {
+        return c == 0 ? Kind::Text : c == 6 ? Kind::Ratio : Kind::Money;
+    };
+    h.Columns(periods, {0, 1, 2, 3, 4, 5}, {15, 17, 17, 17, 17, 17}, periodKind);
+    h.Columns(periods, {0, 6, 7, 8, 9}, {15, 13, 24, 24, 24}, periodKind);
     h.Add(ReportBlock::Subheading, "Показатели финансирования");
     ReportTable figures;
     for (const FinancingIndicatorRow& row :
