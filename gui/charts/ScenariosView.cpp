@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -252,6 +253,9 @@ void ScenariosView::RefreshHistogram() {
         while (axisX->categoriesLabels().contains(label)) label += QChar(0x200B);
         axisX->append(label, at);
     }
+    // The last label stands centred on the axis' end: room for its right half.
+    const int overhang = QFontMetrics(axisX->labelsFont()).horizontalAdvance(axisX->categoriesLabels().back()) / 2;
+    chart_->setMargins(QMargins(2, 2, 2 + overhang, 2));
     auto* axisY = new QValueAxis(chart_);
     axisY->setLabelsFont(ChartFont(10));
     axisY->setRange(0, highest * 1.1 + 1);
