@@ -41,20 +41,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kalmeto.ru/)
 # font the windows are laid out for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2 | fonts-dejavu-core")
-# The workbook library is opened when a workbook is written, so it is not
-# among the binary's libraries that dpkg-shlibdeps reads: its package is
-# named here, as the package that holds the library this build found.
-file(REAL_PATH ${KALMETO_XLSXWRITER_DIR}/${KALMETO_XLSXWRITER_SONAME} _xlsx_runtime)
-execute_process(COMMAND dpkg-query -S ${_xlsx_runtime}
-  OUTPUT_VARIABLE _xlsx_owner RESULT_VARIABLE _xlsx_rc ERROR_QUIET)
-if(_xlsx_rc EQUAL 0 AND _xlsx_owner MATCHES "^([^:, ]+)")
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${CMAKE_MATCH_1}")
-else()
-  # No package database: Debian names a library's package after its
-  # shared-object name (libxlsxwriter.so.4 is in libxlsxwriter4).
-  string(REGEX REPLACE "^lib(.+)\\.so\\.([0-9]+)$" "lib\\1\\2" _xlsx_package ${KALMETO_XLSXWRITER_SONAME})
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${_xlsx_package}")
-endif()
 # Russian texts in Qt's own dialogs; the help page and web addresses open
 # through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")

@@ -9,8 +9,9 @@
 //                    program answers: ready_ms; the longest unanswered
 //                    stretch since the map: freeze_ms
 //     --settle MS    keep asking the program for MS ms: freeze_ms, rss_kb, and
-//                    the last time the X server saw the main window drawn
-//                    (its damage), from the start: painted_ms
+//                    the last update of the main window on the screen (the X
+//                    server's damage) before it rested 250 ms, from the start:
+//                    painted_ms (a blinking cursor's later updates left out)
 //     --sh CMD       run a shell command (KALMETO_PID and KALMETO_WINDOW set)
 //     --rss NAME     print NAME=resident memory in KiB
 //     --wait-window TEXT   wait for another window whose title holds TEXT
@@ -47,8 +48,8 @@ pid_t child = -1;
 Window mainWindow = 0;
 bool exited = false;
 int damageEvent = -1;  // the damage extension's first event, -1 without it
-// Per top-level window, when it was last drawn.
-std::map<Window, Clock::time_point> drawnAt;
+// Per top-level window, when it was drawn.
+std::map<Window, std::vector<Clock::time_point>> drawnAt;
 
 std::string Title(Window w) {
     Atom type;
@@ -90,7 +91,7 @@ void Watch(const XEvent& e) {
         XDamageCreate(display, e.xcreatewindow.window, XDamageReportNonEmpty);
     } else if (e.type == damageEvent + XDamageNotify) {
         const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
-        drawnAt[d.drawable] = Clock::now();
+        drawnAt[d.drawable].push_back(Clock::now());
         XDamageSubtract(display, d.damage, None, None);
     }
 }
@@ -239,7 +240,12 @@ int main(int argc, char** argv) {
                                             [] { return false; }, Clock::now());
             std::printf("settle_freeze_ms=%.1f\nrss_kb=%ld\n", freeze, RssKb());
             const auto drawn = drawnAt.find(mainWindow);
-            if (drawn != drawnAt.end()) std::printf("painted_ms=%.1f\n", Ms(drawn->second));
+            if (drawn != drawnAt.end() && !drawn->second.empty()) {
+                const auto& times = drawn->second;
+                std::size_t last = 0;
+                while (last + 1 < times.size() && times[last + 1] - times[last] < std::chrono::milliseconds(250)) ++last;
+                std::printf("painted_ms=%.1f\n", Ms(times[last]));
+            }
         } else if (step == "--rss") {
             ++i;
             std::printf("%s=%ld\n", arg, RssKb());

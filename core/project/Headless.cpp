@@ -431,8 +431,11 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             }
             return 0;
         }
-        // The PDF keeps the pages' rows as it prints them, packed.
-        const auto collect = cmd.format == "pdf" ? CollectPrintedReport : CollectReport;
+        // The workbook keeps the pages' rows as the numbers it writes, the PDF
+        // as it prints them, packed.
+        const auto collect = cmd.format == "xlsx"  ? CollectWorkbookReport
+                             : cmd.format == "pdf" ? CollectPrintedReport
+                                                   : CollectReport;
         ReportPicture picture = collect(models->form, models->chooser, models->diagram, models->costs,
                                         models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
         std::string why;

@@ -25,6 +25,8 @@ class TProductWindow;
 using ReportTable = std::vector<std::vector<std::string>>;  // rows of cells
 class PackedRows;
 
+struct WorkbookRows;  // the cost pages' rows as the workbook writes them (project/Workbook.h)
+
 struct ReportPage {
     std::string Tab;
     std::string Title;
@@ -107,6 +109,9 @@ struct ReportPicture {
     CriticalValues Critical;
     std::optional<RiskSettings> RiskApplied;
     RiskResult Risk;
+    // Collected for the workbook (CollectWorkbookReport): the pages' rows
+    // are kept here, compactly, and Pages hold their headers alone.
+    std::shared_ptr<const WorkbookRows> BookRows;
 };
 
 // Receives the report while it is collected: first the picture without the

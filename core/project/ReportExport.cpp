@@ -22,15 +22,18 @@ void TReportExport::Install() {
     form_.Commands.ExportWorkbook = [this] { ExportWorkbook(); };
 }
 
-ReportPicture TReportExport::Collect() {
+ReportPicture TReportExport::Collect() { return Collect(false); }
+
+ReportPicture TReportExport::Collect(bool forWorkbook) {
     if (!form_.categoryChooser || !form_.diagramWindow || !form_.costWindow || !form_.productWindow)
         throw std::logic_error("the report needs every window");
     // The wanted profit typed in the analysis window goes into the report's
     // analysis as it does into the window's.
     std::optional<Extended> target;
     if (const auto* analysis = dynamic_cast<const TAnalysisWindow*>(form_.analysisWindow)) target = analysis->TargetProfit();
-    return CollectReport(form_, *form_.categoryChooser, *form_.diagramWindow, *form_.costWindow, *form_.productWindow,
-                         form_.FileName, form_.FormatVersion, target);
+    const auto collect = forWorkbook ? CollectWorkbookReport : CollectReport;
+    return collect(form_, *form_.categoryChooser, *form_.diagramWindow, *form_.costWindow, *form_.productWindow,
+                   form_.FileName, form_.FormatVersion, target);
 }
 
 std::string TReportExport::Proposal(const std::string& extension) const {
@@ -71,7 +74,7 @@ void TReportExport::Export(
     if (!dialogs_.ExportFileDialog(Proposal(extension), filter, extension, path) || path.empty()) return;
     // Collected after the dialog: the report is of the project as it is
     // when the file is written.
-    const ReportPicture picture = Collect();
+    const ReportPicture picture = Collect(extension == "xlsx");
     std::string error;
     bool cancelled = false;
     if (write(picture, path, error, cancelled) || cancelled) return;

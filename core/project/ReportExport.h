@@ -33,6 +33,8 @@ public:
     void Install();
 
     ReportPicture Collect();
+    // For the workbook: the pages' rows kept as the numbers it writes.
+    ReportPicture Collect(bool forWorkbook);
     void Print();
     void ExportPdf();
     void ExportWorkbook();

@@ -2,7 +2,6 @@
 
 #include <xlsxwriter.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <signal.h>
@@ -16,16 +15,20 @@
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <type_traits>
 #include <array>
 #include <map>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ProgramPaths.h"
 #include "base/Numbers.h"
 #include "base/StringConstant.h"
+#include "components/MathSG.h"
 #include "windows/FinancingTexts.h"
 #include "windows/PlanTexts.h"
+#include "windows/ScenarioTexts.h"
 #include "windows/AnalysisWindow.h"
 
 namespace kalmeto {
@@ -67,63 +70,37 @@ bool ReadShownNumber(const std::string& text, double& value, bool& percent, bool
     return true;
 }
 
-namespace {
+// The cost pages' rows as the book writes them: each cell empty, a number
+// or a text (each text kept once, cleaned for a cell), with the page sums
+// and each category's sum on each page, as the program counts them.
+struct WorkbookRows {
+    static constexpr std::uint32_t kEmpty = 0, kNumber = 1;  // a text: its index + 2
+    struct Row {
+        std::array<double, 4> values{};  // №, price, quantity, cost, where numbers
+        std::array<std::uint32_t, 6> cells{};
+    };
+    struct Page {
+        std::vector<Row> rows;  // the rows with anything beyond their number
+        long long allRows = 0;  // every row of the page, for the progress
+        long long units = 0;    // the sum of the costs, in money units
+        bool sumFits = true;    // every cost within the money range
+    };
+    std::vector<Page> pages;
+    std::vector<std::string> texts;
+    std::vector<std::size_t> chars;  // each text's length in characters
+    std::unordered_map<std::string, std::uint32_t> index;
+    // The costs of each category (its text, kEmpty for none) on each page, in money units.
+    std::map<std::uint32_t, std::array<long long, kEconomicPages>> byCategory;
 
-// libxlsxwriter is opened when the first workbook is written, not with the
-// program: it brings libcrypto and minizip along, and loading them made every
-// start of the program wait, though few runs write a workbook. The functions
-// the writer calls are named once, for the table and for their lookup.
-#define KALMETO_XLSXWRITER_FUNCTIONS(X)                                                                   \
-    X(workbook_new_opt) X(workbook_add_format) X(workbook_add_worksheet) X(workbook_close)               \
-    X(workbook_define_name) X(format_set_bold) X(format_set_italic) X(format_set_font_color)             \
-    X(format_set_pattern) X(format_set_bg_color) X(format_set_num_format) X(worksheet_write_string)      \
-    X(worksheet_write_number) X(worksheet_write_formula_num) X(worksheet_write_formula_str)             \
-    X(worksheet_freeze_panes) X(worksheet_set_column) X(lxw_strerror)
-
-struct XlsxWriter {
-#define KALMETO_XLSXWRITER_FIELD(name) decltype(&::name) name;
-    KALMETO_XLSXWRITER_FUNCTIONS(KALMETO_XLSXWRITER_FIELD)
-#undef KALMETO_XLSXWRITER_FIELD
+    const std::string& TextOf(std::uint32_t cell) const { return texts[cell - 2]; }
+    // The text's cell, or kEmpty when the book holds no such text.
+    std::uint32_t Find(const std::string& text) const {
+        const auto found = index.find(text);
+        return found == index.end() ? kEmpty : found->second;
+    }
 };
 
-// The library's functions, or null with the reason in why. Opened once and
-// kept for the rest of the run.
-const XlsxWriter* OpenXlsxWriter(std::string& why) {
-    struct Opened {
-        XlsxWriter functions{};
-        std::string error;
-        bool ok = false;
-    };
-    static const Opened opened = [] {
-        Opened o;
-        void* library = ::dlopen(KALMETO_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* e = ::dlerror();
-            o.error = e ? e : KALMETO_XLSXWRITER_LIBRARY;
-            return o;
-        }
-        bool all = true;
-        auto find = [&](auto& function, const char* name) {
-            void* symbol = ::dlsym(library, name);
-            if (!symbol) {
-                if (all) o.error = std::string(KALMETO_XLSXWRITER_LIBRARY) + ": " + name;
-                all = false;
-            }
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
-        };
-        XlsxWriter& f = o.functions;
-#define KALMETO_XLSXWRITER_FIND(name) find(f.name, #name);
-        KALMETO_XLSXWRITER_FUNCTIONS(KALMETO_XLSXWRITER_FIND)
-#undef KALMETO_XLSXWRITER_FIND
-        o.ok = all;
-        return o;
-    }();
-    if (!opened.ok) {
-        why = "не загружена библиотека таблиц Excel (" + opened.error + ")";
-        return nullptr;
-    }
-    return &opened.functions;
-}
+namespace {
 
 // The library writes its numbers (the cells, the column widths, the page
 // margins) with the C runtime's printf, which follows the locale of the
@@ -208,14 +185,19 @@ struct Formats {
 
 class Sheet {
 public:
-    Sheet(const XlsxWriter& x, lxw_workbook* book, const std::string& name, const Formats& f)
-        : x_(x), book_(book), sheet_(x.workbook_add_worksheet(book, name.c_str())), f_(f), quoted_("'" + name + "'!") {}
+    Sheet(lxw_workbook* book, const std::string& name, const Formats& f)
+        : book_(book), sheet_(::workbook_add_worksheet(book, name.c_str())), f_(f), quoted_("'" + name + "'!") {}
 
     void Text(int row, int col, const std::string& text, lxw_format* format = nullptr, bool widen = true) {
         if (text.empty()) return;
         const std::string t = CellText(text);
-        x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), format);
+        ::worksheet_write_string(sheet_, R(row), C(col), t.c_str(), format);
         if (widen) Widen(col, Chars(t));
+    }
+    // A text already fit for a cell, its length in characters known.
+    void Clean(int row, int col, const std::string& text, std::size_t chars, lxw_format* format) {
+        ::worksheet_write_string(sheet_, R(row), C(col), text.c_str(), format);
+        Widen(col, chars);
     }
     void Text(int row, int col, const std::string& text, bool bold) { Text(row, col, text, bold ? f_.bold : nullptr); }
     void Bold(int row, int col, const std::string& text, bool widen = true) { Text(row, col, text, f_.bold, widen); }
@@ -243,8 +225,15 @@ public:
     }
     void Note(int row, int col, const std::string& text) { Text(row, col, text, f_.note, false); }
     void Number(int row, int col, double v, lxw_format* format) {
-        x_.worksheet_write_number(sheet_, R(row), C(col), v, format);
+        ::worksheet_write_number(sheet_, R(row), C(col), v, format);
         Widen(col, 12);
+    }
+    // A row's number, as wide as its digits.
+    void RowNumber(int row, int col, double v) {
+        ::worksheet_write_number(sheet_, R(row), C(col), v, nullptr);
+        std::size_t digits = 1;
+        for (double d = v; d >= 10; d /= 10) ++digits;
+        Widen(col, digits);
     }
     // A figure the program computed, at its full precision: formulas built on
     // it then count as the program does, not from its rounded text.
@@ -254,7 +243,7 @@ public:
     void InputWhole(int row, int col, double v) { Number(row, col, v, f_.inputWhole); }
     void InputText(int row, int col, const std::string& text) {
         const std::string t = CellText(text);
-        x_.worksheet_write_string(sheet_, R(row), C(col), t.c_str(), f_.inputText);
+        ::worksheet_write_string(sheet_, R(row), C(col), t.c_str(), f_.inputText);
         Widen(col, Chars(t));
     }
     // A number as the table shows it: a number where the text is one, else the text.
@@ -269,13 +258,13 @@ public:
         Number(row, col, v, input ? f_.inputNumber : f_.number);
     }
     void Formula(int row, int col, const std::string& formula, double cached, lxw_format* format = nullptr) {
-        x_.worksheet_write_formula_num(sheet_, R(row), C(col), formula.c_str(), format ? format : f_.number,
+        ::worksheet_write_formula_num(sheet_, R(row), C(col), formula.c_str(), format ? format : f_.number,
                                        std::isfinite(cached) ? cached : 0);
         Widen(col, 12);
     }
     void FormulaText(int row, int col, const std::string& formula, const std::string& cached) {
         const std::string t = CellText(cached);
-        x_.worksheet_write_formula_str(sheet_, R(row), C(col), formula.c_str(), f_.note, t.c_str());
+        ::worksheet_write_formula_str(sheet_, R(row), C(col), formula.c_str(), f_.note, t.c_str());
     }
     // A figure that exists only when condition holds: the cell is empty
     // (an empty text) otherwise.
@@ -293,16 +282,16 @@ public:
     void Name(const std::string& name, int row, int col, int lastRow = -1) {
         std::string ref = "=" + quoted_ + AbsoluteCell(row, col);
         if (lastRow > row) ref += ":" + AbsoluteCell(lastRow, col);
-        x_.workbook_define_name(book_, name.c_str(), ref.c_str());
+        ::workbook_define_name(book_, name.c_str(), ref.c_str());
     }
     std::string Ref(int row, int col) const { return quoted_ + AbsoluteCell(row, col); }
     void Width(int col, std::size_t chars) { Widen(col, chars); }
     // Frozen header rows (and columns), widths fitted to the contents.
     void Finish(int frozenRows, int frozenCols = 0) {
-        x_.worksheet_freeze_panes(sheet_, R(frozenRows), C(frozenCols));
+        ::worksheet_freeze_panes(sheet_, R(frozenRows), C(frozenCols));
         for (std::size_t c = 0; c < widths_.size(); ++c) {
             const double width = std::min<double>(60, std::max<double>(6, static_cast<double>(widths_[c]) * 1.1 + 2));
-            x_.worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+            ::worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         }
     }
     const Formats& F() const { return f_; }
@@ -314,7 +303,6 @@ private:
         if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1, 0);
         widths_[static_cast<std::size_t>(col)] = std::max(widths_[static_cast<std::size_t>(col)], chars);
     }
-    const XlsxWriter& x_;
     lxw_workbook* book_;
     lxw_worksheet* sheet_;
     const Formats& f_;
@@ -332,9 +320,9 @@ bool HasContent(const std::vector<std::string>& row, std::size_t from) {
 // for packing the book at its close. Once stopped, it stays stopped.
 class Steps {
 public:
-    Steps(const ReportPicture& p, const WorkbookProgress& progress) : progress_(progress) {
+    Steps(const ReportPicture& p, const WorkbookRows& pages, const WorkbookProgress& progress) : progress_(progress) {
         long long rows = static_cast<long long>(p.ProfitTable.size() + p.CostSummary.size() + p.CategorySums.size());
-        for (const ReportPage& page : p.Pages) rows += static_cast<long long>(page.Rows.size());
+        for (const WorkbookRows::Page& page : pages.pages) rows += page.allRows;
         total_ = 2 * rows + 1;
     }
     bool Row() {
@@ -387,6 +375,112 @@ bool MoneyOf(const std::string& text, Currency& value) {
         return false;
     }
 }
+
+// The cell of a text: kept once, as a cell may hold it.
+std::uint32_t TextCell(WorkbookRows& rows, const std::string& text) {
+    if (text.empty()) return WorkbookRows::kEmpty;
+    const auto found = rows.index.find(text);
+    if (found != rows.index.end()) return found->second;
+    const auto cell = static_cast<std::uint32_t>(rows.texts.size() + 2);
+    std::string clean = CellText(text);
+    rows.chars.push_back(Chars(clean));
+    rows.texts.push_back(std::move(clean));
+    rows.index.emplace(text, cell);
+    return cell;
+}
+
+// A row's number as a number when it is a plain whole one.
+bool WholeNumberOf(const std::string& text, double& value) {
+    if (text.empty() || text.size() > 15) return false;
+    double v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
+// One row of a cost page (its six texts as shown) into the book's rows: the
+// price and quantity a number where they read as one (no percentage), the
+// cost where it is money, as the calculation takes it.
+void AddCostRow(WorkbookRows& rows, std::size_t pageIndex, const std::vector<std::string>& cells) {
+    WorkbookRows::Page& page = rows.pages[pageIndex];
+    ++page.allRows;
+    Currency cost;
+    const bool hasCost = cells.size() > 3 && !cells[3].empty();
+    const bool costFits = hasCost && MoneyOf(cells[3], cost);
+    if (hasCost) {
+        if (costFits) page.units += cost.Units();
+        else page.sumFits = false;
+    }
+    if (costFits) {
+        const std::uint32_t category = cells.size() > 4 ? TextCell(rows, cells[4]) : WorkbookRows::kEmpty;
+        rows.byCategory[category][pageIndex] += cost.Units();
+    }
+    if (!HasContent(cells, 1)) return;
+    WorkbookRows::Row& row = page.rows.emplace_back();
+    const std::size_t n = std::min<std::size_t>(cells.size(), 6);
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::string& text = cells[c];
+        std::uint32_t& cell = row.cells[c];
+        double& value = row.values[std::min<std::size_t>(c, 3)];
+        if (text.empty()) continue;
+        bool number = false;
+        if (c == 0) {
+            number = WholeNumberOf(text, value);
+        } else if (c == 1 || c == 2) {
+            bool percent = false, fraction = false;
+            number = ReadShownNumber(text, value, percent, fraction) && !percent;
+        } else if (c == 3) {
+            number = costFits;
+            if (number) value = D(cost);
+        }
+        cell = number ? WorkbookRows::kNumber : TextCell(rows, text);
+    }
+}
+
+// The rows of a page into the book's rows: those it keeps, or those of the
+// table showing it.
+void AddPageRows(WorkbookRows& rows, const ReportPage& page) {
+    const std::size_t index = rows.pages.size();
+    rows.pages.emplace_back();
+    if (index >= static_cast<std::size_t>(kEconomicPages)) return;
+    if (!page.Shown) {
+        for (const auto& row : page.Rows) AddCostRow(rows, index, row);
+        return;
+    }
+    const TStringGrid& grid = *page.Shown;
+    std::vector<std::string> row(6);
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+        for (int c = 0; c <= 5; ++c) row[static_cast<std::size_t>(c)] = grid.Cells(c, r);
+        AddCostRow(rows, index, row);
+    }
+}
+
+std::shared_ptr<const WorkbookRows> RowsOf(const std::vector<ReportPage>& pages) {
+    auto rows = std::make_shared<WorkbookRows>();
+    for (const ReportPage& page : pages) AddPageRows(*rows, page);
+    return rows;
+}
+
+// Keeps the picture with the pages' headers, their rows in the book's rows.
+class WorkbookRowsSink : public ReportSink {
+public:
+    ReportPicture picture;
+    std::shared_ptr<WorkbookRows> rows = std::make_shared<WorkbookRows>();
+    void Begin(const ReportPicture& p) override { picture = p; }
+    void Page(const ReportPage& page) override {
+        ReportPage& kept = picture.Pages.emplace_back();
+        kept.Tab = page.Tab;
+        kept.Title = page.Title;
+        kept.UnforeseenEnabled = page.UnforeseenEnabled;
+        kept.UnforeseenPercent = page.UnforeseenPercent;
+        kept.Totals = page.Totals;
+        AddPageRows(*rows, page);
+    }
+    void End(const ReportPicture&) override { picture.BookRows = rows; }
+};
 
 std::string Bare(std::string name) {
     for (;;) {
@@ -443,12 +537,50 @@ void PeriodHeader(Sheet& s, int row, const std::string& first, bool share) {
 struct PageBlock {
     int firstRow = 0, lastRow = 0;  // the rows of the costs (lastRow >= firstRow)
     int col = 0;                    // its first column
-    std::vector<std::size_t> rows;  // the page's rows shown, by index
+    const WorkbookRows::Page* rows = nullptr;
     Currency sum;                   // the program's page sum
     bool sumFits = true;
     bool unforeseenOn = false;
     Currency percent;
 };
+
+// Payback in calendar days counts only within a 32-bit count of days (the
+// program shows none beyond, from a tiny profit): days as a formula that is
+// an empty text past it.
+constexpr const char* kLongestPayback = "2147483647";
+std::string WithinDayCount(const std::string& days) {
+    return "IF(TRUNC(" + days + ")<=" + kLongestPayback + "," + days + ",\"\")";
+}
+const char* const kNoPayback = "нет: нет прибыли или вложения меньше нуля";
+const char* const kPaybackTooLong = "нет: больше 2 147 483 647 суток";
+// The note beside the days: why there are none, if there are none.
+std::string PaybackNote(const std::string& pays, const std::string& days) {
+    return "IF(ISNUMBER(" + days + "),\"\",IF(" + pays + "," + Literal(kPaybackTooLong) + "," + Literal(kNoPayback) + "))";
+}
+// The same for the cached value: pays tells profit and investments allow a payback.
+std::string PaybackGap(bool pays) { return pays ? kPaybackTooLong : kNoPayback; }
+
+// A payback of changed figures, cell k of four: the calendar days (where
+// pays holds and within the count of days; cell k = 0), then years, months
+// and days of the days in the cell named days.
+struct Payback {
+    std::string pays, calendarDays;
+    bool has = false;
+    double cachedDays = 0;
+    int years = 0, months = 0;
+    double days = 0;
+};
+void PaybackCell(Sheet& s, int k, int row, int col, const std::string& days, const Payback& b) {
+    if (k == 0) {
+        s.Figure(row, col, b.pays, WithinDayCount(b.calendarDays), b.has, b.cachedDays);
+        return;
+    }
+    const std::string counted = "ISNUMBER(" + days + ")", w = "TRUNC(" + days + ")",
+                      rest = "(" + w + "-365*TRUNC(" + w + "/365))";
+    if (k == 1) s.Figure(row, col, counted, "TRUNC(" + w + "/365)", b.has, b.years, s.F().whole);
+    else if (k == 2) s.Figure(row, col, counted, "TRUNC(" + rest + "/31)", b.has, b.months, s.F().whole);
+    else s.Figure(row, col, counted, "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(" + days + "-" + w + "),4)", b.has, b.days);
+}
 
 // A number as a formula takes it: a full stop whatever the locale.
 std::string FormatForFormula(Extended x) {
@@ -462,19 +594,16 @@ std::string FormatForFormula(Extended x) {
 // beside them, then the indicators as formulas over those columns; every
 // formula's cached value is the program's.
 void FinancingSheet(Sheet& s, const ReportPicture& p) {
-    auto cached = [](const std::string& text) {
-        double v = 0;
-        bool percent = false, fraction = false;
-        return ReadShownNumber(text, v, percent, fraction) ? v : 0.0;
-    };
+    // A figure's cached value: the program's, 0 where there is none.
+    auto cached = [](const PlanFigure& figure) { return figure.Exists() ? D(figure.Value) : 0.0; };
     const FinancingPicture& f = p.Financing;
     const FinancingSettings& settings = *p.FinancingApplied;
     s.Text(0, 0, FinancingSettingName("own_funds"), true);
     s.Exact(0, 1, f.OwnFunds);
     s.Text(1, 0, FinancingSettingName("dscr_threshold"), true);
-    s.Value(1, 1, FormatMoney(settings.DscrThreshold));
+    s.Number(1, 1, D(settings.DscrThreshold), s.F().number);
     s.Text(2, 0, PlanSettingName("discount_rate"), true);
-    s.Value(2, 1, FormatMoney(p.PlanSettingsApplied->DiscountRate));
+    s.Number(2, 1, D(p.PlanSettingsApplied->DiscountRate), s.F().number);
     const ReportTable rows = FinancingPeriodRows(p);
     const int head = 4, first = head + 1;
     s.Row(head, rows.front(), true);
@@ -490,11 +619,11 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
         s.Exact(r, 3, e.Principal);
         s.Exact(r, 7, e.NetProfit);
         s.Exact(r, 8, e.EquityCashFlow);
-        s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), cached(cells[4]));
-        s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3), cached(cells[5]));
+        s.Formula(r, 4, "=" + CellName(r, 2) + "+" + CellName(r, 3), D(e.DebtService));
+        s.Formula(r, 5, "=" + (t == 0 ? std::string() : CellName(r - 1, 5) + "+") + CellName(r, 1) + "-" + CellName(r, 3), D(e.Balance));
         if (e.HasDscr)
-            s.Formula(r, 6, "=(" + CellName(r, 7) + "+" + CellName(r, 2) + ")/" + CellName(r, 4), cached(cells[6]));
-        s.Formula(r, 9, "=" + (t == 0 ? CellName(0, 1) : CellName(r - 1, 9)) + "+" + CellName(r, 8), cached(cells[9]));
+            s.Formula(r, 6, "=(" + CellName(r, 7) + "+" + CellName(r, 2) + ")/" + CellName(r, 4), D(e.Dscr));
+        s.Formula(r, 9, "=" + (t == 0 ? CellName(0, 1) : CellName(r - 1, 9)) + "+" + CellName(r, 8), D(e.CashBalance));
     }
     const int last = first + static_cast<int>(f.Periods.size()) - 1;
     int r = last + 2;
@@ -506,15 +635,15 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
     if (f.Periods.size() > 1)
         s.Formula(r++, 1, "=" + CellName(first, 8) + "+NPV(" + rate + "," + CellName(first + 1, 8) + ":" +
                               CellName(last, 8) + ")",
-                  cached(PlanFigureText(f.EquityNpv)));
+                  cached(f.EquityNpv));
     if (f.MinDscrPeriod >= 0) {
         s.Text(r, 0, "Наименьший DSCR", true);
-        s.Formula(r++, 1, "=MIN(" + range(6) + ")", cached(PlanFigureText(f.MinDscr)));
+        s.Formula(r++, 1, "=MIN(" + range(6) + ")", cached(f.MinDscr));
     }
     s.Text(r, 0, "Наименьший остаток денежных средств", true);
-    s.Formula(r++, 1, "=MIN(" + range(9) + ")", cached(PlanFigureText(f.LowestCashBalance)));
+    s.Formula(r++, 1, "=MIN(" + range(9) + ")", cached(f.LowestCashBalance));
     s.Text(r, 0, "Остаток долга на конец горизонта", true);
-    s.Formula(r++, 1, "=" + CellName(last, 5), cached(PlanFigureText(f.DebtLeftAtHorizon)));
+    s.Formula(r++, 1, "=" + CellName(last, 5), cached(f.DebtLeftAtHorizon));
     s.Finish(first, 1);
 }
 
@@ -522,23 +651,41 @@ void FinancingSheet(Sheet& s, const ReportPicture& p) {
 // figures of each period, and the indicators as the spreadsheet's own
 // functions (NPV with period 0 outside it, IRR, MIRR), their cached values
 // the program's. The paybacks are the program's figures.
+// An indicator of the plan as the program has it: the first rate of
+// several; false where there is none.
+bool IndicatorValue(const PlanPicture& plan, PlanIndicator indicator, Extended& value) {
+    if (indicator == PlanIndicator::Irr) {
+        if (plan.Irr.empty()) return false;
+        value = plan.Irr.front();
+        return true;
+    }
+    const PlanFigure* figure = indicator == PlanIndicator::NetCash ? &plan.NetCash
+                               : indicator == PlanIndicator::Npv  ? &plan.Npv
+                               : indicator == PlanIndicator::Mirr ? &plan.Mirr
+                               : indicator == PlanIndicator::Pi   ? &plan.Pi
+                               : indicator == PlanIndicator::Payback ? &plan.Payback
+                               : indicator == PlanIndicator::DiscountedPayback ? &plan.DiscountedPayback
+                                                                               : nullptr;
+    if (!figure || !figure->Exists()) return false;
+    value = figure->Value;
+    return true;
+}
+
 void PlanSheet(Sheet s, const ReportPicture& p) {
     // A formula with the program's figure as its value.
-    const auto formula = [&s](int row, int col, const std::string& text, const std::string& shown, bool = false) {
-        double v = 0;
-        bool percent = false, fraction = false;
-        if (!ReadShownNumber(shown, v, percent, fraction)) v = 0;
-        s.Formula(row, col, text, v);
+    const auto formula = [&s](int row, int col, const std::string& text, Extended value) {
+        s.Formula(row, col, text, D(value));
     };
     const PlanSettings& settings = *p.PlanSettingsApplied;
     const PlanPicture& plan = p.Plan;
     int r = 0;
     s.Row(r++, {"Допущение", "Значение"}, true);
     const int rateRow = r;
-    s.Row(r++, {PlanSettingName("discount_rate"), FormatMoney(settings.DiscountRate)});
+    s.Bold(r, 0, PlanSettingName("discount_rate"));
+    s.Number(r++, 1, D(settings.DiscountRate), s.F().number);
     const int lengthRow = r;
     s.Text(r, 0, "Длина периода, лет", true);
-    formula(r++, 1, settings.Step == PlanStep::Month ? "=1/12" : "=1", PlanMoneyText(plan.PeriodYears), false);
+    formula(r++, 1, settings.Step == PlanStep::Month ? "=1/12" : "=1", plan.PeriodYears);
     for (const auto& row : PlanSettingsRows(settings))
         if (row.size() >= 2 && row[0] != PlanSettingName("discount_rate")) s.Row(r++, row);
     ++r;
@@ -569,7 +716,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
     auto at = [&r](int col) { return CellName(r, col); };
     for (const PlanPeriod& e : plan.Periods) {
         s.Text(r, 0, PlanPeriodLabel(e, settings.Step, p.PlanFirstYear), true);
-        s.Value(r, 1, FormatWholeNumber(e.Period));
+        s.Number(r, 1, e.Period, s.F().whole);
         const auto& columns = PlanColumns();
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const int col = static_cast<int>(c) + 2;
@@ -579,15 +726,15 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
             s.Exact(r, col, e.*columns[c].Field);
         }
         formula(r, net, "=" + at(revenue) + "-" + at(unitCosts) + "-" + at(turnover) + "-" + at(fixed) + "-" + at(profitCosts),
-                  PlanMoneyText(e.NetProfit), false);
-        formula(r, flow, "=" + at(net) + "-" + at(investments) + "+" + at(residual), PlanMoneyText(e.CashFlow), false);
+                  e.NetProfit);
+        formula(r, flow, "=" + at(net) + "-" + at(investments) + "+" + at(residual), e.CashFlow);
         formula(r, cumulative, r == first ? "=" + at(flow) : "=" + CellName(r - 1, cumulative) + "+" + at(flow),
-                  PlanMoneyText(e.Cumulative), false);
-        formula(r, factor, "=(1+" + rate + "/100)^(-" + at(1) + "*" + length + ")", PlanMoneyText(e.DiscountFactor), false);
-        formula(r, discounted, "=" + at(flow) + "*" + at(factor), PlanMoneyText(e.Discounted), false);
+                  e.Cumulative);
+        formula(r, factor, "=(1+" + rate + "/100)^(-" + at(1) + "*" + length + ")", e.DiscountFactor);
+        formula(r, discounted, "=" + at(flow) + "*" + at(factor), e.Discounted);
         formula(r, discountedCumulative,
                   r == first ? "=" + at(discounted) : "=" + CellName(r - 1, discountedCumulative) + "+" + at(discounted),
-                  PlanMoneyText(e.DiscountedCumulative), false);
+                  e.DiscountedCumulative);
         ++r;
     }
     const int last = r - 1;
@@ -636,9 +783,7 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
                 const std::string steps = CellName(first, step) + ":" + CellName(last, step);
                 const std::string below = "SUMPRODUCT(MAX((" + cums + "<0)*" + CellName(first, 1) + ":" + CellName(last, 1) + "))";
                 const PlanFigure& figure = discountedOne ? plan.DiscountedPayback : plan.Payback;
-                double cachedYears = 0;
-                bool percent = false, fraction = false;
-                if (!ReadShownNumber(value, cachedYears, percent, fraction)) cachedYears = 0;
+                const double cachedYears = figure.Exists() ? D(figure.Value) : 0;
                 s.Figure(r, 1, "INDEX(" + cums + ",ROWS(" + cums + "))>=0",
                          "IF(COUNTIF(" + cums + ",\"<0\")=0,0,(" + below + "+ABS(INDEX(" + cums + "," + below +
                              "+1))/INDEX(" + steps + "," + below + "+2))*" + length + ")",
@@ -649,11 +794,11 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
             }
         }
         // The first rate of several is the formula's; the note names the rest.
-        const std::string shown = t.Indicator == PlanIndicator::Irr && !plan.Irr.empty() ? PlanMoneyText(plan.Irr.front()) : value;
-        if (!cell.empty() && !shown.empty())
-            formula(r, 1, cell, shown);
-        else
-            s.Value(r, 1, value, true);
+        Extended figure = 0;
+        const bool exists = IndicatorValue(plan, t.Indicator, figure);
+        if (!cell.empty() && exists) formula(r, 1, cell, figure);
+        else if (exists) s.Number(r, 1, D(figure), s.F().boldNumber);
+        else if (!value.empty()) s.Text(r, 1, value, true);
         if (t.Indicator == PlanIndicator::Irr && plan.Irr.size() > 1)
             s.Text(r, 2, std::string(kPlanSeveralRates) + " Все ставки: " + value);
         else if (!gap.empty() && value.empty())
@@ -663,11 +808,216 @@ void PlanSheet(Sheet s, const ReportPicture& p) {
     s.Finish(1, 1);
 }
 
-bool Write(const ReportPicture& p, const std::string& path, std::string scratchFolder, Steps& steps,
-           std::string& error) {
-    const XlsxWriter* library = OpenXlsxWriter(error);
-    if (!library) return false;
-    const XlsxWriter& x = *library;
+// The scenarios side by side, the base first: each column the project with
+// the scenario's changes (its filled cells), its figures the calculation
+// again in formulas, as the sensitivity's rows have it. The plan's figures
+// of a scenario (a plan of its own each) are the program's. The best figure
+// of a row is in bold.
+void ScenarioFormulas(Sheet& s, const ReportPicture& p, int& r) {
+    if (p.Scenarios.empty()) return;
+    const std::size_t n = std::min(p.ScenarioResults.size(), p.Scenarios.size() + 1);
+    s.Bold(r++, 0, "Сценарии");
+    s.Bold(r, 0, "Сценарий");
+    for (std::size_t i = 0; i < n; ++i)
+        s.Bold(r, 1 + static_cast<int>(i), i == 0 ? std::string(kBaseScenarioName) : p.Scenarios[i - 1].Name);
+    ++r;
+    const int changes = r;
+    for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+        s.Bold(r, 0, FactorName(kSensitivityFactors[f]) + ", изменение, %");
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = 1 + static_cast<int>(i);
+            if (i == 0) s.Number(r, c, 0, s.F().number);
+            else s.Input(r, c, D(p.Scenarios[i - 1].Changes[f]));
+        }
+        ++r;
+    }
+    if (p.PlanSettingsApplied) {
+        s.Bold(r, 0, "Ставка дисконтирования, %");
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool own = i > 0 && p.Scenarios[i - 1].OwnDiscountRate;
+            const double rate = D(own ? p.Scenarios[i - 1].DiscountRate : p.PlanSettingsApplied->DiscountRate);
+            if (own) s.Input(r, 1 + static_cast<int>(i), rate);
+            else s.Number(r, 1 + static_cast<int>(i), rate, s.F().number);
+        }
+        ++r;
+    }
+    // Each scenario's figures, then the rows one after the other (the book
+    // is written row by row).
+    struct Column {
+        const ScenarioFigures* fig;
+        EconomicInputs changed;
+        EconomicPicture q;
+    };
+    std::vector<Column> columns;
+    for (std::size_t i = 0; i < n; ++i) {
+        Column& col = columns.emplace_back();
+        col.fig = &p.ScenarioResults[i];
+        if (col.fig->CalculationError) continue;
+        col.changed = ScenarioInputs(p.Inputs, i == 0 ? FactorChanges{} : p.Scenarios[i - 1].Changes);
+        col.q = Evaluate(col.changed);
+    }
+    const int first = r;
+    const auto at = [&](int k, int c) { return CellName(first + k, c); };
+    const auto change = [&](std::size_t f, int c) { return "(1+" + CellName(changes + static_cast<int>(f), c) + "/100)"; };
+    const auto share = [&](int c) { return "IF(Партия=0,0," + at(1, c) + "/Партия)"; };
+    const int bestProfit = BestScenario(p.ScenarioResults, ScenarioRow::AnnualProfit);
+    const int bestBreakEven = BestScenario(p.ScenarioResults, ScenarioRow::BreakEven);
+    const std::vector<std::string> labels = {"Выручка на ед.", "Партия", "Затраты «На единицу» на ед.",
+                                             "Постоянные на ед.", "Разовые вложения", "Маржинальный доход на ед.",
+                                             "Прибыль до «Прибыль» на ед.", "Чистая прибыль на ед.",
+                                             "Чистая прибыль за год", "Точка безубыточности (партия)",
+                                             "Окупаемость, сутки", "Окупаемость, лет", "Окупаемость, месяцев",
+                                             "Окупаемость, дней"};
+    for (int k = 0; k < static_cast<int>(labels.size()); ++k) {
+        const int row = first + k;
+        s.Bold(row, 0, labels[static_cast<std::size_t>(k)]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = 1 + static_cast<int>(i);
+            const Column& col = columns[i];
+            const ScenarioFigures& fig = *col.fig;
+            if (fig.CalculationError) {
+                if (k == 0) s.Note(row, c, "ошибка расчета");
+                continue;
+            }
+            const EconomicPicture& q = col.q;
+            const bool best = static_cast<int>(i) == (k == 8 ? bestProfit : bestBreakEven);
+            switch (k) {
+                case 0: s.Formula(row, c, "Выручка_на_единицу+Цена*" + CellName(changes, c) + "/100", D(q.RevenuePerUnit)); break;
+                case 1: s.Formula(row, c, "ROUND(Партия*" + change(1, c) + ",4)", D(col.changed.Batch)); break;
+                case 2: s.Formula(row, c, "Итог_На_единицу*" + change(2, c), D(q.PageCostPerUnit[1])); break;
+                case 3:
+                    s.Formula(row, c, "IF(" + at(1, c) + "=0,0,Постоянные_на_единицу*" + change(3, c) + "*Партия/" + at(1, c) + ")",
+                              D(q.Margin - q.ProfitAfterFixed));
+                    break;
+                case 4: s.Formula(row, c, "Итог_Вклады*" + change(4, c), D(col.changed.PageTotal[0])); break;
+                case 5: s.Formula(row, c, at(0, c) + "-" + at(2, c) + "-(Итог_Оборот/100)*" + at(0, c), D(q.Margin)); break;
+                case 6: s.Formula(row, c, at(5, c) + "-" + at(3, c), D(q.ProfitAfterFixed)); break;
+                case 7:
+                    s.Formula(row, c, at(6, c) + "-IF(" + at(6, c) + ">0,(Итог_Прибыль/100)*" + at(6, c) + ",0)",
+                              D(q.NetProfitPerUnit));
+                    break;
+                case 8:
+                    s.Formula(row, c, "ROUND(" + at(7, c) + "*Ед_год*" + share(c) + ",4)",
+                              fig.NetPerYear.Exists() ? Rounded(fig.NetPerYear.Value) : D(fig.NetPerYear.Value),
+                              best ? s.F().boldNumber : nullptr);
+                    break;
+                case 9:
+                    s.Figure(row, c, "AND(" + at(5, c) + ">0," + at(3, c) + ">0)",
+                             "ROUND(" + at(3, c) + "*" + at(1, c) + "/" + at(5, c) + ",4)", fig.HasBreakEven,
+                             D(fig.BreakEven), best ? s.F().boldNumber : nullptr);
+                    break;
+                default: {
+                    const Payback b{"AND(" + at(7, c) + ">0," + at(4, c) + ">=0)",
+                                    at(4, c) + "/(" + at(7, c) + "*Ед_в_сутки*" + share(c) + ")", fig.HasPayback,
+                                    D(q.PaybackCalendarDays), fig.PaybackYears, fig.PaybackMonths, D(fig.PaybackDays)};
+                    PaybackCell(s, k - 10, row, c, at(10, c), b);
+                }
+            }
+        }
+    }
+    // The plan's rows of the program's table: its numbers, its text where there is none.
+    std::vector<ScenarioRowText> planRows;
+    for (const ScenarioRowText& row : ScenarioRows())
+        if (row.PlanOnly && p.PlanSettingsApplied) planRows.push_back(row);
+    const int planFirst = first + static_cast<int>(labels.size());
+    const ReportTable shown = ScenarioTableRows(p);
+    for (std::size_t k = 0; k < planRows.size(); ++k) {
+        const int row = planFirst + static_cast<int>(k);
+        const ScenarioRow which = planRows[k].Row;
+        s.Bold(row, 0, planRows[k].Name);
+        const int bestColumn = BestScenario(p.ScenarioResults, which);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = 1 + static_cast<int>(i);
+            const ScenarioFigures& fig = *columns[i].fig;
+            const bool plan = !fig.CalculationError && fig.HasPlan && fig.PlanMissing == PlanUnavailable::None;
+            const bool best = bestColumn == static_cast<int>(i);
+            lxw_format* format = best ? s.F().boldNumber : s.F().number;
+            if (plan && which == ScenarioRow::Npv && fig.Npv.Exists()) {
+                s.Number(row, c, D(fig.Npv.Value), format);
+            } else if (plan && which == ScenarioRow::DiscountedPayback && fig.DiscountedPayback.Exists()) {
+                s.Number(row, c, D(fig.DiscountedPayback.Value), format);
+            } else if (plan && which == ScenarioRow::Irr && fig.Irr.size() == 1) {
+                s.Number(row, c, D(fig.Irr.front()), format);
+            } else if (plan && which == ScenarioRow::MinDscr && fig.HasFinancing && fig.MinDscr.Exists()) {
+                s.Number(row, c, D(fig.MinDscr.Value), format);
+            } else if (plan && which == ScenarioRow::FirstCashGap && fig.HasFinancing && fig.FirstCashGap >= 0) {
+                s.Number(row, c, fig.FirstCashGap, s.F().whole);
+            } else {
+                for (const auto& line : shown)
+                    if (!line.empty() && line[0] == planRows[k].Name && line.size() > 1 + i) {
+                        std::string text = line[1 + i];
+                        if (text.size() > 2 && text.compare(text.size() - 2, 2, " *") == 0) text.resize(text.size() - 2);
+                        s.Text(row, c, text, best);
+                    }
+            }
+        }
+    }
+    r = planFirst + static_cast<int>(planRows.size()) + 1;
+}
+
+// The critical values: the change of each factor that brings the figure to
+// 0, the program's numbers ("нет" where there is none).
+void CriticalValueFigures(Sheet& s, const ReportPicture& p, int& r) {
+    const ReportTable rows = CriticalValueRows(p);
+    if (rows.empty()) return;
+    s.Bold(r++, 0, "Критические значения: изменение фактора, %");
+    s.Header(r++, rows.front());
+    for (std::size_t f = 0; f < kSensitivityFactors.size(); ++f) {
+        s.Bold(r, 0, FactorName(kSensitivityFactors[f]));
+        const auto put = [&](int col, const CriticalValue& v) {
+            if (v.Exists) s.Number(r, col, D(v.Percent), s.F().number);
+            else s.Text(r, col, kNoCriticalValue);
+        };
+        put(1, p.Critical.ProfitZero[f]);
+        if (p.Critical.HasPlan) put(2, p.Critical.NpvZero[f]);
+        ++r;
+    }
+    ++r;
+}
+
+// The risk simulation: its runs and seed, each figure's mean and quantiles,
+// the chance of a loss and the factors' rank correlations, the program's
+// numbers under the report's labels. False (nothing written) where the
+// report's table has rows this does not know.
+bool RiskNumbers(Sheet& s, const ReportPicture& p, int& r) {
+    if (!p.RiskApplied) return true;
+    const ReportTable rows = RiskRows(p);
+    const RiskResult& k = p.Risk;
+    std::vector<const RiskFigures*> figures = {&k.AnnualProfit};
+    if (k.HasNpv) figures.push_back(&k.Npv);
+    if (k.HasMinDscr) figures.push_back(&k.MinDscr);
+    const std::size_t expected = k.Available() ? 3 + figures.size() + 1 + k.Ranks.size() : 3;
+    if (rows.size() != expected) return false;
+    s.Bold(r++, 0, "Риск");
+    s.Bold(r, 0, rows[0][0]);
+    s.Number(r++, 1, p.RiskApplied->Runs, s.F().whole);
+    s.Bold(r, 0, rows[1][0]);
+    s.Number(r++, 1, static_cast<double>(p.RiskApplied->Seed), s.F().whole);
+    if (!k.Available()) {
+        s.Note(r++, 0, rows[2][0]);
+        ++r;
+        return true;
+    }
+    s.Header(r++, rows[2]);
+    std::size_t i = 3;
+    for (const RiskFigures* f : figures) {
+        s.Bold(r, 0, rows[i++][0]);
+        int c = 1;
+        for (Extended v : {f->Mean, f->P10, f->P50, f->P90}) s.Number(r, c++, D(v), s.F().number);
+        ++r;
+    }
+    s.Bold(r, 0, rows[i++][0]);
+    s.Number(r++, 1, D(k.LossPercent), s.F().number);
+    for (const FactorRank& rank : k.Ranks) {
+        s.Bold(r, 0, rows[i++][0]);
+        s.Number(r++, 1, D(rank.RankCorrelation), s.F().number);
+    }
+    ++r;
+    return true;
+}
+
+bool Write(const ReportPicture& p, const WorkbookRows& bookRows, const std::string& path, std::string scratchFolder,
+           Steps& steps, std::string& error) {
     // Every call of the library below, up to its close, formats in the C locale.
     const CNumbersOnThisThread cNumbers;
     if (!cNumbers.Taken()) {
@@ -680,39 +1030,39 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratchFolder.data();
-    lxw_workbook* book = x.workbook_new_opt(path.c_str(), &options);
+    lxw_workbook* book = ::workbook_new_opt(path.c_str(), &options);
     if (!book) {
         error = "книга не создана";
         return false;
     }
     Formats f;
-    f.bold = x.workbook_add_format(book);
-    x.format_set_bold(f.bold);
-    f.note = x.workbook_add_format(book);
-    x.format_set_italic(f.note);
-    x.format_set_font_color(f.note, 0x595959);
+    f.bold = ::workbook_add_format(book);
+    ::format_set_bold(f.bold);
+    f.note = ::workbook_add_format(book);
+    ::format_set_italic(f.note);
+    ::format_set_font_color(f.note, 0x595959);
     constexpr lxw_color_t kInputFill = 0xFFF2CC;
-    f.inputNumber = x.workbook_add_format(book);
-    x.format_set_num_format(f.inputNumber, "#,##0.####");
-    x.format_set_pattern(f.inputNumber, LXW_PATTERN_SOLID);
-    x.format_set_bg_color(f.inputNumber, kInputFill);
-    f.inputWhole = x.workbook_add_format(book);
-    x.format_set_num_format(f.inputWhole, "0");
-    x.format_set_pattern(f.inputWhole, LXW_PATTERN_SOLID);
-    x.format_set_bg_color(f.inputWhole, kInputFill);
-    f.inputText = x.workbook_add_format(book);
-    x.format_set_pattern(f.inputText, LXW_PATTERN_SOLID);
-    x.format_set_bg_color(f.inputText, kInputFill);
-    f.number = x.workbook_add_format(book);
-    x.format_set_num_format(f.number, "#,##0.00##");
-    f.percent = x.workbook_add_format(book);
-    x.format_set_num_format(f.percent, "0.00##%");
-    f.boldNumber = x.workbook_add_format(book);
-    x.format_set_num_format(f.boldNumber, "#,##0.00##");
-    x.format_set_bold(f.boldNumber);
-    const auto add = [&](const char* name) { return Sheet(x, book, name, f); };
-    f.whole = x.workbook_add_format(book);
-    x.format_set_num_format(f.whole, "#,##0");
+    f.inputNumber = ::workbook_add_format(book);
+    ::format_set_num_format(f.inputNumber, "#,##0.####");
+    ::format_set_pattern(f.inputNumber, LXW_PATTERN_SOLID);
+    ::format_set_bg_color(f.inputNumber, kInputFill);
+    f.inputWhole = ::workbook_add_format(book);
+    ::format_set_num_format(f.inputWhole, "0");
+    ::format_set_pattern(f.inputWhole, LXW_PATTERN_SOLID);
+    ::format_set_bg_color(f.inputWhole, kInputFill);
+    f.inputText = ::workbook_add_format(book);
+    ::format_set_pattern(f.inputText, LXW_PATTERN_SOLID);
+    ::format_set_bg_color(f.inputText, kInputFill);
+    f.number = ::workbook_add_format(book);
+    ::format_set_num_format(f.number, "#,##0.00##");
+    f.percent = ::workbook_add_format(book);
+    ::format_set_num_format(f.percent, "0.00##%");
+    f.boldNumber = ::workbook_add_format(book);
+    ::format_set_num_format(f.boldNumber, "#,##0.00##");
+    ::format_set_bold(f.boldNumber);
+    const auto add = [&](const char* name) { return Sheet(book, name, f); };
+    f.whole = ::workbook_add_format(book);
+    ::format_set_num_format(f.whole, "#,##0");
 
     const EconomicInputs& in = p.Inputs;
     const EconomicPicture& e = p.Economics;
@@ -721,7 +1071,7 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
 
     // Исходные данные: every figure the calculation starts from.
     {
-        Sheet s(x, book, kInputsSheet, f);
+        Sheet s(book, kInputsSheet, f);
         int r = 0;
         s.Bold(r++, 0, "Исходные данные проекта " + Quoted(p.ProjectName), false);
         s.Text(r++, 0, "Ячейки с цветной заливкой — исходные данные: их можно менять.", nullptr, false);
@@ -796,22 +1146,14 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             PageBlock& b = blocks[pg];
             const ReportPage& page = p.Pages[pg];
             b.col = static_cast<int>(pg) * 7;
-            long long units = 0;
-            for (std::size_t i = 0; i < page.Rows.size(); ++i) {
-                const auto& row = page.Rows[i];
-                if (HasContent(row, 1)) b.rows.push_back(i);
-                Currency cost;
-                if (row.size() > 3 && !row[3].empty()) {
-                    if (MoneyOf(row[3], cost)) units += cost.Units();
-                    else b.sumFits = false;
-                }
-            }
-            b.sum = Currency::FromUnits(units);
+            b.rows = &bookRows.pages[pg];
+            b.sum = Currency::FromUnits(b.rows->units);
+            b.sumFits = b.rows->sumFits;
             b.unforeseenOn = page.UnforeseenEnabled;
             if (!MoneyOf(page.UnforeseenPercent, b.percent)) b.percent = Currency();
-            longest = std::max(longest, b.rows.size());
+            longest = std::max(longest, b.rows->rows.size());
             b.firstRow = top + 4;
-            b.lastRow = b.firstRow + std::max<int>(1, static_cast<int>(b.rows.size())) - 1;
+            b.lastRow = b.firstRow + std::max<int>(1, static_cast<int>(b.rows->rows.size())) - 1;
         }
         for (std::size_t pg = 0; pg < pageCount; ++pg) {
             const ReportPage& page = p.Pages[pg];
@@ -840,20 +1182,22 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             const int row = top + 4 + static_cast<int>(i);
             for (std::size_t pg = 0; pg < pageCount; ++pg) {
                 const PageBlock& b = blocks[pg];
-                if (i >= b.rows.size()) continue;
+                if (i >= b.rows->rows.size()) continue;
                 if (!steps.Row()) break;
-                const auto& cells = p.Pages[pg].Rows[b.rows[i]];
-                const int c = b.col;
-                if (!cells.empty()) s.Text(row, c, cells[0]);
-                if (cells.size() > 1) s.Shown(row, c + 1, cells[1], true);
-                if (cells.size() > 2) s.Shown(row, c + 2, cells[2], true);
-                Currency cost;
-                if (cells.size() > 3 && !cells[3].empty()) {
-                    if (MoneyOf(cells[3], cost)) s.Input(row, c + 3, D(cost));
-                    else s.InputText(row, c + 3, cells[3]);
+                const WorkbookRows::Row& cells = b.rows->rows[i];
+                for (int k = 0; k < 6; ++k) {
+                    const std::uint32_t cell = cells.cells[static_cast<std::size_t>(k)];
+                    if (cell == WorkbookRows::kEmpty) continue;
+                    const int c = b.col + k;
+                    if (cell == WorkbookRows::kNumber) {
+                        const double v = cells.values[static_cast<std::size_t>(k)];
+                        if (k == 0) s.RowNumber(row, c, v);
+                        else s.Input(row, c, v);
+                    } else {
+                        const std::size_t t = cell - 2;
+                        s.Clean(row, c, bookRows.texts[t], bookRows.chars[t], k == 0 ? nullptr : f.inputText);
+                    }
                 }
-                if (cells.size() > 4 && !cells[4].empty()) s.InputText(row, c + 4, cells[4]);
-                if (cells.size() > 5 && !cells[5].empty()) s.InputText(row, c + 5, cells[5]);
             }
         }
         for (std::size_t pg = 0; pg < pageCount; ++pg) {
@@ -864,14 +1208,14 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         s.Finish(0);
     }
     if (steps.Stopped()) {
-        x.workbook_close(book);
+        ::workbook_close(book);
         return false;
     }
 
     // Расчёт: the calculation step after step, each figure from the ones before.
     const bool failed = e.Failed();
     {
-        Sheet s(x, book, "Расчёт", f);
+        Sheet s(book, "Расчёт", f);
         int r = 0;
         s.Bold(r++, 0, "Расчёт: каждая цифра — формула из исходных данных и строк выше", false);
         ++r;
@@ -1005,21 +1349,22 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             s.Why(r++, 2, "Чистая_прибыль_на_единицу>0", e.HasAnnualProfit, texts::NoProfit);
             const std::string payback = "AND(Чистая_прибыль_на_единицу>0,Итог_Вклады>=0)";
             s.Bold(r, 0, "Окупаемость, сутки");
-            s.Figure(r, 1, payback, "Итог_Вклады/(Чистая_прибыль_на_единицу*Ед_сутки)", e.HasPayback,
+            s.Figure(r, 1, payback, WithinDayCount("Итог_Вклады/(Чистая_прибыль_на_единицу*Ед_сутки)"), e.HasPayback,
                      D(e.PaybackCalendarDays));
             s.Name("Окупаемость_сутки", r, 1);
-            s.Why(r++, 2, payback, e.HasPayback, "нет: нет прибыли или вложения меньше нуля");
+            s.FormulaText(r++, 2, PaybackNote(payback, "Окупаемость_сутки"), e.HasPayback ? "" : PaybackGap(e.NetProfitPerUnit > 0 && in.PageTotal[0] >= 0));
             // Whole days split into years of 365 days and months of 31.
+            const std::string counted = "ISNUMBER(Окупаемость_сутки)";
             const std::string whole = "TRUNC(Окупаемость_сутки)";
             const std::string rest = "(" + whole + "-365*TRUNC(" + whole + "/365))";
             s.Bold(r, 0, "Окупаемость, лет");
-            s.Figure(r, 1, payback, "TRUNC(" + whole + "/365)", e.HasPayback, e.PaybackYears, f.whole);
+            s.Figure(r, 1, counted, "TRUNC(" + whole + "/365)", e.HasPayback, e.PaybackYears, f.whole);
             s.Name("Окупаемость_лет", r++, 1);
             s.Bold(r, 0, "Окупаемость, месяцев");
-            s.Figure(r, 1, payback, "TRUNC(" + rest + "/31)", e.HasPayback, e.PaybackMonths, f.whole);
+            s.Figure(r, 1, counted, "TRUNC(" + rest + "/31)", e.HasPayback, e.PaybackMonths, f.whole);
             s.Name("Окупаемость_месяцев", r++, 1);
             s.Bold(r, 0, "Окупаемость, дней");
-            s.Figure(r, 1, payback,
+            s.Figure(r, 1, counted,
                      "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(Окупаемость_сутки-" + whole + "),4)", e.HasPayback,
                      D(e.PaybackDaysShown));
             s.Name("Окупаемость_дней", r++, 1);
@@ -1027,13 +1372,13 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         }
     }
     if (steps.Stopped()) {
-        x.workbook_close(book);
+        ::workbook_close(book);
         return false;
     }
 
     // Категории: each category's costs on every page, turned into money per unit.
     {
-        Sheet s(x, book, "Категории", f);
+        Sheet s(book, "Категории", f);
         int r = 0;
         s.Header(r, {"Категория", "Доля, %", "Затраты за год", "На ед. продукции", "Разовые вложения"});
         constexpr int kFirstPage = 5;
@@ -1054,14 +1399,6 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                 s.Formula(r, kFirstPage + static_cast<int>(pg), formula, cached);
             }
             ++r;
-            // The program's sums of each category on each page, for the values.
-            std::map<std::string, std::array<long long, kEconomicPages>> byCategory;
-            for (std::size_t pg = 0; pg < pageCount; ++pg)
-                for (const auto& row : p.Pages[pg].Rows) {
-                    Currency cost;
-                    if (row.size() < 4 || row[3].empty() || !MoneyOf(row[3], cost)) continue;
-                    byCategory[row.size() > 4 ? row[4] : std::string()][pg] += cost.Units();
-                }
             const std::string untitled = Bare(UntitledCategoryName()), unforeseen = Bare(UnforeseenCategoryName());
             for (const ReportCategory& c : p.CategorySums) {
                 if (!steps.Row()) break;
@@ -1079,31 +1416,29 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                         if (m != 1) amount = in.PageTotal[pg] - blocks[pg].sum.ToExtended();
                     } else {
                         formula = "SUMPRODUCT(EXACT(Категория_" + pk + "," + Literal(key) + ")*Стоимость_" + pk + ")";
-                        const auto found = byCategory.find(key);
-                        if (found != byCategory.end()) amount = Currency::FromUnits(found->second[pg]).ToExtended();
+                        // The program's sum of the category on the page, for the value.
+                        const std::uint32_t cell = key.empty() ? WorkbookRows::kEmpty : bookRows.Find(key);
+                        const auto found = key.empty() || cell != WorkbookRows::kEmpty ? bookRows.byCategory.find(cell)
+                                                                                        : bookRows.byCategory.end();
+                        if (found != bookRows.byCategory.end())
+                            amount = Currency::FromUnits(found->second[pg]).ToExtended();
                     }
                     s.Formula(r, kFirstPage + static_cast<int>(pg), formula, D(amount));
                     if (pg == 0) oneTime = amount;
                     else periodic += amount * (pg == 9 ? e.RevenuePerUnit * 0.01L : e.PerUnitFactor[pg]);
                 }
-                (void)periodic;
                 const std::string firstPage = CellName(r, kFirstPage + 1);
                 const std::string lastPage = CellName(r, kFirstPage + static_cast<int>(pageCount) - 1);
                 const std::string sum = "SUMPRODUCT(" + firstPage + ":" + lastPage + "," + AbsoluteCell(factors, kFirstPage + 1) + ":" +
                                         AbsoluteCell(factors, kFirstPage + static_cast<int>(pageCount) - 1) + ")";
-                auto shown = [](const std::string& text, double& v) {
-                    bool percent = false, fraction = false;
-                    return ReadShownNumber(text, v, percent, fraction);
-                };
-                double v = 0;
-                const bool hasShare = shown(c.Share.empty() ? std::string() : c.Share.substr(0, c.Share.size() - 1), v);
+                // The figures of the diagram's list, from the sums above.
                 s.Figure(r, 1, "AND(" + sum + "<>0,Затраты_на_единицу<>0)", "ROUND(" + sum + "/Затраты_на_единицу*100,4)",
-                         hasShare, v);
-                bool has = shown(c.PerYear, v);
-                s.Figure(r, 2, "AND(Выручка_на_единицу<>0,Ед_год<>0)", "ROUND(" + sum + "*Ед_год,4)", has, v);
-                has = shown(c.PerUnit, v);
-                s.Figure(r, 3, "Выручка_на_единицу<>0", "ROUND(" + sum + ",4)", has, v);
-                if (!shown(c.OneTime, v)) v = D(oneTime);
+                         periodic != 0 && e.TotalCostPerUnit != 0,
+                         e.TotalCostPerUnit != 0 ? Rounded(periodic / e.TotalCostPerUnit * 100) : 0);
+                s.Figure(r, 2, "AND(Выручка_на_единицу<>0,Ед_год<>0)", "ROUND(" + sum + "*Ед_год,4)",
+                         e.RevenuePerUnit != 0 && e.UnitsPerPeriod[1] != 0, Rounded(periodic * e.UnitsPerPeriod[1]));
+                s.Figure(r, 3, "Выручка_на_единицу<>0", "ROUND(" + sum + ",4)", e.RevenuePerUnit != 0, Rounded(periodic));
+                const double v = Rounded(oneTime);
                 s.Formula(r, 4, "ROUND(" + CellName(r, kFirstPage) + ",4)", v);
                 ++r;
             }
@@ -1111,13 +1446,13 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
         s.Finish(1, 1);
     }
     if (steps.Stopped()) {
-        x.workbook_close(book);
+        ::workbook_close(book);
         return false;
     }
 
     // Анализ: the analysis' figures, the sensitivity and the chart's points.
     {
-        Sheet s(x, book, "Анализ", f);
+        Sheet s(book, "Анализ", f);
         const EconomicAnalysis& a = p.Analysis;
         int r = 0;
         s.Bold(r++, 0, "Анализ");
@@ -1172,13 +1507,29 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                 s.Bold(r, 0, "Целевая прибыль за год");
                 s.Input(r, 1, D(*a.TargetProfit));
                 s.Name("Целевая_прибыль", r++, 1);
-                figure("Партия для целевой прибыли", "AND(" + r10 + "<1,Маржа>0)",
-                       "ROUND((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/(Маржа*Партий_в_год),4)", a.TargetBatch,
-                       nullptr, "нет: нет маржинального дохода или «Прибыль» берёт 100 %");
-                figure("Цена для целевой прибыли", "AND(Ед_год>0," + r10 + "<1," + s9 + "<1)",
-                       "ROUND(((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/Ед_год+Итог_На_единицу)/(1-" + s9 +
-                           ")-Вспомогательная,4)",
-                       a.TargetPrice, nullptr, "нет: нет выпуска или доля затрат 100 %");
+                // The exact batch and price the target needs; when either is
+                // the project's own as far as it is held (to 1/10000), the
+                // project reaches the target and both are the project's own.
+                const std::string batchFor = "AND(" + r10 + "<1,Маржа>0)",
+                                  priceFor = "AND(Ед_год>0," + r10 + "<1," + s9 + "<1)";
+                const std::string batch = "((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/(Маржа*Партий_в_год))";
+                const std::string price = "(((Целевая_прибыль/(1-" + r10 + ")+" + F + ")/Ед_год+Итог_На_единицу)/(1-" + s9 +
+                                          ")-Вспомогательная)";
+                const auto heldAs = [](const std::string& x, const std::string& held) {
+                    return "ABS(" + x + "-" + held + ")<=0.00005+ABS(" + x + ")*1E-15";
+                };
+                const bool held = (a.TargetPrice.Exists() && a.TargetPrice.Value == in.Price.ToExtended()) ||
+                                  (a.TargetBatch.Exists() && a.TargetBatch.Value == a.Batch);
+                s.Bold(r, 0, "Цель достигается самим проектом (1 — да, 0 — нет)");
+                s.Formula(r, 1,
+                          "IF(OR(IF(" + priceFor + "," + heldAs(price, "Цена") + ",FALSE),IF(" + batchFor + "," +
+                              heldAs(batch, "Партия") + ",FALSE)),1,0)",
+                          held ? 1 : 0, f.whole);
+                const std::string reached = CellName(r++, 1) + "=1";
+                figure("Партия для целевой прибыли", batchFor, "IF(" + reached + ",Партия,ROUND(" + batch + ",4))",
+                       a.TargetBatch, "Партия_для_цели", "нет: нет маржинального дохода или «Прибыль» берёт 100 %");
+                figure("Цена для целевой прибыли", priceFor, "IF(" + reached + ",Цена,ROUND(" + price + ",4))",
+                       a.TargetPrice, "Цена_для_цели", "нет: нет выпуска или доля затрат 100 %");
             }
             ++r;
             // Sensitivity: each row the calculation again with one factor changed.
@@ -1223,13 +1574,9 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
                 s.Figure(r, 12, "AND(" + cell(7) + ">0," + cell(5) + ">0)", "ROUND(" + cell(5) + "*" + cell(3) + "/" + cell(7) + ",4)",
                          row.HasBreakEven, D(row.BreakEven));
                 const std::string pays = "AND(" + cell(9) + ">0," + cell(6) + ">=0)";
-                s.Figure(r, 13, pays, cell(6) + "/(" + cell(9) + "*Ед_в_сутки*" + cell(3) + "/Партия)", row.HasPayback,
-                         D(q.PaybackCalendarDays));
-                const std::string w = "TRUNC(" + cell(13) + ")", rest = "(" + w + "-365*TRUNC(" + w + "/365))";
-                s.Figure(r, 14, pays, "TRUNC(" + w + "/365)", row.HasPayback, row.PaybackYears, f.whole);
-                s.Figure(r, 15, pays, "TRUNC(" + rest + "/31)", row.HasPayback, row.PaybackMonths, f.whole);
-                s.Figure(r, 16, pays, "ROUND(" + rest + "-31*TRUNC(" + rest + "/31)+(" + cell(13) + "-" + w + "),4)",
-                         row.HasPayback, D(row.PaybackDays));
+                const Payback b{pays, cell(6) + "/(" + cell(9) + "*Ед_в_сутки*" + cell(3) + "/Партия)", row.HasPayback,
+                                D(q.PaybackCalendarDays), row.PaybackYears, row.PaybackMonths, D(row.PaybackDays)};
+                for (int k = 0; k < 4; ++k) PaybackCell(s, k, r, 13 + k, cell(13), b);
                 ++r;
             }
             ++r;
@@ -1287,9 +1634,9 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
             }
             ++r;
         };
-        block("Сценарии", ScenarioTableRows(p), true);
-        block("Критические значения: изменение фактора, %", CriticalValueRows(p), true);
-        block("Риск", RiskRows(p), false);
+        ScenarioFormulas(s, p, r);
+        CriticalValueFigures(s, p, r);
+        if (!RiskNumbers(s, p, r)) block("Риск", RiskRows(p), false);
         s.Finish(0, 1);
     }
     if (!steps.Stopped() && p.PlanSettingsApplied) PlanSheet(add("План"), p);
@@ -1299,10 +1646,10 @@ bool Write(const ReportPicture& p, const std::string& path, std::string scratchF
     }
     // A stopped book is still closed (its files and memory go with it).
     if (!steps.Stopped()) steps.Tell();
-    const lxw_error status = x.workbook_close(book);
+    const lxw_error status = ::workbook_close(book);
     if (steps.Stopped()) return false;
     if (status != LXW_NO_ERROR) {
-        error = x.lxw_strerror(status);
+        error = ::lxw_strerror(status);
         return false;
     }
     return true;
@@ -1347,14 +1694,23 @@ void RemoveLeftScratchFolders(const std::string& base) {
 
 }  // namespace
 
+ReportPicture CollectWorkbookReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
+                                    TProductWindow& product, const std::string& file, int formatVersion,
+                                    std::optional<Extended> targetProfit) {
+    WorkbookRowsSink sink;
+    StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);
+    return std::move(sink.picture);
+}
+
 bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, std::string& error,
                          const WorkbookProgress& progress, bool* cancelled) {
     if (cancelled) *cancelled = false;
-    Steps steps(picture, progress);
+    const std::shared_ptr<const WorkbookRows> rows = picture.BookRows ? picture.BookRows : RowsOf(picture.Pages);
+    Steps steps(picture, *rows, progress);
     // The library writes a file by name: into a private folder first (the
     // user's alone, named after this process so that what a killed export
     // left is known as such), then the bytes go over the target as a
-    // project save puts them.
+    // project save puts them, piece by piece.
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = tmp && *tmp ? tmp : "/tmp";
     RemoveLeftScratchFolders(base);
@@ -1367,21 +1723,43 @@ bool WriteReportWorkbook(const ReportPicture& picture, const std::string& path, 
     // Made here first, so that the library writes into a file of the user's alone.
     const int made0600 = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (made0600 >= 0) ::close(made0600);
-    std::string content, why;
-    const bool made = Write(picture, scratch, pattern, steps, why) && ReadWholeFile(scratch, content, &why);
+    std::string why;
+    bool made = Write(picture, *rows, scratch, pattern, steps, why);
+    // Read from an open descriptor: the scratch file and folder go at once.
+    const int packed = made ? ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (made && packed < 0) {
+        why = SystemErrorText(errno);
+        made = false;
+    }
     ::unlink(scratch.c_str());
     ::rmdir(pattern.c_str());
     // The last word before the target is replaced: stopped now, nothing changes.
     if (made) steps.Packed();
-    if (steps.Stopped()) {
-        if (cancelled) *cancelled = true;
-        return false;
-    }
-    if (!made) {
+    if (steps.Stopped() || !made) {
+        if (packed >= 0) ::close(packed);
+        if (steps.Stopped()) {
+            if (cancelled) *cancelled = true;
+            return false;
+        }
         error = path + ": " + why;
         return false;
     }
-    return WriteFileAtomically(path, content, &error);
+    bool written = false;
+    try {
+        written = WriteFileAtomicallyAsMade(path, [packed](const PutPiece& put) {
+            std::vector<char> piece(1 << 20);
+            for (;;) {
+                const ssize_t n = ::read(packed, piece.data(), piece.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) throw std::runtime_error(SystemErrorText(errno));
+                if (n == 0 || !put(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
+            }
+        }, &error);
+    } catch (const std::runtime_error& e) {
+        error = path + ": " + e.what();
+    }
+    ::close(packed);
+    return written;
 }
 
 }  // namespace kalmeto

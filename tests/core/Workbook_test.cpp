@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -252,12 +253,19 @@ TEST(WorkbookTest, ThePlanSheetCountsWithFormulas) {
         const std::size_t v = sheet.find("<v>", at), end = sheet.find("</v>", v);
         return sheet.substr(v + 3, end - v - 3);
     };
-    // −5000 + 4000 (1/1.1 + 1/1.21 + 1/1.331) = 4947.408; the rate 60.7357 %.
-    EXPECT_EQ(cached("NPV((1+$B$2/100)^$B$3-1,L16:L18)"), "4947.408");
-    EXPECT_EQ(cached("<f>L15+"), "4947.408");
-    EXPECT_EQ(cached("IRR(L15:L18,"), "60.7357");
-    EXPECT_EQ(cached("MIRR(L15:L18,"), "38.3479");
-    EXPECT_EQ(cached("SUMPRODUCT(J15:J18,N15:N18)"), "1.9895");
+    // The program's figures at full precision, whatever the locale.
+    auto number = [&cached](const std::string& formulaPart) {
+        const std::string text = cached(formulaPart);
+        double v = -1;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    // −5000 + 4000 (1/1.1 + 1/1.21 + 1/1.331) = 4947.407964; the rate 60.7357 %.
+    EXPECT_NEAR(number("NPV((1+$B$2/100)^$B$3-1,L16:L18)"), 4947.407964, 1e-6);
+    EXPECT_NEAR(number("<f>L15+"), 4947.407964, 1e-6);
+    EXPECT_NEAR(number("IRR(L15:L18,"), 60.7357, 0.00005);
+    EXPECT_NEAR(number("MIRR(L15:L18,"), 38.3479, 0.00005);
+    EXPECT_NEAR(number("SUMPRODUCT(J15:J18,N15:N18)"), 1.9895, 0.00005);
     EXPECT_EQ(cached("<f>SUM(L15:L18)"), "7000");
     EXPECT_NE(sheet.find("<f>M15+L16</f>"), std::string::npos);  // the cumulative flow
 }

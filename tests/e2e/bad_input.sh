@@ -161,6 +161,7 @@ chmod 700 "$tmp/home/run"
 cp "$program" "$tmp/bin/kalmeto"
 # The program's data beside it, as installed (a missing picture has its own box).
 cp -r "$source_dir/data/." "$tmp/bin/"
+cp -r "$(dirname "$program")/translations" "$tmp/bin/"
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/data" XDG_CONFIG_HOME="$tmp/home/config" XDG_RUNTIME_DIR="$tmp/home/run"
 unset QT_QPA_PLATFORM
 "$tmp/bin/kalmeto" --register-file-type >/dev/null 2>&1 || fail "--register-file-type failed"

@@ -168,9 +168,10 @@ TEST(ReportPdf, TheFinancingHasItsSectionAndItsSheet) {
     // Rows 6 to 11 are the periods from the start to 2028.
     for (const char* formula : {"<f>C7+D7</f>", "<f>F6+B7-D7</f>", "<f>(H7+C7)/E7</f>", "<f>J10+I11</f>"})
         EXPECT_NE(sheet.find(formula), std::string::npos) << formula;
-    // The lowest cash balance as the report has it, with a full stop.
+    // The lowest cash balance as the report has it; in the sheet at full
+    // precision, with a full stop.
     EXPECT_EQ(PlanFigureText(picture.Financing.LowestCashBalance), "-1700586,2962");
-    EXPECT_NE(sheet.find("<f>MIN(J6:J11)</f><v>-1700586.2962</v>"), std::string::npos);
+    EXPECT_NE(sheet.find("<f>MIN(J6:J11)</f><v>-1700586.296"), std::string::npos);
 
     const std::string pdf = folder / "report.pdf";
     ASSERT_TRUE(WriteReportPdf(picture, pdf, error)) << error;

@@ -41,8 +41,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 case "$(field Maintainer)" in *" <"*@*">") ;; *) fail "Maintainer: $(field Maintainer)" ;; esac
 depends=$(field Depends)
-# From the binary (dpkg-shlibdeps) and the SVG plugin, the fonts and the
-# workbook library (opened when it is wanted) beside it.
+# From the binary (dpkg-shlibdeps; Qt Charts, Qt Print Support and the
+# workbook library among them) and the SVG plugin and the fonts beside it.
 for dep in "libc6 (>=" "libqt6core6 (>=" "libqt6widgets6 (>=" "libqt6charts6 (>=" "libqt6printsupport6 (>=" \
     libqt6svg6 fonts-liberation2 libxlsxwriter; do
   case "$depends" in *"$dep"*) ;; *) fail "Depends lacks $dep: $depends" ;; esac

@@ -8,16 +8,18 @@
 
 namespace kalmeto::test {
 
+std::vector<std::uint8_t> CostPageRecord(const std::vector<std::vector<std::string>>& rows, Currency percent,
+                                         bool enabled) {
+    CellBlock table;
+    table.Kinds = {7, 0, 7, 0, 0};
+    table.Rows = rows.empty() ? std::vector<std::vector<std::string>>{std::vector<std::string>(5)} : rows;
+    return BuildPageRecord(percent, enabled, table);
+}
+
 namespace {
 
 using Row = std::vector<std::string>;
 
-std::vector<std::uint8_t> Page(const std::vector<Row>& rows, Currency percent = {}, bool enabled = false) {
-    CellBlock table;
-    table.Kinds = {7, 0, 7, 0, 0};
-    table.Rows = rows.empty() ? std::vector<Row>{Row(5)} : rows;
-    return BuildPageRecord(percent, enabled, table);
-}
 
 std::string Money(std::mt19937& random, int low, int high, int decimals) {
     std::uniform_int_distribution<int> whole(low, high), fraction(0, 9999);
@@ -52,7 +54,7 @@ ProjectImage GeneratedProject(unsigned seed) {
             const std::string cost = FormatMoney(RoundMoney(ReadRealNumber(price) * ReadRealNumber(quantity)));
             rows.push_back({price, quantity, cost, categories[static_cast<std::size_t>(pick(5))], "статья " + std::to_string(i)});
         }
-        image.Pages[static_cast<std::size_t>(p)].Bytes = Page(rows, ReadMoney(std::to_string(pick(15))), pick(2) == 0);
+        image.Pages[static_cast<std::size_t>(p)].Bytes = CostPageRecord(rows, ReadMoney(std::to_string(pick(15))), pick(2) == 0);
     }
     CellBlock aux = EmptyAuxTable();
     if (pick(2) == 0) aux.Rows = {{"Отходы", "1,5", "2", "3"}, {"Упаковка", "", "", "0,75"}};

@@ -9,4 +9,9 @@ namespace kalmeto::test {
 // batch period.
 ProjectImage GeneratedProject(unsigned seed);
 
+// A cost page's record of rows of five texts (price, quantity, cost,
+// category, subcategory); no rows, one empty row.
+std::vector<std::uint8_t> CostPageRecord(const std::vector<std::vector<std::string>>& rows, Currency percent = {},
+                                         bool enabled = false);
+
 }  // namespace kalmeto::test

@@ -2,8 +2,8 @@
 # Recalculates workbooks with LibreOffice Calc headless and compares every
 # formula cell's recalculated value with the value the program stored in it.
 #   recalc_workbook.py OUT_DIR BOOK.xlsx...      prints one line per book, status 1 on a difference
-#   recalc_workbook.py --set SHEET!NAME=VALUE ... changes a defined name's cell first
-# With --read NAME the recalculated value of that defined name is printed.
+#   recalc_workbook.py --set NAME=VALUE ...   changes a defined name's cell first
+# With --read NAME the recalculated value of that defined name is printed (with or without --set).
 import argparse, os, shutil, subprocess, sys, tempfile
 import openpyxl
 
@@ -42,6 +42,21 @@ def name_cell(book, name):
     return book[sheet][ref.replace("$", "")]
 
 
+def read(book, name):
+    """A defined name's value (None for an empty cell or text); NAME> the value of the cell right of it;
+    SHEET!A1 a cell's."""
+    if "!" in name:  # SHEET!A1: a cell
+        sheet, ref = name.split("!", 1)
+        return book[sheet][ref].value
+    beside = name.endswith(">")
+    name = name.rstrip(">")
+    try:
+        cell = name_cell(book, name)
+    except KeyError:
+        return "no such name"
+    return cell.offset(column=1).value if beside else cell.value
+
+
 def same(a, b):
     if isinstance(b, str) or isinstance(a, str) or a is None or b is None:
         return (a or "") == (b or "")
@@ -71,9 +86,10 @@ def main():
     ap.add_argument("out_dir")
     ap.add_argument("books", nargs="+")
     ap.add_argument("--set", action="append", default=[], help="NAME=VALUE: a defined name's cell changed first")
-    ap.add_argument("--read", action="append", default=[], help="a defined name whose recalculated value is printed")
+    ap.add_argument("--read", action="append", default=[],
+                    help="a defined name whose recalculated value is printed (NAME>: the cell right of it)")
     args = ap.parse_args()
-    if args.set:
+    if args.set or args.read:
         changed = []
         for b in args.books:
             book = openpyxl.load_workbook(b)
@@ -87,7 +103,9 @@ def main():
         os.makedirs(sub, exist_ok=True)
         for path in recalculate(changed, sub):
             book = openpyxl.load_workbook(path, data_only=True)
-            print(" ".join(f"{n}={name_cell(book, n).value!r}" for n in args.read))
+            print(f"sheets={book.sheetnames!r}")
+            for n in args.read:
+                print(f"{n}={read(book, n)!r}")
         return 0
     sub = os.path.join(args.out_dir, "recalculated")
     os.makedirs(sub, exist_ok=True)
