@@ -63,5 +63,17 @@ Exit status: 0 done, 1 wrong arguments, 2 file not opened, 3 file not written.
 --report and --convert work without a window; see kalmeto --help
 </translation>
     </message>
+    <message>
+        <source>Лицензия GPLv3+: GNU GPL версии 3 или более поздней</source>
+        <translation>License GPLv3+: GNU GPL version 3 or later</translation>
+    </message>
+    <message>
+        <source>Это свободная программа: её можно изменять и распространять.
+Гарантий нет, насколько это допускает закон.
+</source>
+        <translation>This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</translation>
+    </message>
 </context>
 </TS>

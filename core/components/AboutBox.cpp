@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "base/Translation.h"
+
 namespace kalmeto {
 
 namespace {
@@ -34,11 +36,11 @@ bool ReadableBitmap(const std::string& path) {
 }  // namespace
 
 std::string VersionText() {
-    return std::string("kalmeto ") + KALMETO_VERSION + "\n"
-           "© 2026 Kalmeto <" + kMakerEmail + ">\n"
-           "Лицензия GPLv3+: GNU GPL версии 3 или более поздней <" + kLicenceUrl + ">.\n"
-           "Это свободная программа: её можно изменять и распространять.\n"
-           "Гарантий нет, насколько это допускает закон.\n";
+    return std::string("kalmeto ") + KALMETO_VERSION + "\n" + "© 2026 Kalmeto <" + kMakerEmail + ">\n" +
+           Tr("CommandLine", "Лицензия GPLv3+: GNU GPL версии 3 или более поздней") + " <" + kLicenceUrl + ">.\n" +
+           Tr("CommandLine",
+              "Это свободная программа: её можно изменять и распространять.\n"
+              "Гарантий нет, насколько это допускает закон.\n");
 }
 
 TAboutBox::TAboutBox(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIcon,

@@ -30,18 +30,21 @@ bool PageFigures::FitMoney() const {
     return Known() && FitsMoney(Sum) && FitsMoney(Unforeseen()) && FitsMoney(Total);
 }
 
-PageFigures FiguresOfPage(const CostPage& page) {
-    PageFigures f;
-    // Summed in units of 1/10000 as the money values are; wide enough that
-    // no number of rows can overflow it.
-    __int128 units = 0;
-    for (auto l = page.Lines.rbegin(); l != page.Lines.rend(); ++l) {
-        if (l->Cost.Fits())
-            units += l->Cost.Value().Units();
-        else
-            f.CostUnreadable = true;
-    }
-    f.Sum = static_cast<Extended>(units) / 10000;
+namespace {
+
+void Count(PageFigures& f, const CostLine& l, int sign) {
+    if (l.Cost.Fits())
+        f.SumUnits += sign * static_cast<__int128>(l.Cost.Value().Units());
+    else
+        f.UnreadableCosts = sign > 0 ? f.UnreadableCosts + 1 : f.UnreadableCosts - 1;
+}
+
+// Sum, multiplier and total from the units and the page's unforeseen costs.
+void Settle(PageFigures& f, const CostPage& page) {
+    f.Sum = static_cast<Extended>(f.SumUnits) / 10000;
+    f.CostUnreadable = f.UnreadableCosts > 0;
+    f.Multiplier = 1;
+    f.PercentUnreadable = false;
     if (page.UnforeseenEnabled) {
         if (page.UnforeseenPercent.Fits())
             f.Multiplier = UnforeseenMultiplier(page.UnforeseenPercent.Value(), true);
@@ -49,7 +52,24 @@ PageFigures FiguresOfPage(const CostPage& page) {
             f.PercentUnreadable = true;
     }
     f.Total = f.Multiplier * f.Sum;
+}
+
+}  // namespace
+
+PageFigures FiguresOfPage(const CostPage& page) {
+    // Summed in units of 1/10000 as the money values are; wide enough that
+    // no number of rows can overflow it.
+    PageFigures f;
+    for (const CostLine& l : page.Lines) Count(f, l, 1);
+    Settle(f, page);
     return f;
+}
+
+void FollowLines(PageFigures& f, const CostPage& page, const std::vector<CostLine>& gone,
+                 const std::vector<CostLine>& come) {
+    for (const CostLine& l : gone) Count(f, l, -1);
+    for (const CostLine& l : come) Count(f, l, 1);
+    Settle(f, page);
 }
 
 Extended ByProductsPerUnit(const Product& product) {
@@ -86,15 +106,17 @@ EconomicInputs InputsOf(const ProjectModel& model, const std::array<PageFigures,
     return in;
 }
 
-PeriodRow PeriodRowOf(Extended x, const EconomicPicture& e) {
+PeriodRow PeriodRowOf(Extended x, Extended revenuePerUnit, const std::array<Extended, 9>& units) {
     PeriodRow row;
     row.Reached = 9;
-    if (e.RevenuePerUnit == 0) return row;
-    row.Cells[0] = MoneyCell{true, RoundMoney(x / e.RevenuePerUnit * 100)};
+    if (revenuePerUnit == 0) return row;
+    row.Cells[0] = MoneyCell{true, RoundMoney(x / revenuePerUnit * 100)};
     for (std::size_t k = 1; k <= 8; ++k)
-        if (e.UnitsPerPeriod[k] != 0) row.Cells[k] = MoneyCell{true, RoundMoney(x * e.UnitsPerPeriod[k])};
+        if (units[k] != 0) row.Cells[k] = MoneyCell{true, RoundMoney(x * units[k])};
     return row;
 }
+
+PeriodRow PeriodRowOf(Extended x, const EconomicPicture& e) { return PeriodRowOf(x, e.RevenuePerUnit, e.UnitsPerPeriod); }
 
 namespace {
 
@@ -110,11 +132,17 @@ void ForEachCategorised(const CostPage& page, Visit visit) {
 
 std::vector<std::string> KnownCategories(const ProjectModel& model) {
     std::vector<std::string> known;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
+    std::string_view last;
+    bool any = false;
     for (const CostPage& page : model.Pages)
         ForEachCategorised(page, [&](std::string_view category, std::string_view, Currency) {
-            const std::string text(category.empty() ? std::string_view(UntitledCategoryName()) : category);
-            if (seen.insert(text).second) known.push_back(text);
+            const std::string_view text = category.empty() ? std::string_view(UntitledCategoryName()) : category;
+            // Lines next to each other mostly share their category.
+            if (any && text == last) return;
+            any = true;
+            last = text;
+            if (seen.insert(text).second) known.emplace_back(text);
         });
     SortCategoryTexts(known);
     return known;
@@ -122,31 +150,40 @@ std::vector<std::string> KnownCategories(const ProjectModel& model) {
 
 std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
                                                const std::array<PageFigures, kPageCount>& pages,
-                                               const EconomicPicture& picture, int order) {
+                                               const EconomicPicture& picture, int order, bool items) {
     std::array<Extended, kPageCount> factor = picture.PerUnitFactor;
     factor[9] = 0.01L * picture.RevenuePerUnit;
     const auto convert = [&factor](int page, Extended amount) { return page == 0 ? amount : amount * factor[static_cast<std::size_t>(page)]; };
     std::vector<CategoryFigures> list;
     std::vector<std::string> lines;  // as the list shows them, for the order by name
-    std::unordered_map<std::string, std::size_t> at;
-    for (const std::string& name : KnownCategories(model)) {
+    const std::vector<std::string> known = KnownCategories(model);
+    std::unordered_map<std::string_view, std::size_t> at;
+    for (const std::string& name : known) {
         CategoryFigures c;
         c.Name = std::string(Cut255(name));
-        at.emplace(name == UntitledCategoryName() ? std::string() : name, list.size());
+        at.emplace(name == UntitledCategoryName() ? std::string_view() : std::string_view(name), list.size());
         lines.emplace_back(Cut255(" " + name));
         list.push_back(std::move(c));
     }
-    const auto add = [](CategoryFigures& c, std::string_view subcategory, int page, Extended value) {
+    const auto add = [&items](CategoryFigures& c, std::string_view subcategory, int page, Extended value) {
         (page == 0 ? c.InvestmentSum : c.PeriodicSum) += value;
-        c.Items.push_back(CategoryItem{std::string(subcategory), page, value});
+        if (items) c.Items.push_back(CategoryItem{subcategory, page, value});
     };
-    for (int p = 0; p < kPageCount; ++p)
+    for (int p = 0; p < kPageCount; ++p) {
+        // Lines next to each other mostly share their category: it is looked up once for them.
+        std::string_view last;
+        CategoryFigures* lastFound = nullptr;
         ForEachCategorised(model.Pages[static_cast<std::size_t>(p)],
                            [&](std::string_view category, std::string_view subcategory, Currency cost) {
-                               const auto found = at.find(std::string(category));
-                               if (found != at.end())
-                                   add(list[found->second], subcategory, p, convert(p, cost.ToExtended()));
+                               if (!lastFound || category != last) {
+                                   const auto found = at.find(category);
+                                   if (found == at.end()) return;
+                                   lastFound = &list[found->second];
+                                   last = category;
+                               }
+                               add(*lastFound, subcategory, p, convert(p, cost.ToExtended()));
                            });
+    }
     CategoryFigures unforeseen;
     unforeseen.Name = UnforeseenCategoryName();
     for (int p = 0; p < kPageCount; ++p) {
@@ -187,6 +224,16 @@ std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
         sorted.push_back(std::move(c));
     }
     return sorted;
+}
+
+void FollowChange(ProjectFigures& f, const ProjectModel& model, const ModelChange& change, bool undone) {
+    if (change.Page >= 0) {
+        const auto p = static_cast<std::size_t>(change.Page);
+        FollowLines(f.Pages[p], model.Pages[p], undone ? change.After : change.Before,
+                    undone ? change.Before : change.After);
+    }
+    f.Inputs = InputsOf(model, f.Pages, f.ByProducts);
+    f.Picture = Evaluate(f.Inputs);
 }
 
 ProjectFigures EvaluateProject(const ProjectModel& model) {

@@ -18,8 +18,9 @@ MoneyText& FigureOf(CostLine& line, int column) {
 }
 
 std::size_t TextBytes(const CostLine& l) {
-    return l.Price.Text().capacity() + l.Quantity.Text().capacity() + l.Cost.Text().capacity() +
-           l.Category.capacity() + l.Subcategory.capacity();
+    const auto held = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() : 0; };
+    return l.Price.HeldBytes() + l.Quantity.HeldBytes() + l.Cost.HeldBytes() + held(l.Category) +
+           held(l.Subcategory);
 }
 
 // A change of lines [first, first + count) of the page: the lines before it,
@@ -168,7 +169,9 @@ ModelChange EmptyCostCells(ProjectModel& model, int page, std::size_t first, std
     for (std::size_t r = first; r <= last; ++r)
         for (int col = std::min(right, int{kCostSubcategory}); col >= std::max(left, int{kCostPrice}); --col) {
             CostLine& l = lines[r];
-            if (l.Text(col).empty()) continue;
+            if (col == kCostCategory ? l.Category.empty()
+                                     : col == kCostSubcategory ? l.Subcategory.empty() : FigureOf(l, col).Empty())
+                continue;
             if (col == kCostCategory)
                 l.Category.clear();
             else
@@ -282,24 +285,28 @@ ModelChange SetUnforeseen(ProjectModel& model, int page, bool enabled, std::stri
     return c;
 }
 
-ModelChange SetBatch(ProjectModel& model, std::string text) {
+namespace {
+
+// A product field takes the text; the change keeps it before and after.
+ModelChange SetProductField(MoneyText& field, std::optional<MoneyText> ModelChange::*before,
+                            std::optional<MoneyText> ModelChange::*after, std::string text) {
     MoneyText now(std::move(text));
-    if (model.Item.Batch == now) return {};
+    if (field == now) return {};
     ModelChange c;
-    c.BatchBefore = model.Item.Batch;
-    c.BatchAfter = now;
-    model.Item.Batch = std::move(now);
+    c.*before = field;
+    c.*after = now;
+    field = std::move(now);
     return c;
 }
 
+}  // namespace
+
+ModelChange SetBatch(ProjectModel& model, std::string text) {
+    return SetProductField(model.Item.Batch, &ModelChange::BatchBefore, &ModelChange::BatchAfter, std::move(text));
+}
+
 ModelChange SetPrice(ProjectModel& model, std::string text) {
-    MoneyText now(std::move(text));
-    if (model.Item.Price == now) return {};
-    ModelChange c;
-    c.PriceBefore = model.Item.Price;
-    c.PriceAfter = now;
-    model.Item.Price = std::move(now);
-    return c;
+    return SetProductField(model.Item.Price, &ModelChange::PriceBefore, &ModelChange::PriceAfter, std::move(text));
 }
 
 }  // namespace kalmeto

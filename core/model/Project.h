@@ -25,26 +25,36 @@
 
 namespace kalmeto {
 
-// A cell or field that reads as money: the text as shown or typed, and the
-// number it reads as. Empty reads as 0; a text beyond the money range reads
-// as nothing (Fits false, Value 0).
+// A cell or field that reads as money: the number it reads as, and the text
+// the user typed where the two may differ. Empty reads as 0; a text beyond
+// the money range reads as nothing (Fits false, Value 0). A number that came
+// as money (from the file, or a completion) keeps no text: it shows in the
+// money format.
 class MoneyText {
 public:
     MoneyText() = default;
     explicit MoneyText(std::string text) { Set(std::move(text)); }
-    static MoneyText Of(Currency value);  // the text the money format gives
+    static MoneyText Of(Currency value);
     void Set(std::string text);
-    const std::string& Text() const { return text_; }
-    bool Empty() const { return text_.empty(); }
+    std::string Text() const { return state_ == kNumber ? FormatMoney(value_) : typed_; }
+    bool Empty() const { return state_ == kEmpty; }
     bool Fits() const { return fits_; }
     // What the text reads as; 0 when it does not fit (see Fits).
     Currency Value() const { return value_; }
-    friend bool operator==(const MoneyText& a, const MoneyText& b) { return a.text_ == b.text_; }
+    // The memory it holds beside its own size.
+    std::size_t HeldBytes() const { return typed_.capacity() > 15 ? typed_.capacity() : 0; }
+    friend bool operator==(const MoneyText& a, const MoneyText& b) {
+        if (a.state_ == kNumber && b.state_ == kNumber) return a.value_ == b.value_;
+        if (a.state_ == kEmpty || b.state_ == kEmpty) return a.state_ == b.state_;
+        return a.Text() == b.Text();
+    }
     friend bool operator!=(const MoneyText& a, const MoneyText& b) { return !(a == b); }
 
 private:
-    std::string text_;
+    enum State : std::uint8_t { kEmpty, kNumber, kTyped };
+    std::string typed_;
     Currency value_;
+    State state_ = kEmpty;
     bool fits_ = true;
 };
 
@@ -58,7 +68,7 @@ struct CostLine {
         return Price.Empty() && Quantity.Empty() && Cost.Empty() && Category.empty() && Subcategory.empty();
     }
     // The text of column 1..5 as the table shows it.
-    const std::string& Text(int column) const;
+    std::string Text(int column) const;
     friend bool operator==(const CostLine& a, const CostLine& b) {
         return a.Price == b.Price && a.Quantity == b.Quantity && a.Cost == b.Cost && a.Category == b.Category &&
                a.Subcategory == b.Subcategory;

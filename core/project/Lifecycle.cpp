@@ -21,6 +21,7 @@
 #include "ports/OpenProgress.h"
 #include "base/ProgramPaths.h"
 #include "project/ProjectFile.h"
+#include "project/WindowModel.h"
 #include "windows/ProductWindow.h"
 #include "windows/DiagramWindow.h"
 
@@ -114,22 +115,7 @@ ProjectImage CollectProjectImage(TMainWindow& form, PageSources& pages) {
     image.OtherParts = values.OtherParts;
     pages = PageSources{};
     for (int p = 0; p < kPageCount; ++p) pages[static_cast<std::size_t>(p)] = &form.PageStore[static_cast<std::size_t>(p)].Bytes();
-    if (form.productWindow) {
-        TMathSG& aux = form.productWindow->SG2;
-        TMathStream block;
-        try {
-            aux.SaveToStream(block);
-        } catch (const ArithmeticError&) {
-            // A price beyond the money range travels as the text typed, as
-            // the cost table's cells do; the column is money again at once.
-            const std::uint8_t kind = aux.GetColKind(1);
-            aux.SetColKind(1, ckText);
-            block.Clear();
-            aux.SaveToStream(block);
-            aux.SetColKind(1, kind);
-        }
-        image.AuxBlock = block.Bytes();
-    }
+    if (form.productWindow) image.AuxBlock = AuxProductsBlock(form.productWindow->SG2);
     image.Notes = form.notes.Lines();
     return image;
 }

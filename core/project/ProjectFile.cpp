@@ -889,20 +889,49 @@ namespace {
 
 constexpr std::size_t kRecordHead = 9;  // percentage as money, the switch as a byte
 
+// The cost table's lines straight from its block, each cell as the table
+// shows it after loading: money as money, everything else as its text.
 std::vector<CostLine> LinesOfBlock(const std::uint8_t* data, std::size_t size, std::array<std::uint8_t, 5>& kinds) {
-    CellBlock block;
     std::vector<CostLine> lines;
-    if (DecodeCellBlock(data, size, block) && block.ColCount() == kCostTableColumns) {
-        std::copy(block.Kinds.begin(), block.Kinds.end(), kinds.begin());
-        lines.resize(block.Rows.size());
-        for (std::size_t r = 0; r < lines.size(); ++r) {
-            auto& cells = block.Rows[r];
-            CostLine& l = lines[r];
-            l.Price.Set(std::move(cells[0]));
-            l.Quantity.Set(std::move(cells[1]));
-            l.Cost.Set(std::move(cells[2]));
-            l.Category = std::move(cells[3]);
-            l.Subcategory = std::move(cells[4]);
+    CellBlockHead head;
+    std::vector<CellColumn> columns;
+    if (ReadCellBlockHead(data, size, head) && head.cols == kCostTableColumns &&
+        WalkCellBlock(data, head, columns, [](std::int32_t, std::uint8_t stored) { return stored; }) ==
+            static_cast<std::size_t>(head.length)) {
+        lines.resize(static_cast<std::size_t>(head.rows));
+        std::string text;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::uint8_t kind = columns[c].kind;
+            kinds[c] = kind;
+            const int column = static_cast<int>(c) + 1;
+            CellColumnCursor cursor(data, columns[c]);
+            for (CostLine& line : lines) {
+                const std::uint8_t* const value = cursor.Next();
+                if (!value) continue;
+                if (kind == ckMoney && column <= kCostAmount) {
+                    const Currency money = Currency::FromUnits(CellBlockInt64(value));
+                    (column == kCostPrice ? line.Price : column == kCostQuantity ? line.Quantity : line.Cost) =
+                        MoneyText::Of(money);
+                    continue;
+                }
+                text.clear();
+                if (kind == ckText) {
+                    AppendCp1251AsUtf8(text, std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+                } else if (kind == ckReal) {
+                    Real80 real;
+                    std::memcpy(real.bytes.data(), value, real.bytes.size());
+                    text = FormatReal(real.ToLongDouble());
+                } else {
+                    const std::int64_t number = CellBlockInt64(value);
+                    text = kind == ckMoney ? FormatMoney(Currency::FromUnits(number)) : FormatWholeNumber(number);
+                }
+                if (column == kCostCategory)
+                    line.Category = text;
+                else if (column == kCostSubcategory)
+                    line.Subcategory = text;
+                else
+                    (column == kCostPrice ? line.Price : column == kCostQuantity ? line.Quantity : line.Cost).Set(text);
+            }
         }
     }
     // The table always shows one row.
@@ -910,7 +939,7 @@ std::vector<CostLine> LinesOfBlock(const std::uint8_t* data, std::size_t size, s
     return lines;
 }
 
-std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& bytes) {
+std::vector<ByProductLine> ByProductLinesOf(const std::vector<std::uint8_t>& bytes) {
     CellBlock block;
     std::vector<ByProductLine> lines;
     if (!bytes.empty() && DecodeCellBlock(bytes.data(), bytes.size(), block) && block.ColCount() == kAuxTableColumns) {
@@ -945,6 +974,20 @@ std::vector<std::uint8_t> RecordOfPage(const CostPage& page) {
 
 }  // namespace
 
+std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& block) { return ByProductLinesOf(block); }
+
+CostPage CostPageOfRecord(SharedBytes record) {
+    CostPage page;
+    if (!record || record->size() < kRecordHead) return page;
+    std::uint64_t units = 0;
+    for (std::size_t i = 0; i < 8; ++i) units |= static_cast<std::uint64_t>((*record)[i]) << (8 * i);
+    page.UnforeseenPercent = MoneyText::Of(Currency::FromUnits(static_cast<std::int64_t>(units)));
+    page.UnforeseenEnabled = (*record)[8] != 0;
+    page.Lines = LinesOfBlock(record->data() + kRecordHead, record->size() - kRecordHead, page.Kinds);
+    page.Stored = std::move(record);
+    return page;
+}
+
 ProjectModel ModelOfImage(ProjectImage&& image) {
     ProjectModel m;
     m.Version = image.Version;
@@ -961,7 +1004,7 @@ ProjectModel ModelOfImage(ProjectImage&& image) {
     m.Item.Batch = MoneyText::Of(h.Batch);
     m.Item.BatchPeriod = h.BatchPeriod;
     m.Item.Price = MoneyText::Of(h.Price);
-    m.Item.ByProducts = ByProductsOfBlock(image.AuxBlock);
+    m.Item.ByProducts = ByProductLinesOf(image.AuxBlock);
     if (!image.AuxBlock.empty())
         m.Item.StoredByProducts = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.AuxBlock));
     m.Diagram.RotationAngle = image.Diagram.RotationAngle;
@@ -983,10 +1026,7 @@ ProjectModel ModelOfImage(ProjectImage&& image) {
             page.Kinds[0] = page.Kinds[2] = ckMoney;
         }
         if (!record.Present || record.Bytes.size() < kRecordHead) continue;
-        page.UnforeseenPercent = MoneyText::Of(record.UnforeseenPercent);
-        page.UnforeseenEnabled = record.UnforeseenEnabled;
-        page.Lines = LinesOfBlock(record.Bytes.data() + kRecordHead, record.Bytes.size() - kRecordHead, page.Kinds);
-        page.Stored = std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes));
+        page = CostPageOfRecord(std::make_shared<const std::vector<std::uint8_t>>(std::move(record.Bytes)));
     }
     return m;
 }

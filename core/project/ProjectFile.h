@@ -223,6 +223,10 @@ bool ImageWithinLimits(const ProjectImage& image, const PageSources& pages);
 // them. The image of a model throws ArithmeticError for a batch or price
 // beyond money.
 ProjectModel ModelOfImage(ProjectImage&& image);
+// One page of the model from its record (percentage, switch, cell block),
+// the record kept as read; by-products from their cell block likewise.
+CostPage CostPageOfRecord(SharedBytes record);
+std::vector<ByProductLine> ByProductsOfBlock(const std::vector<std::uint8_t>& block);
 ProjectImage ImageOfModel(const ProjectModel& model, std::array<SharedBytes, kPageCount>& pages);
 // Parses, checks and reads the whole image into out (left as it was on refusal).
 ImageCheck ReadProjectModel(const std::uint8_t* data, std::size_t size, const std::string& fileName,

@@ -269,7 +269,7 @@ TCategoryNode* TCategoryNode::CreateUnforeseen(TDiagramWindow& form) {
 void TCategoryNode::AddItem(std::string_view subcategory, int page, Extended amount) {
     if (page < 0 || page >= kPageCount) return;
     AddValue(keepItems_ ? form_.ItemText(subcategory) : std::string_view(), page,
-             page == 0 ? amount : amount * form_.Calc().PerUnitFactor[page]);
+             page == 0 ? amount : amount * form_.factors_[static_cast<std::size_t>(page)]);
 }
 
 void TCategoryNode::AddValue(std::string_view subcategory, int page, Extended value) {
@@ -314,7 +314,6 @@ void TCategoryNode::CollectItems() {
             if (const std::vector<int>* rows = index.EntriesOf(page, wanted)) count += rows->size();
         items_.reserve(count);
     }
-    const TCalcState& calc = form_.Calc();
     // The index keeps each text once, so that the window's copy of the texts
     // met last is found by where the index keeps them (stable during this
     // walk) before any hashing.
@@ -329,7 +328,7 @@ void TCategoryNode::CollectItems() {
         if (!rows) continue;
         const TIndexEntries entries = index.Entries(page);
         // As AddItem converts: page 0 as it is, the others by the page's factor.
-        const Extended factor = calc.PerUnitFactor[page];
+        const Extended factor = form_.factors_[static_cast<std::size_t>(page)];
         for (int i : *rows) {
             const TIndexEntry e = entries[static_cast<std::size_t>(i)];
             std::string_view text;
@@ -725,8 +724,11 @@ void TDiagramWindow::Activate(bool keepItems) {
     ClearItemTexts();
     HighlightedSlice = -1;
 
-    TCalcState& calc = Calc();
-    calc.PerUnitFactor[9] = 0.01L * calc.RevenuePerUnit;
+    // The factors of the last calculation; page 9's turns a percentage of
+    // the turnover into money per unit.
+    const TCalcState& calc = Calc();
+    factors_ = calc.PerUnitFactor;
+    factors_[9] = 0.01L * calc.RevenuePerUnit;
 
     LB.BeginUpdate();
     const std::vector<std::string> known = ChooserList ? ChooserList->Items() : known_;

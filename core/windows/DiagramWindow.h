@@ -393,6 +393,9 @@ private:
     std::deque<std::string> itemTexts_;  // a deque: its strings never move
     std::unordered_set<std::string_view> itemTextSet_;
     TCalcState ownCalc_;
+    // Per page, what turns an amount into money per unit of product (page 0:
+    // none), as the last activation took them.
+    std::array<Extended, kPageCount> factors_{};
     TCategoryIndex index_;
     std::vector<std::string> known_;  // the known categories, also without a chooser
     bool ownRotate_ = true;

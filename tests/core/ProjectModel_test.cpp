@@ -157,7 +157,13 @@ TEST_F(ProjectModelTest, PageFiguresAfterEdits) {
         std::vector<Texts> lines;
         bool enabled;
         std::string percent;
-        PageFigures want;
+        struct {
+            Extended Sum;
+            bool CostUnreadable;
+            Extended Multiplier;
+            bool PercentUnreadable;
+            Extended Total;
+        } want;
     };
     const std::vector<Case> cases = {
         {"sum, 10 % unforeseen", {{"", "", "50", "", ""}, {"", "", "20", "", ""}, {"", "", "", "", ""}}, true, "10",
@@ -275,6 +281,53 @@ TEST_F(ProjectModelTest, CategoriesAndTheirShares) {
     EXPECT_EQ(FormatMoney(row.Cells[0].Value), "30");
     EXPECT_EQ(FormatMoney(row.Cells[1].Value), "36000");
     EXPECT_EQ(FormatMoney(row.Cells[8].Value), "3");
+}
+
+
+// Following a change reads only its lines: the figures must be exactly those
+// of a whole evaluation, after the change and after its undo.
+TEST_F(ProjectModelTest, FollowingAChangeGivesTheWholeEvaluation) {
+    const std::string beyond = "1000000000000000000000";
+    const std::vector<std::function<ModelChange(ProjectModel&)>> ops = {
+        [](ProjectModel& m) { return EditCostCell(m, 3, 0, kCostAmount, "2999,5"); },
+        [&](ProjectModel& m) { return EditCostCell(m, 1, 0, kCostAmount, beyond); },
+        [](ProjectModel& m) { return AddCostLine(m, 3); },
+        [](ProjectModel& m) { return DeleteCostLine(m, 1, 0); },
+        [](ProjectModel& m) { return ClearCostPage(m, 3); },
+        [](ProjectModel& m) {
+            return PasteCostCells(m, 2, 0, kCostAmount, {{"100"}, {"200"}, {"0,0001"}}, nullptr).Change;
+        },
+        [](ProjectModel& m) { return SetUnforeseen(m, 3, true, "12,5"); },
+        [](ProjectModel& m) { return SetBatch(m, "1200"); },
+        [](ProjectModel& m) { return SetPrice(m, "0"); },
+    };
+    auto same = [](const ProjectFigures& a, const ProjectFigures& b) {
+        for (std::size_t p = 0; p < a.Pages.size(); ++p) {
+            EXPECT_EQ(a.Pages[p].Sum, b.Pages[p].Sum) << p;
+            EXPECT_EQ(a.Pages[p].Total, b.Pages[p].Total) << p;
+            EXPECT_EQ(a.Pages[p].CostUnreadable, b.Pages[p].CostUnreadable) << p;
+            EXPECT_EQ(a.Inputs.PageBeyondMoney[p], b.Inputs.PageBeyondMoney[p]) << p;
+        }
+        EXPECT_EQ(a.Picture.Error, b.Picture.Error);
+        EXPECT_EQ(a.Picture.NetProfitPerUnit, b.Picture.NetProfitPerUnit);
+        EXPECT_EQ(a.Picture.AnnualProfit, b.Picture.AnnualProfit);
+        EXPECT_EQ(a.Picture.BreakEvenBatch, b.Picture.BreakEvenBatch);
+    };
+    ProjectModel model = WorkedExample();
+    ProjectFigures followed = EvaluateProject(model);
+    std::vector<ModelChange> done;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        SCOPED_TRACE(i);
+        done.push_back(ops[i](model));
+        FollowChange(followed, model, done.back(), false);
+        same(followed, EvaluateProject(model));
+    }
+    for (std::size_t i = done.size(); i-- > 0;) {
+        SCOPED_TRACE(i);
+        UndoChange(model, done[i]);
+        FollowChange(followed, model, done[i], true);
+        same(followed, EvaluateProject(model));
+    }
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ russian=$(timeout 30 "$bin" --language ru --help 2>&1 | head -n 1)
 copyright=$root/usr/share/doc/kalmeto/copyright
 grep -qx 'License: GPL-3.0+' "$copyright" || fail "the copyright file does not give GPL-3.0+: $(cat "$copyright")"
 grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "the copyright file does not refer to the GPL-3 text"
-case "$installed" in *"GNU GPL версии 3 или более поздней"*) ;; *) fail "--version does not state the licence: $installed" ;; esac
+case "$installed" in *"GNU GPL version 3 or later"*) ;; *) fail "--version does not state the licence: $installed" ;; esac
+installed=$(timeout 30 "$bin" --language ru --version)
+case "$installed" in *"GNU GPL версии 3 или более поздней"*) ;; *) fail "--version in Russian does not state the licence: $installed" ;; esac
 demo=$root/usr/share/kalmeto/Demos/Demo1.biz
 timeout 60 "$bin" --report "$demo" >"$tmp/installed.txt" 2>"$tmp/report.err" \
   || fail "--report on the installed demo: $(cat "$tmp/report.err")"
