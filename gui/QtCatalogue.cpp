@@ -52,9 +52,10 @@ void UseLanguage(Language language, QCoreApplication* application) {
     if (!application) return;
     if (run.loaded && language != Language::Russian) QCoreApplication::installTranslator(&run.catalogue.Translator());
     // Qt's own texts (the file dialog, the context menus) are English
-    // without a translation.
-    if (language == Language::Russian &&
-        run.qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+    // without a translation. The windows' own texts are still Russian in
+    // either language, so Qt's texts stay Russian beside them: a window half
+    // in one language and half in the other helps nobody.
+    if (run.qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&run.qtTexts);
 }
