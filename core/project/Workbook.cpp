@@ -867,7 +867,7 @@ void ScenarioFormulas(Sheet& s, const ReportPicture& p, int& r) {
                                              "Прибыль до «Прибыль» на ед.", "Чистая прибыль на ед.",
                                              "Чистая прибыль за год", "Точка безубыточности (партия)",
                                              "Окупаемость, сутки", "Окупаемость, лет", "Окупаемость, месяцев",
-                                             "Окупаемость, дней"};
+                                             "Окупаемость, дней", "Окупаемость: почему нет"};
     for (int k = 0; k < static_cast<int>(labels.size()); ++k) {
         const int row = first + k;
         s.Bold(row, 0, labels[static_cast<std::size_t>(k)]);
@@ -905,6 +905,11 @@ void ScenarioFormulas(Sheet& s, const ReportPicture& p, int& r) {
                     s.Figure(row, c, "AND(" + at(5, c) + ">0," + at(3, c) + ">0)",
                              "ROUND(" + at(3, c) + "*" + at(1, c) + "/" + at(5, c) + ",4)", fig.HasBreakEven,
                              D(fig.BreakEven), best ? s.F().boldNumber : nullptr);
+                    break;
+                case 14:
+                    s.FormulaText(row, c, PaybackNote("AND(" + at(7, c) + ">0," + at(4, c) + ">=0)", at(10, c)),
+                                  fig.HasPayback ? std::string()
+                                                 : PaybackGap(q.NetProfitPerUnit > 0 && col.changed.PageTotal[0] >= 0));
                     break;
                 default: {
                     const Payback b{"AND(" + at(7, c) + ">0," + at(4, c) + ">=0)",

@@ -248,14 +248,15 @@ TEST_F(WorkbookRecalculation, FiguresThatDoNotAlwaysExist) {
         {"target_taken", Export("target_taken", test::SourcePath("data/Demos/Demo1.biz"), {"--target-profit", "786145.24"}),
          {{"Партия_для_цели", "1500"}, {"Цена_для_цели", "48"}}},
         // The scenarios' figures as the program's report has them: the
-        // pessimistic one's annual loss and break-even (no payback), the
-        // optimistic one's payback.
+        // pessimistic one's annual loss and break-even (no payback, and why),
+        // the optimistic one's payback.
         {"scenarios",
          Export("scenarios", test::SourcePath("data/Demos/Demo1.biz"),
                 {"--plan", test::SourcePath("tests/data/plans/Demo1_loans_scenarios.json")}),
          {{"sheets", sheets + ", 'Сценарии', 'План', 'Финансирование']"}, {"Сценарии!C17", "-1920397.0057"},
           {"Сценарии!C18", "1630.2112"}, {"Сценарии!C19", "None"}, {"Сценарии!D20", "1"}, {"Сценарии!D21", "6"},
-          {"Сценарии!D22", "2.1456"}}},
+          {"Сценарии!D22", "2.1456"}, {"Сценарии!C23", "'нет: нет прибыли или вложения меньше нуля'"},
+          {"Сценарии!D23", "None"}}},
         {"input_error",
          Book("input_error", BuildProjectImage(PaybackProject("1000000000", 0, 4)), {"--plan", Scenarios()}),
          {{"sheets", sheets + ", 'Сценарии', 'План']"}, {"Сумма_Вклады", "1000000000"}, {"Сумма_На_единицу", "1"},
