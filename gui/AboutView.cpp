@@ -16,6 +16,8 @@
 #include <functional>
 
 #include "Glyphs.h"
+#include "components/AboutBox.h"
+#include "components/FormIcons.h"
 
 // The pictures live in the static GUI library; without a reference the linker
 // would drop them.

@@ -6,12 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "components/AboutBox.h"
-#include "components/FormIcons.h"
-
 class QLabel;
 class QTimer;
 class QWidget;
+
+namespace kalmeto {
+class Notifier;
+class TAboutBox;
+class TIconSlot;
+class TTimer;
+}
 
 namespace kalmeto::gui {
 

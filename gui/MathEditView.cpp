@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "ErrorGuard.h"
+#include "components/MathEdit.h"
 
 namespace kalmeto::gui {
 

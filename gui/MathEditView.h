@@ -5,7 +5,9 @@
 // requests to select the whole text.
 #include <QLineEdit>
 
-#include "components/MathEdit.h"
+namespace kalmeto {
+class TMathEdit;
+}
 
 namespace kalmeto::gui {
 

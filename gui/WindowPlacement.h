@@ -3,9 +3,12 @@
 // and the Qt window that shows it. The size is the window's own area without
 // the window manager's frame, the position that of the frame: both come back
 // exactly as they were saved, whatever decorations the desktop adds.
-#include "components/Controls.h"
 
 class QWidget;
+
+namespace kalmeto {
+class TForm;
+}
 
 namespace kalmeto::gui {
 

@@ -1,4 +1,6 @@
 #include "components/AboutBox.h"
+#include "ports/Dialogs.h"
+#include "ports/Shell.h"
 
 #include <fstream>
 
@@ -44,7 +46,7 @@ std::string VersionText() {
 }
 
 TAboutBox::TAboutBox(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIcon,
-                       std::string dataFolder)
+                     std::string dataFolder)
     : Icon(TIcon{kSmileIcon}),
       PA(Icon, applicationIcon),
       shell_(shell),

@@ -8,10 +8,11 @@
 
 #include "components/Controls.h"
 #include "components/FormIcons.h"
-#include "ports/Dialogs.h"
-#include "ports/Shell.h"
 
 namespace kalmeto {
+
+class Dialogs;
+class Shell;
 
 // The maker's addresses, kept here and nowhere else.
 inline constexpr const char* kMakerSite = "https://kalmeto.ru/";
@@ -67,7 +68,7 @@ public:
     // applicationIcon: the application's icon, whose image at this moment is
     // put back whenever the box closes. dataFolder holds "Logo.bmp".
     TAboutBox(Shell& shell, Dialogs& dialogs, TIconSlot& applicationIcon,
-               std::string dataFolder);
+              std::string dataFolder);
     ~TAboutBox() override;
 
     TIconSlot Icon;  // the window's own icon

@@ -525,7 +525,7 @@ void TMainWindow::ShowPageTotals(int page) {
     const bool known = PageFiguresKnown(page);
     pageTotalsTable.SetCells(0, 1, sumKnown ? MoneyTextOrEmpty(sum) : std::string());
     pageTotalsTable.SetCells(1, 1,
-                      known ? MoneyTextOrEmpty((Calc.UnforeseenMultiplier[page] - 1) * sum) : std::string());
+                             known ? MoneyTextOrEmpty((Calc.UnforeseenMultiplier[page] - 1) * sum) : std::string());
     pageTotalsTable.SetCells(2, 1, known ? MoneyTextOrEmpty(Calc.PageTotal[page]) : std::string());
 }
 
@@ -809,7 +809,7 @@ void TMainWindow::IndexShownPage(int page) {
             continue;  // a cost beyond the money range has no place in the index
         }
         diagramWindow->AddIndexEntry(page, Cut255(SG.Cells(kCategory, r)),
-                                  Cut255(SG.Cells(kSubcategory, r)), cost);
+                                     Cut255(SG.Cells(kSubcategory, r)), cost);
     }
 }
 

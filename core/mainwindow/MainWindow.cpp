@@ -489,7 +489,7 @@ void TMainWindow::BindSharedCommands() {
 }
 
 void TMainWindow::Attach(TCategoryChooser* chooser, TDiagramWindow* diagram, TCostSummaryWindow* costs,
-                       TProductWindow* product) {
+                         TProductWindow* product) {
     categoryChooser = chooser;
     diagramWindow = diagram;
     costWindow = costs;

@@ -6,20 +6,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "windows/CalcState.h"
-#include "windows/CostRow.h"
 #include "windows/IndexFeed.h"
-#include "mainwindow/ProjectDocument.h"
 #include "components/Controls.h"
 #include "components/MathEdit.h"
 #include "components/MathSG.h"
 #include "components/VButObjects.h"
 #include "components/VMenus.h"
-#include "economics/Economics.h"
 #include "mainwindow/ProgramOptions.h"
+#include "mainwindow/ProjectDocument.h"
+#include "economics/Economics.h"
+#include "economics/Financing.h"
+#include "economics/Plan.h"
+#include "economics/Scenarios.h"
 #include "windows/CategoryChooser.h"
 #include "base/VMathStream.h"
 #include "components/SettingsSections.h"

@@ -1,4 +1,7 @@
 #include "mainwindow/ToRegistry.h"
+#include "ports/Dialogs.h"
+#include "ports/Registry.h"
+#include "ports/Shell.h"
 
 #include <sys/stat.h>
 

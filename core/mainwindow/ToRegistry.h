@@ -5,11 +5,12 @@
 #include <string>
 
 #include "base/Translation.h"
-#include "ports/Dialogs.h"
-#include "ports/Registry.h"
-#include "ports/Shell.h"
 
 namespace kalmeto {
+
+class Dialogs;
+class Registry;
+class Shell;
 
 // The open command as it is kept for the file class: the program path and
 // the placeholder %1, each between double quotes, one blank apart.

@@ -1,10 +1,10 @@
 #pragma once
 // Puts the analysis window together with the main window: its toggle, the
 // project's inputs and the take-over of a batch or a price.
-#include "economics/Economics.h"
 
 namespace kalmeto {
 
+struct EconomicInputs;
 class TMainWindow;
 class TAnalysisWindow;
 

@@ -333,7 +333,7 @@ void TAnalysisWindow::ETargetChange() {
 }
 
 void TAnalysisWindow::TakeOver(const TAnalysisField& field, const std::string& question,
-                             const std::function<void(const std::string&)>& set) {
+                               const std::function<void(const std::string&)>& set) {
     const std::string value = field.Value.Text();
     if (value.empty() || !set) return;
     if (!dialogs_ || !AskOkCancel(*dialogs_, question)) return;

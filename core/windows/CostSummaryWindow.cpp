@@ -7,6 +7,7 @@
 #include "base/IniFile.h"
 #include "components/Placement.h"
 #include "components/SettingsSections.h"
+#include "components/VButObjects.h"
 
 namespace kalmeto {
 

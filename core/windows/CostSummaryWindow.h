@@ -4,10 +4,10 @@
 // read-only table; the recalculation writes its value cells.
 #include "components/Controls.h"
 #include "components/MathSG.h"
-#include "components/VButObjects.h"
 
 namespace kalmeto {
 
+class TAcBitBtn;
 class TIniFile;
 
 class TCostSummaryWindow : public TForm {

@@ -661,7 +661,7 @@ void TDiagramWindow::ClearIndexPage(int page, std::size_t entries) {
 }
 
 void TDiagramWindow::AddIndexEntry(int page, std::string_view category, std::string_view subcategory,
-                                Currency cost) {
+                                   Currency cost) {
     index_.Add(page, category, subcategory, cost);
 }
 

@@ -5,6 +5,7 @@
 
 #include "components/MathSG.h"
 #include "model/Figures.h"
+#include "windows/CalcState.h"
 
 namespace kalmeto {
 

@@ -1,10 +1,11 @@
 #pragma once
 // The period row writer every per-period table of the diagram is filled with.
-#include "windows/CalcState.h"
+#include "base/Numbers.h"
 
 namespace kalmeto {
 
 class TMathSG;
+struct TCalcState;
 
 // Cell (col, row) := x as a percentage of the revenue per unit followed by
 // "%", then x times the units of each period as money (empty where a period

@@ -241,7 +241,7 @@ void TScenariosWindow::ShowScenarios() {
     scenariosTable.SetCells(0, kNameRow, "Сценарий");
     for (int f = 0; f < kFactorCount; ++f)
         scenariosTable.SetCells(0, kFirstChangeRow + f,
-                             FactorName(kSensitivityFactors[static_cast<std::size_t>(f)]) + ", изменение, %");
+                                FactorName(kSensitivityFactors[static_cast<std::size_t>(f)]) + ", изменение, %");
     if (plan_) scenariosTable.SetCells(0, kRateRow, "Ставка дисконтирования, % (пусто — ставка плана)");
     for (std::size_t i = 0; i < shownRows_.size(); ++i)
         for (const ScenarioRowText& r : ScenarioRows())

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "MainWindowFixture.h"
+#include "windows/CostRow.h"
 
 namespace kalmeto::test {
 namespace {

@@ -27,7 +27,7 @@ TEST_F(MainWindowStart, FirstActivationWritesFixedTextsAndStartsProject1) {
     EXPECT_EQ(diagram.Caption(), "Проект1 — Диаграмма");
     EXPECT_FALSE(form.Modified);
     EXPECT_EQ(Column(form.calendarTable, 0), (Cells{"Год", "Рабочих дней", "Смен в рабочий день",
-                                             "Рабочих часов в смену", "Денежная единица"}));
+                                                    "Рабочих часов в смену", "Денежная единица"}));
     EXPECT_EQ(Column(form.calendarTable, 1), (Cells{"2024", "366", "1", "10", "Гривна"}));
     EXPECT_EQ(form.calendarStatus.PanelText(0), "суток — 366");
     EXPECT_EQ(form.calendarStatus.PanelText(1), "недель — 52,2857");

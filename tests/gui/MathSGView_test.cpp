@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "components/MathEdit.h"
 #include "base/VMathStream.h"
 
 namespace kalmeto::gui {

@@ -334,22 +334,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The product window opens at its design size, panel open.
         Window<TProductWindow, ProductView>("Product", "FormProduct",
-                                          [] { return std::make_unique<TProductWindow>(&Dialogs()); },
-                                          {{"", kNoPlacement, kNoPlacement, 632, 95 + 265 + 24},
+                                            [] { return std::make_unique<TProductWindow>(&Dialogs()); },
+                                            {{"", kNoPlacement, kNoPlacement, 632, 95 + 265 + 24},
                                            {"Left=120\nTop=90\nWidth=632\nHeight=384\n", 120, 90, 632, 384},
                                            {"Left=2147483647\nTop=2147483647\n", 0, 0, 632, 95 + 265 + 24},
                                            // Partly on the screen: it stays where it was.
                                            {"Left=-200\nTop=100\n", -200, 100, 632, 95 + 265 + 24}}),
         // The costs window has one size whatever was stored.
         Window<TCostSummaryWindow, CostSummaryView>("Rashod", "FormRashod", [] { return std::make_unique<TCostSummaryWindow>(); },
-                                        {{"", kNoPlacement, kNoPlacement, 631, 258},
+                                                    {{"", kNoPlacement, kNoPlacement, 631, 258},
                                          {"Left=120\nTop=90\nWidth=5000\nHeight=5000\n", 120, 90, 631, 258},
                                          {"Left=-2147483647\nTop=30000\n", 0, 0, 631, 258},
                                          {"Left=-200\nTop=100\n", -200, 100, 631, 258}}),
         // The diagram keeps a stored size and state; one larger than the
         // screen becomes the screen's.
         Window<TDiagramWindow, DiagramView>("Resume", "ResumeForm", [] { return std::make_unique<TDiagramWindow>(); },
-                                        {{"", kNoPlacement, kNoPlacement, 645, 481},
+                                            {{"", kNoPlacement, kNoPlacement, 645, 481},
                                          {"Left=60\nTop=70\nWidth=700\nHeight=520\nWS=1\n", 60, 70, 700, 520, true},
                                          {"Width=65535\nHeight=65535\n", kNoPlacement, kNoPlacement, -1, -1},
                                          {"Left=-200\nTop=100\n", -200, 100, 645, 481}}),
