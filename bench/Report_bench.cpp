@@ -7,10 +7,13 @@
 #include <string>
 
 #include "LargeProject.h"
+#include "base/ProgramPaths.h"
 #include "mainwindow/MainWindow.h"
+#include "model/Figures.h"
 #include "ports/ConsoleDialogs.h"
 #include "project/Lifecycle.h"
 #include "project/ProgramModels.h"
+#include "project/ProjectFile.h"
 #include "project/Report.h"
 #include "windows/DiagramWindow.h"
 
@@ -72,6 +75,68 @@ void BM_DiagramSumsOfLargeProject(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiagramSumsOfLargeProject)->Unit(benchmark::kMillisecond);
+
+// The report as --report makes it: the file read into the project model,
+// its figures, and the whole report streamed from them, in each format.
+void BM_ReportFromModelOfLargeProject(benchmark::State& state) {
+    const std::string format = kFormats[state.range(0)];
+    state.SetLabel(format);
+    std::string bytes;
+    if (!ReadWholeFile(bench::LargeProjectFile(), bytes)) state.SkipWithError("not read");
+    bench::NullBuffer dropped;
+    std::ostream out(&dropped);
+    for (auto _ : state) {
+        ProjectModel model;
+        ReadProjectModel(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "large.biz", model);
+        const ProjectFigures figures = EvaluateProject(model);
+        const auto writer = ReportWriter(format, out);
+        StreamReport(model, figures, ReportSource{}, *writer);
+    }
+}
+BENCHMARK(BM_ReportFromModelOfLargeProject)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The whole report streamed from the model read once, as the stream above
+// from the windows that hold the project.
+void BM_StreamReportFromModelOfLargeProject(benchmark::State& state) {
+    const std::string format = kFormats[state.range(0)];
+    state.SetLabel(format);
+    std::string bytes;
+    if (!ReadWholeFile(bench::LargeProjectFile(), bytes)) state.SkipWithError("not read");
+    ProjectModel model;
+    ReadProjectModel(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "large.biz", model);
+    const ProjectFigures figures = EvaluateProject(model);
+    bench::NullBuffer dropped;
+    std::ostream out(&dropped);
+    for (auto _ : state) {
+        const auto writer = ReportWriter(format, out);
+        StreamReport(model, figures, ReportSource{}, *writer);
+    }
+}
+BENCHMARK(BM_StreamReportFromModelOfLargeProject)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Its parts: the model read, its figures, the diagram's categories.
+void BM_ModelPartsOfLargeProject(benchmark::State& state) {
+    std::string bytes;
+    if (!ReadWholeFile(bench::LargeProjectFile(), bytes)) state.SkipWithError("not read");
+    ProjectModel model;
+    ReadProjectModel(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "large.biz", model);
+    const ProjectFigures figures = EvaluateProject(model);
+    const char* const parts[] = {"read", "figures", "categories", "known"};
+    state.SetLabel(parts[state.range(0)]);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: {
+                ProjectModel m;
+                ReadProjectModel(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "large.biz", m);
+                break;
+            }
+            case 1: benchmark::DoNotOptimize(EvaluateProject(model)); break;
+            case 2: benchmark::DoNotOptimize(CategoryBreakdown(model, figures.Pages, figures.Picture, 0, false)); break;
+            default: benchmark::DoNotOptimize(KnownCategories(model));
+        }
+    }
+}
+BENCHMARK(BM_ModelPartsOfLargeProject)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalmeto

@@ -4,6 +4,7 @@
 // follow the toolkit's rules: setting a check box raises its click event,
 // setting an edit's text raises its change event, choosing an item by program
 // raises nothing.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -287,7 +288,11 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // What every window model has: caption, placement and shown state.
 class TForm {
 public:
+    TForm() { made_.fetch_add(1, std::memory_order_relaxed); }
     virtual ~TForm() = default;
+    // How many window models this process has made (the headless report
+    // makes none).
+    static long Made() { return made_.load(std::memory_order_relaxed); }
     std::string Name;  // also the window's settings file section
     Notifier Changed;
     const std::string& Caption() const { return caption_; }
@@ -298,6 +303,7 @@ public:
     int ClientWidth = 0, ClientHeight = 0;
     TWindowState WindowState = TWindowState::wsNormal;
 private:
+    static inline std::atomic<long> made_{0};
     std::string caption_;
     bool visible_ = false;
 };

@@ -670,14 +670,19 @@ void TMainWindow::SetErrorIndicator(bool on, const std::string& cause) {
 
 // ---- project state ------------------------------------------------------------
 
+std::string ProjectNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = last.rfind('.');
+    if (dot != std::string::npos) last.erase(dot);
+    return CutTo255(last);
+}
+
 void TMainWindow::SetFileName(const std::string& path) {
     FileName = path;
     const std::size_t slash = path.find_last_of("/\\");
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!last.empty()) {
-        const std::size_t dot = last.rfind('.');
-        if (dot != std::string::npos) last.erase(dot);
-        ProjectName = CutTo255(last);
+    if (slash == std::string::npos ? !path.empty() : slash + 1 < path.size()) {
+        ProjectName = ProjectNameOf(path);
     } else {
         ++UntitledNumber;
         ProjectName = "Проект" + FormatWholeNumber(UntitledNumber);

@@ -497,4 +497,9 @@ private:
     const void* shownCostWindow_ = nullptr;
 };
 
+// The project's name as the window's caption gives it for a file: the
+// file's name without its extension, cut to 255 characters; empty for a
+// path without a file name.
+std::string ProjectNameOf(const std::string& path);
+
 }  // namespace kalmeto

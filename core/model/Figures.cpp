@@ -186,11 +186,15 @@ std::vector<CategoryFigures> CategoryBreakdown(const ProjectModel& model,
     }
     CategoryFigures unforeseen;
     unforeseen.Name = UnforeseenCategoryName();
+    // Listed when a page has unforeseen costs, with its items or without.
+    bool anyUnforeseen = false;
     for (int p = 0; p < kPageCount; ++p) {
         const PageFigures& f = pages[static_cast<std::size_t>(p)];
-        if (f.Multiplier != 1) add(unforeseen, "-", p, convert(p, f.Total - f.Sum));
+        if (f.Multiplier == 1) continue;
+        add(unforeseen, "-", p, convert(p, f.Total - f.Sum));
+        anyUnforeseen = true;
     }
-    if (!unforeseen.Items.empty()) {
+    if (anyUnforeseen) {
         lines.push_back(unforeseen.Name);
         list.push_back(std::move(unforeseen));
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "model/Figures.h"
 #include "base/Translation.h"
 #include "mainwindow/FreedesktopRegistry.h"
 #include "mainwindow/MainWindow.h"
@@ -323,6 +324,101 @@ bool OutputSpareProjects(const Command& cmd, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// The report reads the project into its model as the open reads it (the
+// same checks and warnings), and is made from the model and its figures:
+// no window takes part.
+int RunReport(const Command& cmd, const std::optional<PlanSettings>& plan, const FinancingSettings& financing,
+              const PlanFileExtras& extras, std::ostream& out, std::ostream& err, const ReportWriters& writers) {
+    ConsoleDialogs dialogs(err);
+    ProjectModel model;
+    try {
+        FileBytes content;
+        FileProblem problem;
+        if (!ReadWholeFile(cmd.input, content, nullptr, kMaxProjectFileSize, &problem)) {
+            Warn(dialogs, problem.kind == FileProblem::Missing ? CannotOpenWarning(cmd.input, false)
+                                                               : UnreadableFileWarning(cmd.input, problem, false));
+            return 2;
+        }
+        if (content.empty()) {
+            // A report of it would pass off an empty project as the file.
+            err << cmd.input << " — файл пуст.\n";
+            return 2;
+        }
+        const ImageCheck check = ReadProjectModel(content.data(), content.size(), cmd.input, model);
+        for (const std::string& warning : check.Warnings) Warn(dialogs, warning);
+        if (!check.Accepted) return 2;
+    } catch (const std::exception& e) {
+        err << cmd.input << ": " << e.what() << "\n";
+        return 2;
+    }
+    // Given settings replace the project's own.
+    if (plan) {
+        model.Plan = plan;
+        model.Financing = financing;
+    }
+    if (extras.ScenariosGiven) model.Scenarios = extras.Scenarios;
+    if (extras.RiskGiven) model.Risk = extras.Risk;
+    ReportSource source;
+    source.File = cmd.input;
+    source.FormatVersion = model.Version;
+    source.ProjectName = ProjectNameOf(cmd.input);
+    source.TargetProfit = cmd.targetProfit;
+
+    try {
+        const ProjectFigures figures = EvaluateProject(model);
+        if (cmd.format != "pdf" && cmd.format != "xlsx") {
+            // Written as it is read: the pages go out one by one.
+            auto stream = [&](std::ostream& to) {
+                const auto writer = ReportWriter(cmd.format, to);
+                StreamReport(model, figures, source, *writer);
+            };
+            if (!cmd.outputGiven) {
+                stream(out);
+                return FlushedOrSaid(out, err);
+            }
+            // Into a temporary file that replaces the target once all of it is there.
+            std::string why;
+            const bool written = WriteFileAtomicallyAsMade(cmd.output, [&](const PutPiece& put) {
+                PieceBuffer buffer(put);
+                std::ostream file(&buffer);
+                stream(file);
+                file.flush();
+            }, &why);
+            if (!written) {
+                err << cmd.output << ": файл не записан: " << why << "\n";
+                return 3;
+            }
+            return 0;
+        }
+        if (cmd.format == "pdf" && writers.Author) source.Author = writers.Author();
+        // The PDF keeps the pages' rows as it prints them, packed; the workbook
+        // takes them as the picture keeps them.
+        const ReportPicture picture =
+            cmd.format == "pdf" ? CollectPrintedReport(model, figures, source) : CollectReport(model, figures, source);
+        std::string why;
+        bool written = false;
+        if (cmd.format == "xlsx") {
+            written = WriteReportWorkbook(picture, cmd.output, why);
+        } else if (writers.Pdf) {
+            written = writers.Pdf(picture, cmd.output, why);
+        } else {
+            why = "PDF здесь не пишется";
+        }
+        if (!written) {
+            err << cmd.output << ": файл не записан: " << why << "\n";
+            return 3;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        err << cmd.input << ": отчёт не составлен: " << e.what() << "\n";
+        return 3;
+    }
+}
+
+}  // namespace
+
 int RunHeadlessCommand(const std::vector<std::string>& args, const ReportWriters& writers) {
     return RunHeadlessCommand(args, std::cout, std::cerr, writers);
 }
@@ -361,6 +457,8 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
         plan = std::move(settings);
     }
 
+    if (cmd.kind == Command::Report) return RunReport(cmd, plan, financing, extras, out, err, writers);
+
     ConsoleDialogs dialogs(err);
     auto models = std::make_unique<ProgramModels>(dialogs);
     TProjectLifecycle& life = models->life;
@@ -381,7 +479,7 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
             return 2;
         default: return 2;  // its warning is on standard error already
     }
-    // Given settings replace the project's own: for the report, or in the file written.
+    // Given settings replace the project's own in the file written.
     if (plan) {
         models->form.ProjectPlan = plan;
         models->form.ProjectFinancing = financing;
@@ -389,74 +487,19 @@ int RunHeadlessCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (extras.ScenariosGiven) models->form.ProjectScenarios = extras.Scenarios;
     if (extras.RiskGiven) models->form.ProjectRisk = extras.Risk;
 
-    if (cmd.kind == Command::Convert) {
-        models->form.SetFileName(cmd.output);
-        bool written = false;
-        try {
-            written = life.WriteProjectFile();
-        } catch (const std::exception& e) {
-            err << cmd.output << ": " << e.what() << "\n";
-            return 3;
-        }
-        if (!written) {
-            err << cmd.output << ": файл не записан: " << life.LastWriteError() << "\n";
-            return 3;
-        }
-        return 0;
-    }
-
+    models->form.SetFileName(cmd.output);
+    bool written = false;
     try {
-        if (cmd.format != "pdf" && cmd.format != "xlsx") {
-            // Written as it is read: the pages never sit in memory together.
-            auto stream = [&](std::ostream& to) {
-                const auto writer = ReportWriter(cmd.format, to);
-                StreamReport(models->form, models->chooser, models->diagram, models->costs, models->product,
-                             cmd.input, life.LastVersion(), cmd.targetProfit, *writer);
-            };
-            if (!cmd.outputGiven) {
-                stream(out);
-                return FlushedOrSaid(out, err);
-            }
-            // Into a temporary file that replaces the target once all of it is there.
-            std::string why;
-            const bool written = WriteFileAtomicallyAsMade(cmd.output, [&](const PutPiece& put) {
-                PieceBuffer buffer(put);
-                std::ostream file(&buffer);
-                stream(file);
-                file.flush();
-            }, &why);
-            if (!written) {
-                err << cmd.output << ": файл не записан: " << why << "\n";
-                return 3;
-            }
-            return 0;
-        }
-        // The workbook keeps the pages' rows as the numbers it writes, the PDF
-        // as it prints them, packed.
-        const auto collect = cmd.format == "xlsx"  ? CollectWorkbookReport
-                             : cmd.format == "pdf" ? CollectPrintedReport
-                                                   : CollectReport;
-        ReportPicture picture = collect(models->form, models->chooser, models->diagram, models->costs,
-                                        models->product, cmd.input, life.LastVersion(), cmd.targetProfit);
-        std::string why;
-        bool written = false;
-        if (cmd.format == "xlsx") {
-            written = WriteReportWorkbook(picture, cmd.output, why);
-        } else if (writers.Pdf) {
-            if (writers.Author) picture.Author = writers.Author();
-            written = writers.Pdf(picture, cmd.output, why);
-        } else {
-            why = "PDF здесь не пишется";
-        }
-        if (!written) {
-            err << cmd.output << ": файл не записан: " << why << "\n";
-            return 3;
-        }
-        return 0;
+        written = life.WriteProjectFile();
     } catch (const std::exception& e) {
-        err << cmd.input << ": отчёт не составлен: " << e.what() << "\n";
+        err << cmd.output << ": " << e.what() << "\n";
         return 3;
     }
+    if (!written) {
+        err << cmd.output << ": файл не записан: " << life.LastWriteError() << "\n";
+        return 3;
+    }
+    return 0;
 }
 
 }  // namespace kalmeto

@@ -4,6 +4,7 @@
 #include "components/MathSG.h"
 #include "project/Report.h"
 #include "project/ReportDocument.h"
+#include "project/ReportWriting.h"
 
 namespace kalmeto {
 
@@ -18,17 +19,17 @@ public:
     void Page(const ReportPage& page) override {
         ReportPage& kept = picture.Pages.emplace_back(page);
         kept.Shown = nullptr;
+        kept.Lines = nullptr;
         kept.Rows.clear();
         auto rows = std::make_shared<PackedRows>();
         const std::size_t index = picture.Pages.size() - 1;
         const auto count = static_cast<std::size_t>(kPageCount);
-        if (page.Shown) {
-            const TStringGrid& grid = *page.Shown;
+        if (page.Shown || page.Lines) {
             std::vector<std::string> cells(6);
-            for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
-                for (int c = 0; c <= 5; ++c) cells[static_cast<std::size_t>(c)] = grid.Cells(c, r);
+            EachPageRow(page, [&](const auto& row) {
+                for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = row[c];
                 AddPrintedCostRow(*rows, index, count, cells);
-            }
+            });
         } else {
             for (const auto& row : page.Rows) AddPrintedCostRow(*rows, index, count, row);
         }
@@ -44,6 +45,12 @@ ReportPicture CollectPrintedReport(TMainWindow& form, TCategoryChooser& chooser,
                                    std::optional<Extended> targetProfit) {
     PrintedSink sink;
     StreamReport(form, chooser, diagram, costs, product, file, formatVersion, targetProfit, sink);
+    return std::move(sink.picture);
+}
+
+ReportPicture CollectPrintedReport(const ProjectModel& model, const ProjectFigures& figures, const ReportSource& source) {
+    PrintedSink sink;
+    StreamReport(model, figures, source, sink);
     return std::move(sink.picture);
 }
 

@@ -21,6 +21,9 @@ class TCategoryChooser;
 class TDiagramWindow;
 class TCostSummaryWindow;
 class TProductWindow;
+struct CostLine;
+struct ProjectModel;
+struct ProjectFigures;
 
 using ReportTable = std::vector<std::vector<std::string>>;  // rows of cells
 class PackedRows;
@@ -38,6 +41,8 @@ struct ReportPage {
     // they are read from the table showing the page (its rows below the
     // fixed ones), which holds them until the sink is done with the page.
     const TStringGrid* Shown = nullptr;
+    // Or read from the lines of the project model.
+    const std::vector<CostLine>* Lines = nullptr;
     // Collected for the printed report alone: the rows as its table prints
     // them, packed (Rows then stays empty).
     std::shared_ptr<const PackedRows> Printed;
@@ -136,6 +141,23 @@ ReportPicture CollectReport(TMainWindow& form, TCategoryChooser& chooser, TDiagr
 void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
                   TProductWindow& product, const std::string& file, int formatVersion,
                   std::optional<Extended> targetProfit, ReportSink& sink);
+
+// What the report of a project model takes beside it: the file's path and
+// format version, the project's name, "Составитель" for the printed report
+// and the target profit of the analysis (above 0), if any.
+struct ReportSource {
+    std::string File;
+    int FormatVersion = 3;
+    std::string ProjectName;
+    std::string Author;
+    std::optional<Extended> TargetProfit;
+};
+// The picture of a project model from its figures (EvaluateProject), with
+// the texts the windows show for them; no window takes part.
+ReportPicture CollectReport(const ProjectModel& model, const ProjectFigures& figures, const ReportSource& source);
+// The same, handed to the sink page by page.
+void StreamReport(const ProjectModel& model, const ProjectFigures& figures, const ReportSource& source,
+                  ReportSink& sink);
 
 // A sink that writes the report as JSON, text or CSV ("json", "text", "csv")
 // to the stream as it comes, the same bytes as ReportJson, ReportText and

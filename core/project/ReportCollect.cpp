@@ -29,14 +29,7 @@ ReportTable AllCells(const TStringGrid& grid, int firstRow = 0) {
     return table;
 }
 
-std::string ColorText(Color color) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "#";
-    for (int shift = 20; shift >= 0; shift -= 4) out.push_back(digits[(color >> shift) & 0xF]);
-    return out;
-}
-
-std::string MoneyText(Extended value) {
+std::string ShareText(Extended value) {
     try {
         return FormatMoney(RoundMoney(value));
     } catch (const ArithmeticError&) {
@@ -92,7 +85,7 @@ void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& 
     diagram.ActivateSumsOnly();
     for (int i = 0; i < diagram.LB.Count(); ++i) p.DiagramList.push_back(diagram.LB.Line(i));
     for (const TPieSlice& slice : diagram.pieChart.Slices())
-        p.Slices.push_back({slice.Label, MoneyText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
+        p.Slices.push_back({slice.Label, ShareText(slice.Value), ColorText(slice.SliceColor), ColorText(slice.SliceColor)});
     // Each category shown in turn, as a click on its line shows it.
     for (int i = 0; i < diagram.LB.Count(); ++i) {
         TCategoryNode* node = diagram.LB.Object(i);
@@ -112,50 +105,19 @@ void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& 
         if (node->SliceIndex >= 0 && node->SliceIndex < static_cast<int>(slices.size())) {
             const auto index = static_cast<std::size_t>(node->SliceIndex);
             c.Color = ColorText(node->PieSliceColor);
-            c.Share = MoneyText(slices[index].Value) + "%";
+            c.Share = ShareText(slices[index].Value) + "%";
             if (index < p.Slices.size()) p.Slices[index].OwnColor = c.Color;
         }
         p.CategorySums.push_back(std::move(c));
     }
     diagram.FormClose();
 
-    p.TargetAsked = targetProfit.has_value();
     p.Inputs = ProjectInputs(form);
     p.Economics = Evaluate(p.Inputs);
-    if (!p.CalculationError) p.Analysis = Analyze(ProjectInputs(form), targetProfit);
-    if (form.ProjectPlan) {
-        p.PlanSettingsApplied = form.ProjectPlan;
-        p.PlanFirstYear = static_cast<int>(form.calendarTable.GetCellInt64(1, 0));
-        if (p.CalculationError)
-            p.Plan.Unavailable = PlanUnavailable::CalculationError;
-        else
-            p.Plan = Plan(ProjectInputs(form), *form.ProjectPlan);
-        if (!form.ProjectFinancing.Loans.empty()) {
-            p.FinancingApplied = form.ProjectFinancing;
-            p.Financing = Financing(p.Plan, *form.ProjectPlan, form.ProjectFinancing,
-                                    InvestmentCategories(diagram.Index(), diagram.Calc()));
-        }
-    }
-    {
-        const EconomicInputs inputs = ProjectInputs(form);
-        const PlanSettings* plan = form.ProjectPlan ? &*form.ProjectPlan : nullptr;
-        const FinancingSettings* loans = form.ProjectFinancing.Loans.empty() ? nullptr : &form.ProjectFinancing;
-        p.Scenarios = form.ProjectScenarios;
-        if (!p.Scenarios.empty()) {
-            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario(), loans));
-            for (const Scenario& s : p.Scenarios) p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, s, loans));
-            if (p.CalculationError)
-                for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{}, f.CalculationError = true;
-        }
-        if (!p.CalculationError) p.Critical = FindCriticalValues(inputs, plan);
-        p.RiskApplied = form.ProjectRisk;
-        if (p.RiskApplied) {
-            if (p.CalculationError)
-                p.Risk.Unavailable = RiskUnavailable::CalculationError;
-            else
-                p.Risk = Simulate(inputs, plan, *p.RiskApplied, {}, loans);
-        }
-    }
+    AddEngineFigures(p,
+                     {form.ProjectPlan, form.ProjectFinancing, form.ProjectScenarios, form.ProjectRisk,
+                      static_cast<int>(form.calendarTable.GetCellInt64(1, 0)), targetProfit},
+                     [&diagram] { return InvestmentCategories(diagram.Index(), diagram.Calc()); });
 
     sink.Begin(p);
     for (int page = 0; page < kPageCount; ++page) {
@@ -179,29 +141,6 @@ void StreamReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& 
     if (form.SG.TopRow() != top || form.SG.LeftCol() != left) form.SG.SetTopLeft(left, top);
     sink.End(p);
 }
-
-namespace {
-
-// Keeps the whole picture, pages included.
-class PictureSink : public ReportSink {
-public:
-    ReportPicture picture;
-    void Begin(const ReportPicture& p) override { picture = p; }
-    void Page(const ReportPage& page) override {
-        ReportPage& kept = picture.Pages.emplace_back(page);
-        if (!kept.Shown) return;
-        kept.Shown = nullptr;
-        kept.Rows.reserve(static_cast<std::size_t>(std::max(0, page.Shown->RowCount() - page.Shown->FixedRows())));
-        EachPageRow(page, [&kept](const auto& row) {
-            std::vector<std::string>& cells = kept.Rows.emplace_back();
-            cells.reserve(row.size());
-            for (std::size_t c = 0; c < row.size(); ++c) cells.push_back(row[c]);
-        });
-    }
-    void End(const ReportPicture&) override {}
-};
-
-}  // namespace
 
 ReportPicture CollectReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
                             TProductWindow& product, const std::string& file, int formatVersion,

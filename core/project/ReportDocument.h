@@ -135,6 +135,8 @@ ReportDocument BuildReportDocument(const ReportPicture& picture, const ReportDoc
 ReportPicture CollectPrintedReport(TMainWindow& form, TCategoryChooser& chooser, TDiagramWindow& diagram, TCostSummaryWindow& costs,
                                    TProductWindow& product, const std::string& file, int formatVersion,
                                    std::optional<Extended> targetProfit = std::nullopt);
+// The same of a project model and its figures.
+ReportPicture CollectPrintedReport(const ProjectModel& model, const ProjectFigures& figures, const ReportSource& source);
 
 // "стр. 2 из 7"
 std::string ReportPageFooter(int page, int pageCount);

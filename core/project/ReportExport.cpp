@@ -31,9 +31,11 @@ ReportPicture TReportExport::Collect(bool forWorkbook) {
     // analysis as it does into the window's.
     std::optional<Extended> target;
     if (const auto* analysis = dynamic_cast<const TAnalysisWindow*>(form_.analysisWindow)) target = analysis->TargetProfit();
-    const auto collect = forWorkbook ? CollectWorkbookReport : CollectReport;
-    return collect(form_, *form_.categoryChooser, *form_.diagramWindow, *form_.costWindow, *form_.productWindow,
-                   form_.FileName, form_.FormatVersion, target);
+    if (forWorkbook)
+        return CollectWorkbookReport(form_, *form_.categoryChooser, *form_.diagramWindow, *form_.costWindow,
+                                     *form_.productWindow, form_.FileName, form_.FormatVersion, target);
+    return CollectReport(form_, *form_.categoryChooser, *form_.diagramWindow, *form_.costWindow, *form_.productWindow,
+                         form_.FileName, form_.FormatVersion, target);
 }
 
 std::string TReportExport::Proposal(const std::string& extension) const {

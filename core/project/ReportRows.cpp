@@ -339,6 +339,50 @@ const char* AnalysisUnavailable(const ReportPicture& p) {
     return p.CalculationError || p.Analysis.CalculationError ? kAnalysisUnavailableError : kAnalysisUnavailableBatch;
 }
 
+void AddEngineFigures(ReportPicture& p, const ReportSettings& s,
+                      const std::function<std::vector<InvestmentCategory>()>& investments) {
+    const EconomicInputs& inputs = p.Inputs;
+    p.TargetAsked = s.TargetProfit.has_value();
+    if (!p.CalculationError) p.Analysis = Analyze(inputs, s.TargetProfit);
+    if (s.Plan) {
+        p.PlanSettingsApplied = s.Plan;
+        p.PlanFirstYear = s.FirstYear;
+        if (p.CalculationError)
+            p.Plan.Unavailable = PlanUnavailable::CalculationError;
+        else
+            p.Plan = Plan(inputs, *s.Plan);
+        if (!s.Financing.Loans.empty()) {
+            p.FinancingApplied = s.Financing;
+            p.Financing = Financing(p.Plan, *s.Plan, s.Financing, investments());
+        }
+    }
+    const PlanSettings* plan = s.Plan ? &*s.Plan : nullptr;
+    const FinancingSettings* loans = s.Financing.Loans.empty() ? nullptr : &s.Financing;
+    p.Scenarios = s.Scenarios;
+    if (!p.Scenarios.empty()) {
+        p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, BaseScenario(), loans));
+        for (const Scenario& scenario : p.Scenarios)
+            p.ScenarioResults.push_back(EvaluateScenario(inputs, plan, scenario, loans));
+        if (p.CalculationError)
+            for (ScenarioFigures& f : p.ScenarioResults) f = ScenarioFigures{}, f.CalculationError = true;
+    }
+    if (!p.CalculationError) p.Critical = FindCriticalValues(inputs, plan);
+    p.RiskApplied = s.Risk;
+    if (p.RiskApplied) {
+        if (p.CalculationError)
+            p.Risk.Unavailable = RiskUnavailable::CalculationError;
+        else
+            p.Risk = Simulate(inputs, plan, *p.RiskApplied, {}, loans);
+    }
+}
+
+std::string ColorText(Color color) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) out.push_back(digits[(color >> shift) & 0xF]);
+    return out;
+}
+
 std::unique_ptr<ReportSink> ReportWriter(const std::string& format, std::ostream& out) {
     if (format == "json") return JsonReportWriter(out);
     if (format == "csv") return CsvReportWriter(out);

@@ -2,7 +2,10 @@
 // What the report's writers share: the rows of a page as they come, the
 // texts made safe for their output, the buffering of the text and CSV
 // writers and the rows both of them print.
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "base/Cp1251.h"
+#include "base/Numbers.h"
 #include "components/MathSG.h"
+#include "model/Project.h"
 #include "project/Report.h"
 
 namespace kalmeto {
@@ -59,10 +64,27 @@ struct ShownRow {
     const std::string& operator[](std::size_t c) const { return *cells[c]; }
 };
 
-// Hands each row of the page to visit: the kept rows as they are, or those
-// of the table showing the page.
+// One line of a page of the model: its number, then its texts.
+struct LineRow {
+    std::array<std::string, 6> cells;
+    std::size_t size() const { return cells.size(); }
+    const std::string& operator[](std::size_t c) const { return cells[c]; }
+};
+
+// Hands each row of the page to visit: the kept rows as they are, the lines
+// of the model, or the rows of the table showing the page.
 template <class Visit>
 void EachPageRow(const ReportPage& page, Visit&& visit) {
+    if (page.Lines) {
+        LineRow row;
+        Int64 number = 0;
+        for (const CostLine& line : *page.Lines) {
+            row.cells[0] = FormatWholeNumber(++number);
+            for (int c = 1; c <= 5; ++c) row.cells[static_cast<std::size_t>(c)] = line.Text(c);
+            visit(static_cast<const LineRow&>(row));
+        }
+        return;
+    }
     if (!page.Shown) {
         for (const auto& row : page.Rows) visit(row);
         return;
@@ -74,6 +96,27 @@ void EachPageRow(const ReportPage& page, Visit&& visit) {
         visit(static_cast<const ShownRow&>(row));
     }
 }
+
+// Keeps the whole picture, pages and their rows included.
+class PictureSink : public ReportSink {
+public:
+    ReportPicture picture;
+    void Begin(const ReportPicture& p) override { picture = p; }
+    void Page(const ReportPage& page) override {
+        ReportPage& kept = picture.Pages.emplace_back(page);
+        if (!kept.Shown && !kept.Lines) return;
+        kept.Shown = nullptr;
+        kept.Lines = nullptr;
+        kept.Rows.reserve(page.Lines ? page.Lines->size()
+                                     : static_cast<std::size_t>(std::max(0, page.Shown->RowCount() - page.Shown->FixedRows())));
+        EachPageRow(page, [&kept](const auto& row) {
+            std::vector<std::string>& cells = kept.Rows.emplace_back();
+            cells.reserve(row.size());
+            for (std::size_t c = 0; c < row.size(); ++c) cells.push_back(row[c]);
+        });
+    }
+    void End(const ReportPicture&) override {}
+};
 
 // Gives a whole picture to a writer as the collection would.
 std::string Written(ReportSink&& writer, std::ostringstream& text, const ReportPicture& p);
@@ -91,6 +134,25 @@ protected:
 private:
     std::ostream& stream_;
 };
+
+// The project's settings the engine's figures of the report follow.
+struct ReportSettings {
+    const std::optional<PlanSettings>& Plan;
+    const FinancingSettings& Financing;
+    const std::vector<Scenario>& Scenarios;
+    const std::optional<RiskSettings>& Risk;
+    int FirstYear = 0;  // the project's year, the plan's first
+    std::optional<Extended> TargetProfit;
+};
+// Adds to a picture whose Inputs and CalculationError are set what the
+// engine makes of them: the analysis, the plan with its financing (the
+// investments by category asked for only then), the scenarios, the critical
+// values and the risk simulation.
+void AddEngineFigures(ReportPicture& p, const ReportSettings& settings,
+                      const std::function<std::vector<InvestmentCategory>()>& investments);
+
+// "#rrggbb"
+std::string ColorText(Color color);
 
 std::unique_ptr<ReportSink> JsonReportWriter(std::ostream& out);
 std::unique_ptr<ReportSink> TextReportWriter(std::ostream& out);

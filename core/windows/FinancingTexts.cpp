@@ -145,6 +145,13 @@ std::vector<InvestmentCategory> InvestmentCategories(const TCategoryIndex& index
         const std::string_view name = e.Category.empty() ? std::string_view(UntitledCategoryName()) : e.Category;
         sums[std::string(name)] += e.Cost.ToExtended();
     }
+    std::optional<Extended> unforeseen;
+    if (calc.UnforeseenMultiplier[0] != 1) unforeseen = calc.PageTotal[0] - calc.PageSum[0];
+    return InvestmentCategories(sums, unforeseen);
+}
+
+std::vector<InvestmentCategory> InvestmentCategories(const std::map<std::string, Extended>& sums,
+                                                     std::optional<Extended> unforeseen) {
     auto trimmed = [](std::string name) {
         while (name.rfind("\xC2\xA0", 0) == 0) name.erase(0, 2);
         return name;
@@ -154,8 +161,7 @@ std::vector<InvestmentCategory> InvestmentCategories(const TCategoryIndex& index
     for (int own = 0; own < 2; ++own)
         for (const auto& [name, amount] : sums)
             if ((name.rfind("\xC2\xA0", 0) == 0) == (own == 1)) out.push_back({trimmed(name), amount});
-    if (calc.UnforeseenMultiplier[0] != 1)
-        out.push_back({trimmed(UnforeseenCategoryName()), calc.PageTotal[0] - calc.PageSum[0]});
+    if (unforeseen) out.push_back({trimmed(UnforeseenCategoryName()), *unforeseen});
     return out;
 }
 

@@ -4,6 +4,8 @@
 // the warnings, why the financing is missing, and the investments by
 // category that sources and uses start from.
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,5 +73,9 @@ std::string FinancingPeriodLabel(int period, const PlanSettings& plan, int first
 // category's costs (those without one as "(Без названия)"), then the page's
 // unforeseen share; in the order of the names.
 std::vector<InvestmentCategory> InvestmentCategories(const TCategoryIndex& index, const TCalcState& calc);
+// The same of the sums by category (the untitled one by its name) and the
+// page's unforeseen share, if it has one.
+std::vector<InvestmentCategory> InvestmentCategories(const std::map<std::string, Extended>& sums,
+                                                     std::optional<Extended> unforeseen);
 
 }  // namespace kalmeto
