@@ -1,14 +1,15 @@
 #include "ScenariosView.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineSeries>
-#include <QLocale>
 #include <QPen>
 #include <QPushButton>
 #include <QShowEvent>
@@ -23,6 +24,7 @@
 #include "ErrorGuard.h"
 #include "MathSGView.h"
 #include "WindowPlacement.h"
+#include "base/Numbers.h"
 #include "components/Placement.h"
 #include "windows/ScenariosWindow.h"
 
@@ -57,6 +59,12 @@ QLabel* Label(QWidget* parent, TLabel& model, bool wrap = true) {
     l->setWordWrap(wrap);
     BindLabel(*l, model);
     return l;
+}
+
+// Whole money as the window's tables show it: in digit groups while the
+// windows show them.
+QString WholeMoney(double value) {
+    return Q(ShownNumber(std::to_string(std::llround(value)), TNumberKind::Money));
 }
 
 MathSGView* Grid(QWidget* parent, TMathSG& model) {
@@ -115,6 +123,7 @@ ScenariosView::ScenariosView(TScenariosWindow& model, QWidget* parent)
         SyncVisible();
     });
     histogramConn_ = model_.HistogramChanged.Connect([this] { RefreshHistogram(); });
+    new ModelLink(DigitGroupsSwitched(), [this] { RefreshHistogram(); }, this);
     // Made as the window is first shown, after the model has filled its
     // tables: once more, now that the tables measure their texts.
     if (model_.Visible()) Guard([this] { model_.Refresh(); });
@@ -210,12 +219,6 @@ void ScenariosView::RefreshHistogram() {
     const RiskHistogram& h = model_.Histogram;
     chart_->setTitle(QString());
     if (h.Empty()) return;
-    QLocale locale = DecimalSeparator() == "," ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    chart_->setLocale(locale);
-    // The quantiles' names in whole money with digit groups, as the axis can not.
-    QLocale grouped(QLocale::Russian, QLocale::Russia);
-    chart_->setLocalizeNumbers(true);
     chart_->setTitleFont(ChartFont(12));
     chart_->setTitle(Q(h.Axis) + QStringLiteral(": прогонов по интервалам"));
 
@@ -235,11 +238,24 @@ void ScenariosView::RefreshHistogram() {
     bars->setBorderColor(kBars);
     chart_->addSeries(bars);
 
-    auto* axisX = new QValueAxis(chart_);
+    // The money axis: five labels over the range, written as the tables write
+    // money (a value axis can only print them plain).
+    auto* axisX = new QCategoryAxis(chart_);
     axisX->setLabelsFont(ChartFont(10));
-    axisX->setRange(static_cast<double>(h.Edges.front()), static_cast<double>(h.Edges.back()));
-    axisX->setTickCount(5);
-    axisX->setLabelFormat(QStringLiteral("%.0f"));
+    const double low = static_cast<double>(h.Edges.front()), high = static_cast<double>(h.Edges.back());
+    axisX->setRange(low, high);
+    axisX->setStartValue(low);
+    axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int k = 0; k <= 4; ++k) {
+        const double at = k == 4 ? high : low + (high - low) * k / 4;
+        // Labels must differ: a narrow range rounds neighbours to one value.
+        QString label = WholeMoney(at);
+        while (axisX->categoriesLabels().contains(label)) label += QChar(0x200B);
+        axisX->append(label, at);
+    }
+    // The last label stands centred on the axis' end: room for its right half.
+    const int overhang = QFontMetrics(axisX->labelsFont()).horizontalAdvance(axisX->categoriesLabels().back()) / 2;
+    chart_->setMargins(QMargins(2, 2, 2 + overhang, 2));
     auto* axisY = new QValueAxis(chart_);
     axisY->setLabelsFont(ChartFont(10));
     axisY->setRange(0, highest * 1.1 + 1);
@@ -252,7 +268,7 @@ void ScenariosView::RefreshHistogram() {
 
     auto mark = [&](Extended value, const QString& name, const QColor& color) {
         auto* line = new QLineSeries(chart_);
-        line->setName(name + QStringLiteral(": ") + grouped.toString(static_cast<double>(value), 'f', 0));
+        line->setName(name + QStringLiteral(": ") + WholeMoney(static_cast<double>(value)));
         QPen pen(color);
         pen.setWidth(2);
         line->setPen(pen);

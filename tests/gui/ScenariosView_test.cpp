@@ -4,18 +4,21 @@
 // stored in the project, and the histogram drawn with its three quantiles
 // once the simulation the window's timer polls has come in.
 #include <QAbstractSeries>
+#include <QCategoryAxis>
 #include <QApplication>
 #include <QChart>
 #include <QLineSeries>
-#include <QLocale>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "ControlViews.h"
 #include "ErrorGuard.h"
 #include "FakeDialogs.h"
 #include "MainWindowView.h"
@@ -33,6 +36,7 @@ class ScenariosViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator(",");
+        SetShowDigitGroups(true);
         SetGeneralErrorSinkForTests([this](const std::string& text) { errors_.push_back(text); });
         main_ = std::make_unique<MainWindowView>(program_.form);
         view_ = std::make_unique<ScenariosView>(model_, main_.get());
@@ -61,6 +65,7 @@ protected:
         view_.reset();
         main_.reset();
         SetGeneralErrorSinkForTests(nullptr);
+        SetShowDigitGroups(groupsBefore_);
         EXPECT_TRUE(errors_.empty()) << errors_.front();
     }
     QStringList SeriesNames() const {
@@ -69,6 +74,7 @@ protected:
         return names;
     }
 
+    const bool groupsBefore_ = ShowDigitGroups();
     test::FakeDialogs dialogs_;
     ProgramModels program_{dialogs_};
     TScenariosWindow& model_ = program_.scenarios;
@@ -107,8 +113,27 @@ TEST_F(ScenariosViewTest, ColumnsBestFiguresAndTheHistogram) {
     ASSERT_EQ(names.size(), 4);
     EXPECT_EQ(names[0], QStringLiteral("Прогоны"));
     EXPECT_TRUE(names[1].startsWith(QStringLiteral("P10: ")));
-    EXPECT_EQ(names[2], QStringLiteral("P50: ") +
-                            QLocale(QLocale::Russian).toString(static_cast<double>(model_.Histogram.P50), 'f', 0));
+    // Money in the chart as in the tables: whole, in digit groups while the
+    // windows show them, plain when the option is switched off.
+    const auto moneyAxis = [this] {
+        const auto axes = view_->HistogramChart()->axes(Qt::Horizontal);
+        return axes.isEmpty() ? nullptr : qobject_cast<QCategoryAxis*>(axes.front());
+    };
+    const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}( \\d{3})+$")), plain(QStringLiteral("^-?\\d{4,}$"));
+    EXPECT_TRUE(grouped.match(names[2].mid(5)).hasMatch()) << names[2].toStdString();
+    ASSERT_TRUE(moneyAxis());
+    ASSERT_EQ(moneyAxis()->count(), 5);
+    for (const QString& label : moneyAxis()->categoriesLabels())
+        EXPECT_TRUE(grouped.match(label).hasMatch()) << label.toStdString();
+    SetShowDigitGroups(false);
+    DigitGroupsSwitched().Notify();
+    ASSERT_TRUE(moneyAxis());
+    for (const QString& label : moneyAxis()->categoriesLabels())
+        EXPECT_TRUE(plain.match(label).hasMatch()) << label.toStdString();
+    EXPECT_EQ(SeriesNames()[2], QStringLiteral("P50: ") +
+                                    QString::number(std::llround(static_cast<double>(model_.Histogram.P50))));
+    SetShowDigitGroups(true);
+    DigitGroupsSwitched().Notify();
     auto* p90 = static_cast<QLineSeries*>(view_->HistogramChart()->series()[3]);
     EXPECT_DOUBLE_EQ(p90->at(0).x(), static_cast<double>(model_.Histogram.P90));
 
