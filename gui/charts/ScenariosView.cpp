@@ -233,6 +233,8 @@ void ScenariosView::RefreshHistogram() {
     }
     outline->append(static_cast<double>(h.Edges.back()), 0);
     auto* bars = new QAreaSeries(outline);
+    // The area does not own its outline: the outline goes with it.
+    outline->setParent(bars);
     bars->setName(QStringLiteral("Прогоны"));
     bars->setColor(kBars.lighter(140));
     bars->setBorderColor(kBars);
