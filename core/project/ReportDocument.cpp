@@ -1,4 +1,5 @@
 #include "project/ReportDocument.h"
+#include "project/ReportWriting.h"
 
 #include <algorithm>
 
@@ -279,12 +280,6 @@ ReportPlanChart PlanChart(const ReportPicture& p) {
 }
 
 namespace {
-
-bool HasContent(const std::vector<std::string>& row, std::size_t from) {
-    for (std::size_t i = from; i < row.size(); ++i)
-        if (!row[i].empty()) return true;
-    return false;
-}
 
 // How a column's figures are printed.
 enum class Kind { Text, Money, PerUnit, Percent, Quantity, Ratio };

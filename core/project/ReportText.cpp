@@ -142,13 +142,6 @@ void Aligned(std::string& out, const ReportTable& rows, const std::string& inden
 
 void Heading(std::string& out, const std::string& title) { out += "\n" + title + "\n"; }
 
-template <class Cells>
-bool HasContent(const Cells& row, std::size_t from) {
-    for (std::size_t i = from; i < row.size(); ++i)
-        if (!row[i].empty()) return true;
-    return false;
-}
-
 class TextWriter : public BufferedWriter {
 public:
     explicit TextWriter(std::ostream& stream) : BufferedWriter(stream) {}

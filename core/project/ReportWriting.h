@@ -71,6 +71,14 @@ struct LineRow {
     const std::string& operator[](std::size_t c) const { return cells[c]; }
 };
 
+// Whether a row has a text in a column from `from` on.
+template <class Cells>
+bool HasContent(const Cells& row, std::size_t from) {
+    for (std::size_t i = from; i < row.size(); ++i)
+        if (!row[i].empty()) return true;
+    return false;
+}
+
 // Hands each row of the page to visit: the kept rows as they are, the lines
 // of the model, or the rows of the table showing the page.
 template <class Visit>

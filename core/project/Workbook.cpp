@@ -311,13 +311,6 @@ private:
     std::vector<std::size_t> widths_;
 };
 
-template <class Cells>
-bool HasContent(const Cells& row, std::size_t from) {
-    for (std::size_t i = from; i < row.size(); ++i)
-        if (!row[i].empty()) return true;
-    return false;
-}
-
 // The progress of one book: a step a row of the long tables, as many again
 // for packing the book at its close. Once stopped, it stays stopped.
 class Steps {
